@@ -31,7 +31,8 @@ build_packages=(
 # start (databases, mail, web, printing); the display tests' X server, window
 # manager and tools; the libraries the machine opens when a script asks
 # (sound, hyphenation, Firebird and FreeTDS clients); the programs and Python
-# modules whose results the tests compare with ours; clang for the fuzz
+# modules whose results the tests compare with ours; fonts other than DejaVu
+# that a report names; clang for the fuzz
 # targets (scripts/fuzz.sh).
 test_packages=(
   libgtest-dev googletest lld clang-14 libclang-rt-14-dev
@@ -49,7 +50,7 @@ test_packages=(
   libmariadb3 mariadb-server mariadb-client
   libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libsybdb5
-  cups-daemon cups-client python3-reportlab
+  cups-daemon cups-client python3-reportlab fonts-urw-base35 fonts-lato
   libhyphen0 hyphen-ru hyphen-en-us
 )
 

@@ -6,16 +6,6 @@
 
 VP_IMPLEMENT_CLASS(TfrBandView)
 
-void TfrBandView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrBandView*>(AFrom)) {
-    BandType = v->BandType;
-    DataSet = v->DataSet;
-    Condition = v->Condition;
-    Child = v->Child;
-  }
-}
-
 void TfrBandView::Exchange(vp_detail::TfrFileFields& F) {
   inherited::Exchange(F);
   F.BandType("BandType", BandType);

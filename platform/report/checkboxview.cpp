@@ -8,14 +8,6 @@
 
 VP_IMPLEMENT_CLASS(TfrCheckBoxView)
 
-void TfrCheckBoxView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrCheckBoxView*>(AFrom)) {
-    Checked = v->Checked;
-    CheckColor = v->CheckColor;
-  }
-}
-
 void TfrCheckBoxView::Exchange(vp_detail::TfrFileFields& F) {
   inherited::Exchange(F);
   F.Color("CheckColor", CheckColor);

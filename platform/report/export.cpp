@@ -89,8 +89,9 @@ struct TGridItem {
   Integer Row = 0;
 };
 
-// Gives each item its row: items closer than a third of a row share one;
-// with AGaps a gap of several rows keeps that many.
+// Gives each item its row (items closer than a third of a row share one;
+// with AGaps a gap of several rows keeps that many) and puts them in order,
+// row by row and left to right.
 void AssignRows(std::vector<TGridItem>& AItems, bool AGaps) {
   std::stable_sort(AItems.begin(), AItems.end(), [](const TGridItem& a, const TGridItem& b) {
     return a.Y < b.Y || (a.Y == b.Y && a.Left < b.Left);
@@ -107,6 +108,10 @@ void AssignRows(std::vector<TGridItem>& AItems, bool AGaps) {
     }
     it.Row = row;
   }
+  // Within a row, left to right (the tops of a row's texts differ a little).
+  std::stable_sort(AItems.begin(), AItems.end(), [](const TGridItem& a, const TGridItem& b) {
+    return a.Row < b.Row || (a.Row == b.Row && a.Left < b.Left);
+  });
 }
 
 // The text lines of every text view of a page, in grid columns counted

@@ -442,6 +442,7 @@ void TfrView::Exchange(vp_detail::TfrFileFields& F) {
   F.Int("Format", Format, -0x7FFFFFFF, 0x7FFFFFFF);
   F.Str("FormatStr", FormatStr, true);
   F.Bool("Stretched", Stretched);
+  if (F.Copying()) return;
   AnsiString text = Memo()->Text();
   F.Str("Memo/Value", text);
   if (F.Reading()) Memo()->SetText(text);

@@ -17,17 +17,6 @@ const char* const kMemoLayouts[] = {"tlTop", "tlCenter", "tlBottom"};
 
 }  // namespace
 
-void TfrMemoView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrMemoView*>(AFrom)) {
-    Font = v->Font;
-    Alignment = v->Alignment;
-    Layout = v->Layout;
-    WordWrap = v->WordWrap;
-    WordBreak = v->WordBreak;
-  }
-}
-
 void TfrMemoView::Publish(TPublisher& P) {
   P.Field("WordWrap", &TfrMemoView::WordWrap);
   P.Field("WordBreak", &TfrMemoView::WordBreak);
@@ -59,7 +48,8 @@ bool TfrMemoView::Prepare() {
 bool TfrMemoView::SplitAt(Integer AHeight, TfrView*& ATail) {
   ATail = nullptr;
   const AnsiString text = Memo()->Text();
-  const std::size_t fit = vp_detail::frFittingText(this, AHeight);
+  Integer restTop = 0;
+  const std::size_t fit = vp_detail::frFittingText(this, AHeight, &restTop);
   if (fit >= text.size()) {
     dy = AHeight;
     return true;
@@ -68,7 +58,9 @@ bool TfrMemoView::SplitAt(Integer AHeight, TfrView*& ATail) {
   auto* tail = static_cast<TfrMemoView*>(CreateCopy());
   tail->Memo()->SetText(text.substr(fit));
   tail->y = y + AHeight;
-  tail->dy = std::max(dy - AHeight, Stretched ? vp_detail::frTextHeight(tail) : 0);
+  // The lines left keep their heights: the rest is as high as the text was
+  // below the cut (no laying out of the rest again at every page).
+  tail->dy = std::max(dy - AHeight, Stretched ? dy - restTop : 0);
   Memo()->SetText(text.substr(0, fit));
   dy = AHeight;
   ATail = tail;

@@ -55,11 +55,28 @@ int DashOf(TfrFrameStyle AStyle, double AWidth, double (&ADash)[4]) {
 }
 
 // A memo's text as it is laid out (empty: nothing to draw).
-AnsiString MemoText(const TfrMemoView* M) {
-  AnsiString text = M->Memo()->Text();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (!text.empty() && M->WordWrap && M->WordBreak) text = vp_detail::frHyphenate(text);
-  return text;
+// A memo's text as it is laid out (a part of it: ATextPart): without the
+// line ends at its end, with the soft hyphens of WordBreak.
+AnsiString ShownText(const TfrMemoView* M, AnsiString ATextPart) {
+  while (!ATextPart.empty() && (ATextPart.back() == '\n' || ATextPart.back() == '\r')) ATextPart.pop_back();
+  if (!ATextPart.empty() && M->WordWrap && M->WordBreak) ATextPart = vp_detail::frHyphenate(ATextPart);
+  return ATextPart;
+}
+
+AnsiString MemoText(const TfrMemoView* M) { return ShownText(M, M->Memo()->Text()); }
+
+// A long text is measured in parts of about this many bytes: its
+// paragraphs are laid out each on its own, so the parts' heights add up,
+// and a page's cut needs the lines of the page's part only (not all the
+// text that follows).
+constexpr std::size_t kPartBytes = 8192;
+
+// Where the part of AText from AFrom of at least ABytes ends: at the line
+// feed that ends a paragraph (the feed not in the part), or at the end.
+std::size_t PartEnd(const AnsiString& AText, std::size_t AFrom, std::size_t ABytes) {
+  if (AText.size() - AFrom <= ABytes) return AText.size();
+  const std::size_t feed = AText.find('\n', AFrom + ABytes);
+  return feed == AnsiString::npos ? AText.size() : feed;
 }
 
 AnsiString FontText(const TfrFont& AFont) {
@@ -109,10 +126,11 @@ PangoLayout* NewLayout(cairo_t* cr) {
   return layout;
 }
 
-// The layout of a memo's text on its own (nil for an empty text).
-PangoLayout* MemoLayout(cairo_t* cr, const TfrMemoView* M) {
+// The layout of a memo's text (AShown, as ShownText gives it) on its own
+// (nil for an empty text).
+PangoLayout* MemoLayout(cairo_t* cr, const TfrMemoView* M, const AnsiString& AShown) {
   const auto& L = DrawLibs();
-  const AnsiString text = MemoText(M);
+  const AnsiString& text = AShown;
   if (text.empty()) return nullptr;
   PangoLayout* layout = NewLayout(cr);
   PangoFontDescription* fd = L.pango_font_description_from_string(FontText(M->Font).c_str());
@@ -699,25 +717,49 @@ Integer vp_detail::frTextHeight(const TfrMemoView* AMemo) {
   const auto& L = DrawLibs();
   cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = L.cairo_create(surface);
-  Integer height = 0;
-  if (PangoLayout* layout = MemoLayout(cr, AMemo)) {
-    int tw = 0, th = 0;
-    L.pango_layout_get_pixel_size(layout, &tw, &th);
-    height = th + 2;
-    L.g_object_unref(layout);
+  AnsiString text = AMemo->Memo()->Text();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // The heights of the parts (whole paragraphs each), in Pango's units.
+  Int64 units = 0;
+  bool any = false;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = PartEnd(text, from, kPartBytes);
+    AnsiString part = text.substr(from, end - from);
+    if (!part.empty() && part.back() == '\r') part.pop_back();
+    // An empty part (a paragraph without text) is one line high: a blank.
+    if (PangoLayout* layout = MemoLayout(cr, AMemo, part.empty() ? AnsiString(" ") : ShownText(AMemo, part))) {
+      // The bottom of its last line.
+      PangoLayoutIter* it = L.pango_layout_get_iter(layout);
+      int top = 0, bottom = 0;
+      do L.pango_layout_iter_get_line_yrange(it, &top, &bottom);
+      while (L.pango_layout_iter_next_line(it));
+      L.pango_layout_iter_free(it);
+      units += bottom;
+      any = true;
+      L.g_object_unref(layout);
+    }
+    from = end + 1;
   }
   L.cairo_destroy(cr);
   L.cairo_surface_destroy(surface);
-  return height;
+  return any ? static_cast<Integer>(PANGO_PIXELS_CEIL(units)) + 2 : 0;
 }
 
-std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight) {
+std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight, Integer* ARestTop) {
   const auto& L = DrawLibs();
   const AnsiString text = AMemo->Memo()->Text();
   cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = L.cairo_create(surface);
   std::size_t fit = text.size();
-  if (PangoLayout* layout = MemoLayout(cr, AMemo)) {
+  if (ARestTop) *ARestTop = 0;
+  // The lines of a first part of whole paragraphs are those of the whole
+  // text: the part grows until a line in it does not fit, or it is all.
+  for (std::size_t bytes = kPartBytes;; bytes *= 4) {
+    const std::size_t end = PartEnd(text, 0, bytes);
+    const AnsiString part = text.substr(0, end);
+    const AnsiString shown = ShownText(AMemo, part);
+    PangoLayout* layout = MemoLayout(cr, AMemo, shown);
+    if (!layout) break;
     // Where the first line that does not fit starts in the laid out text.
     std::size_t laidOut = AnsiString::npos;
     PangoLayoutIter* it = L.pango_layout_get_iter(layout);
@@ -726,6 +768,7 @@ std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight) 
       L.pango_layout_iter_get_line_yrange(it, &top, &bottom);
       if (PANGO_PIXELS_CEIL(bottom) + 2 > AHeight) {
         laidOut = static_cast<std::size_t>(L.pango_layout_iter_get_line_readonly(it)->start_index);
+        if (ARestTop) *ARestTop = PANGO_PIXELS_FLOOR(top);
         break;
       }
     } while (L.pango_layout_iter_next_line(it));
@@ -733,10 +776,9 @@ std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight) 
     L.g_object_unref(layout);
     if (laidOut != AnsiString::npos) {
       // The laid out text may hold soft hyphens that the memo's has not.
-      const AnsiString shown = MemoText(AMemo);
       std::size_t i = 0, j = 0;
       while (j < laidOut && j < shown.size()) {
-        if (shown.compare(j, 2, "\xC2\xAD") == 0 && text.compare(i, 2, "\xC2\xAD") != 0) {
+        if (shown.compare(j, 2, "\xC2\xAD") == 0 && part.compare(i, 2, "\xC2\xAD") != 0) {
           j += 2;
           continue;
         }
@@ -744,7 +786,9 @@ std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight) 
         ++j;
       }
       fit = std::min(i, text.size());
+      break;
     }
+    if (end == text.size()) break;
   }
   L.cairo_destroy(cr);
   L.cairo_surface_destroy(surface);

@@ -18,15 +18,6 @@ AnsiString PictureMime(const AnsiString& AData) {
 
 }  // namespace
 
-void TfrPictureView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrPictureView*>(AFrom)) {
-    PictureData = v->PictureData;
-    KeepAspect = v->KeepAspect;
-    Centered = v->Centered;
-  }
-}
-
 void TfrPictureView::Exchange(vp_detail::TfrFileFields& F) {
   inherited::Exchange(F);
   F.Bytes("Picture/Data", PictureData);

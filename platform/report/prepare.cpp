@@ -15,15 +15,40 @@
 
 namespace vp_detail {
 
+struct TfrBandInfo;
+
+// An aggregate call of a footer: the expression it totals (empty for
+// COUNT), the band whose records it totals and the name it is kept by.
+struct TfrAggregate {
+  AnsiString Expr, BandName, Key;
+  TfrBandInfo* Target = nullptr;
+};
+
 struct TfrBandInfo {
   TfrBandView* View = nullptr;
   std::vector<TfrView*> Views;
   TfrBand* Band = nullptr;
-  // Aggregated expressions of this band (the argument texts): of its views
-  // outside the cross bands, of its cells in the cross data band (one total
-  // for each cross column) and in the cross footer (a total across the
-  // columns).
-  std::vector<AnsiString> Aggregates, CrossAggregates, RowAggregates;
+  // Aggregate calls of this band's views outside the cross bands; the
+  // expressions of its cells in the cross data band (one total for each
+  // cross column) and in the cross footer (a total across the columns).
+  std::vector<TfrAggregate> Aggregates;
+  std::vector<AnsiString> CrossAggregates, RowAggregates;
+  // The band whose records the footer totals when a call names none.
+  TfrBandInfo* Totals = nullptr;
+};
+
+// The values of the last record a data band printed, for the footers
+// shown after the dataset has gone on: every field of a database record,
+// and what the report's OnGetValue gave for it (user datasets).
+struct TfrKeptRecord {
+  TfrDataset* Source = nullptr;
+  std::vector<std::pair<AnsiString, Variant>> Fields;
+  std::map<AnsiString, Variant> Given;
+  void Clear() {
+    Source = nullptr;
+    Fields.clear();
+    Given.clear();
+  }
 };
 
 // Where a view of a horizontal band lies among the cross bands.
@@ -55,12 +80,21 @@ class TfrPreparer {
   TfrDataset* DataSet = nullptr;               // the dataset of the data band
   std::map<std::pair<vp_detail::TfrBandInfo*, AnsiString>, vp_detail::TfrAccumulator> Acc;
   bool AnyPage = false;
+  bool AskedTotal = false;  // something asked [TOTALPAGES] in this pass
 
   vp_detail::TfrBandInfo* Find(TfrBandType AType) {
     for (auto& b : Bands)
       if (b.View->BandType == AType) return &b;
     return nullptr;
   }
+  vp_detail::TfrBandInfo* FindByName(const AnsiString& AName) {
+    if (AName.empty()) return nullptr;
+    for (auto& b : Bands)
+      if (SameText(b.View->Name, AName)) return &b;
+    return nullptr;
+  }
+  vp_detail::TfrAggregate ResolveAggregate(vp_detail::TfrBandInfo* AOwner, const AnsiString& AName,
+                                           const std::vector<AnsiString>& AArgs);
 
   Integer Bottom() {
     vp_detail::TfrBandInfo* f = Find(btPageFooter);
@@ -86,13 +120,14 @@ class TfrPreparer {
   // AHeight with a stretched memo.
   TCopy MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight);
   void Show(vp_detail::TfrBandInfo* B);
-  Integer SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFresh);
+  Integer SplitOverPages(vp_detail::TfrBandInfo* B, TCopies& ACopies, Integer AHeight, bool AFresh);
   void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
   // The band's views with their texts, placed from AY; the band's height
   // (grown with its stretched memos).
   Integer Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut);
   void ShowChild(vp_detail::TfrBandInfo* B);
-  void Accumulate(bool ADetail);
+  // Band APlaced is printed: the footers that total its records take it.
+  void Accumulate(vp_detail::TfrBandInfo* APlaced);
   void AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AArg);
   // The key of a total of cross column AColumn.
   static AnsiString CrossKey(const AnsiString& AArg, Integer AColumn) {
@@ -101,6 +136,14 @@ class TfrPreparer {
   TfrDataset* OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount);
   void RunDetail(vp_detail::TfrBandInfo* AData);
   Integer ChildDepth = 0;
+  // The footers that close a group or the data show the values of the last
+  // record printed (Shown), kept while the dataset goes on: Recording holds
+  // the records being printed now (a master's and its detail's), Using the
+  // record that the footers being shown ask.
+  std::vector<vp_detail::TfrKeptRecord*> Recording;
+  const vp_detail::TfrKeptRecord* Using = nullptr;
+  static void KeepFields(vp_detail::TfrKeptRecord& AInto, TfrDataset* ADataset);
+  bool KeptField(TfrDataset* ADataset, const AnsiString& AField, Variant& AValue) const;
   // Master data bands in columns: the column (from 0), the top of the
   // columns on this page (-1: not in columns), the lowest bottom so far and
   // the height of the current row (rows layout).
@@ -189,8 +232,14 @@ TObject* TableOf(TfrDataset* ADataset) {
   return db ? static_cast<TObject*>(db->DataSet()) : nullptr;
 }
 
-// Argument texts of the aggregate calls in a text (first argument only).
-void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
+// The aggregate calls in a text: the function's name and its argument
+// texts.
+struct TAggregateCall {
+  AnsiString Name;
+  std::vector<AnsiString> Args;
+};
+
+void ScanAggregates(const AnsiString& AText, std::vector<TAggregateCall>& AOut) {
   const AnsiString up = UpperCase(AText);
   for (const char* fn : {"SUM(", "AVG(", "MIN(", "MAX(", "COUNT("}) {
     std::size_t at = 0;
@@ -199,12 +248,19 @@ void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
         ++at;
         continue;
       }
-      const std::size_t start = at + std::strlen(fn);
-      std::size_t p = vp_detail::frScanNested(AText, start, "),", true);
-      if (p == AnsiString::npos) p = AText.size();
-      const AnsiString arg = Trim(AText.substr(start, p - start));
-      if (std::find(AOut.begin(), AOut.end(), arg) == AOut.end()) AOut.push_back(arg);
-      at = p;
+      TAggregateCall call;
+      call.Name = AnsiString(fn, std::strlen(fn) - 1);
+      std::size_t start = at + std::strlen(fn);
+      for (;;) {
+        std::size_t p = vp_detail::frScanNested(AText, start, "),", true);
+        if (p == AnsiString::npos) p = AText.size();
+        const AnsiString arg = Trim(AText.substr(start, p - start));
+        if (!arg.empty() || !call.Args.empty() || (p < AText.size() && AText[p] == ',')) call.Args.push_back(arg);
+        start = p + 1;
+        if (p >= AText.size() || AText[p] == ')') break;
+      }
+      AOut.push_back(std::move(call));
+      at = std::min(start, AText.size());
     }
   }
 }
@@ -281,14 +337,61 @@ void TfrPreparer::Collect() {
         break;
       }
   }
-  for (auto& b : Bands)
+  vp_detail::TfrBandInfo* master = Find(btMasterData);
+  vp_detail::TfrBandInfo* detail = Find(btDetailData);
+  for (auto& b : Bands) {
+    if (IsFooter(b.View->BandType)) b.Totals = b.View->BandType == btDetailFooter ? detail : master;
     for (TfrView* v : b.Views) {
       const vp_detail::TfrStrip strip = StripOf(v);
-      if (strip == vp_detail::TfrStrip::Footer)
-        ScanAggregates(v->Memo()->Text(), b.RowAggregates);
-      else if (IsFooter(b.View->BandType))
-        ScanAggregates(v->Memo()->Text(), strip == vp_detail::TfrStrip::Data ? b.CrossAggregates : b.Aggregates);
+      if (strip != vp_detail::TfrStrip::Footer && !IsFooter(b.View->BandType)) continue;
+      std::vector<TAggregateCall> calls;
+      ScanAggregates(v->Memo()->Text(), calls);
+      for (const TAggregateCall& call : calls) {
+        const AnsiString first = call.Args.empty() ? AnsiString() : call.Args[0];
+        auto add = [&first](std::vector<AnsiString>& AList) {
+          if (std::find(AList.begin(), AList.end(), first) == AList.end()) AList.push_back(first);
+        };
+        if (strip == vp_detail::TfrStrip::Footer) {
+          add(b.RowAggregates);
+        } else if (strip == vp_detail::TfrStrip::Data) {
+          add(b.CrossAggregates);
+        } else {
+          vp_detail::TfrAggregate a = ResolveAggregate(&b, call.Name, call.Args);
+          const bool known = std::any_of(b.Aggregates.begin(), b.Aggregates.end(),
+                                         [&a](const vp_detail::TfrAggregate& x) { return x.Key == a.Key; });
+          if (!known) b.Aggregates.push_back(std::move(a));
+        }
+      }
     }
+  }
+}
+
+// An aggregate call of band AOwner: COUNT(band) or COUNT(expression),
+// SUM/AVG/MIN/MAX(expression[, band[, flags]]); without a band the footer's
+// own data band.
+vp_detail::TfrAggregate TfrPreparer::ResolveAggregate(vp_detail::TfrBandInfo* AOwner, const AnsiString& AName,
+                                                      const std::vector<AnsiString>& AArgs) {
+  vp_detail::TfrAggregate a;
+  AnsiString band;
+  if (UpperCase(AName) == "COUNT") {
+    const AnsiString first = AArgs.empty() ? AnsiString() : Trim(AArgs[0]);
+    if (FindByName(first))
+      band = first;
+    else
+      a.Expr = first;
+  } else {
+    a.Expr = AArgs.empty() ? AnsiString() : Trim(AArgs[0]);
+    band = AArgs.size() > 1 ? Trim(AArgs[1]) : AnsiString();
+  }
+  if (!band.empty()) {
+    a.Target = FindByName(band);
+    if (!a.Target) RaiseNew<EfrError>(Format("%s(%s): band \"%s\" not found", {AName, a.Expr, band}));
+    a.BandName = a.Target->View->Name;
+  } else {
+    a.Target = AOwner ? AOwner->Totals : nullptr;
+  }
+  a.Key = a.Expr + "\x03" + UpperCase(a.BandName);
+  return a;
 }
 
 vp_detail::TfrStrip TfrPreparer::StripOf(const TfrView* V) const {
@@ -500,8 +603,16 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
   Printing = saved;
 }
 
+// A band is placed first and its texts made there, so that they see the
+// page they stand on, and the footers that total it count it on that page.
+// A stretched band is made to learn its height and made again on the next
+// page when it moves there.
 void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
-  if (!B || !BandShown(B)) return;
+  if (!B) return;
+  if (!BandShown(B)) {
+    Accumulate(B);
+    return;
+  }
   const bool pageBand = B->View->BandType == btPageHeader;
   vp_detail::TfrBandInfo* saved = Printing;
   Printing = B;
@@ -509,8 +620,8 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   const bool columns = InColumns(B);
   if (!columns && !pageBand) EndColumns();
   if (columns) {
-    // The place comes first, so that the texts see their column and page.
     PlaceInColumns(B, B->View->dy);
+    Accumulate(B);
     TCopies copies;
     const Integer h = Build(B, CurY, copies);
     const Integer dx = ColumnNo * ColumnStep();
@@ -525,20 +636,28 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     ShowChild(B);
     return;
   }
-  TCopies copies;
-  const Integer placedAt = CurY;
-  Integer h = Build(B, placedAt, copies);
   // Where a page's bands start: below its header.
   vp_detail::TfrBandInfo* header = Find(btPageHeader);
   const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
+  const bool stretched = B->View->Stretched;
+  TCopies copies;
+  Integer h = stretched ? Build(B, CurY, copies) : B->View->dy;
   // A stretched band taller than a page goes on from here; another that
   // does not fit goes on a new page (unless the page holds only its header).
-  const bool split = !pageBand && B->View->Stretched && h > Bottom() - top;
+  const bool split = !pageBand && stretched && h > Bottom() - top;
   if (!pageBand && !split && CurY + h > Bottom() && CurY > top) {
     NewPage();
-    for (auto& c : copies) c.View->y += CurY - placedAt;
+    if (stretched) {
+      copies.clear();
+      h = Build(B, CurY, copies);
+    }
   }
-  if (split && CurY + h > Bottom()) h = SplitOverPages(copies, h, CurY <= top);
+  if (split && CurY + h > Bottom()) {
+    h = SplitOverPages(B, copies, h, CurY <= top);
+  } else {
+    Accumulate(B);
+    if (!stretched) h = Build(B, CurY, copies);
+  }
   Put(copies);
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
@@ -557,8 +676,9 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
 // part.  When nothing fits in the room left (AFresh: the page holds
 // nothing else), all of it starts on the next page.  The copies left are
 // those of the last page, from CurY; the band's height there.
-Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFresh) {
+Integer TfrPreparer::SplitOverPages(vp_detail::TfrBandInfo* B, TCopies& ACopies, Integer AHeight, bool AFresh) {
   Integer top = CurY;
+  bool counted = false;
   while (top + AHeight > Bottom()) {
     const Integer cut = Bottom();
     TCopies here, rest;
@@ -584,15 +704,26 @@ Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFre
       }
       rest.push_back(std::move(c));
     }
-    ACopies = std::move(rest);
-    if (here.empty() && AFresh) break;  // nothing of it fits on a page: it stays as it is
+    if (here.empty() && AFresh) {
+      // Nothing of it fits on a page: it stays as it is.
+      ACopies = std::move(rest);
+      break;
+    }
     Integer shift = 0, height = 0;
     if (here.empty()) {
-      // All of it on the next page, as it is.
+      // All of it starts on the next page, made again there.
       NewPage();
-      shift = CurY - top;
-      height = AHeight;
-    } else {
+      ACopies.clear();
+      AHeight = Build(B, CurY, ACopies);
+      top = CurY;
+      AFresh = true;
+      continue;
+    }
+    ACopies = std::move(rest);
+    // The band's record counts on the page where it starts.
+    if (!counted) Accumulate(B);
+    counted = true;
+    {
       for (TfrView* v : across) v->y = cut;
       Put(here);
       NewPage();
@@ -607,6 +738,7 @@ Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFre
     AHeight = height;
     AFresh = true;
   }
+  if (!counted) Accumulate(B);
   return AHeight;
 }
 
@@ -681,13 +813,15 @@ void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AAr
   ++A.Count;
 }
 
-void TfrPreparer::Accumulate(bool ADetail) {
+// Band APlaced is printed: the footers that total its records take it.
+void TfrPreparer::Accumulate(vp_detail::TfrBandInfo* APlaced) {
   for (auto& b : Bands) {
-    if ((b.View->BandType == btDetailFooter) != ADetail) continue;
-    for (const AnsiString& arg : b.Aggregates) AddToTotal(Acc[{&b, arg}], arg);
+    for (const vp_detail::TfrAggregate& a : b.Aggregates)
+      if (a.Target == APlaced) AddToTotal(Acc[{&b, a.Key}], a.Expr);
+    if (b.Totals != APlaced) continue;
     // A footer's cells in the cross bands total each column, and across
     // the columns.
-    const bool rowTotals = IsFooter(b.View->BandType) && !b.RowAggregates.empty();
+    const bool rowTotals = !b.RowAggregates.empty();
     if (CrossData && (!b.CrossAggregates.empty() || rowTotals))
       ForEachCross([&](Integer k) {
         for (const AnsiString& arg : b.CrossAggregates) AddToTotal(Acc[{&b, CrossKey(arg, k)}], arg);
@@ -711,6 +845,63 @@ TfrDataset* TfrPreparer::OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVi
 }
 
 
+void TfrPreparer::KeepFields(vp_detail::TfrKeptRecord& AInto, TfrDataset* ADataset) {
+  AInto.Source = ADataset;
+  AInto.Fields.clear();
+  auto* db = dynamic_cast<TfrDBDataSet*>(ADataset);
+  TDataSet* d = db ? db->DataSet() : nullptr;
+  if (!d || !d->Active()) return;
+  for (Integer i = 0; i < d->FieldCount(); ++i) {
+    TField* f = d->Fields()->Fields(i);
+    AInto.Fields.emplace_back(f->FieldName(), f->AsVariant());
+  }
+}
+
+bool TfrPreparer::KeptField(TfrDataset* ADataset, const AnsiString& AField, Variant& AValue) const {
+  if (!Using || !ADataset || Using->Source != ADataset) return false;
+  for (const auto& [name, value] : Using->Fields)
+    if (SameText(name, AField)) {
+      AValue = value;
+      return true;
+    }
+  return false;
+}
+
+namespace {
+
+// Footers shown with a kept record's values; what they ask is not kept.
+struct TUseKept {
+  TfrPreparer* P;
+  const vp_detail::TfrKeptRecord* SavedUsing;
+  std::vector<vp_detail::TfrKeptRecord*> SavedRecording;
+  TUseKept(TfrPreparer* AP, const vp_detail::TfrKeptRecord* AKept)
+      : P(AP), SavedUsing(AP->Using), SavedRecording(std::move(AP->Recording)) {
+    P->Using = AKept && AKept->Source ? AKept : nullptr;
+    P->Recording.clear();
+  }
+  ~TUseKept() {
+    P->Using = SavedUsing;
+    P->Recording = std::move(SavedRecording);
+  }
+  TUseKept(const TUseKept&) = delete;
+  TUseKept& operator=(const TUseKept&) = delete;
+};
+
+// A record being printed keeps what is asked for it.
+struct TRecord {
+  TfrPreparer* P;
+  vp_detail::TfrKeptRecord* Kept;
+  TRecord(TfrPreparer* AP, vp_detail::TfrKeptRecord* AKept) : P(AP), Kept(AKept) { P->Recording.push_back(Kept); }
+  ~TRecord() {
+    auto& r = P->Recording;
+    r.erase(std::remove(r.begin(), r.end(), Kept), r.end());
+  }
+  TRecord(const TRecord&) = delete;
+  TRecord& operator=(const TRecord&) = delete;
+};
+
+}  // namespace
+
 // The detail band over its dataset, once for the current master record,
 // between the detail header and footer.
 void TfrPreparer::RunDetail(vp_detail::TfrBandInfo* AData) {
@@ -727,15 +918,24 @@ void TfrPreparer::RunDetail(vp_detail::TfrBandInfo* AData) {
   }
   Show(Find(btDetailHeader));
   Integer rec = 0;
+  vp_detail::TfrKeptRecord kept, now;
   auto eof = [&] { return ds ? ds->Eof() : rec >= virtualCount; };
   while (!eof() && !R->Terminated) {
     Line = rec + 1;
-    Accumulate(true);
-    Show(AData);
+    now.Clear();
+    {
+      TRecord record(this, &now);
+      Show(AData);
+      KeepFields(now, ds);
+    }
+    std::swap(kept, now);
     ++rec;
     if (ds) ds->Next();
   }
-  Show(Find(btDetailFooter));
+  {
+    TUseKept use(this, rec > 0 ? &kept : nullptr);
+    Show(Find(btDetailFooter));
+  }
   if (ds) ds->Exit();
   DataSet = savedDs;
   Line = savedLine;
@@ -771,39 +971,46 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
   Show(Find(btMasterHeader));
   Integer rec = 0;
   bool any = false;
+  // The last record printed and the one being printed: the footers that
+  // close a group show the last one (the dataset has gone on; a one-way
+  // query or a script's dataset cannot go back).
+  vp_detail::TfrKeptRecord kept, now;
   auto eof = [&] { return ds ? ds->Eof() : rec >= virtualCount; };
   while (!eof() && !R->Terminated) {
     Line = rec + 1;
+    now.Clear();
+    TRecord record(this, &now);
     // The first group whose condition changed closes the inner ones.
     std::size_t changed = headers.size();
-    std::vector<AnsiString> now(headers.size());
+    std::vector<AnsiString> cond(headers.size());
     for (std::size_t g = 0; g < headers.size(); ++g) {
-      now[g] = VarToStr(frParser()->Calc(headers[g]->View->Condition));
-      if (changed == headers.size() && (!any || now[g] != last[g])) changed = g;
+      cond[g] = VarToStr(frParser()->Calc(headers[g]->View->Condition));
+      if (changed == headers.size() && (!any || cond[g] != last[g])) changed = g;
     }
     if (changed < headers.size()) {
       if (any) {
-        // The footers close their groups on the groups' last record.
-        const bool back = ds && ds->Prior();
+        TUseKept use(this, &kept);
         Line = rec;
         ShowGroupFooters(footers, changed, headers.size());
-        if (back) ds->Next();
         Line = rec + 1;
       }
       for (std::size_t g = changed; g < headers.size(); ++g) Show(headers[g]);
     }
-    last = now;
+    last = cond;
     any = true;
-    Accumulate(false);
     Show(AData);
     if (vp_detail::TfrBandInfo* detail = Find(btDetailData)) RunDetail(detail);
+    KeepFields(now, ds);
+    std::swap(kept, now);
     ++rec;
     if (ds) ds->Next();
   }
   // What ends the data sees its last record.
-  if (any && ds) ds->Prior();
-  if (any) ShowGroupFooters(footers, 0, headers.size());
-  Show(Find(btMasterFooter));
+  {
+    TUseKept use(this, any ? &kept : nullptr);
+    if (any) ShowGroupFooters(footers, 0, headers.size());
+    Show(Find(btMasterFooter));
+  }
   if (ds) ds->Exit();
   DataSet = savedDs;
 }
@@ -998,6 +1205,13 @@ bool ReportVariable(TfrReport* AReport, const AnsiString& AName, Variant& AValue
   return true;
 }
 
+// A field of ADataset's record, or of the record kept for the footers
+// being shown.
+bool FieldValue(const TfrPreparer* P, TfrDataset* ADataset, const AnsiString& AField, Variant& AValue) {
+  if (P && P->KeptField(ADataset, AField, AValue)) return true;
+  return ADataset->GetFieldValue(AField, AValue);
+}
+
 }  // namespace
 
 namespace vp_detail {
@@ -1014,6 +1228,7 @@ Variant frResolveVariable(const AnsiString& AName) {
       value = Variant(p->SheetNo());
       known = true;
     } else if (up == "TOTALPAGES") {
+      p->AskedTotal = true;
       value = Variant(p->TotalPages);
       known = true;
     } else if (up == "LINE#" || up == "LINETHROUGH#" || up == "CURRENT#") {
@@ -1043,11 +1258,11 @@ Variant frResolveVariable(const AnsiString& AName) {
             db && db->DataSet() && SameText(db->DataSet()->Name(), dsName))
           ds = db;
       }
-      if (ds) known = ds->GetFieldValue(field, value);
+      if (ds) known = FieldValue(p, ds, field, value);
     }
     // In a cross cell the cross band's fields come first.
-    if (!known && p && p->CrossDs) known = p->CrossDs->GetFieldValue(AName, value);
-    if (!known && p && p->DataSet) known = p->DataSet->GetFieldValue(AName, value);
+    if (!known && p && p->CrossDs) known = FieldValue(p, p->CrossDs, AName, value);
+    if (!known && p && p->DataSet) known = FieldValue(p, p->DataSet, AName, value);
   }
   TfrReport* report = CurReport();
   if (!known && report) known = ReportVariable(report, AName, value);
@@ -1058,7 +1273,18 @@ Variant frResolveVariable(const AnsiString& AName) {
       known = true;
     }
   }
-  if (report && report->OnGetValue) report->OnGetValue(AName, value);
+  if (report && report->OnGetValue) {
+    // What the script gives for a name nothing else knows belongs to its
+    // record (a user dataset's fields): a footer shown after the dataset
+    // has gone on gets the last printed record's answer.
+    if (!known && p && p->Using) {
+      auto it = p->Using->Given.find(up);
+      if (it != p->Using->Given.end()) return it->second;
+    }
+    report->OnGetValue(AName, value);
+    if (!known && p)
+      for (vp_detail::TfrKeptRecord* k : p->Recording) k->Given[up] = value;
+  }
   return value;
 }
 
@@ -1071,7 +1297,7 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
   if (p && p->Printing) {
     const AnsiString key = p->CrossColumn >= 0   ? TfrPreparer::CrossKey(arg, p->CrossColumn)
                            : p->CrossColumn == -2 ? arg + "\x02"
-                                                  : arg;
+                                                  : p->ResolveAggregate(p->Printing, AName, AArgs).Key;
     auto it = p->Acc.find({p->Printing, key});
     if (it != p->Acc.end()) a = it->second;
   }
@@ -1120,11 +1346,18 @@ void TfrReport::GetVariableValue(const AnsiString& AName, Variant& AValue) {
 bool TfrReport::PrepareReport() {
   if (Current) RaiseNew<EfrError>("A report is being prepared already");
   Terminated = false;
-  bool twoPasses = DoublePass;
+  // A text, a script or a variable that names the page count asks for the
+  // counting pass first; whatever else asks for it while the pages are made
+  // (an event's script, a variable's value) has them made again.
+  bool twoPasses = DoublePass || UpperCase(FVariables->Text()).find("TOTALPAGES") != AnsiString::npos;
   for (Integer i = 0; i < FPages->Count() && !twoPasses; ++i) {
     TfrPage* page = FPages->Pages(i);
-    for (Integer n = 0; n < page->Count(); ++n)
-      if (UpperCase(page->Objects(n)->Memo()->Text()).find("TOTALPAGES") != AnsiString::npos) twoPasses = true;
+    for (Integer n = 0; n < page->Count() && !twoPasses; ++n) {
+      TfrView* v = page->Objects(n);
+      if (UpperCase(v->Memo()->Text()).find("TOTALPAGES") != AnsiString::npos ||
+          UpperCase(v->Script()->Text()).find("TOTALPAGES") != AnsiString::npos)
+        twoPasses = true;
+    }
   }
   TfrPreparer preparer(this);
   TfrReport* savedReport = CurrentReport;
@@ -1149,7 +1382,12 @@ bool TfrReport::PrepareReport() {
     preparer.TotalPages = preparer.PageNo;
   }
   FinalPass = true;
+  preparer.AskedTotal = false;
   preparer.Run(false);
+  if (!twoPasses && preparer.AskedTotal && !Terminated) {
+    preparer.TotalPages = preparer.PageNo;
+    preparer.Run(false);
+  }
   preparer.TotalPages = preparer.PageNo;
   if (OnEndDoc) OnEndDoc();
   return !Terminated;

@@ -3,6 +3,8 @@
 #include "platform/report/report.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "platform/dataset/db.h"
 #include "platform/report/addin.h"
@@ -135,19 +137,121 @@ void TfrView::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-void TfrView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrView*>(AFrom)) {
-    FillColor = v->FillColor;
-    Stretched = v->Stretched;
-    Frames = v->Frames;
-    FrameColor = v->FrameColor;
-    FrameStyle = v->FrameStyle;
-    FrameWidth = v->FrameWidth;
-    Format = v->Format;
-    FormatStr = v->FormatStr;
-    FScript->Assign(v->FScript);
+namespace {
+
+// A view's values as its Exchange names them, in its order: one list of a
+// kind's values serves its files and its copies.
+struct TFieldValue {
+  const char* Path = "";
+  AnsiString Text;
+  Int64 Number = 0;
+  double Float = 0;
+  TfrFrameBorders Borders;
+};
+
+// Takes the values from a view.
+class TFieldsOut final : public vp_detail::TfrFileFields {
+ public:
+  explicit TFieldsOut(std::vector<TFieldValue>& AValues) : V(AValues) {}
+  bool Reading() const override { return false; }
+  void Str(const char* APath, AnsiString& AValue, bool) override { Add(APath).Text = AValue; }
+  void Int(const char* APath, Integer& AValue, Integer, Integer, bool) override { Num(APath, AValue); }
+  void Bool(const char* APath, bool& AValue, bool) override { Num(APath, AValue); }
+  void Float(const char* APath, double& AValue) override { Add(APath).Float = AValue; }
+  void Color(const char* APath, TColor& AValue) override { Num(APath, AValue); }
+  void Enum(const char* APath, Integer& AValue, const char* const*, Integer, bool) override { Num(APath, AValue); }
+  void Borders(const char* APath, TfrFrameBorders& AValue) override { Add(APath).Borders = AValue; }
+  void BandType(const char* APath, TfrBandType& AValue) override { Num(APath, static_cast<Int64>(AValue)); }
+  void Bytes(const char* APath, AnsiString& AValue) override { Add(APath).Text = AValue; }
+  void Child(const char* APath, AnsiString& AName) override { Add(APath).Text = AName; }
+  // An add-in view copies its own values (its AssignFrom).
+  void AddIn(TfrAddInView*) override {}
+  bool Prepared() const override { return true; }
+  bool Copying() const override { return true; }
+  [[noreturn]] void Fail(const AnsiString& APath, const AnsiString& AWhat) const override {
+    RaiseNew<EfrError>(Format("Copying a view: %s: %s", {APath, AWhat}));
   }
+
+ private:
+  TFieldValue& Add(const char* APath) {
+    V.emplace_back();
+    V.back().Path = APath;
+    return V.back();
+  }
+  void Num(const char* APath, Int64 AValue) { Add(APath).Number = AValue; }
+  std::vector<TFieldValue>& V;
+};
+
+// Gives them to a view of the same kind, or of a kind that shares a part
+// of its values (a value the other kind has not stays).
+class TFieldsIn final : public vp_detail::TfrFileFields {
+ public:
+  explicit TFieldsIn(const std::vector<TFieldValue>& AValues) : V(AValues) {}
+  bool Reading() const override { return true; }
+  void Str(const char* APath, AnsiString& AValue, bool) override {
+    if (const TFieldValue* f = Next(APath)) AValue = f->Text;
+  }
+  void Int(const char* APath, Integer& AValue, Integer, Integer, bool) override { Num(APath, AValue); }
+  void Bool(const char* APath, bool& AValue, bool) override {
+    if (const TFieldValue* f = Next(APath)) AValue = f->Number != 0;
+  }
+  void Float(const char* APath, double& AValue) override {
+    if (const TFieldValue* f = Next(APath)) AValue = f->Float;
+  }
+  void Color(const char* APath, TColor& AValue) override { Num(APath, AValue); }
+  void Enum(const char* APath, Integer& AValue, const char* const*, Integer, bool) override { Num(APath, AValue); }
+  void Borders(const char* APath, TfrFrameBorders& AValue) override {
+    if (const TFieldValue* f = Next(APath)) AValue = f->Borders;
+  }
+  void BandType(const char* APath, TfrBandType& AValue) override {
+    if (const TFieldValue* f = Next(APath)) AValue = static_cast<TfrBandType>(f->Number);
+  }
+  void Bytes(const char* APath, AnsiString& AValue) override { Str(APath, AValue, false); }
+  void Child(const char* APath, AnsiString& AName) override { Str(APath, AName, false); }
+  void AddIn(TfrAddInView*) override {}
+  bool Prepared() const override { return true; }
+  bool Copying() const override { return true; }
+  [[noreturn]] void Fail(const AnsiString& APath, const AnsiString& AWhat) const override {
+    RaiseNew<EfrError>(Format("Copying a view: %s: %s", {APath, AWhat}));
+  }
+
+ private:
+  template <class T>
+  void Num(const char* APath, T& AValue) {
+    if (const TFieldValue* f = Next(APath)) AValue = static_cast<T>(f->Number);
+  }
+  // The value of that path: the next one, or one further on (the other
+  // kind's own values passed over); nil when the other kind has none.
+  const TFieldValue* Next(const char* APath) {
+    for (std::size_t i = FAt; i < V.size(); ++i)
+      if (V[i].Path == APath || std::strcmp(V[i].Path, APath) == 0) {
+        FAt = i + 1;
+        return &V[i];
+      }
+    return nullptr;
+  }
+  const std::vector<TFieldValue>& V;
+  std::size_t FAt = 0;
+};
+
+}  // namespace
+
+// A view's values are those its Exchange names (files and copies alike).
+void TfrView::AssignFrom(const TfrObject* AFrom) {
+  const auto* v = dynamic_cast<const TfrView*>(AFrom);
+  if (!v) {
+    inherited::AssignFrom(AFrom);
+    return;
+  }
+  std::vector<TFieldValue> values;
+  values.reserve(32);
+  TFieldsOut out(values);
+  // Exchange only reads a view that gives its values.
+  const_cast<TfrView*>(v)->Exchange(out);
+  TFieldsIn in(values);
+  Exchange(in);
+  Memo()->Assign(v->Memo());
+  FScript->Assign(v->FScript);
 }
 
 // The script, then the texts of the report's expressions, then the
@@ -417,11 +521,6 @@ std::vector<TfrDataset*> vp_detail::frLiveDatasets() { return LiveDatasets(); }
 
 void TfrDataset::First() { FRecNo = 0; }
 void TfrDataset::Next() { ++FRecNo; }
-bool TfrDataset::Prior() {
-  if (FRecNo <= 0) return false;
-  --FRecNo;
-  return true;
-}
 bool TfrDataset::Eof() { return RangeEnd == reCount ? FRecNo >= RangeEndCount : false; }
 
 void TfrDBDataSet::SetDataSet(TDataSet* AValue) {
@@ -448,13 +547,6 @@ void TfrDBDataSet::First() {
 void TfrDBDataSet::Next() {
   inherited::Next();
   if (FDataSet) FDataSet->Next();
-}
-
-// A Next that found the end left the dataset on its last record.
-bool TfrDBDataSet::Prior() {
-  if (!FDataSet || !FDataSet->Active() || FDataSet->IsUniDirectional() || !inherited::Prior()) return false;
-  if (!FDataSet->Eof()) FDataSet->Prior();
-  return true;
 }
 
 bool TfrDBDataSet::Eof() {

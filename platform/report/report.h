@@ -138,6 +138,9 @@ class TfrView : public TfrObject {
   explicit TfrView(TfrPage* APage = nullptr);
   static void Publish(TPublisher& P);
   void BeforeDestruction() override;
+  // The values its Exchange names (of a view of another kind, those the
+  // two kinds share): each kind lists its values once, for its files and
+  // its copies.
   void AssignFrom(const TfrObject* AFrom) override;
   TfrView* CreateCopy() const override { return static_cast<TfrView*>(TfrObject::CreateCopy()); }
   TfrScriptStrings* Script() const { return FScript; }
@@ -198,7 +201,6 @@ class TfrMemoView : public TfrView {
  public:
   using TfrView::TfrView;
   static void Publish(TPublisher& P);
-  void AssignFrom(const TfrObject* AFrom) override;
   void Exchange(vp_detail::TfrFileFields& F) override;
   bool Prepare() override;
   bool SplitAt(Integer AHeight, TfrView*& ATail) override;
@@ -224,7 +226,6 @@ class TfrBandView : public TfrView {
   VP_CLASS(TfrBandView, TfrView)
  public:
   using TfrView::TfrView;
-  void AssignFrom(const TfrObject* AFrom) override;
   void Exchange(vp_detail::TfrFileFields& F) override;
   TfrBandView* AsBand() override { return this; }
   TfrBandType BandType = btNone;
@@ -237,7 +238,6 @@ class TfrPictureView : public TfrView {
   VP_CLASS(TfrPictureView, TfrView)
  public:
   using TfrView::TfrView;
-  void AssignFrom(const TfrObject* AFrom) override;
   void Exchange(vp_detail::TfrFileFields& F) override;
   bool Prepare() override;
   void Draw(vp_detail::TfrDrawTarget& T) const override;
@@ -251,7 +251,6 @@ class TfrShapeView : public TfrView {
   VP_CLASS(TfrShapeView, TfrView)
  public:
   using TfrView::TfrView;
-  void AssignFrom(const TfrObject* AFrom) override;
   void Exchange(vp_detail::TfrFileFields& F) override;
   void Draw(vp_detail::TfrDrawTarget& T) const override;
   void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
@@ -274,7 +273,6 @@ class TfrCheckBoxView : public TfrView {
   VP_CLASS(TfrCheckBoxView, TfrView)
  public:
   using TfrView::TfrView;
-  void AssignFrom(const TfrObject* AFrom) override;
   void Exchange(vp_detail::TfrFileFields& F) override;
   bool Prepare() override;
   void Draw(vp_detail::TfrDrawTarget& T) const override;
@@ -288,7 +286,6 @@ class TfrRoundRectView : public TfrMemoView {
   VP_CLASS(TfrRoundRectView, TfrMemoView)
  public:
   using TfrMemoView::TfrMemoView;
-  void AssignFrom(const TfrObject* AFrom) override;
   void Exchange(vp_detail::TfrFileFields& F) override;
   void Draw(vp_detail::TfrDrawTarget& T) const override;
   void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
@@ -432,10 +429,6 @@ class TfrDataset : public TComponent {
   virtual void Exit() {}
   virtual void First();
   virtual void Next();
-  // Back to the record before, for the bands that close a group (they show
-  // its last record) before Next goes on; false when the dataset cannot go
-  // back, and then it stays where it is.
-  virtual bool Prior();
   virtual bool Eof();
   // The value of AField of the current record; false when there is no such field.
   virtual bool GetFieldValue(const AnsiString& AField, Variant& AValue) { return false; }
@@ -461,7 +454,6 @@ class TfrDBDataSet : public TfrDataset {
   void Init() override;
   void First() override;
   void Next() override;
-  bool Prior() override;
   bool Eof() override;
   bool GetFieldValue(const AnsiString& AField, Variant& AValue) override;
 
@@ -479,8 +471,6 @@ class TfrUserDataset : public TfrDataset {
   static void Publish(TPublisher& P);
   void First() override;
   void Next() override;
-  // The script's records go forward only.
-  bool Prior() override { return false; }
   bool Eof() override;
   TNotifyEvent OnFirst, OnNext;
   TCheckEOFEvent OnCheckEOF;

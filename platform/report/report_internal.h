@@ -47,8 +47,10 @@ void frCalcTexts(TfrView* AView);
 Integer frTextHeight(const TfrMemoView* AMemo);
 // How many bytes of a memo's text (Memo()->Text()) make the whole lines, as
 // the memo lays them out, that fit in AHeight pixels: 0 when not even the
-// first line fits, the whole text when every line does.
-std::size_t frFittingText(const TfrMemoView* AMemo, Integer AHeight);
+// first line fits, the whole text when every line does; ARestTop gets where
+// the first line left out starts (pixels from the text's top).  It lays out
+// the lines near the cut only, not the whole text that follows.
+std::size_t frFittingText(const TfrMemoView* AMemo, Integer AHeight, Integer* ARestTop = nullptr);
 // For the tests of the PDF export: -1 when a memo's text is not shaped
 // straight (it goes through a Pango layout); 0 when it is and gives the
 // layout's glyphs, positions and size; 1 when it differs (ADifference says
@@ -164,6 +166,9 @@ class TfrFileFields {
   virtual bool HoldsScripts() const { return true; }
   // Whether the file holds prepared pages (their views' results too).
   virtual bool Prepared() const { return false; }
+  // A view's copy (TfrView::AssignFrom), which copies the text and script
+  // lists themselves.
+  virtual bool Copying() const { return false; }
   // Raises EfrError naming the file and the value.
   [[noreturn]] virtual void Fail(const AnsiString& APath, const AnsiString& AWhat) const = 0;
 };

@@ -9,16 +9,6 @@
 
 VP_IMPLEMENT_CLASS(TfrRoundRectView)
 
-void TfrRoundRectView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrRoundRectView*>(AFrom)) {
-    Curve = v->Curve;
-    ShowGradian = v->ShowGradian;
-    ShadowWidth = v->ShadowWidth;
-    ShadowColor = v->ShadowColor;
-  }
-}
-
 void TfrRoundRectView::Exchange(vp_detail::TfrFileFields& F) {
   inherited::Exchange(F);
   F.Int("Curve", Curve, 0, 10000);

@@ -16,11 +16,6 @@ const char* const kShapeTypes[] = {"frstRectangle", "frstRoundRect", "frstEllips
 
 }  // namespace
 
-void TfrShapeView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrShapeView*>(AFrom)) ShapeType = v->ShapeType;
-}
-
 void TfrShapeView::Exchange(vp_detail::TfrFileFields& F) {
   inherited::Exchange(F);
   vp_detail::frExchangeEnum(F, "ShapeType", ShapeType, kShapeTypes);

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/graphics/drawlibs.h"
@@ -145,7 +146,15 @@ void PinFonts(const TDrawLibs& ADraw) {
 
 }  // namespace
 
+bool FontsPinned() {
+  const char* pinned = std::getenv("VARNEL_PINNED_FONTS");
+  return pinned && *pinned && std::strcmp(pinned, "0") != 0;
+}
+
 void PinHeadlessFonts() {
+  // Users' programs keep the machine's fonts: a report, a chart or a form
+  // drawn without a display names the faces installed.
+  if (!FontsPinned()) return;
   // A program that never draws nor measures does not open the libraries.
   SetDrawLibsOpenedHook(&PinFonts);
   // Opened meanwhile (or before): pinned now.

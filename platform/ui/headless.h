@@ -1,9 +1,10 @@
 // The headless backend: no windows.  Each form's window is an offscreen
 // Cairo image of its client area, painted from the loop after a change (as a
 // window system asks for paints) and on demand for pixel probes; there is
-// one 1280x1024 monitor at 96 pixels per inch, and text is set in the
-// DejaVu fonts only (fontconfig pinned to them), so images do not depend on
-// the machine.
+// one 1280x1024 monitor at 96 pixels per inch.  Text is set in the fonts
+// the machine has; the test programs (VARNEL_PINNED_FONTS=1 in their
+// environment, tests/support/paths.cpp) pin fontconfig to the DejaVu fonts, so their images do not
+// depend on the machine.
 //
 // Input comes as messages: the functions below click, type and press keys
 // the way a user's input arrives (through the controls' message methods).
@@ -32,8 +33,12 @@ class THeadlessWidgetSet : public TWidgetSet {
 
 // The process's headless backend.
 THeadlessWidgetSet* HeadlessWidgetSet();
-// Makes fontconfig know the DejaVu fonts alone, once, before any text is
-// measured: when the drawing libraries open (at once if they are open).
+// Whether the environment asks for the pinned fonts (VARNEL_PINNED_FONTS
+// set and not "0"; the tests' environment).
+bool FontsPinned();
+// When FontsPinned: makes fontconfig know the DejaVu fonts alone, once,
+// before any text is measured: when the drawing libraries open (at once if
+// they are open).  Otherwise nothing.
 void PinHeadlessFonts();
 
 namespace Headless {

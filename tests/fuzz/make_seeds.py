@@ -269,10 +269,70 @@ end.
 """
 
 
+def lrf(objects):
+    """A report file of one A4 page holding OBJECTS: (class, name, top,
+    height, extra XML) each, a band when class is a band type."""
+    parts = ['<?xml version="1.0" encoding="UTF-8"?><CONFIG><LazReport><Version Value="28"/>'
+             '<Pages><Count Value="1"/><Page1><Name Value="Page1"/><PgSize Value="9"/>']
+    for n, (kind, name, top, height, extra) in enumerate(objects, 1):
+        band = kind.startswith("bt")
+        parts.append(f'<Object{n}><ClassName Value="{"TfrBandView" if band else "TfrMemoView"}"/>'
+                     f'<Name Value="{name}"/><Size><Left Value="{0 if band else 20}"/><Top Value="{top}"/>'
+                     f'<Width Value="{718 if band else 600}"/><Height Value="{height}"/></Size>'
+                     + (f'<BandType Value="{kind}"/>' if band else "") + extra + f'</Object{n}>')
+    parts.append("</Page1></Pages></LazReport></CONFIG>\n")
+    return "".join(parts).encode()
+
+
+def memo(name, top, text, stretched=False):
+    return ("memo", name, top, 20, (f'<Stretched Value="True"/>' if stretched else "")
+            + f'<Memo><Value Value="{text}"/></Memo>')
+
+
+LINES = "&#10;".join(f"Строка {i} [LINE#]" for i in range(1, 121))
+
+# Stretched bands over pages: a page footer that totals its page, rows that
+# move to the next page, memos cut at the page's bottom, aggregates naming
+# their band, a count asked by a script.
+STRETCH_REPORTS = {
+    "stretch-rows": (4 | 8, [
+        ("btPageHeader", "PageHeader1", 20, 20, ""), memo("Head", 20, "Лист [PAGE#] из [TOTALPAGES]"),
+        ("btGroupHeader", "GroupHeader1", 50, 20, '<Condition Value="[LINE#] div 4"/>'),
+        memo("Group", 50, "Группа [LINE#]"),
+        ("btMasterData", "MasterData1", 80, 20, '<DatasetStr Value="12"/><Stretched Value="True"/>'),
+        memo("Row", 80, "&#10;".join(["[LINE#] стр [PAGE#]"] * 9), True),
+        ("btGroupFooter", "GroupFooter1", 110, 20, ""), memo("GroupSum", 110, "[SUM([LINE#])] за [COUNT()]"),
+        ("btPageFooter", "PageFooter1", 1000, 20, ""),
+        ("memo", "Foot", 1000, 20, '<Memo><Value Value="[PAGE#]: [SUM([LINE#])] [COUNT()]"/></Memo>'
+         '<Script><Value Value="if [PAGE#] = [TOTALPAGES] then Memo := \'конец\'"/></Script>'),
+    ]),
+    "stretch-summary": (4, [
+        ("btMasterData", "MasterData1", 40, 20, '<DatasetStr Value="3"/>'), memo("Row", 40, "[LINE#]"),
+        ("btReportSummary", "Summary1", 80, 20, '<Stretched Value="True"/>'),
+        memo("Note", 80, LINES, True),
+        ("btPageFooter", "PageFooter1", 1000, 20, ""), memo("Foot", 1000, "[PAGE#] [COUNT(MasterData1)]"),
+    ]),
+    "stretch-detail": (4, [
+        ("btMasterData", "MasterData1", 40, 20, '<DatasetStr Value="4"/><Stretched Value="True"/>'),
+        memo("Order", 40, "&#10;".join(["Заказ [LINE#]"] * 30), True),
+        ("btDetailData", "DetailData1", 70, 20, '<DatasetStr Value="5"/>'), memo("Line", 70, "[LINE#]"),
+        ("btDetailFooter", "DetailFooter1", 100, 20, ""), memo("Lines", 100, "[SUM([LINE#])] [COUNT()]"),
+        ("btReportSummary", "Summary1", 130, 20, ""),
+        memo("Total", 130, "[SUM([LINE#], DetailData1)] [COUNT(DetailData1)] [COUNT(MasterData1)]"),
+    ]),
+}
+
+
+def stretch_report_seeds(out):
+    for name, (options, objects) in STRETCH_REPORTS.items():
+        (out / f"{name}-lrf").write_bytes(bytes([options]) + lrf(objects))
+
+
 def report_seeds(vprun):
     """The report fixtures with their data bands over three virtual records:
     as XML (prepared and exported; the barcodes one as PDF too), in the
-    binary form (prepared) and their prepared pages."""
+    binary form (prepared) and their prepared pages; reports of stretched
+    bands over pages."""
     out = fresh("reports")
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
@@ -287,6 +347,7 @@ def report_seeds(vprun):
             subprocess.run([vprun, str(conv)], env=env, check=True, stdout=subprocess.DEVNULL)
             (out / f"{src.stem}-frf").write_bytes(b"\x05" + (tmp / "out.frf").read_bytes())
             (out / f"{src.stem}-prepared").write_bytes(b"\x02" + (tmp / "out.lrp").read_bytes())
+    stretch_report_seeds(out)
 
 
 def main():
