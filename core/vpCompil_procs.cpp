@@ -13,6 +13,7 @@
 #include "core/vpCompil_compiler.h"
 #include "core/vpCompil_intcode.h"
 #include "core/vpCompil_stmt.h"
+#include "core/vpCompil_types.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
 
@@ -963,9 +964,13 @@ void TProcCaller::Evaluate(Variant& AResult) {
 [[gnu::noinline]] void TProcCaller::KnowCallee() {
   FPointer = dynamic_cast<TPointerProc*>(Callee);
   FHost = HostOf(Callee);
-  // A Currency argument of a routine the platform also has for a Currency
-  // goes to its stub, which takes the exact value.
-  FCurrencyArgument = FHost && FHost->CurrencyOverload && Args.size() == 1 && IsCurrencyExpression(Args[0]);
+  // A Currency argument of a routine that takes a Currency's exact value
+  // goes to its stub.
+  if (FHost && FHost->ExactCurrency && Args.size() == 1) {
+    // (An element of a Currency array comes as the Currency it holds.)
+    auto* value = dynamic_cast<TCurrencyAsFloat*>(Args[0]);
+    FCurrencyArgument = value ? value->ExactWhole : IsCurrencyType(Args[0]->ValueType);
+  }
   FCalleeKnown = true;
 }
 

@@ -19,13 +19,17 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 TDecimal FromScientific(const char* AFirst, const char* ALast, bool ANegative) {
   TDecimal d;
   d.Negative = ANegative;
-  const char* p = AFirst;
-  d.Digits.reserve(static_cast<std::size_t>(ALast - AFirst));
-  for (; p < ALast && *p != 'e'; ++p)
-    if (*p != '.') d.Digits.push_back(*p);
+  const char* e = AFirst;
+  while (e < ALast && *e != 'e') ++e;
+  d.Digits.reserve(static_cast<std::size_t>(e - AFirst));
+  d.Digits.push_back(*AFirst);
+  if (e - AFirst > 2) d.Digits.append(AFirst + 2, e);  // the digits after "d."
   int exp = 0;
-  if (p < ALast) std::from_chars(p + (p[1] == '+' ? 2 : 1), ALast, exp);
-  d.Exponent = exp;
+  const char* p = e + 1;
+  const bool negative = p < ALast && *p == '-';
+  if (p < ALast && (*p == '-' || *p == '+')) ++p;
+  for (; p < ALast; ++p) exp = exp * 10 + (*p - '0');
+  d.Exponent = negative ? -exp : exp;
   return d;
 }
 

@@ -14,6 +14,8 @@
 #include <limits>
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/currtext.h"
@@ -633,8 +635,10 @@ AnsiString FormatSection(std::string_view S, const TPatternShape& shape, TDecima
   } else {
     RoundAt(d, -shape.DecPlaceholders);
   }
-  for (int pos = std::max(d.Digits.empty() ? -1 : d.Exponent, 0); pos >= 0; --pos) intDigits.push_back(d.DigitAt(pos));
-  while (!intDigits.empty() && intDigits[0] == '0') intDigits.erase(0, 1);
+  for (int pos = std::max(d.Digits.empty() ? -1 : d.Exponent, 0); pos >= 0; --pos) {
+    const char digit = d.DigitAt(pos);
+    if (digit != '0' || !intDigits.empty()) intDigits.push_back(digit);  // no leading zeros
+  }
   const int minInt = exponentForm && shape.IntPlaceholders > 0 ? std::max(shape.MinIntDigits, 1) : shape.MinIntDigits;
   if (static_cast<int>(intDigits.size()) < minInt) intDigits.insert(0, std::size_t(minInt) - intDigits.size(), '0');
   for (int pos = -1; pos >= -shape.DecPlaceholders; --pos) decDigits.push_back(d.DigitAt(pos));
@@ -731,9 +735,8 @@ TDecimal DigitsToCut(double AMagnitude, const TDecimal& AShortest, int AKeep) {
 // A pattern applied to a magnitude's digits; ANegative and ANonZero say
 // what the value was.  AGeneral gives the general form (an empty section).
 template <class TGeneral>
-AnsiString FormatByPattern(std::string_view AFormat, const TDecimal& AMagnitude, bool ANegative, bool ANonZero,
+AnsiString FormatByPattern(const TParsedPattern& pattern, TDecimal AMagnitude, bool ANegative, bool ANonZero,
                            const TFormatSettings& AFS, TGeneral AGeneral) {
-  const TParsedPattern& pattern = ParsedPattern(AFormat);
   std::size_t index = 0;
   if (!ANonZero) {
     if (pattern.Sections.size() >= 3 && pattern.Sections[2].second != 0) index = 2;
@@ -742,7 +745,7 @@ AnsiString FormatByPattern(std::string_view AFormat, const TDecimal& AMagnitude,
   }
   const std::string_view section = pattern.Section(index);
   if (section.empty()) return AGeneral();
-  AnsiString s = FormatSection(section, pattern.Shapes[index], AMagnitude, ANonZero, AFS);
+  AnsiString s = FormatSection(section, pattern.Shapes[index], std::move(AMagnitude), ANonZero, AFS);
   return ANegative && ANonZero && index == 0 ? "-" + s : s;
 }
 
@@ -755,7 +758,7 @@ AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatS
   const TDecimal shortest = AValue == 0 ? TDecimal() : decimals::OfShortest(magnitude);
   // The general form, of the value in extended precision.
   auto general = [&] {
-    if (AValue != 0 && shortest.Digits.size() <= 15) {
+    if (AValue != 0 && shortest.Digits.size() <= 15 && magnitude >= std::numeric_limits<double>::min()) {
       TDecimal d = shortest;
       d.Negative = AValue < 0;
       return GeneralDigitsText(d, 15, AFS.DecimalSeparator);
@@ -770,8 +773,8 @@ AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatS
   if (!exponentForm && AValue != 0 && shortest.Exponent >= 17 && !pattern.Section(index).empty()) return general();
   const int keep =
       exponentForm ? shape.IntPlaceholders + shape.DecPlaceholders : shortest.Exponent + 1 + shape.DecPlaceholders;
-  const TDecimal digits = AValue == 0 ? TDecimal() : DigitsToCut(magnitude, shortest, keep);
-  return FormatByPattern(AFormat, digits, AValue < 0, AValue != 0, AFS, general);
+  return FormatByPattern(pattern, AValue == 0 ? TDecimal() : DigitsToCut(magnitude, shortest, keep), AValue < 0,
+                         AValue != 0, AFS, general);
 }
 
 AnsiString FormatFloat(std::string_view AFormat, Currency AValue, const TFormatSettings& AFS) {
@@ -783,7 +786,8 @@ AnsiString FormatFloat(std::string_view AFormat, Currency AValue, const TFormatS
     decimals::RoundSignificant(g, 15);
     return GeneralDigitsText(g, 15, AFS.DecimalSeparator);
   };
-  return FormatByPattern(AFormat, d, negative, !d.IsZero(), AFS, general);
+  const bool nonZero = !d.IsZero();
+  return FormatByPattern(ParsedPattern(AFormat), std::move(d), negative, nonZero, AFS, general);
 }
 
 AnsiString FormatDecimal(std::string_view AFormat, const decimals::TDecimal& AValue, const TFormatSettings& AFS) {
@@ -792,7 +796,8 @@ AnsiString FormatDecimal(std::string_view AFormat, const decimals::TDecimal& AVa
   const bool negative = AValue.Negative;
   d.Negative = false;
   auto general = [&] { return AnsiString(decimals::Text(AValue, AFS.DecimalSeparator)); };
-  return FormatByPattern(AFormat, d, negative, !d.Digits.empty(), AFS, general);
+  const bool nonZero = !d.Digits.empty();
+  return FormatByPattern(ParsedPattern(AFormat), std::move(d), negative, nonZero, AFS, general);
 }
 
 AnsiString FormatFloat(std::string_view AFormat, Extended AValue) {

@@ -17,12 +17,32 @@ const
 
 var
   DS: TBufDataset;
-  i, j, k: Integer;
-  F: TField;
 
 procedure Show(F: TField; const V, Fmt: string; Cur: Boolean);
 begin
   writeln(F.FieldName, #9, V, #9, Fmt, #9, BoolToStr(Cur, True), #9, F.DisplayText, #9, F.Text);
+end;
+
+{ Each value in a new record, under each format with and without the
+  Currency flag. }
+procedure ShowAll(const AName: string; const Values: array of string);
+var
+  i, j, k: Integer;
+  F: TNumericField;
+begin
+  F := TNumericField(DS.FieldByName(AName));
+  for i := 0 to High(Values) do begin
+    DS.Append;
+    F.AsString := Values[i];
+    DS.Post;
+    for k := 0 to 1 do
+      for j := 0 to High(Formats) do begin
+        if F is TFMTBCDField then TFMTBCDField(F).Currency := k = 1 else TBCDField(F).Currency := k = 1;
+        F.DisplayFormat := Formats[j];
+        F.EditFormat := Formats[j];
+        Show(F, Values[i], Formats[j], k = 1);
+      end;
+  end;
 end;
 
 begin
@@ -37,31 +57,7 @@ begin
   with DS.FieldDefs.AddFieldDef do begin Name := 'C'; DataType := ftBCD; Size := 4; Precision := 18; end;
   DS.CreateDataset;
   DS.Open;
-  for i := 0 to High(Decimals) do begin
-    DS.Append;
-    DS.FieldByName('D').AsString := Decimals[i];
-    DS.Post;
-    F := DS.FieldByName('D');
-    for k := 0 to 1 do
-      for j := 0 to High(Formats) do begin
-        TFMTBCDField(F).Currency := k = 1;
-        TFMTBCDField(F).DisplayFormat := Formats[j];
-        TFMTBCDField(F).EditFormat := Formats[j];
-        Show(F, Decimals[i], Formats[j], k = 1);
-      end;
-  end;
-  for i := 0 to High(Currencies) do begin
-    DS.Append;
-    DS.FieldByName('C').AsString := Currencies[i];
-    DS.Post;
-    F := DS.FieldByName('C');
-    for k := 0 to 1 do
-      for j := 0 to High(Formats) do begin
-        TBCDField(F).Currency := k = 1;
-        TBCDField(F).DisplayFormat := Formats[j];
-        TBCDField(F).EditFormat := Formats[j];
-        Show(F, Currencies[i], Formats[j], k = 1);
-      end;
-  end;
+  ShowAll('D', Decimals);
+  ShowAll('C', Currencies);
   DS.Free;
 end.

@@ -4,13 +4,17 @@ program currencyformat;
 // of both signs round away from zero, the ends of the range keep their
 // cents, Frac(1.005) is 0.005 (the expected output is fpc's for
 // tests/oracle/core/currencyformat.pas).
-const
-  Patterns: array[0..4] of string = ('0.00', '#,##0.00', '0', '0.000', '0.00;(0.00)');
 var
+  Patterns: array[0..4] of string;
   C, D: Currency;
   Amounts: array[0..8] of Currency;
   I, J: Integer;
 begin
+  Patterns[0] := '0.00';
+  Patterns[1] := '#.##';
+  Patterns[2] := '0';
+  Patterns[3] := '0.000';
+  Patterns[4] := '0.00;(0.00)';
   Amounts[0] := 1.005;
   Amounts[1] := 2.675;
   Amounts[2] := 0.285;
@@ -34,4 +38,5 @@ begin
   Print('-C ' + FormatFloat('0.00', -C));
   Print('Int(C * D) ' + FloatToStr(Int(C * D)) + ' Frac(C * D) ' + FloatToStr(Frac(C * D)));
   Print('Frac + 1 ' + FloatToStr(Frac(C) + 1));
+  Print('C / D ' + FormatFloat('0.0000000000', C / D) + ' ' + FloatToStr(Frac(C / D)));
 end.
