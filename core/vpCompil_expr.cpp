@@ -964,6 +964,8 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
           IsCurrencyExpression(arg) && !HasCurrencyOverload(AProc)) {
         auto* value = new TCurrencyAsFloat(this);
         value->Operand = arg;
+        auto* host = dynamic_cast<TExternalMethod*>(AProc);
+        value->ExactWhole = host && host->ExactCurrency;
         value->SetType(Types->Find("Double", 0));
         arg = value;
       }

@@ -532,7 +532,13 @@ bool TCurrencyCompareExpression::EvaluateBoolean() {
 }
 
 void TCurrencyAsFloat::Evaluate(Variant& AResult) {
-  AResult.SetDouble(static_cast<double>(ScaledOperand(Operand) / kCurrencyScale));
+  const long double scaled = ScaledOperand(Operand);
+  if (ExactWhole && scaled == std::trunc(scaled) && scaled >= -9223372036854775808.0L &&
+      scaled < 9223372036854775808.0L) {
+    AResult = Variant(Currency{static_cast<Int64>(scaled)});
+    return;
+  }
+  AResult.SetDouble(static_cast<double>(scaled / kCurrencyScale));
 }
 
 bool TCurrencyAsFloat::EvaluateDouble(double& ADouble, Variant&) {

@@ -541,6 +541,9 @@ class TCurrencyAsFloat : public TSimpleExpression {
   VP_IDENT_CLASS(TCurrencyAsFloat, TSimpleExpression)
  public:
   explicit TCurrencyAsFloat(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  // A value whole in scaled units (at most four decimals) comes as a
+  // Currency (for a routine that takes a Currency's exact value).
+  bool ExactWhole = false;
   void Evaluate(Variant& AResult) override;
   bool EvaluateDouble(double& ADouble, Variant& AResult) override;
   void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
@@ -1087,6 +1090,10 @@ class TExternalMethod : public TMoProc {
   // The platform also has the routine for a Currency (FloatToStr): a
   // Currency expression given to its float parameter is rounded first.
   bool CurrencyOverload = false;
+  // The routine takes a Currency's exact value: a Currency expression given
+  // to its float parameter comes as a Currency where it is whole in scaled
+  // units (TCurrencyAsFloat::ExactWhole).
+  bool ExactCurrency = false;
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
   // is named after its class (TThread.CurrentThread).
@@ -1253,6 +1260,9 @@ class TProcCaller : public TIdentObject {
 
  protected:
   bool FCalleeKnown = false;
+  // The one argument is a Currency expression and the host routine takes
+  // a Currency's exact value.
+  bool FCurrencyArgument = false;
 
  private:
   signed char FDirect = -1;

@@ -13,6 +13,7 @@
 #include "core/vpCompil_compiler.h"
 #include "core/vpCompil_intcode.h"
 #include "core/vpCompil_stmt.h"
+#include "core/vpCompil_types.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
 
@@ -963,6 +964,13 @@ void TProcCaller::Evaluate(Variant& AResult) {
 [[gnu::noinline]] void TProcCaller::KnowCallee() {
   FPointer = dynamic_cast<TPointerProc*>(Callee);
   FHost = HostOf(Callee);
+  // A Currency argument of a routine that takes a Currency's exact value
+  // goes to its stub.
+  if (FHost && FHost->ExactCurrency && Args.size() == 1) {
+    // (An element of a Currency array comes as the Currency it holds.)
+    auto* value = dynamic_cast<TCurrencyAsFloat*>(Args[0]);
+    FCurrencyArgument = value ? value->ExactWhole : IsCurrencyType(Args[0]->ValueType);
+  }
   FCalleeKnown = true;
 }
 
@@ -976,7 +984,7 @@ inline double TProcCaller::FloatArgument(Variant& ATemp) {
 
 bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
   if (!FCalleeKnown) KnowCallee();
-  if (FHost && FHost->FloatFunction && !InstanceExpr && Args.size() == 1) {
+  if (FHost && FHost->FloatFunction && !InstanceExpr && Args.size() == 1 && !FCurrencyArgument) {
     ADouble = FHost->FloatFunction(FloatArgument(AResult));
     return true;
   }
@@ -986,7 +994,7 @@ bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
 [[gnu::noinline]] void TProcCaller::CallHost(Variant& AResult) {
   TVpCustomProc* p = Callee;
   TExternalMethod* host = FHost;
-  if (host->OfOneFloat() && !InstanceExpr && Args.size() == 1) {
+  if (host->OfOneFloat() && !InstanceExpr && Args.size() == 1 && !FCurrencyArgument) {
     const double x = FloatArgument(AResult);
     if (host->FloatFunction)
       AResult.SetDouble(host->FloatFunction(x));

@@ -248,6 +248,7 @@ TExternalMethod* RegisterRoutineRow(TVpCompiler* ACompiler, TAddMethodProc AddMe
   method->FloatFunction = ASource.FloatFunction;
   method->IntegerFunction = ASource.IntegerFunction;
   method->CurrencyOverload = ARow.CurrencyOverload;
+  method->ExactCurrency = ARow.ExactCurrency;
   return method;
 }
 

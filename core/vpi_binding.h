@@ -399,6 +399,8 @@ struct TMemberRow {
   // A routine of a float parameter that the platform also has for a
   // Currency (FloatToStr): a Currency expression reaches it rounded.
   bool CurrencyOverload = false;
+  // The routine takes a Currency's exact value (WithExactCurrency).
+  bool ExactCurrency = false;
 };
 
 template <auto F>
@@ -441,9 +443,11 @@ template <auto F>
 Variant FunctionOfFloatStub(TArgs& A) {
   return F(A[0].AsDouble());
 }
-template <double (*F)(double)>
+// AStub: a stub of its own for the calls that do not run F directly (a
+// Currency argument of a routine WithExactCurrency).
+template <double (*F)(double), auto AStub = &FunctionOfFloatStub<F>>
 constexpr TMemberRow FloatFunctionRow(const char* ADecl) {
-  TMemberRow row = MethodRow<&FunctionOfFloatStub<F>>(ADecl, 1);
+  TMemberRow row = MethodRow<AStub>(ADecl, 1);
   row.FloatFunction = F;
   return row;
 }
@@ -456,6 +460,16 @@ constexpr TMemberRow IntegerFunctionRow(const char* ADecl) {
 
 constexpr TMemberRow WithCurrencyOverload(TMemberRow ARow) {
   ARow.CurrencyOverload = true;
+  return ARow;
+}
+
+// A routine of a float parameter that works on a Currency's exact value
+// (FormatFloat, Int, Frac): a Currency expression whose value has at most
+// four decimals reaches the stub as a Currency, one with more (C / 3, not
+// yet rounded) as its Double; a function of one float then does not run
+// its Double function directly.
+constexpr TMemberRow WithExactCurrency(TMemberRow ARow) {
+  ARow.ExactCurrency = true;
   return ARow;
 }
 
