@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/dataset/decimals.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
@@ -583,6 +584,63 @@ AnsiString ScaledText(Int64 AValue, Integer AScale) {
     digits.insert(digits.size() - scale, 1, '.');
   }
   return negative ? "-" + digits : digits;
+}
+
+void SetTextType(TColumnInfo& AColumn, Int64 ABytes) {
+  if (ABytes > 0 && ABytes <= kStringFieldBytes) {
+    AColumn.Type = ftString;
+    AColumn.Size = static_cast<Integer>(ABytes);
+  } else {
+    AColumn.Type = ftMemo;
+    AColumn.Size = 0;
+  }
+}
+
+bool FitDecimalDigits(std::string_view AText, AnsiString& AOut) {
+  std::string_view sign;
+  if (!AText.empty() && (AText[0] == '-' || AText[0] == '+')) {
+    sign = AText.substr(0, AText[0] == '-' ? 1 : 0);
+    AText.remove_prefix(1);
+  }
+  const std::size_t point = AText.find('.');
+  std::string_view whole = AText.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : AText.substr(point + 1);
+  while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  const std::size_t wholeDigits = whole == "0" ? 0 : whole.size();
+  constexpr std::size_t kDigits = decimals::kDecimalDigits;
+  if (wholeDigits + fraction.size() <= kDigits) {
+    AOut = AnsiString(sign) + AnsiString(whole.empty() ? std::string_view("0") : whole) +
+           (fraction.empty() ? AnsiString() : "." + AnsiString(fraction));
+    return true;
+  }
+  if (wholeDigits > kDigits) return false;
+  // The digits kept, and one more up where the first dropped is 5 or more.
+  std::string digits = std::string(whole.empty() ? std::string_view("0") : whole) +
+                       std::string(fraction.substr(0, kDigits - wholeDigits));
+  const std::size_t kept = kDigits - wholeDigits;
+  if (fraction[kept] >= '5') {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i - 1];
+  }
+  const std::size_t wholeSize = digits.size() - kept;
+  std::string out(digits.substr(0, wholeSize));
+  std::string frac = digits.substr(wholeSize);
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  while (out.size() > 1 && out[0] == '0') out.erase(0, 1);
+  if ((out == "0" ? 0 : out.size()) + frac.size() > kDigits) return false;
+  AOut = AnsiString(sign) + out + (frac.empty() ? std::string() : "." + frac);
+  return true;
+}
+
+bool NotADecimal(std::string_view AText) {
+  if (!AText.empty() && (AText[0] == '-' || AText[0] == '+')) AText.remove_prefix(1);
+  return AnsiSameText(AnsiString(AText), "NaN") || AnsiSameText(AnsiString(AText), "Infinity") ||
+         AnsiSameText(AnsiString(AText), "inf");
 }
 
 Variant DecimalValue(std::string_view AText, TFieldType AType) {
