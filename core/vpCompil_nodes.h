@@ -1253,6 +1253,8 @@ class TProcCaller : public TIdentObject {
 
  protected:
   bool FCalleeKnown = false;
+  // The one argument is a Currency and the host routine has a Currency form.
+  bool FCurrencyArgument = false;
 
  private:
   signed char FDirect = -1;

@@ -963,6 +963,9 @@ void TProcCaller::Evaluate(Variant& AResult) {
 [[gnu::noinline]] void TProcCaller::KnowCallee() {
   FPointer = dynamic_cast<TPointerProc*>(Callee);
   FHost = HostOf(Callee);
+  // A Currency argument of a routine the platform also has for a Currency
+  // goes to its stub, which takes the exact value.
+  FCurrencyArgument = FHost && FHost->CurrencyOverload && Args.size() == 1 && IsCurrencyExpression(Args[0]);
   FCalleeKnown = true;
 }
 
@@ -976,7 +979,7 @@ inline double TProcCaller::FloatArgument(Variant& ATemp) {
 
 bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
   if (!FCalleeKnown) KnowCallee();
-  if (FHost && FHost->FloatFunction && !InstanceExpr && Args.size() == 1) {
+  if (FHost && FHost->FloatFunction && !InstanceExpr && Args.size() == 1 && !FCurrencyArgument) {
     ADouble = FHost->FloatFunction(FloatArgument(AResult));
     return true;
   }
@@ -986,7 +989,7 @@ bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
 [[gnu::noinline]] void TProcCaller::CallHost(Variant& AResult) {
   TVpCustomProc* p = Callee;
   TExternalMethod* host = FHost;
-  if (host->OfOneFloat() && !InstanceExpr && Args.size() == 1) {
+  if (host->OfOneFloat() && !InstanceExpr && Args.size() == 1 && !FCurrencyArgument) {
     const double x = FloatArgument(AResult);
     if (host->FloatFunction)
       AResult.SetDouble(host->FloatFunction(x));

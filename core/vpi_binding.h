@@ -441,9 +441,11 @@ template <auto F>
 Variant FunctionOfFloatStub(TArgs& A) {
   return F(A[0].AsDouble());
 }
-template <double (*F)(double)>
+// AStub: a stub of its own for the calls that do not run F directly (a
+// Currency argument of a routine WithCurrencyOverload).
+template <double (*F)(double), auto AStub = &FunctionOfFloatStub<F>>
 constexpr TMemberRow FloatFunctionRow(const char* ADecl) {
-  TMemberRow row = MethodRow<&FunctionOfFloatStub<F>>(ADecl, 1);
+  TMemberRow row = MethodRow<AStub>(ADecl, 1);
   row.FloatFunction = F;
   return row;
 }
@@ -454,6 +456,9 @@ constexpr TMemberRow IntegerFunctionRow(const char* ADecl) {
   return row;
 }
 
+// The platform also has the routine for a Currency: a Currency argument
+// reaches the stub as it is (a function of one float then does not run
+// its Double function directly).
 constexpr TMemberRow WithCurrencyOverload(TMemberRow ARow) {
   ARow.CurrencyOverload = true;
   return ARow;

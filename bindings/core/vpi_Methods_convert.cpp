@@ -2,6 +2,7 @@
 #include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Methods_stubs.h"
 #include "platform/app/application.h"
+#include "platform/rtl/currtext.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/maskutils.h"
 #include "platform/rtl/rtlconsts.h"
@@ -82,7 +83,11 @@ Variant Call_StrToCurr(TArgs& A) {
 }
 Variant Call_CurrToStr(TArgs& A) { return CurrToStr(A[0].AsCurrency()); }
 Variant Call_FormatDateTime(TArgs& A) { return FormatDateTime(A.Str(0), A.Float(1)); }
-Variant Call_FormatFloat(TArgs& A) { return FormatFloat(A.Str(0), A.Float(1)); }
+Variant Call_FormatFloat(TArgs& A) {
+  const Variant& value = A[1];
+  if (value.VType() == varCurrency) return FormatFloat(A.Str(0), value.RawCurrency(), FormatSettings());
+  return FormatFloat(A.Str(0), A.Float(1));
+}
 Variant Call_FormatMaskText(TArgs& A) { return FormatMaskText(A.Str(0), A.Str(1)); }
 
 // The decimal text of the number after as many of the template's first

@@ -24,6 +24,20 @@ Variant StoreRect(const TRect& ARect) {
 
 double Math_Int(double X) { return std::trunc(X); }
 double Math_Frac(double X) { return X - std::trunc(X); }
+Variant Call_Int(TArgs& A) {
+  const Variant& value = A[0];
+  if (value.VType() != varCurrency) return Math_Int(value.AsDouble());
+  // At most 15 integer digits: the Double holds them exactly (a negative
+  // value keeps its sign, as trunc does).
+  const Int64 scaled = value.RawCurrency().Value;
+  return std::copysign(static_cast<double>(scaled / Currency::Scale), scaled < 0 ? -1.0 : 1.0);
+}
+Variant Call_Frac(TArgs& A) {
+  const Variant& value = A[0];
+  if (value.VType() != varCurrency) return Math_Frac(value.AsDouble());
+  // The nearest Double to the four decimals (0.005, not 0.00499999999999989).
+  return static_cast<double>(value.RawCurrency().Value % Currency::Scale) / static_cast<double>(Currency::Scale);
+}
 double Math_Sqrt(double X) { return std::sqrt(X); }
 double Math_Abs(double X) { return std::fabs(X); }
 double Math_Cos(double X) { return std::cos(X); }

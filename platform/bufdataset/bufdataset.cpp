@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/dataset/decimals.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TIndexDef)

@@ -26,7 +26,7 @@
 #include <map>
 
 #include "platform/bufdataset/bufdataset.h"
-#include "platform/dataset/decimals.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "platform/dataset/db.h"
-#include "platform/dataset/decimals.h"
+#include "platform/rtl/currtext.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
@@ -900,12 +901,12 @@ void TBCDField::GetText(AnsiString& AText, bool ADisplayText) {
     AText.clear();
     return;
   }
+  // Formats apply to the exact value, not to its Double.
   const AnsiString& format = ADisplayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
   if (!format.empty())
-    AText = FormatFloat(format, CurrencyToDouble(c));
+    AText = FormatFloat(format, c, FormatSettings());
   else if (FCurrency)
-    AText = FloatToStrF(CurrencyToDouble(c), ADisplayText ? ffCurrency : ffFixed, FPrecision,
-                        FormatSettings().CurrencyDecimals);
+    AText = CurrToStrF(c, ADisplayText ? ffCurrency : ffFixed, FormatSettings().CurrencyDecimals, FormatSettings());
   else
     AText = CurrToStr(c);
 }
@@ -1048,12 +1049,13 @@ void TFMTBCDField::GetText(AnsiString& AText, bool ADisplayText) {
     AText.clear();
     return;
   }
+  // Formats apply to the exact digits, not to their Double.
   const AnsiString& format = ADisplayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
   if (!format.empty())
-    AText = FormatFloat(format, decimals::ToDouble(value));
+    AText = FormatDecimal(format, decimals::OfText(value), FormatSettings());
   else if (FCurrency)
-    AText = FloatToStrF(decimals::ToDouble(value), ADisplayText ? ffCurrency : ffFixed, FPrecision,
-                        FormatSettings().CurrencyDecimals);
+    AText = DecimalToStrF(decimals::OfText(value), ADisplayText ? ffCurrency : ffFixed,
+                          FormatSettings().CurrencyDecimals, FormatSettings());
   else
     AText = decimals::WithSeparator(value, FormatSettings().DecimalSeparator);
 }

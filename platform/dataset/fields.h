@@ -466,7 +466,7 @@ class TBCDField : public TNumericField {
 };
 
 // An exact decimal of any scale (ftFMTBcd): the decimal text of the value
-// in the record (platform/dataset/decimals.h), so it sorts, compares and
+// in the record (platform/rtl/decimal.h), so it sorts, compares and
 // converts as a number whatever the decimal separator, and a value past
 // Currency's digits keeps every one of them.  Size is the scale; a value
 // written with more decimals is rounded to it.

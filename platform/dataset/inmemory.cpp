@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dataset/decimals.h"
+#include "platform/rtl/decimal.h"
 
 void TInMemoryDataSet::BeforeDestruction() {
   try {

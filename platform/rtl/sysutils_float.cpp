@@ -17,46 +17,17 @@
 
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/currtext.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
 
-// A finite double as decimal digits: Digits[0] is the digit of weight
-// 10^Exponent, the following ones of falling weights.  Empty digits mean a
-// value rounded away to zero.
-struct TDecimal {
-  bool Negative = false;
-  std::string Digits;
-  int Exponent = 0;
-  bool IsZero() const;
-};
+using decimals::RoundAt;
+using decimals::TDecimal;
 
-// Mantissa digits and exponent of a to_chars scientific text "d.ddde+XX".
-TDecimal ParseScientific(const char* AFirst, const char* ALast, bool ANegative) {
-  TDecimal d;
-  d.Negative = ANegative;
-  const char* p = AFirst;
-  for (; p < ALast && *p != 'e'; ++p)
-    if (*p != '.') d.Digits.push_back(*p);
-  int exp = 0;
-  if (p < ALast) std::from_chars(p + (p[1] == '+' ? 2 : 1), ALast, exp);
-  d.Exponent = exp;
-  return d;
-}
+TDecimal ShortestDecimal(double AValue) { return decimals::OfShortest(AValue); }
 
-TDecimal ShortestDecimal(double AValue) {
-  char buf[64];
-  double a = std::fabs(AValue);
-  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
-  return ParseScientific(buf, res.ptr, std::signbit(AValue));
-}
-
-TDecimal ExactDecimal(double AValue, int ADigits) {
-  char buf[64];
-  double a = std::fabs(AValue);
-  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, ADigits - 1);
-  return ParseScientific(buf, res.ptr, std::signbit(AValue));
-}
+TDecimal ExactDecimal(double AValue, int ADigits) { return decimals::OfDouble(AValue, ADigits); }
 
 // The decimal exponent of the first significant digit (0 for zero).
 int DecimalExponent(double AValue) {
@@ -66,24 +37,9 @@ int DecimalExponent(double AValue) {
 
 // The first ADigits (0 .. its length) of AFrom's digits, rounded half away
 // from zero at the next one.
-TDecimal Shortened(const TDecimal& AFrom, int ADigits) {
-  TDecimal d;
-  d.Negative = AFrom.Negative;
-  d.Exponent = AFrom.Exponent;
-  d.Digits = AFrom.Digits.substr(0, std::size_t(ADigits));
-  if (std::size_t(ADigits) < AFrom.Digits.size() && AFrom.Digits[std::size_t(ADigits)] >= '5') {
-    int i = ADigits - 1;
-    for (; i >= 0 && d.Digits[std::size_t(i)] == '9'; --i) d.Digits[std::size_t(i)] = '0';
-    if (i >= 0) {
-      ++d.Digits[std::size_t(i)];
-    } else {
-      d.Digits.insert(d.Digits.begin(), '1');
-      d.Digits.pop_back();
-      if (d.Digits.empty()) d.Digits = "1";
-      ++d.Exponent;
-    }
-  }
-  return d;
+TDecimal Shortened(TDecimal AFrom, int ADigits) {
+  decimals::RoundSignificant(AFrom, ADigits);
+  return AFrom;
 }
 
 // ADigits significant digits of a finite AValue by the rule above; ADigits
@@ -143,32 +99,27 @@ TDecimal ExtendedDecimal(double AValue, int ADigits) {
   return Shortened(ExactDecimal(AValue, kExtendedDigits), std::min(ADigits, kExtendedDigits));
 }
 
-bool TDecimal::IsZero() const {
-  return Digits.find_first_not_of('0') == std::string::npos;
-}
-
-// Fixed-point text with ADecimals decimals ("-" dropped when all digits are 0).
-AnsiString FixedText(double AValue, int ADecimals, char ADecimalSeparator) {
-  TDecimal d = RoundedDecimal(AValue, DecimalExponent(AValue) + 1 + ADecimals);
+// Fixed-point text of D with ADecimals decimals ("-" dropped when all
+// digits are 0), D rounded at that place before.
+AnsiString FixedDigitsText(const TDecimal& D, int ADecimals, char ADecimalSeparator) {
   AnsiString s;
-  if (d.Negative && !d.IsZero()) s.push_back('-');
-  // Digit k (0-based) has weight 10^(Exponent - k).
-  auto digitAt = [&](int pos) -> char {
-    int k = d.Exponent - pos;
-    return k >= 0 && k < static_cast<int>(d.Digits.size()) ? d.Digits[std::size_t(k)] : '0';
-  };
-  if (d.Digits.empty() || d.Exponent < 0) {
+  if (D.Negative && !D.IsZero()) s.push_back('-');
+  if (D.Digits.empty() || D.Exponent < 0) {
     s.push_back('0');
   } else {
-    for (int pos = d.Exponent; pos >= 0; --pos) s.push_back(digitAt(pos));
+    for (int pos = D.Exponent; pos >= 0; --pos) s.push_back(D.DigitAt(pos));
   }
   if (ADecimals > 0) {
     s.push_back(ADecimalSeparator);
-    for (int pos = -1; pos >= -ADecimals; --pos) s.push_back(digitAt(pos));
+    for (int pos = -1; pos >= -ADecimals; --pos) s.push_back(D.DigitAt(pos));
   }
   return s;
 }
 
+AnsiString FixedText(double AValue, int ADecimals, char ADecimalSeparator) {
+  return FixedDigitsText(RoundedDecimal(AValue, DecimalExponent(AValue) + 1 + ADecimals), ADecimals,
+                         ADecimalSeparator);
+}
 
 // The longest fixed-point text the platform writes; longer ones switch to
 // the exponent form.
@@ -195,10 +146,8 @@ AnsiString ExponentText(double AValue, int APrecision, int AExpDigits, char ADec
   return s + digits;
 }
 
-// AExtended: the digits of the value taken in extended precision
-// (ExtendedDecimal), as FormatFloat takes it.
-AnsiString GeneralText(double AValue, int APrecision, char ADecimalSeparator, bool AExtended = false) {
-  TDecimal d = AExtended ? ExtendedDecimal(AValue, APrecision) : RoundedDecimal(AValue, APrecision);
+// The general form of digits already rounded to APrecision significant ones.
+AnsiString GeneralDigitsText(TDecimal d, int APrecision, char ADecimalSeparator) {
   if (d.IsZero()) return "0";
   while (d.Digits.size() > 1 && d.Digits.back() == '0') d.Digits.pop_back();
   AnsiString s = d.Negative ? "-" : "";
@@ -223,6 +172,13 @@ AnsiString GeneralText(double AValue, int APrecision, char ADecimalSeparator, bo
   s.push_back(ADecimalSeparator);
   s.append(d.Digits, std::size_t(e + 1));
   return s;
+}
+
+// AExtended: the digits of the value taken in extended precision
+// (ExtendedDecimal), as FormatFloat takes it.
+AnsiString GeneralText(double AValue, int APrecision, char ADecimalSeparator, bool AExtended = false) {
+  return GeneralDigitsText(AExtended ? ExtendedDecimal(AValue, APrecision) : RoundedDecimal(AValue, APrecision),
+                           APrecision, ADecimalSeparator);
 }
 
 // Fixed text, or the short exponent form when it would be too long.  The
@@ -454,53 +410,29 @@ bool TryStrToFloatChecked(std::string_view S, Extended& AValue, const TFormatSet
 // --- Currency ----------------------------------------------------------------
 
 AnsiString CurrToStr(Currency AValue, const TFormatSettings& AFS) {
-  const bool negative = AValue.Value < 0;
-  QWord magnitude = negative ? QWord(0) - QWord(AValue.Value) : QWord(AValue.Value);
-  AnsiString s = negative ? "-" : "";
-  s += std::to_string(magnitude / QWord(Currency::Scale));
-  AnsiString fraction = std::to_string(magnitude % QWord(Currency::Scale));
-  fraction.insert(0, 4 - fraction.size(), '0');
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) {
-    s.push_back(AFS.DecimalSeparator);
-    s += fraction;
-  }
-  return s;
+  return decimals::Text(decimals::OfCurrency(AValue), AFS.DecimalSeparator);
 }
 
 AnsiString CurrToStr(Currency AValue) { return CurrToStr(AValue, FormatSettings()); }
 
-namespace {
-// The exact text of a Currency with ADigits (0 .. 18) decimals, rounded half
-// away from zero.
-AnsiString CurrencyFixedText(Currency AValue, int ADigits, char ADecimalSeparator) {
-  const bool negative = AValue.Value < 0;
-  unsigned __int128 m = negative ? QWord(0) - QWord(AValue.Value) : QWord(AValue.Value);
-  unsigned __int128 unit = 1;
-  for (int i = ADigits; i < 4; ++i) unit *= 10;
-  m = (m + unit / 2) / unit;
-  for (int i = 4; i < ADigits; ++i) m *= 10;
-  AnsiString digits;
-  for (; m != 0; m /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
-  const bool zero = digits.empty();
-  if (digits.size() <= static_cast<std::size_t>(ADigits)) digits.insert(0, ADigits + 1 - digits.size(), '0');
-  if (ADigits > 0) digits.insert(digits.size() - ADigits, 1, ADecimalSeparator);
-  return negative && !zero ? "-" + digits : digits;
+AnsiString DecimalToStrF(const TDecimal& AValue, TFloatFormat AFormat, Integer ADigits, const TFormatSettings& AFS) {
+  const char ds = AFS.DecimalSeparator;
+  const int digits = std::clamp<int>(ADigits < 0 ? 2 : ADigits, 0, 18);
+  TDecimal d = AValue;
+  RoundAt(d, -digits);
+  AnsiString s = FixedDigitsText(d, digits, ds);
+  if (AFormat == ffFixed) return s;
+  s = AddThousands(s, ds, AFS.ThousandSeparator);
+  if (AFormat != ffCurrency) return s;
+  const bool negative = s[0] == '-';
+  return CurrencyText(negative ? s.substr(1) : s, negative, AFS);
 }
-}  // namespace
 
 AnsiString CurrToStrF(Currency AValue, TFloatFormat AFormat, Integer ADigits, const TFormatSettings& AFS) {
   if (AFormat != ffFixed && AFormat != ffNumber && AFormat != ffCurrency)
     return FloatToStrF(static_cast<double>(static_cast<long double>(AValue.Value) / Currency::Scale), AFormat,
                        17, ADigits, AFS);
-  const char ds = AFS.DecimalSeparator;
-  const int digits = std::clamp<int>(ADigits < 0 ? 2 : ADigits, 0, 18);
-  AnsiString s = CurrencyFixedText(AValue, digits, ds);
-  if (AFormat == ffFixed) return s;
-  s = AddThousands(s, ds, AFS.ThousandSeparator);
-  if (AFormat == ffNumber) return s;
-  const bool negative = s[0] == '-';
-  return CurrencyText(negative ? s.substr(1) : s, negative, AFS);
+  return DecimalToStrF(decimals::OfCurrency(AValue), AFormat, ADigits, AFS);
 }
 
 namespace {
@@ -581,26 +513,6 @@ bool StrToBool(std::string_view S) {
 
 namespace {
 
-// The sections of a FormatFloat pattern (split at ";" outside quotes).
-std::vector<std::string_view> PatternSections(std::string_view AFormat) {
-  std::vector<std::string_view> sections;
-  std::size_t start = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < AFormat.size(); ++i) {
-    char c = AFormat[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == ';') {
-      sections.push_back(AFormat.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  sections.push_back(AFormat.substr(start));
-  return sections;
-}
-
 // What a section asks for: digit placeholders around the first ".", the
 // thousand separator and the exponent.
 struct TPatternShape {
@@ -656,35 +568,60 @@ TPatternShape AnalyzeSection(std::string_view S) {
   return shape;
 }
 
-// Rounds a digit string (weights from AExponent down) at the digit of weight
-// 10^APosition, half away from zero.
-void RoundAt(TDecimal& D, int APosition) {
-  int keep = D.Exponent - APosition + 1;
-  if (keep >= static_cast<int>(D.Digits.size())) return;
-  if (keep < 0) {
-    D.Digits.clear();
-    return;
+
+// A FormatFloat pattern read once: its sections (split at ";" outside
+// quotes) and what each asks for.
+struct TParsedPattern {
+  std::string Text;
+  std::vector<std::pair<std::size_t, std::size_t>> Sections;  // offset, length in Text
+  std::vector<TPatternShape> Shapes;
+  std::string_view Section(std::size_t AIndex) const {
+    return std::string_view(Text).substr(Sections[AIndex].first, Sections[AIndex].second);
   }
-  const bool up = D.Digits[std::size_t(keep)] >= '5';
-  D.Digits.resize(std::size_t(keep));
-  if (!up) return;
-  int i = keep - 1;
-  for (; i >= 0 && D.Digits[std::size_t(i)] == '9'; --i) D.Digits[std::size_t(i)] = '0';
-  if (i >= 0) {
-    ++D.Digits[std::size_t(i)];
-  } else {
-    D.Digits.insert(D.Digits.begin(), '1');
-    ++D.Exponent;
+};
+
+void ParsePattern(std::string_view AFormat, TParsedPattern& P) {
+  P.Text.assign(AFormat);
+  P.Sections.clear();
+  P.Shapes.clear();
+  std::size_t start = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < AFormat.size(); ++i) {
+    const char c = AFormat[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      P.Sections.emplace_back(start, i - start);
+      start = i + 1;
+    }
   }
+  P.Sections.emplace_back(start, AFormat.size() - start);
+  for (std::size_t i = 0; i < P.Sections.size(); ++i) P.Shapes.push_back(AnalyzeSection(P.Section(i)));
 }
 
-AnsiString FormatSection(std::string_view S, double AValue, const TFormatSettings& AFS) {
-  const TPatternShape shape = AnalyzeSection(S);
+// Programs format with a few patterns over and over: the last ones read are
+// kept (per thread), so a pattern is parsed once.
+const TParsedPattern& ParsedPattern(std::string_view AFormat) {
+  constexpr std::size_t kKept = 8;
+  thread_local TParsedPattern kept[kKept];
+  thread_local std::size_t used = 0, next = 0;
+  for (std::size_t i = 0; i < used; ++i)
+    if (kept[i].Text == AFormat) return kept[i];
+  TParsedPattern& slot = kept[next];
+  next = (next + 1) % kKept;
+  used = std::max(used, next == 0 ? kKept : next);
+  ParsePattern(AFormat, slot);
+  return slot;
+}
+
+// Lays out the magnitude D (digits not yet rounded; ANonZero: the value is
+// not zero) by a section of a pattern.
+AnsiString FormatSection(std::string_view S, const TPatternShape& shape, TDecimal d, bool ANonZero,
+                         const TFormatSettings& AFS) {
   const bool exponentForm = shape.ExpPos != std::string_view::npos;
-  // The platform works from 17 significant digits of the value in extended
-  // precision, rounded once more here.
-  TDecimal d = ExtendedDecimal(AValue, 17);
-  if (AValue == 0) d.Digits.clear();
+  if (!ANonZero) d.Digits.clear();
   AnsiString intDigits, decDigits, expText;
   int exponent = 0;
   if (exponentForm) {
@@ -696,18 +633,14 @@ AnsiString FormatSection(std::string_view S, double AValue, const TFormatSetting
   } else {
     RoundAt(d, -shape.DecPlaceholders);
   }
-  auto digitAt = [&](int pos) -> char {
-    int k = d.Exponent - pos;
-    return k >= 0 && k < static_cast<int>(d.Digits.size()) ? d.Digits[std::size_t(k)] : '0';
-  };
-  for (int pos = std::max(d.Digits.empty() ? -1 : d.Exponent, 0); pos >= 0; --pos) intDigits.push_back(digitAt(pos));
+  for (int pos = std::max(d.Digits.empty() ? -1 : d.Exponent, 0); pos >= 0; --pos) intDigits.push_back(d.DigitAt(pos));
   while (!intDigits.empty() && intDigits[0] == '0') intDigits.erase(0, 1);
   const int minInt = exponentForm && shape.IntPlaceholders > 0 ? std::max(shape.MinIntDigits, 1) : shape.MinIntDigits;
   if (static_cast<int>(intDigits.size()) < minInt) intDigits.insert(0, std::size_t(minInt) - intDigits.size(), '0');
-  for (int pos = -1; pos >= -shape.DecPlaceholders; --pos) decDigits.push_back(digitAt(pos));
+  for (int pos = -1; pos >= -shape.DecPlaceholders; --pos) decDigits.push_back(d.DigitAt(pos));
   // Optional decimals lose their trailing zeros, except where a value that
   // is not zero rounded away to zero.
-  const bool roundedAway = AValue != 0 && d.Digits.find_first_not_of('0') == std::string::npos;
+  const bool roundedAway = ANonZero && d.Digits.find_first_not_of('0') == std::string::npos;
   if (!roundedAway || exponentForm)
     while (static_cast<int>(decDigits.size()) > shape.MinDecimals && decDigits.back() == '0') decDigits.pop_back();
   if (shape.Thousands && AFS.ThousandSeparator != '\0') {
@@ -777,25 +710,89 @@ AnsiString FormatSection(std::string_view S, double AValue, const TFormatSetting
 
 }  // namespace
 
+namespace {
+
+// The digits FormatFloat rounds a double's magnitude from, to be cut after
+// AKeep significant digits: the platform takes 17 digits of the value in
+// extended precision (ExtendedDecimal).  Where the cut falls within 15
+// digits and the shortest text AShortest has at most 15, the cut of the
+// shortest text is the same (the two lie closer together than half a unit
+// of the cut's place), but for a shortest text that ends in a 5 just after
+// the cut: the tie is decided by the digits beyond.  (Below the normal
+// doubles the shortest text says too little.)
+TDecimal DigitsToCut(double AMagnitude, const TDecimal& AShortest, int AKeep) {
+  const int n = static_cast<int>(AShortest.Digits.size());
+  if (n <= 15 && AKeep <= 15 && AMagnitude >= std::numeric_limits<double>::min() &&
+      !(AKeep == n - 1 && AKeep >= 0 && AShortest.Digits.back() == '5'))
+    return AShortest;
+  return ExtendedDecimal(AMagnitude, 17);
+}
+
+// A pattern applied to a magnitude's digits; ANegative and ANonZero say
+// what the value was.  AGeneral gives the general form (an empty section).
+template <class TGeneral>
+AnsiString FormatByPattern(std::string_view AFormat, const TDecimal& AMagnitude, bool ANegative, bool ANonZero,
+                           const TFormatSettings& AFS, TGeneral AGeneral) {
+  const TParsedPattern& pattern = ParsedPattern(AFormat);
+  std::size_t index = 0;
+  if (!ANonZero) {
+    if (pattern.Sections.size() >= 3 && pattern.Sections[2].second != 0) index = 2;
+  } else if (ANegative && pattern.Sections.size() >= 2) {
+    index = 1;
+  }
+  const std::string_view section = pattern.Section(index);
+  if (section.empty()) return AGeneral();
+  AnsiString s = FormatSection(section, pattern.Shapes[index], AMagnitude, ANonZero, AFS);
+  return ANegative && ANonZero && index == 0 ? "-" + s : s;
+}
+
+}  // namespace
+
 AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatSettings& AFS) {
   if (std::isnan(AValue)) RaiseNew<EInvalidOp>(RtlMsg::SInvalidOp);
   if (std::isinf(AValue)) return SpecialText(AValue);
-  const std::vector<std::string_view> sections = PatternSections(AFormat);
-  std::size_t index = 0;
-  if (AValue == 0) {
-    if (sections.size() >= 3 && !sections[2].empty()) index = 2;
-  } else if (AValue < 0 && sections.size() >= 2) {
-    index = 1;
-  }
-  const std::string_view section = sections[index];
+  const double magnitude = std::fabs(AValue);
+  const TDecimal shortest = AValue == 0 ? TDecimal() : decimals::OfShortest(magnitude);
   // The general form, of the value in extended precision.
-  auto general = [&] { return GeneralText(AValue, 15, AFS.DecimalSeparator, true); };
-  if (section.empty()) return general();
-  const bool exponentForm = AnalyzeSection(section).ExpPos != std::string_view::npos;
+  auto general = [&] {
+    if (AValue != 0 && shortest.Digits.size() <= 15) {
+      TDecimal d = shortest;
+      d.Negative = AValue < 0;
+      return GeneralDigitsText(d, 15, AFS.DecimalSeparator);
+    }
+    return GeneralText(AValue, 15, AFS.DecimalSeparator, true);
+  };
+  const TParsedPattern& pattern = ParsedPattern(AFormat);
+  const std::size_t index = AValue < 0 && pattern.Sections.size() >= 2 ? 1 : 0;
+  const TPatternShape& shape = pattern.Shapes[AValue == 0 ? 0 : index];
+  const bool exponentForm = shape.ExpPos != std::string_view::npos;
   // From 1E17 on the platform gives up the pattern for the general form.
-  if (!exponentForm && AValue != 0 && DecimalExponent(AValue) >= 17) return general();
-  AnsiString s = FormatSection(section, std::fabs(AValue), AFS);
-  return AValue < 0 && index == 0 ? "-" + s : s;
+  if (!exponentForm && AValue != 0 && shortest.Exponent >= 17 && !pattern.Section(index).empty()) return general();
+  const int keep =
+      exponentForm ? shape.IntPlaceholders + shape.DecPlaceholders : shortest.Exponent + 1 + shape.DecPlaceholders;
+  const TDecimal digits = AValue == 0 ? TDecimal() : DigitsToCut(magnitude, shortest, keep);
+  return FormatByPattern(AFormat, digits, AValue < 0, AValue != 0, AFS, general);
+}
+
+AnsiString FormatFloat(std::string_view AFormat, Currency AValue, const TFormatSettings& AFS) {
+  TDecimal d = decimals::OfCurrency(AValue);
+  const bool negative = d.Negative;
+  d.Negative = false;
+  auto general = [&] {
+    TDecimal g = decimals::OfCurrency(AValue);
+    decimals::RoundSignificant(g, 15);
+    return GeneralDigitsText(g, 15, AFS.DecimalSeparator);
+  };
+  return FormatByPattern(AFormat, d, negative, !d.IsZero(), AFS, general);
+}
+
+AnsiString FormatDecimal(std::string_view AFormat, const decimals::TDecimal& AValue, const TFormatSettings& AFS) {
+  TDecimal d = AValue;
+  decimals::Normalize(d);
+  const bool negative = AValue.Negative;
+  d.Negative = false;
+  auto general = [&] { return AnsiString(decimals::Text(AValue, AFS.DecimalSeparator)); };
+  return FormatByPattern(AFormat, d, negative, !d.Digits.empty(), AFS, general);
 }
 
 AnsiString FormatFloat(std::string_view AFormat, Extended AValue) {

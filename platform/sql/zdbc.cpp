@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/dataset/decimals.h"
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(EZSQLThrowable)

@@ -1,7 +1,7 @@
 // The exact-decimal field against the platform's (tests/oracle/dataset/
 // exactdec.pas): a numeric(12,6) field written and read under the decimal
 // separators "." and ",", sorted and located; and the decimal texts it
-// keeps (platform/dataset/decimals.h).
+// keeps (platform/rtl/decimal.h).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/bufdataset/bufdataset.h"
-#include "platform/dataset/decimals.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/platform/oracle_lines.h"
