@@ -609,9 +609,18 @@ bool FitDecimalDigits(std::string_view AText, AnsiString& AOut) {
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
   const std::size_t wholeDigits = whole == "0" ? 0 : whole.size();
   constexpr std::size_t kDigits = decimals::kDecimalDigits;
+  // The text of a sign, whole digits and decimals (appended: g++ 12's
+  // optimiser takes a prefixed copy for an overlapping one).
+  auto join = [&](std::string_view AWhole, std::string_view AFraction) {
+    AOut.assign(sign);
+    AOut.append(AWhole.empty() ? std::string_view("0") : AWhole);
+    if (!AFraction.empty()) {
+      AOut.push_back('.');
+      AOut.append(AFraction);
+    }
+  };
   if (wholeDigits + fraction.size() <= kDigits) {
-    AOut = AnsiString(sign) + AnsiString(whole.empty() ? std::string_view("0") : whole) +
-           (fraction.empty() ? AnsiString() : "." + AnsiString(fraction));
+    join(whole, fraction);
     return true;
   }
   if (wholeDigits > kDigits) return false;
@@ -633,7 +642,7 @@ bool FitDecimalDigits(std::string_view AText, AnsiString& AOut) {
   while (!frac.empty() && frac.back() == '0') frac.pop_back();
   while (out.size() > 1 && out[0] == '0') out.erase(0, 1);
   if ((out == "0" ? 0 : out.size()) + frac.size() > kDigits) return false;
-  AOut = AnsiString(sign) + out + (frac.empty() ? std::string() : "." + frac);
+  join(out, frac);
   return true;
 }
 
