@@ -290,6 +290,19 @@ Integer TBufDataset::CompareRows(const TRow* A, const TRow* B, const std::vector
     Integer r = 0;
     if (nullA || nullB) {
       r = nullA == nullB ? 0 : (nullA ? -1 : 1);
+    } else if (slot.Blob) {
+      // Memos by their texts as strings are sorted; other blobs by their
+      // bytes.
+      auto text = [&](const TRow* ARow) {
+        const std::vector<AnsiString>& texts = ARow->Blobs.Texts();
+        const auto i = static_cast<std::size_t>(key.Field);
+        return i < texts.size() ? std::string_view(texts[i]) : std::string_view();
+      };
+      const std::string_view sa = text(A), sb = text(B);
+      if (slot.Type == ftMemo || slot.Type == ftFmtMemo || slot.Type == ftWideMemo)
+        r = key.CaseInsensitive ? AnsiCompareText(sa, sb) : AnsiCompareStr(sa, sb);
+      else
+        r = sa.compare(sb) < 0 ? -1 : (sa == sb ? 0 : 1);
     } else {
       const Byte* a = A->Data.data() + slot.Offset;
       const Byte* b = B->Data.data() + slot.Offset;

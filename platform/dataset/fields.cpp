@@ -1009,7 +1009,13 @@ Double TFMTBCDField::GetAsFloat() {
   return GetDecimal(value) ? decimals::ToDouble(value) : 0.0;
 }
 
-Integer TFMTBCDField::GetAsInteger() { return static_cast<Integer>(RoundToInt64(GetAsFloat())); }
+// Rounded half away from zero as AsLargeInt rounds; past Integer's range
+// it raises as AsLargeInt does past Int64's.
+Integer TFMTBCDField::GetAsInteger() {
+  const Int64 v = GetAsLargeInt();
+  if (v != static_cast<Integer>(v)) RaiseNew<EIntOverflow>(RtlMsg::SIntOverflow);
+  return static_cast<Integer>(v);
+}
 
 Int64 TFMTBCDField::GetAsLargeInt() {
   std::string value;
@@ -1030,12 +1036,11 @@ AnsiString TFMTBCDField::GetAsString() {
 }
 
 Variant TFMTBCDField::GetAsVariant() {
-  std::string value, back;
+  std::string value;
   if (!GetDecimal(value)) return Variant::Null();
-  // A number where a double holds it exactly; else the exact digits.
-  const double d = decimals::ToDouble(value);
-  if (decimals::FromDouble(d, back) && back == value) return d;
-  return AnsiString(value);
+  // A number in every operator and comparison of a script: the nearest
+  // double (the exact digits are AsString's).
+  return decimals::ToDouble(value);
 }
 
 void TFMTBCDField::GetText(AnsiString& AText, bool ADisplayText) {

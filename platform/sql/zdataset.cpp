@@ -260,6 +260,7 @@ void TZAbstractRODataset::ExecSQL() {
 }
 
 void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
+  FUnread.clear();
   FieldDefs()->Clear();
   const std::vector<zdbc::TColumnInfo>& columns = AResult.Columns();
   for (const zdbc::TColumnInfo& column : columns) {
@@ -288,13 +289,18 @@ void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
 
 void TZAbstractRODataset::FillRow(TRow* ARow, zdbc::TResultSet& AResult) {
   const Integer count = static_cast<Integer>(AResult.Columns().size());
+  // (A streamed row is read into the row of the one before.)
+  if (!FUnread.empty())
+    for (Integer c = 0; c < count; ++c) ForgetUnread(ARow, c);
   for (Integer c = 0; c < count; ++c) {
     // Straight into the row where the field holds the driver's value as
     // it is; through a Variant, converted or refused, where not.
     zdbc::TCell cell;
     if (AResult.Cell(c, cell)) {
       switch (cell.Kind) {
-        case zdbc::TCell::ckNull: continue;
+        case zdbc::TCell::ckNull:
+          NoteUnread(ARow, AResult, c, true);
+          continue;
         case zdbc::TCell::ckInteger:
           if (PutFetched(ARow, c, cell.Int)) continue;
           break;
@@ -306,8 +312,17 @@ void TZAbstractRODataset::FillRow(TRow* ARow, zdbc::TResultSet& AResult) {
           break;
       }
     }
-    SetFetchedValue(ARow, c, AResult.Value(c));
+    const Variant value = AResult.Value(c);
+    SetFetchedValue(ARow, c, value);
+    NoteUnread(ARow, AResult, c, value.IsNull());
   }
+}
+
+void TZAbstractRODataset::NoteUnread(TRow* ARow, zdbc::TResultSet& AResult, Integer AFieldIndex, bool ANull) {
+  if (ANull && AResult.Unread(AFieldIndex))
+    FUnread.insert(UnreadKey(ARow, AFieldIndex));
+  else if (!FUnread.empty())
+    ForgetUnread(ARow, AFieldIndex);
 }
 
 void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
@@ -355,6 +370,7 @@ bool TZAbstractRODataset::ReadStreamedRow(TRow* ARow) {
 
 void TZAbstractRODataset::InternalClose() {
   FStream.reset();
+  FUnread.clear();
   inherited::InternalClose();
 }
 
@@ -631,12 +647,16 @@ void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
     AnsiString text;
     for (Integer i : keys) {
       const Variant value = RowValue(old, i);
+      // A value the dataset could not read is not known to be Null.
+      if (value.IsNull() && IsUnread(ARow, i)) continue;
       text += text.empty() ? " where " : " and ";
       if (value.IsNull())
         text += column(i) + " is null";
       else
         text += column(i) + " = " + marker(value, FieldDefs()->Items(i)->DataType());
     }
+    // Never a statement over every row: a row found by nothing is none.
+    if (text.empty()) Raise(new EZDatabaseError("Record not found or changed by another user"));
     return text;
   };
   switch (AKind) {
@@ -659,11 +679,16 @@ void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
       for (Integer i = 0; i < count; ++i) {
         const Variant value = RowValue(ARow, i);
         if (FUpdateMode == umUpdateChanged && SameKeyValue(value, RowValue(old, i))) continue;
+        // An unread value left as it was read stays on the server as it is.
+        if (value.IsNull() && IsUnread(ARow, i)) continue;
         sets += (sets.empty() ? "" : ", ") + column(i) + " = " + marker(value, FieldDefs()->Items(i)->DataType());
       }
       if (sets.empty()) return;
       const AnsiString sql = "update " + table + " set " + sets + where();
       RunChecked(sql, values, true, keyed);
+      // What was written is known now.
+      for (Integer i = 0; i < count; ++i)
+        if (!RowValue(ARow, i).IsNull()) ForgetUnread(ARow, i);
       break;
     }
     case ukDelete: {
@@ -702,7 +727,11 @@ void TZAbstractDataset::RefreshCurrentRow(bool) {
   std::unique_ptr<zdbc::TResultSet> result =
       FConnection->RunSQL("select " + columns + " from " + table + where, values, rows);
   if (!result || !result->Next()) return;
-  for (Integer i = 0; i < FieldDefs()->Count(); ++i) SetRowValue(row, i, result->Value(i));
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+    const Variant value = result->Value(i);
+    SetRowValue(row, i, value);
+    NoteUnread(row, *result, i, value.IsNull());
+  }
   Resync(TResyncMode{});
 }
 

@@ -10,7 +10,9 @@
 // whose values are bound.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "platform/bufdataset/bufdataset.h"
 #include "platform/sql/zconnection.h"
@@ -105,6 +107,16 @@ class TZAbstractRODataset : public TBufDataset {
   void SQLChanged(TObject* ASender);
   virtual void StatementChanged();
 
+  // Whether a row's value of a field was read as Null because the driver
+  // could not read what the server holds there (zdbc::TResultSet::Unread):
+  // such a value is neither written back nor used to find the row.
+  bool IsUnread(const TRow* ARow, Integer AFieldIndex) const {
+    return !FUnread.empty() && FUnread.contains(UnreadKey(ARow, AFieldIndex));
+  }
+  void ForgetUnread(const TRow* ARow, Integer AFieldIndex) { FUnread.erase(UnreadKey(ARow, AFieldIndex)); }
+  // Notes the unread values of the result's current row in ARow.
+  void NoteUnread(TRow* ARow, zdbc::TResultSet& AResult, Integer AFieldIndex, bool ANull);
+
   TZAbstractConnection* FConnection = nullptr;
   TStringList* FSQL;
   TParams* FParams;
@@ -126,6 +138,11 @@ class TZAbstractRODataset : public TBufDataset {
   TSortType FSortType = stAscending;
   TUpdateStatusSet FShowRecordTypes{usModified, usInserted, usUnmodified};
   Integer FFetchRow = 0;
+  // The unread values: a row's id and a field's index.
+  static std::uint64_t UnreadKey(const TRow* ARow, Integer AFieldIndex) {
+    return (static_cast<std::uint64_t>(ARow->Id) << 32) | static_cast<std::uint32_t>(AFieldIndex);
+  }
+  std::unordered_set<std::uint64_t> FUnread;
 };
 
 class TZAbstractDataset : public TZAbstractRODataset {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(EZSQLThrowable)
@@ -583,6 +584,72 @@ AnsiString ScaledText(Int64 AValue, Integer AScale) {
     digits.insert(digits.size() - scale, 1, '.');
   }
   return negative ? "-" + digits : digits;
+}
+
+void SetTextType(TColumnInfo& AColumn, Int64 ABytes) {
+  if (ABytes > 0 && ABytes <= kStringFieldBytes) {
+    AColumn.Type = ftString;
+    AColumn.Size = static_cast<Integer>(ABytes);
+  } else {
+    AColumn.Type = ftMemo;
+    AColumn.Size = 0;
+  }
+}
+
+bool FitDecimalDigits(std::string_view AText, AnsiString& AOut) {
+  std::string_view sign;
+  if (!AText.empty() && (AText[0] == '-' || AText[0] == '+')) {
+    sign = AText.substr(0, AText[0] == '-' ? 1 : 0);
+    AText.remove_prefix(1);
+  }
+  const std::size_t point = AText.find('.');
+  std::string_view whole = AText.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : AText.substr(point + 1);
+  while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  const std::size_t wholeDigits = whole == "0" ? 0 : whole.size();
+  constexpr std::size_t kDigits = decimals::kDecimalDigits;
+  // The text of a sign, whole digits and decimals (appended: g++ 12's
+  // optimiser takes a prefixed copy for an overlapping one).
+  auto join = [&](std::string_view AWhole, std::string_view AFraction) {
+    AOut.assign(sign);
+    AOut.append(AWhole.empty() ? std::string_view("0") : AWhole);
+    if (!AFraction.empty()) {
+      AOut.push_back('.');
+      AOut.append(AFraction);
+    }
+  };
+  if (wholeDigits + fraction.size() <= kDigits) {
+    join(whole, fraction);
+    return true;
+  }
+  if (wholeDigits > kDigits) return false;
+  // The digits kept, and one more up where the first dropped is 5 or more.
+  std::string digits = std::string(whole.empty() ? std::string_view("0") : whole) +
+                       std::string(fraction.substr(0, kDigits - wholeDigits));
+  const std::size_t kept = kDigits - wholeDigits;
+  if (fraction[kept] >= '5') {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i - 1];
+  }
+  const std::size_t wholeSize = digits.size() - kept;
+  std::string out(digits.substr(0, wholeSize));
+  std::string frac = digits.substr(wholeSize);
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  while (out.size() > 1 && out[0] == '0') out.erase(0, 1);
+  if ((out == "0" ? 0 : out.size()) + frac.size() > kDigits) return false;
+  join(out, frac);
+  return true;
+}
+
+bool NotADecimal(std::string_view AText) {
+  if (!AText.empty() && (AText[0] == '-' || AText[0] == '+')) AText.remove_prefix(1);
+  return AnsiSameText(AnsiString(AText), "NaN") || AnsiSameText(AnsiString(AText), "Infinity") ||
+         AnsiSameText(AnsiString(AText), "inf");
 }
 
 Variant DecimalValue(std::string_view AText, TFieldType AType) {

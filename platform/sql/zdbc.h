@@ -150,6 +150,11 @@ class TResultSet {
   // The value of a column of the current row as a cell: false when the
   // driver gives it by Value only (the default).
   virtual bool Cell(Integer AColumn, TCell& ACell) { return false; }
+  // Whether a column of the current row that came as Null holds a value
+  // the driver could not read (a date of no calendar, a NaN in an exact
+  // column): the dataset then never writes that Null back nor matches the
+  // row by it.  False for a true Null (the default).
+  virtual bool Unread(Integer AColumn) { return false; }
   // For a reader that keeps every row (a dataset's cache), called before
   // the first Next: the column types are to hold every value whole.  A
   // driver whose types come from the values (SQLite) then checks every
@@ -439,7 +444,22 @@ TFieldType NumericFieldType(Integer APrecision, Integer AScale);
 void SetNumericType(TColumnInfo& AColumn);
 // The exact decimal text of a scaled integer (AValue / 10^AScale).
 AnsiString ScaledText(Int64 AValue, Integer AScale);
+// The bytes a string field keeps of a text column at most: a column
+// declared longer (varchar(65535), moved from another server) reads as a
+// memo, which takes the bytes of its values, not of its declared size.
+inline constexpr Int64 kStringFieldBytes = 8192;
+// A text column of ABytes declared bytes (0 or less: no length) as a
+// string field of that size, or as a memo.
+void SetTextType(TColumnInfo& AColumn, Int64 ABytes);
 // The value of a decimal text in that field type.
 Variant DecimalValue(std::string_view AText, TFieldType AType);
+// A server's plain decimal text ("-12.50") with more digits than an
+// exact-decimal field keeps, its decimals rounded (half away from zero)
+// to those digits: false when its integer digits alone are more.  A text
+// that fits comes as it is.
+bool FitDecimalDigits(std::string_view AText, AnsiString& AOut);
+// Whether a server's decimal text is one of its words for a NaN or an
+// infinity ("NaN", "Infinity", "-Infinity", "inf"...): no exact number.
+bool NotADecimal(std::string_view AText);
 
 }  // namespace zdbc

@@ -102,11 +102,8 @@ TColumnInfo MyColumnOf(const MYSQL_FIELD& F) {
     case MYSQL_TYPE_STRING:
       if (binary) {
         c.Type = ftBlob;
-      } else if (F.length > 0 && F.length <= 65535) {
-        c.Type = ftString;
-        c.Size = static_cast<Integer>(F.length);
       } else {
-        c.Type = ftMemo;
+        SetTextType(c, static_cast<Int64>(F.length));
       }
       break;
     default: c.Type = ftMemo; break;
@@ -193,6 +190,10 @@ class TMyResult : public TResultSet {
     if (FAhead.Active()) return FAhead.Value(AColumn);
     return RowValue(AColumn);
   }
+  // A value there that came as Null: a date of no calendar.
+  bool Unread(Integer AColumn) override {
+    return !FAhead.Active() && FOnRow && !FNulls[static_cast<std::size_t>(AColumn)];
+  }
   void ReadAhead() override {
     if (!FConnection || FAhead.Active()) return;
     FAhead.Fill(FColumns.size(), FOnRow, [this] { return !FDone && FetchRow(); },
@@ -233,9 +234,14 @@ class TMyResult : public TResultSet {
       case ftDate:
       case ftTime:
       case ftDateTime:
-        // The zero dates of MySQL are no dates.
-        if (text.rfind("0000-00-00", 0) == 0) return Variant::Null();
-        return Variant::FromDate(SQLToDate(text));
+      {
+        // The zero dates of MySQL and its dates with a zero month or day
+        // ("2024-05-00", which its default SQL mode stores) are no dates:
+        // Null, and unread (Unread).
+        TDateTime value = 0;
+        if (!TryISOToDate(text, value)) return Variant::Null();
+        return Variant::FromDate(value);
+      }
       default: return AnsiString(text);
     }
   }

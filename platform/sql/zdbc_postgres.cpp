@@ -149,12 +149,7 @@ TColumnInfo ColumnOf(Oid AType, int AMod) {
     case kUuid: c.Type = ftGuid; c.Size = 38; break;
     case kBpChar:
     case kVarChar:
-      if (AMod > 4) {
-        c.Type = ftString;
-        c.Size = (AMod - 4) * 4;
-      } else {
-        c.Type = ftMemo;
-      }
+      SetTextType(c, AMod > 4 ? (static_cast<Int64>(AMod) - 4) * 4 : 0);
       break;
     default: c.Type = ftMemo; break;
   }
@@ -219,7 +214,21 @@ Variant PgValue(const TPgApi& AApi, const PGresult* ARes, int ARow, Integer ACol
       if (std::strcmp(p, "NaN") == 0 || std::strcmp(p, "Infinity") == 0 || std::strcmp(p, "-Infinity") == 0)
         return std::strtod(p, nullptr);
       return std::strtod(p, nullptr);
-    case ftBCD: return DecimalValue(std::string_view(p, static_cast<std::size_t>(n)), ftBCD);
+    case ftBCD:
+    case ftFMTBcd: {
+      const std::string_view text(p, static_cast<std::size_t>(n));
+      // A NaN or an infinity of a numeric column is no exact number: Null,
+      // and unread (Unread).
+      if (NotADecimal(text)) return Variant::Null();
+      if (AInfo.Type == ftBCD) return DecimalValue(text, ftBCD);
+      // More digits than the field keeps (an unconstrained numeric's
+      // products, powers): its decimals rounded to them; a number of more
+      // integer digits is none the field holds (a kept result reads such
+      // a column as floats: TPgResult).
+      AnsiString fitted;
+      if (!FitDecimalDigits(text, fitted)) return Variant::Null();
+      return fitted;
+    }
     case ftDate:
     case ftTime:
     case ftDateTime: {
@@ -242,11 +251,33 @@ class TPgResult : public TResultSet {
  public:
   TPgResult(const TPgApi& AApi, PGresult* ARes) : FApi(AApi), FRes(ARes), FRows(AApi.ntuples(ARes)) {
     FColumns = ColumnsOf(FApi, FRes);
+    // An exact column holding a number of more integer digits than an
+    // exact-decimal field keeps reads as floats, as the server's float
+    // output gives such numbers.
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      if (FColumns[c].Type != ftFMTBcd) continue;
+      AnsiString fitted;
+      for (int r = 0; r < FRows; ++r) {
+        const int column = static_cast<int>(c);
+        if (FApi.getisnull(FRes, r, column)) continue;
+        const std::string_view text(FApi.getvalue(FRes, r, column),
+                                    static_cast<std::size_t>(FApi.getlength(FRes, r, column)));
+        if (!NotADecimal(text) && !FitDecimalDigits(text, fitted)) {
+          FColumns[c].Type = ftFloat;
+          break;
+        }
+      }
+    }
   }
   ~TPgResult() override { FApi.clear(FRes); }
   bool Next() override { return ++FRow < FRows; }
   Variant Value(Integer AColumn) override {
     return PgValue(FApi, FRes, FRow, AColumn, FColumns[static_cast<std::size_t>(AColumn)]);
+  }
+  // A value there that came as Null: a NaN or an infinity of an exact
+  // column.
+  bool Unread(Integer AColumn) override {
+    return FRow >= 0 && FRow < FRows && !FApi.getisnull(FRes, FRow, AColumn);
   }
 
  private:
@@ -454,6 +485,7 @@ class TPgStream : public TResultSet {
     if (FAhead.Active()) return FAhead.Value(AColumn);
     return PgValue(FApi, FRow, 0, AColumn, FColumns[static_cast<std::size_t>(AColumn)]);
   }
+  bool Unread(Integer AColumn) override { return !FAhead.Active() && FRow && !FApi.getisnull(FRow, 0, AColumn); }
   void ReadAhead() override {
     if (FAhead.Active()) return;
     FAhead.Fill(FColumns.size(), FRow != nullptr, [this] { return Fetch(); },

@@ -8,8 +8,12 @@
 // that no value is cut.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/rtl/invariant.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sql/zdbc.h"
 
@@ -45,7 +49,9 @@ namespace {
   X(changes, sqlite3_changes)                   \
   X(libversion, sqlite3_libversion)             \
   X(busy_timeout, sqlite3_busy_timeout)         \
-  X(stmt_readonly, sqlite3_stmt_readonly)
+  X(stmt_readonly, sqlite3_stmt_readonly)       \
+  X(get_autocommit, sqlite3_get_autocommit)     \
+  X(exec, sqlite3_exec)
 // Those a library may be built without (nil there).
 #define VP_SQLITE_LATER_FUNCTIONS(X) X(column_table_name, sqlite3_column_table_name)
 
@@ -68,15 +74,21 @@ const TSQLiteApi& SQLiteApi(const AnsiString& ALocation) {
 TColumnInfo ColumnFromDeclared(const char* ADecl) {
   TColumnInfo c;
   const AnsiString decl = AnsiUpperCase(ADecl ? ADecl : "");
-  Integer a = 0, b = 0;
+  // The sizes as written, bounded (a file may declare any number).
+  Int64 a = 0, b = 0;
   const std::size_t paren = decl.find('(');
-  if (paren != AnsiString::npos) std::sscanf(decl.c_str() + paren + 1, "%d,%d", &a, &b);
+  if (paren != AnsiString::npos) {
+    char* end = nullptr;
+    a = std::clamp<Int64>(std::strtoll(decl.c_str() + paren + 1, &end, 10), 0, 1 << 30);
+    while (*end == ' ') ++end;
+    if (*end == ',') b = std::clamp<Int64>(std::strtoll(end + 1, nullptr, 10), 0, 1 << 30);
+  }
   auto has = [&](const char* AWord) { return decl.find(AWord) != AnsiString::npos; };
   if (has("BOOL")) c.Type = ftBoolean;
   else if (has("INT")) c.Type = ftLargeint;
   else if (has("NUMERIC") || has("DECIMAL")) {
-    c.Precision = a ? a : 18;
-    c.Scale = b;
+    c.Precision = a ? static_cast<Integer>(std::min<Int64>(a, 1000)) : 18;
+    c.Scale = static_cast<Integer>(std::min<Int64>(b, 1000));
     if (paren == AnsiString::npos)
       c.Type = ftFloat;
     else
@@ -86,10 +98,8 @@ TColumnInfo ColumnFromDeclared(const char* ADecl) {
   else if (has("DATE")) c.Type = ftDate;
   else if (has("TIME")) c.Type = ftTime;
   else if (has("BLOB") || has("BINARY")) c.Type = ftBlob;
-  else if (has("CHAR") && paren != AnsiString::npos && a > 0) {
-    c.Type = ftString;
-    c.Size = a * 4;
-  } else c.Type = ftMemo;
+  else if (has("CHAR") && paren != AnsiString::npos && a > 0) SetTextType(c, a * 4);
+  else c.Type = ftMemo;
   return c;
 }
 
@@ -100,6 +110,17 @@ class TSQLiteConnection;
 constexpr unsigned Seen(int AClass) { return 1u << AClass; }
 constexpr unsigned kLongText = 1u << 8;  // a text longer than a declared VARCHAR(n)
 constexpr unsigned kWideInt = 1u << 9;   // an integer past 32 bits
+constexpr unsigned kPastCurrency = 1u << 10;  // a number past Currency's range
+constexpr unsigned kPastDecimal = 1u << 11;   // a float past the exact-decimal field's digits
+
+// What a number of a NUMERIC/DECIMAL column holds beyond the exact field
+// types: past Currency (an exact-decimal field keeps it), or past the
+// exact-decimal field's digits (a float field does).
+unsigned BeyondExact(int AKind, Int64 AInt, double AFloat) {
+  if (AKind == SQLITE_INTEGER) return AInt > -922337203685477 && AInt < 922337203685477 ? 0 : kPastCurrency;
+  if (!(std::fabs(AFloat) < 1e60)) return kPastDecimal;
+  return std::fabs(AFloat) < 922337203685477.0 ? 0 : kPastCurrency;
+}
 
 // The field type that holds every value of a column whole, from its
 // declared type (if any) and what its values were met as: SQLite keeps
@@ -120,9 +141,12 @@ TFieldType TypeForValues(const TColumnInfo& AInfo, bool ADeclared, unsigned ASee
     case ftSmallint:
       if (ASeen & (text | blob)) return ftMemo;
       return ASeen & real ? ftFloat : type;
-    case ftFloat:
     case ftBCD:
-    case ftFMTBcd: return ASeen & (text | blob) ? ftMemo : type;
+    case ftFMTBcd:
+      if (ASeen & (text | blob)) return ftMemo;
+      if (ASeen & kPastDecimal) return ftFloat;
+      return ASeen & kPastCurrency ? ftFMTBcd : type;
+    case ftFloat: return ASeen & (text | blob) ? ftMemo : type;
     case ftString: return ASeen & kLongText ? ftMemo : type;
     default: return type;
   }
@@ -153,10 +177,24 @@ class TSQLiteResult : public TResultSet {
   ~TSQLiteResult() override {
     if (FConnection) FConnection->Release(this);
     FApi.reset(FStmt);
+    EndSnapshot();
   }
   bool Next() override {
     if (FAhead.Active()) return FAhead.Next();
-    return Step() && !FMisfit;
+    if (!Step()) return false;
+    if (!FMisfit || FPasses > 1) return true;
+    // A value the types read so far cannot hold: the rest of the rows are
+    // read only to learn what their values need, so that the next read
+    // (Retype) is the last; outside a transaction one begins here, so that
+    // it reads the rows of this one (no writer changes them between).
+    if (FApi.get_autocommit(FDb) && FApi.exec(FDb, "begin", nullptr, nullptr, nullptr) == SQLITE_OK)
+      FSnapshot = true;
+    while (Step()) {
+    }
+    return false;
+  }
+  bool Unread(Integer AColumn) override {
+    return !FAhead.Active() && FKinds[static_cast<std::size_t>(AColumn)] != SQLITE_NULL;
   }
   Variant Value(Integer AColumn) override {
     if (FAhead.Active()) return FAhead.Value(AColumn);
@@ -176,6 +214,7 @@ class TSQLiteResult : public TResultSet {
   void KeepWhole() override {
     if (!FReads) return;
     FWhole = true;
+    FPasses = 1;
     FDeclaredColumns = FColumns;
     FSeen.assign(FColumns.size(), 0);
     if (FPending) {
@@ -185,12 +224,16 @@ class TSQLiteResult : public TResultSet {
     }
   }
   bool Retype() override {
-    if (!FMisfit) return false;
+    if (!FMisfit || FPasses > 1) {
+      EndSnapshot();
+      return false;
+    }
     FMisfit = false;
     Widen();
-    // The rows from the start, in a new read of the file: every value is
-    // checked again, so that rows another program changed meanwhile are
-    // never read in types that cut them.
+    // The rows from the start, in types that hold every value the first
+    // read met (the same rows: a transaction holds them).
+    ++FPasses;
+    VP_INVARIANT(FPasses <= 2, "a kept SQLite result is read at most twice");
     FApi.reset(FStmt);
     FDone = false;
     FPending = false;
@@ -229,6 +272,14 @@ class TSQLiteResult : public TResultSet {
     return false;
   }
 
+  // Ends the transaction begun for the second read (it only read).
+  void EndSnapshot() {
+    if (!FSnapshot) return;
+    FSnapshot = false;
+    FApi.reset(FStmt);
+    FApi.exec(FDb, "commit", nullptr, nullptr, nullptr);
+  }
+
   // The storage classes of the row just reached; for rows kept whole,
   // what its values were met as, and whether one of them does not fit its
   // column's type (FMisfit).
@@ -245,6 +296,9 @@ class TSQLiteResult : public TResultSet {
         const Int64 v = FApi.column_int64(FStmt, static_cast<int>(c));
         if (v != static_cast<Integer>(v)) met |= kWideInt;
       }
+      if ((declared.Type == ftBCD || declared.Type == ftFMTBcd) && (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT))
+        met |= BeyondExact(kind, FApi.column_int64(FStmt, static_cast<int>(c)),
+                           FApi.column_double(FStmt, static_cast<int>(c)));
       if ((FSeen[c] | met) == FSeen[c]) continue;
       FSeen[c] |= met;
       if (TypeForValues(declared, FDeclared[c], FSeen[c]) != FColumns[c].Type) FMisfit = true;
@@ -257,6 +311,8 @@ class TSQLiteResult : public TResultSet {
       if (type == FColumns[c].Type) continue;
       FColumns[c].Type = type;
       FColumns[c].Size = 0;
+      // Numbers past a NUMERIC(p,s)'s digits: as many as they have.
+      if (type == ftFMTBcd) FColumns[c].Precision = 0;
     }
   }
 
@@ -298,8 +354,15 @@ class TSQLiteResult : public TResultSet {
       case ftTime:
       case ftDateTime:
         if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
+          // A Julian day; a number outside the days of the years 1 to
+          // 9999 (a Unix time, a negative number) is no date: Null, unread.
+          const double day = FApi.column_double(FStmt, AColumn);
+          if (!(day >= kJulianDay1 && day < kJulianDay10000)) {
+            ACell.Kind = TCell::ckNull;
+            return true;
+          }
           ACell.Kind = TCell::ckFloat;
-          ACell.Float = StampOfDays(FApi.column_double(FStmt, AColumn) - kJulianDay1899);
+          ACell.Float = StampOfDays(day - kJulianDay1899);
           return true;
         }
         // A text of another form ("02.01.2024", "") is no date: Null.
@@ -355,6 +418,9 @@ class TSQLiteResult : public TResultSet {
 
   // The Julian day of 1899-12-30 00:00.
   static constexpr double kJulianDay1899 = 2415018.5;
+  // Those of 0001-01-01 and 10000-01-01 00:00.
+  static constexpr double kJulianDay1 = 1721425.5;
+  static constexpr double kJulianDay10000 = 5373484.5;
 
   const TSQLiteApi& FApi;
   sqlite3* FDb;
@@ -368,6 +434,10 @@ class TSQLiteResult : public TResultSet {
   // its column's type cannot hold.
   bool FWhole = false;
   bool FMisfit = false;
+  // The reads of the rows kept whole so far, and whether a transaction
+  // begun here holds the rows between them.
+  int FPasses = 0;
+  bool FSnapshot = false;
   TDriverConnection* FConnection;
   std::vector<bool> FDeclared;
   std::vector<TColumnInfo> FDeclaredColumns;

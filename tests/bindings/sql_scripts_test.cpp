@@ -163,6 +163,45 @@ void ExpectTypesAsClientGives(std::string AClientOutput) {
   EXPECT_EQ(AClientOutput, ReadFileBytes((kSqlScripts / "all_types.out").string()));
 }
 
+// The client's checks of a script NAME that reads what the client wrote
+// (NAME.sql, run by the client before the script): NAME.read is a query
+// whose rows ("|" between the columns) are the lines the script printed
+// after "read: ", and NAME.keep one whose rows the script leaves as they
+// were (values the dataset read as Null because it could not read them
+// are never written back).  AClient runs a query with the database's own
+// client (columns apart by tabs).
+class TClientChecks {
+ public:
+  TClientChecks(const std::string& AName, std::function<std::string(const std::string&)> AClient)
+      : FName(AName), FClient(std::move(AClient)) {
+    const fs::path made = kSqlScripts / (AName + ".sql");
+    if (fs::exists(made)) FClient(ReadFileBytes(made.string()));
+    if (fs::exists(File(".keep"))) FKept = FClient(ReadFileBytes(File(".keep")));
+  }
+  void ExpectAfterScript() const {
+    SCOPED_TRACE(FName);
+    if (fs::exists(File(".keep"))) {
+      EXPECT_NE(FKept, "");
+      EXPECT_EQ(FClient(ReadFileBytes(File(".keep"))), FKept);
+    }
+    if (!fs::exists(File(".read"))) return;
+    std::string seen = FClient(ReadFileBytes(File(".read")));
+    std::replace(seen.begin(), seen.end(), '\t', '|');
+    std::istringstream printed(ReadFileBytes((kSqlScripts / (FName + ".out")).string()));
+    std::string line, expected;
+    while (std::getline(printed, line))
+      if (line.rfind("read: ", 0) == 0) expected += line.substr(6) + "\n";
+    EXPECT_NE(expected, "");
+    EXPECT_EQ(seen, expected);
+  }
+
+ private:
+  std::string File(const char* AExt) const { return (kSqlScripts / (FName + AExt)).string(); }
+  std::string FName;
+  std::function<std::string(const std::string&)> FClient;
+  std::string FKept;
+};
+
 TEST(SqlScripts, SQLite) {
   TTempDir dir;
   TSqlConfig config{.Protocol = "sqlite-3",
@@ -179,9 +218,13 @@ TEST(SqlScripts, SQLite) {
     TTempDir run;
     config.Database = run.Path() + "test.db";
     // A file written by the sqlite3 tool first, where the script has one.
-    const fs::path made = kSqlScripts / (name + ".sql");
-    if (fs::exists(made)) RunCommand("sqlite3 " + ShellQuote(config.Database) + " < " + ShellQuote(made.string()));
+    const TClientChecks checks(name, [&](const std::string& AQuery) {
+      WriteFileBytes(run.Path() + "client.sql", AQuery);
+      return RunCommand("sqlite3 -separator '\t' " + ShellQuote(config.Database) + " < " +
+                        ShellQuote(run.Path() + "client.sql"));
+    });
     RunSqlScript(name, config, run);
+    checks.ExpectAfterScript();
     if (name == "all_types")
       ExpectTypesAsClientGives(
           RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(TypesQuery("sqlite"))));
@@ -237,7 +280,9 @@ void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& 
     TTempDir run;
     AServer.CreateDatabase(name);
     AConfig.Database = name;
+    const TClientChecks checks(name, [&](const std::string& AQuery) { return AClient(name, AQuery); });
     RunSqlScript(name, AConfig, run);
+    checks.ExpectAfterScript();
     if (name == "all_types") ExpectTypesAsClientGives(AClient(name, TypesQuery(APrefix.substr(0, 2))));
     if (name == "all_edges") ExpectEdgesAsClientGives(AClient(name, EdgesQuery(APrefix.substr(0, 2))));
     if (name == "srv_numeric") ExpectSumAsClientGives(AClient(name, kSumQuery));

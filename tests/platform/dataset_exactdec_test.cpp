@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/bufdataset/bufdataset.h"
@@ -88,6 +89,13 @@ TEST(DataSetExactDecimal, ConvertsAsThePlatform) {
   // reads under "," too (the other way round it is refused).
   const std::set<std::string> departures = {"AsString 1.2345678", "AsString abc",      "AsFloat 0.1",
                                             "AsFloat 1e20",       "AsFloat -0.0000005", "AsString 1,234567."};
+  // AsInteger rounds half away from zero as AsLargeInt does (the
+  // platform's rounds half to even) and raises past Integer's range (the
+  // platform's wraps around): the platform's answer and this field's.
+  const std::map<std::string, std::pair<std::string, std::string>> asInteger = {
+      {"AsString 10.50", {"10", "11"}},
+      {"AsFloat 2.5", {"2", "3"}},
+      {"AsLargeInt 5e10", {"-1539607552", "!EIntOverflow: Arithmetic overflow"}}};
   const std::set<std::string> readsWithPoint = {"AsString 1.234567", "AsString -100.000001", "AsString 10.50",
                                                 "AsString 123456789.5", "Text 17.5"};
 
@@ -113,7 +121,14 @@ TEST(DataSetExactDecimal, ConvertsAsThePlatform) {
       }
       text += ExactReads(f);
       ds->Cancel();
-      const std::string want = expected[line++];
+      std::string want = expected[line++];
+      if (const auto it = asInteger.find(w.Name); it != asInteger.end()) {
+        // The fifth column: separator, write, outcome, AsString, AsInteger.
+        std::size_t at = 0;
+        for (int tab = 0; tab < 4 && at != std::string::npos; ++tab) at = want.find('\t', at + (tab ? 1 : 0));
+        if (at != std::string::npos && want.compare(at + 1, it->second.first.size() + 1, it->second.first + "\t") == 0)
+          want.replace(at + 1, it->second.first.size(), it->second.second);
+      }
       if (departures.count(w.Name) || departures.count(std::string(w.Name) + separator) ||
           (separator == ',' && readsWithPoint.count(w.Name)))
         continue;

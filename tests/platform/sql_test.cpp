@@ -155,12 +155,13 @@ TEST(SqlText, IdentifiersQuotedPerDialect) {
   EXPECT_EQ(QuoteIdentifier(sdTDS, "a]b"), "[a]]b]");
 }
 
-// Rows an SQLite query keeps are read once in the types their values
-// need: a row that does not fit the types read so far starts the rows
-// again in wider ones.  Another writer (a WAL file: it writes while the
-// rows are read) that changes a value's kind between two readings makes
-// the types widen again, never cuts or converts the value.
-TEST(SqlValues, KeptSQLiteRowsWidenAgainWhenTheFileChangesBetweenReadings) {
+// Rows an SQLite query keeps are read in the types their values need, at
+// most twice: a row that does not fit the types read so far makes the
+// rest be read only to learn their types, then all of them once more.
+// Both readings give the rows of one moment: another writer (a WAL file:
+// it writes while the rows are read) that changes a value's kind between
+// them is seen by the next query, never cut or converted.
+TEST(SqlValues, KeptSQLiteRowsAreReadAtMostTwiceOfOneMoment) {
   test_support::TTempDir dir;
   TConnectParams params;
   params.Protocol = "sqlite-3";
@@ -168,36 +169,35 @@ TEST(SqlValues, KeptSQLiteRowsWidenAgainWhenTheFileChangesBetweenReadings) {
   std::unique_ptr<TDriverConnection> writer = Connect(params);
   writer->Execute("pragma journal_mode = wal");
   // A column without a type: SQLite keeps each value as it was given.
-  writer->Execute("create table t (id integer primary key, v)");
-  writer->Execute("insert into t values (1, 1), (2, 2.5), (3, 3)");
+  writer->Execute("create table t (id integer primary key, v, w integer)");
+  writer->Execute("insert into t values (1, 1, 1), (2, 2.5, 2), (3, 3, 3.5)");
   std::unique_ptr<TDriverConnection> reader = Connect(params);
-  std::unique_ptr<TStatement> statement = reader->Prepare("select id, v from t order by id");
-  Int64 rows = 0;
-  std::unique_ptr<TResultSet> result = statement->Execute({}, rows);
-  ASSERT_TRUE(result);
-  result->KeepWhole();
-  EXPECT_EQ(result->Columns()[1].Type, ftLargeint);
-  ASSERT_TRUE(result->Next());
-  EXPECT_EQ(result->Value(1).AsInt64(), 1);
-  // The REAL of row 2 ends the reading; the text '4' comes meanwhile.
-  EXPECT_FALSE(result->Next());
-  writer->Execute("update t set v = '4' where id = 3");
-  ASSERT_TRUE(result->Retype());
-  EXPECT_EQ(result->Columns()[1].Type, ftFloat);
-  ASSERT_TRUE(result->Next());
-  ASSERT_TRUE(result->Next());
-  EXPECT_FALSE(result->Next());
-  ASSERT_TRUE(result->Retype());
-  EXPECT_EQ(result->Columns()[1].Type, ftMemo);
-  std::string values;
-  while (result->Next()) {
-    zdbc::TCell cell;
-    ASSERT_TRUE(result->Cell(1, cell));
-    EXPECT_EQ(cell.Kind, zdbc::TCell::ckText);
-    values += std::string(cell.Text) + "|" + result->Value(1).AsString() + " ";
-  }
-  EXPECT_EQ(values, "1|1 2.5|2.5 4|4 ");
-  EXPECT_FALSE(result->Retype());
+  std::unique_ptr<TStatement> statement = reader->Prepare("select id, v, w from t order by id");
+  auto read = [&](const char* AWhen, TFieldType AType, const std::string& AValues) {
+    SCOPED_TRACE(AWhen);
+    Int64 rows = 0;
+    std::unique_ptr<TResultSet> result = statement->Execute({}, rows);
+    ASSERT_TRUE(result);
+    result->KeepWhole();
+    EXPECT_EQ(result->Columns()[1].Type, ftLargeint);
+    ASSERT_TRUE(result->Next());
+    EXPECT_EQ(result->Value(1).AsInt64(), 1);
+    // The REAL of row 2 ends the first reading; the text '4' comes
+    // meanwhile.
+    EXPECT_FALSE(result->Next());
+    writer->Execute("update t set v = '4' where id = 3");
+    ASSERT_TRUE(result->Retype());
+    EXPECT_EQ(result->Columns()[1].Type, AType);
+    EXPECT_EQ(result->Columns()[2].Type, ftFloat);
+    std::string values;
+    while (result->Next()) values += result->Value(1).AsString() + "|" + result->Value(2).AsString() + " ";
+    EXPECT_EQ(values, AValues);
+    EXPECT_FALSE(result->Retype());
+  };
+  read("first", ftFloat, "1|1 2.5|2 3|3.5 ");
+  read("again", ftMemo, "1|1 2.5|2 4|3.5 ");
+  // The reader's transaction ended with its rows.
+  reader->Execute("create table u (x)");
 }
 
 // A title click sorts a query by the buffered dataset's index, first
