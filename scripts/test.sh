@@ -4,14 +4,14 @@
 #   scripts/test.sh [CTEST ARGUMENTS]
 #
 # installs what is needed (scripts/setup.sh --tests), checks the includes and
-# link lines against the layering table, compiles every file on its own
-# without making code (scripts/check-alone.py), makes the release programs with
+# link lines against the layering table, makes the release programs with
 # every warning an error and runs a script through the release vprun, makes
 # the test build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (binaries in build/test/bin/) and runs every test (a compiler warning in
-# our code fails each build); then the thread tests again under
-# ThreadSanitizer.  Arguments go to the first ctest run (scripts/test.sh -R
-# Dbf).  Each phase ends with a line "=== phase NAME: N s ==="
+# our code fails each build) while every file is compiled on its own
+# without making code beside them (scripts/check-alone.py); then the thread
+# tests again under ThreadSanitizer.  Arguments go to the first ctest run
+# (scripts/test.sh -R Dbf).  Each phase ends with a line "=== phase NAME: N s ==="
 # (scripts/ci-time.sh reads them).
 #
 #   scripts/test.sh --quick CTEST ARGUMENTS
@@ -23,7 +23,7 @@
 # runs the selected tests there under the same sanitizers.
 #
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL bound the jobs of the
-# builds and of ctest (all processors by default).
+# builds (all processors by default) and of ctest (twice the processors).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -53,7 +53,9 @@ debug_prefix="-fdebug-prefix-map=$root=."
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-ctest_jobs="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# Twice as many test jobs as processors: most tests wait on servers,
+# displays and the processes they start.
+ctest_jobs="${CTEST_PARALLEL_LEVEL:-$(($(nproc) * 2))}"
 
 # The sanitizer build in folder $1: batches of eight files, or with "alone"
 # as $2 each file on its own.
@@ -89,11 +91,12 @@ phase_done "layering check"
 
 # Every source file of the tree and every header compiled on its own,
 # without making code: the builds below compile in batches, where a file
-# that forgets an include is fed by the files before it in its batch.
+# that forgets an include is fed by the files before it in its batch.  The
+# check runs beside the tests, at the lowest priority: many tests wait on
+# servers, displays and other processes, and it takes the processor time
+# they leave.  Here only its compile commands are made.
 cmake -S . -B build/alone -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_UNITY=OFF \
   -DVARNEL_BIN_DIR="$root/build/alone/bin" >/dev/null
-scripts/check-alone.py build/alone
-phase_done "compile check (each file on its own)"
 
 # The release programs, where the optimiser finds what the test builds do
 # not (g++ 12 warns there alone of some overflows): every warning an error.
@@ -116,8 +119,16 @@ configure_sanitized build/test
 cmake --build build/test
 phase_done "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 
-(cd build/test && ctest --output-on-failure -j"$ctest_jobs" "$@")
+nice -n 19 scripts/check-alone.py build/alone >build/alone/check.log 2>&1 &
+alone_pid=$!
+tests_status=0
+(cd build/test && ctest --output-on-failure -j"$ctest_jobs" "$@") || tests_status=$?
 phase_done "tests"
+alone_status=0
+wait "$alone_pid" || alone_status=$?
+cat build/alone/check.log
+phase_done "compile check (each file on its own, beside the tests)"
+if [ "$tests_status" != 0 ] || [ "$alone_status" != 0 ]; then exit 1; fi
 
 # The thread tests again under ThreadSanitizer, in a build of their own
 # (only what they need is built).
