@@ -4,7 +4,7 @@ without generating code (-fsyntax-only), so that a file that forgets an
 include fails here even though the batched builds feed it the includes of
 the files before it in its batch.
 
-  scripts/check-alone.py BUILD-DIR [JOBS]
+  scripts/check-alone.py BUILD-DIR [JOBS] [--built BATCHED-BUILD-DIR]
 
 BUILD-DIR is a build configured with batches off (VARNEL_UNITY=OFF): its
 compile_commands.json gives each source file's command.  Files outside the
@@ -13,7 +13,9 @@ includes it alone, with the command of a source file of its own folder (or
 the nearest folder above that has one); a header that some source file
 includes first of all is already compiled on its own there.  clang checks
 where it is installed (it parses faster, with the same standard library),
-else the build's compiler.  Prints each
+else the build's compiler.  With --built, the source files that the batched
+build in that folder compiled on their own (outside any batch, or first in
+their batch) are not compiled again: they have just shown it.  Prints each
 failure with the compiler's first lines and exits 1 when there is one."""
 import json
 import os
@@ -60,22 +62,53 @@ def first_include(path):
     return None
 
 
+def compiled_alone(build):
+    """The source files the build in folder BUILD compiled on their own: its
+    commands for files of the tree, and the first file of each batch."""
+    result = set()
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    for entry in entries:
+        path = os.path.abspath(os.path.join(entry["directory"], entry["file"]))
+        if os.path.dirname(path) == os.path.join(build, "batches"):
+            with open(path) as batch:
+                first = FIRST_INCLUDE.match(batch.readline())
+            if first:
+                result.add(os.path.normpath(os.path.join(root_of(build), first.group(1))))
+        else:
+            result.add(path)
+    return result
+
+
+def root_of(build):
+    """The tree a build folder was configured for."""
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                return line.split("=", 1)[1].strip()
+    return os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
-    build = os.path.abspath(sys.argv[1])
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count() or 2
+    arguments = sys.argv[1:]
+    built = None
+    if "--built" in arguments:
+        at = arguments.index("--built")
+        built = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    build = os.path.abspath(arguments[0])
+    jobs = int(arguments[1]) if len(arguments) > 1 else os.cpu_count() or 2
     # clang parses the same files in about two thirds of g++'s time, against
     # the same standard library: where it is installed, it checks.
     compiler = shutil.which("clang++-14") or shutil.which("clang++")
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
-    root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-    with open(os.path.join(build, "CMakeCache.txt")) as f:
-        for line in f:
-            if line.startswith("CMAKE_HOME_DIRECTORY:"):
-                root = line.split("=", 1)[1].strip()
+    root = root_of(build)
+
+    shown = compiled_alone(built) if built else set()
 
     # One job per file of the tree: (what, command, standard input).
     work = []
@@ -88,7 +121,8 @@ def main():
             continue
         arguments = entry.get("arguments") or shlex.split(entry["command"])
         command = syntax_only(arguments, compiler)
-        work.append((relative, command, None, entry["directory"]))
+        if path not in shown:
+            work.append((relative, command, None, entry["directory"]))
         command_of_folder.setdefault(os.path.dirname(relative), (arguments, entry["directory"]))
         header = first_include(path)
         if header:

@@ -119,7 +119,7 @@ configure_sanitized build/test
 cmake --build build/test
 phase_done "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 
-nice -n 19 scripts/check-alone.py build/alone >build/alone/check.log 2>&1 &
+nice -n 19 scripts/check-alone.py build/alone --built build/test >build/alone/check.log 2>&1 &
 alone_pid=$!
 tests_status=0
 (cd build/test && ctest --output-on-failure -j"$ctest_jobs" "$@") || tests_status=$?

@@ -391,13 +391,13 @@ TEST_F(JSONTest, AcceptsAndRefusesAsTheStandardSays) {
       EXPECT_EQ(data->AsJSON(), text) << name;
     }
   }
-  for (const auto& [name, message] : kRefused)
+  for (const auto& refused : kRefused)
     EXPECT_EQ(Describe([&] {
-                TOwned<TJSONData> data(GetJSON(ReadCase(name)));
+                TOwned<TJSONData> data(GetJSON(ReadCase(refused.first)));
                 return std::string("accepted");
               }),
-              std::string("! ") + message)
-        << name;
+              std::string("! ") + refused.second)
+        << refused.first;
 }
 
 TEST_F(JSONTest, NumbersRoundTrip) {

@@ -34,7 +34,7 @@ class CheckAlone(unittest.TestCase):
         if path.endswith(".cpp"):
             self.sources.append(full)
 
-    def run_check(self):
+    def run_check(self, *extra):
         commands = [{"directory": self.build, "file": source,
                      "command": "g++ -I%s -std=c++20 -o %s.o -c %s" % (self.root, os.path.basename(source), source)}
                     for source in self.sources]
@@ -42,7 +42,7 @@ class CheckAlone(unittest.TestCase):
             json.dump(commands, f)
         subprocess.run(["git", "init", "-q", self.root], check=True)
         subprocess.run(["git", "-C", self.root, "add", "-A", "."], check=True)
-        result = subprocess.run([sys.executable, SCRIPT, self.build, "2"], capture_output=True, text=True)
+        result = subprocess.run([sys.executable, SCRIPT, self.build, "2", *extra], capture_output=True, text=True)
         return result.returncode, result.stdout
 
     def plant_complete_tree(self):
@@ -68,6 +68,32 @@ class CheckAlone(unittest.TestCase):
         failed = [line.split()[0] for line in out.splitlines() if line.endswith("does not compile on its own:")]
         self.assertEqual(failed, ["lib/leaning.h", "lib/leans.cpp"], out)
         self.assertIn("check-alone: 4 files, 2 on their own fail", out)
+
+    def test_files_a_batched_build_compiled_alone_are_not_compiled_again(self):
+        self.plant_complete_tree()
+        self.plant("lib/leans.cpp", "std::map<int, int> Map() { return {}; }\n")
+        self.plant("lib/late.cpp", "std::set<int> Set() { return {}; }\n")
+        self.plant("lib/first.cpp", "int First() { return 1; }\n")
+        # The batched build compiled leans.cpp outside any batch and first.cpp
+        # first in its batch: late.cpp stands after it, so it is checked.
+        batched = os.path.join(self.root, "build", "test")
+        os.makedirs(os.path.join(batched, "batches"))
+        with open(os.path.join(batched, "CMakeCache.txt"), "w") as f:
+            f.write("CMAKE_HOME_DIRECTORY:INTERNAL=%s\n" % self.root)
+        batch = os.path.join(batched, "batches", "lib_0.cpp")
+        with open(batch, "w") as f:
+            f.write('#include "lib/first.cpp"\n#include "lib/late.cpp"\n')
+        with open(os.path.join(batched, "compile_commands.json"), "w") as f:
+            json.dump([{"directory": batched, "file": batch, "command": "g++ -c %s" % batch},
+                       {"directory": batched, "file": os.path.join(self.root, "lib", "leans.cpp"),
+                        "command": "g++ -c lib/leans.cpp"}], f)
+        code, out = self.run_check("--built", batched)
+        self.assertEqual(code, 1, out)
+        failed = [line.split()[0] for line in out.splitlines() if line.endswith("does not compile on its own:")]
+        self.assertEqual(failed, ["lib/late.cpp"], out)
+        # names.cpp, late.cpp and sizes.h, which no source file includes first.
+        self.assertIn("check-alone: 3 files, 1 on their own fail", out)
+
 
 
 if __name__ == "__main__":
