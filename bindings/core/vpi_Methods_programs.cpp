@@ -14,7 +14,6 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/urls.h"
 
-extern char** environ;
 
 namespace vp_methods {
 

@@ -1,8 +1,8 @@
 #include "platform/rtl/environment.h"
 
-#include <cstdlib>
+#include <unistd.h>
 
-extern char** environ;
+#include <cstdlib>
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 
-extern char** environ;
 
 VP_IMPLEMENT_CLASS(EProcess)
 
