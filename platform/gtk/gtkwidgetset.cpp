@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "platform/app/application.h"
 #include "platform/app/translations.h"
@@ -1088,6 +1089,21 @@ class TGtkMemoPeer : public TGtkPeer {
     const AnsiString& text = Control()->Caption();
     if (text == FShown) return;
     FSetting = true;
+    // Text added at the end (a line added): inserted at the buffer's end.
+    if (FShownValid && text.size() > FShown.size() && text.compare(0, FShown.size(), FShown) == 0 &&
+        !((static_cast<unsigned char>(text[FShown.size()]) & 0xC0) == 0x80)) {
+      const char* added = text.data() + FShown.size();
+      const auto addedSize = static_cast<gssize>(text.size() - FShown.size());
+      if (g_utf8_validate(added, addedSize, nullptr)) {
+        GtkTextIter end;
+        gtk_text_buffer_get_end_iter(FBuffer, &end);
+        gtk_text_buffer_insert(FBuffer, &end, added, static_cast<gint>(addedSize));
+        FShown = text;
+        VP_INVARIANT(Text() == FShown, "the memo's buffer holds the control's text");
+        FSetting = false;
+        return;
+      }
+    }
     const auto continuation = [](const AnsiString& AText, std::size_t AAt) {
       return AAt < AText.size() && (static_cast<unsigned char>(AText[AAt]) & 0xC0) == 0x80;
     };
@@ -1101,7 +1117,7 @@ class TGtkMemoPeer : public TGtkPeer {
       --suffix;
     const char* inserted = text.data() + prefix;
     const std::size_t insertedSize = text.size() - suffix - prefix;
-    if (g_utf8_validate(FShown.data(), static_cast<gssize>(FShown.size()), nullptr) &&
+    if (FShownValid &&
         g_utf8_validate(inserted, static_cast<gssize>(insertedSize), nullptr)) {
       GtkTextIter start, end;
       const glong from = g_utf8_strlen(FShown.data(), static_cast<gssize>(prefix));
@@ -1114,8 +1130,8 @@ class TGtkMemoPeer : public TGtkPeer {
       gtk_text_buffer_set_text(FBuffer, text.data(), static_cast<gint>(text.size()));
     }
     FShown = text;
-    VP_INVARIANT(Text() == FShown || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr),
-                 "the memo's buffer holds the control's text");
+    FShownValid = g_utf8_validate(FShown.data(), static_cast<gssize>(FShown.size()), nullptr);
+    VP_INVARIANT(Text() == FShown || !FShownValid, "the memo's buffer holds the control's text");
     FSetting = false;
   }
   bool GetSelection(Integer& AStart, Integer& ALength) const override {
@@ -1145,11 +1161,13 @@ class TGtkMemoPeer : public TGtkPeer {
   static void OnChanged(GtkTextBuffer*, TGtkMemoPeer* APeer) {
     if (APeer->FSetting) return;
     APeer->FShown = APeer->Text();
+    APeer->FShownValid = true;
     Guard([&] { static_cast<TCustomEdit*>(APeer->Control())->WMTextChanged(APeer->FShown); });
   }
   GtkWidget* FView;
   GtkTextBuffer* FBuffer;
   AnsiString FShown;  // the text the buffer holds
+  bool FShownValid = true;  // it is valid UTF-8 (the buffer holds it as it is)
   bool FSetting = false;
 };
 
@@ -1196,8 +1214,10 @@ class TGtkComboPeer : public TGtkPeer {
     return true;
   }
   ~TGtkComboPeer() override {
+    if (FAttach) g_source_remove(FAttach);
     if (GtkWidget* entry = Entry())
       g_signal_handlers_disconnect_matched(entry, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_object_unref(FStore);
   }
   void TextChanged() override {
     GtkWidget* entry = Entry();
@@ -1209,13 +1229,19 @@ class TGtkComboPeer : public TGtkPeer {
   void StateChanged() override {
     auto* combo = static_cast<TCustomComboBox*>(Control());
     FSetting = true;
-    std::vector<AnsiString> items;
+    std::deque<AnsiString> items;
     for (Integer i = 0; i < combo->Items()->Count(); ++i) items.push_back(combo->Items()->Strings(i));
     if (items != FItems) {
-      for (std::size_t i = FItems.size(); i > 0; --i) gtk_combo_box_remove_text(GTK_COMBO_BOX(Widget()), static_cast<gint>(i - 1));
-      for (const AnsiString& item : items) gtk_combo_box_append_text(GTK_COMBO_BOX(Widget()), item.c_str());
+      Detach();
+      gtk_list_store_clear(FStore);
+      for (const AnsiString& item : items) {
+        GtkTreeIter it;
+        gtk_list_store_append(FStore, &it);
+        gtk_list_store_set(FStore, &it, 0, item.c_str(), -1);
+      }
       FItems = std::move(items);
     }
+    Attach();
     gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), combo->ItemIndex());
     if (combo->DroppedDown()) gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
     FSetting = false;
@@ -1230,22 +1256,55 @@ class TGtkComboPeer : public TGtkPeer {
                        combo->Items()->Count() == static_cast<Integer>(FItems.size()) + delta;
     if (!known) return StateChanged();
     FSetting = true;
-    GtkComboBox* box = GTK_COMBO_BOX(Widget());
-    if (AChange != TItemEdit::Insert) {
-      gtk_combo_box_remove_text(box, AIndex);
+    Detach();
+    GtkTreeIter it;
+    if (AChange != TItemEdit::Insert && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(FStore), &it, nullptr, AIndex)) {
+      gtk_list_store_remove(FStore, &it);
       FItems.erase(FItems.begin() + AIndex);
     }
     if (AChange != TItemEdit::Delete) {
       AnsiString item = combo->Items()->Strings(AIndex);
-      gtk_combo_box_insert_text(box, AIndex, item.c_str());
+      gtk_list_store_insert(FStore, &it, AIndex);
+      gtk_list_store_set(FStore, &it, 0, item.c_str(), -1);
       FItems.insert(FItems.begin() + AIndex, std::move(item));
     }
-    if (gtk_combo_box_get_active(box) != combo->ItemIndex()) gtk_combo_box_set_active(box, combo->ItemIndex());
     FSetting = false;
     TextChanged();
   }
 
  private:
+  // The list's rows change while the combo box has no model: its menu
+  // (made of one item a row) would follow each change at the cost of all
+  // its rows.  The model comes back, the menu made once, before the loop
+  // handles anything else.
+  void Detach() {
+    if (FAttach) return;
+    gtk_combo_box_set_model(GTK_COMBO_BOX(Widget()), nullptr);
+    FAttach = g_idle_add_full(G_PRIORITY_HIGH, &TGtkComboPeer::AttachLater, this, nullptr);
+  }
+  void Attach() {
+    if (!FAttach) return;
+    g_source_remove(FAttach);
+    FAttach = 0;
+    const bool setting = std::exchange(FSetting, true);
+    gtk_combo_box_set_model(GTK_COMBO_BOX(Widget()), GTK_TREE_MODEL(FStore));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), static_cast<TCustomComboBox*>(Control())->ItemIndex());
+    FSetting = setting;
+  }
+  static gboolean AttachLater(gpointer APeer) {
+    auto* peer = static_cast<TGtkComboPeer*>(APeer);
+    if (!peer->FAttach) return G_SOURCE_REMOVE;
+    g_source_remove(peer->FAttach);
+    peer->FAttach = 0;
+    const bool setting = std::exchange(peer->FSetting, true);
+    Guard([&] {
+      gtk_combo_box_set_model(GTK_COMBO_BOX(peer->Widget()), GTK_TREE_MODEL(peer->FStore));
+      gtk_combo_box_set_active(GTK_COMBO_BOX(peer->Widget()), static_cast<TCustomComboBox*>(peer->Control())->ItemIndex());
+    });
+    peer->FSetting = setting;
+    Guard([&] { peer->TextChanged(); });
+    return G_SOURCE_REMOVE;
+  }
   GtkWidget* Entry() const { return GTK_IS_COMBO_BOX_ENTRY(Widget()) ? gtk_bin_get_child(GTK_BIN(Widget())) : nullptr; }
   static void OnChanged(GtkComboBox* ABox, TGtkComboPeer* APeer) {
     if (APeer->FSetting) return;
@@ -1262,7 +1321,9 @@ class TGtkComboPeer : public TGtkPeer {
     g_object_get(ABox, "popup-shown", &shown, nullptr);
     Guard([&] { static_cast<TCustomComboBox*>(APeer->Control())->WMDropDown(shown); });
   }
-  std::vector<AnsiString> FItems;
+  GtkListStore* FStore = GTK_LIST_STORE(g_object_ref(gtk_combo_box_get_model(GTK_COMBO_BOX(Widget()))));
+  std::deque<AnsiString> FItems;
+  guint FAttach = 0;  // the model comes back from the loop
   bool FSetting = false;
 };
 
@@ -1308,7 +1369,7 @@ class TGtkListPeer : public TGtkPeer {
   void StateChanged() override {
     auto* list = static_cast<TCustomListBox*>(Control());
     FSetting = true;
-    std::vector<AnsiString> items;
+    std::deque<AnsiString> items;
     for (Integer i = 0; i < list->Count(); ++i) items.push_back(list->Items()->Strings(i));
     if (items != FItems) {
       gtk_list_store_clear(FStore);
@@ -1381,7 +1442,7 @@ class TGtkListPeer : public TGtkPeer {
   GtkWidget* FView;
   GtkListStore* FStore;
   GtkCellRenderer* FRenderer = nullptr;
-  std::vector<AnsiString> FItems;
+  std::deque<AnsiString> FItems;
   bool FSetting = false;
 };
 
