@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "platform/app/application.h"
 #include "platform/app/translations.h"
 #include "platform/gtk/gtkdialogs.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/invariant.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hints.h"
@@ -51,7 +53,8 @@ TMouseButton ButtonOf(guint AButton) {
 
 // The GDK keys of the virtual keys outside the ranges of letters, digits
 // and function keys, both ways; Shown: the key a shortcut shows (the first
-// of a virtual key's rows).
+// of a virtual key's rows).  The keypad's keys without NumLock are the
+// keys they stand for; its operators keep codes of their own.
 struct TGdkKey {
   guint Keyval;
   Word Key;
@@ -67,11 +70,30 @@ constexpr TGdkKey kGdkKeys[] = {
     {GDK_KEY_Page_Down, VK_NEXT, true},  {GDK_KEY_End, VK_END, true},          {GDK_KEY_Home, VK_HOME, true},
     {GDK_KEY_Left, VK_LEFT, true},       {GDK_KEY_Up, VK_UP, true},            {GDK_KEY_Right, VK_RIGHT, true},
     {GDK_KEY_Down, VK_DOWN, true},       {GDK_KEY_Insert, VK_INSERT, true},    {GDK_KEY_Delete, VK_DELETE, true},
+    {GDK_KEY_KP_Space, VK_SPACE, false}, {GDK_KEY_KP_Tab, VK_TAB, false},      {GDK_KEY_KP_Home, VK_HOME, false},
+    {GDK_KEY_KP_Left, VK_LEFT, false},   {GDK_KEY_KP_Up, VK_UP, false},        {GDK_KEY_KP_Right, VK_RIGHT, false},
+    {GDK_KEY_KP_Down, VK_DOWN, false},   {GDK_KEY_KP_Page_Up, VK_PRIOR, false}, {GDK_KEY_KP_Page_Down, VK_NEXT, false},
+    {GDK_KEY_KP_End, VK_END, false},     {GDK_KEY_KP_Begin, VK_CLEAR, false},  {GDK_KEY_KP_Insert, VK_INSERT, false},
+    {GDK_KEY_KP_Delete, VK_DELETE, false}, {GDK_KEY_KP_Multiply, VK_MULTIPLY, true}, {GDK_KEY_KP_Add, VK_ADD, true},
+    {GDK_KEY_KP_Separator, VK_SEPARATOR, true}, {GDK_KEY_KP_Subtract, VK_SUBTRACT, true},
+    {GDK_KEY_KP_Decimal, VK_DECIMAL, true}, {GDK_KEY_KP_Divide, VK_DIVIDE, true},
+    {GDK_KEY_Menu, VK_APPS, true},       {GDK_KEY_Caps_Lock, VK_CAPITAL, false}, {GDK_KEY_Num_Lock, VK_NUMLOCK, false},
+    {GDK_KEY_Scroll_Lock, VK_SCROLL, false}, {GDK_KEY_Print, VK_SNAPSHOT, false}, {GDK_KEY_Super_L, VK_LWIN, false},
+    {GDK_KEY_Super_R, VK_RWIN, false},   {GDK_KEY_Clear, VK_CLEAR, false},     {GDK_KEY_Help, VK_HELP, false},
+    {GDK_KEY_semicolon, VK_OEM_1, true}, {GDK_KEY_colon, VK_OEM_1, false},     {GDK_KEY_equal, VK_OEM_PLUS, true},
+    {GDK_KEY_plus, VK_OEM_PLUS, false},  {GDK_KEY_comma, VK_OEM_COMMA, true},  {GDK_KEY_less, VK_OEM_COMMA, false},
+    {GDK_KEY_minus, VK_OEM_MINUS, true}, {GDK_KEY_underscore, VK_OEM_MINUS, false}, {GDK_KEY_period, VK_OEM_PERIOD, true},
+    {GDK_KEY_greater, VK_OEM_PERIOD, false}, {GDK_KEY_slash, VK_OEM_2, true}, {GDK_KEY_question, VK_OEM_2, false},
+    {GDK_KEY_grave, VK_OEM_3, true},     {GDK_KEY_asciitilde, VK_OEM_3, false}, {GDK_KEY_bracketleft, VK_OEM_4, true},
+    {GDK_KEY_braceleft, VK_OEM_4, false}, {GDK_KEY_backslash, VK_OEM_5, true}, {GDK_KEY_bar, VK_OEM_5, false},
+    {GDK_KEY_bracketright, VK_OEM_6, true}, {GDK_KEY_braceright, VK_OEM_6, false}, {GDK_KEY_apostrophe, VK_OEM_7, true},
+    {GDK_KEY_quotedbl, VK_OEM_7, false},
 };
 // clang-format on
 
-// The platform's virtual key of a GDK key; 0 for a key it has none for.
-Word KeyOf(guint AKeyval) {
+// The virtual key of a key symbol by itself: a Latin letter, a digit, a
+// function key, a keypad digit or one of the table's; 0 for others.
+Word KeyOfKeyval(guint AKeyval) {
   const guint upper = gdk_keyval_to_upper(AKeyval);
   if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return static_cast<Word>(VK_A + (upper - GDK_KEY_A));
   if (AKeyval >= GDK_KEY_0 && AKeyval <= GDK_KEY_9) return static_cast<Word>('0' + (AKeyval - GDK_KEY_0));
@@ -81,6 +103,39 @@ Word KeyOf(guint AKeyval) {
   for (const TGdkKey& key : kGdkKeys)
     if (key.Keyval == AKeyval) return key.Key;
   return 0;
+}
+
+// The platform's virtual key of a key event; 0 for a key it has none for.
+// Letters and digits are the key's whatever the layout and the shift: the
+// key's Latin letter or digit in any of its groups (the A key is VK_A in a
+// Cyrillic layout, Shift+1 is '1'); other keys are their symbol's (the
+// keypad's with NumLock as it is), else those of the key's other symbols
+// (Shift+minus is VK_OEM_MINUS, the comma key of a Cyrillic layout too).
+Word KeyOf(const GdkEventKey* AEvent) {
+  const guint keyval = AEvent->keyval;
+  const Word own = KeyOfKeyval(keyval);
+  const bool letterOrDigit = (own >= VK_A && own <= VK_Z) || (own >= '0' && own <= '9');
+  if (own && !letterOrDigit) return own;
+  GdkKeymapKey* keys = nullptr;
+  guint* keyvals = nullptr;
+  gint n = 0;
+  Word fromKey = 0, other = 0;
+  if (gdk_keymap_get_entries_for_keycode(gdk_keymap_get_default(), AEvent->hardware_keycode, &keys, &keyvals, &n)) {
+    // The event's own group first, then the others in order.
+    for (int pass = 0; pass < 2 && !fromKey; ++pass)
+      for (gint i = 0; i < n && !fromKey; ++i) {
+        if ((keys[i].group == AEvent->group) != (pass == 0)) continue;
+        const Word key = KeyOfKeyval(keyvals[i]);
+        if ((key >= VK_A && key <= VK_Z) || (key >= '0' && key <= '9'))
+          fromKey = key;
+        else if (key && !other && !(keyvals[i] >= GDK_KEY_KP_Space && keyvals[i] <= GDK_KEY_KP_9))
+          other = key;
+      }
+    g_free(keys);
+    g_free(keyvals);
+  }
+  if (fromKey) return fromKey;
+  return own ? own : other;
 }
 
 // A caption with accelerator marks as GTK's mnemonics ("&Save" is "_Save").
@@ -361,13 +416,17 @@ class TGtkPeer : public TWinPeer {
     return FALSE;
   }
   static gboolean OnWidgetPress(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
+    // A control with a context menu of its own (or a handler asking for
+    // one) shows that one at the release: not the widget's own as well.
+    TControl* control = APeer->Control();
+    const bool ownMenu = AEvent->button == 3 && (control->PopupMenu() || control->OnContextPopup);
     if (AEvent->type == GDK_BUTTON_PRESS)
       Guard([&] {
         TControl* c = APeer->Control();
         const TPoint p = ClientPoint(c, AEvent->x_root, AEvent->y_root);
         c->WMMouseDown(ButtonOf(AEvent->button), ShiftOf(AEvent->state), p.X, p.Y, APeer->FWidgetClicks);
       });
-    return FALSE;
+    return ownMenu;
   }
   static gboolean OnWidgetRelease(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
     Guard([&] {
@@ -597,9 +656,16 @@ class TGtkEntryPeer : public TGtkPeer {
     ShowFontAndColors(Widget());
     ShowEditButton();
   }
+  // The button's (the arrows') picture follows the edit's height.
+  void BoundsChanged() override {
+    TGtkPeer::BoundsChanged();
+    if (Control()->Height() != FShownHeight) ShowEditButton();
+  }
   // An edit with a button shows the button at its right end, inside the
   // entry (its text stops before it); a press there is the button's.
   void ShowEditButton() {
+    FShownHeight = Control()->Height();
+    if (dynamic_cast<TCustomFloatSpinEdit*>(Control())) return ShowSpinArrows();
     auto* edit = dynamic_cast<TCustomEditButton*>(Control());
     if (!edit) return;
     GtkEntry* entry = GTK_ENTRY(Widget());
@@ -642,6 +708,50 @@ class TGtkEntryPeer : public TGtkPeer {
     if (pixbuf) g_object_unref(pixbuf);
     if (!edit->ButtonHint.empty()) gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY, edit->ButtonHint.c_str());
   }
+  // A spin edit shows its two arrows at its right end, inside the entry,
+  // in the theme's colours: a press on the upper one steps up, on the
+  // lower one down (the control's own mouse handling).
+  void ShowSpinArrows() {
+    auto* spin = static_cast<TCustomFloatSpinEdit*>(Control());
+    GtkStyle* style = gtk_widget_get_style(Widget());
+    const int w = TCustomFloatSpinEdit::kArrowsWidth - 4, h = std::max(10, spin->Height() - 6);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    const auto colour = [&](const GdkColor& AColor) {
+      cairo_set_source_rgb(cr, AColor.red / 65535.0, AColor.green / 65535.0, AColor.blue / 65535.0);
+    };
+    const double middle = h / 2.0;
+    for (int half = 0; half < 2; ++half) {
+      const double top = half == 0 ? 0 : middle, bottom = half == 0 ? middle : h;
+      colour(style->bg[GTK_STATE_NORMAL]);
+      cairo_rectangle(cr, 0, top, w, bottom - top);
+      cairo_fill(cr);
+      cairo_set_line_width(cr, 1);
+      colour(style->light[GTK_STATE_NORMAL]);
+      cairo_move_to(cr, 0.5, bottom - 0.5);
+      cairo_line_to(cr, 0.5, top + 0.5);
+      cairo_line_to(cr, w - 0.5, top + 0.5);
+      cairo_stroke(cr);
+      colour(style->dark[GTK_STATE_NORMAL]);
+      cairo_move_to(cr, w - 0.5, top + 0.5);
+      cairo_line_to(cr, w - 0.5, bottom - 0.5);
+      cairo_line_to(cr, 0.5, bottom - 0.5);
+      cairo_stroke(cr);
+      // The arrow: up in the upper half, down in the lower.
+      colour(style->fg[spin->IsEnabled() ? GTK_STATE_NORMAL : GTK_STATE_INSENSITIVE]);
+      const double cx = w / 2.0, cy = (top + bottom) / 2.0, dx = std::min(4.0, w / 2.0 - 2), dy = std::min(2.5, (bottom - top) / 2 - 1);
+      cairo_move_to(cr, cx - dx, half == 0 ? cy + dy : cy - dy);
+      cairo_line_to(cr, cx + dx, half == 0 ? cy + dy : cy - dy);
+      cairo_line_to(cr, cx, half == 0 ? cy - dy : cy + dy);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    GdkPixbuf* pixbuf = PixbufOfSurface(surface);
+    cairo_surface_destroy(surface);
+    gtk_entry_set_icon_from_pixbuf(GTK_ENTRY(Widget()), GTK_ENTRY_ICON_SECONDARY, pixbuf);
+    if (pixbuf) g_object_unref(pixbuf);
+  }
   bool InsertTyped(const AnsiString& AText) override {
     if (!gtk_editable_get_editable(GTK_EDITABLE(Widget()))) return true;
     Insert(AText);
@@ -680,6 +790,7 @@ class TGtkEntryPeer : public TGtkPeer {
     Guard([&] { static_cast<TCustomEdit*>(APeer->Control())->WMTextChanged(gtk_entry_get_text(GTK_ENTRY(AEditable))); });
   }
   bool FSetting = false;
+  Integer FShownHeight = -1;  // the height the button's picture was made for
 };
 
 
@@ -972,11 +1083,55 @@ class TGtkMemoPeer : public TGtkPeer {
     g_signal_handlers_disconnect_matched(FBuffer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     g_signal_handlers_disconnect_matched(FView, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
   }
+  // The buffer changes where the text did (a line added changes that
+  // line alone, not the whole layout of the text).
   void TextChanged() override {
     const AnsiString& text = Control()->Caption();
-    if (text == Text()) return;
+    if (text == FShown) return;
     FSetting = true;
-    gtk_text_buffer_set_text(FBuffer, text.data(), static_cast<gint>(text.size()));
+    // Text added at the end (a line added): inserted at the buffer's end.
+    if (FShownValid && text.size() > FShown.size() && text.compare(0, FShown.size(), FShown) == 0 &&
+        !((static_cast<unsigned char>(text[FShown.size()]) & 0xC0) == 0x80)) {
+      const char* added = text.data() + FShown.size();
+      const auto addedSize = static_cast<gssize>(text.size() - FShown.size());
+      if (g_utf8_validate(added, addedSize, nullptr)) {
+        GtkTextIter end;
+        gtk_text_buffer_get_end_iter(FBuffer, &end);
+        gtk_text_buffer_insert(FBuffer, &end, added, static_cast<gint>(addedSize));
+        FShown = text;
+        VP_INVARIANT(Text() == FShown, "the memo's buffer holds the control's text");
+        FSetting = false;
+        return;
+      }
+    }
+    const auto continuation = [](const AnsiString& AText, std::size_t AAt) {
+      return AAt < AText.size() && (static_cast<unsigned char>(AText[AAt]) & 0xC0) == 0x80;
+    };
+    const std::size_t shortest = std::min(text.size(), FShown.size());
+    std::size_t prefix = 0;
+    while (prefix < shortest && text[prefix] == FShown[prefix]) ++prefix;
+    while (prefix > 0 && (continuation(text, prefix) || continuation(FShown, prefix))) --prefix;
+    std::size_t suffix = 0;
+    while (suffix < shortest - prefix && text[text.size() - 1 - suffix] == FShown[FShown.size() - 1 - suffix]) ++suffix;
+    while (suffix > 0 && (continuation(text, text.size() - suffix) || continuation(FShown, FShown.size() - suffix)))
+      --suffix;
+    const char* inserted = text.data() + prefix;
+    const std::size_t insertedSize = text.size() - suffix - prefix;
+    if (FShownValid &&
+        g_utf8_validate(inserted, static_cast<gssize>(insertedSize), nullptr)) {
+      GtkTextIter start, end;
+      const glong from = g_utf8_strlen(FShown.data(), static_cast<gssize>(prefix));
+      const glong to = from + g_utf8_strlen(FShown.data() + prefix, static_cast<gssize>(FShown.size() - suffix - prefix));
+      gtk_text_buffer_get_iter_at_offset(FBuffer, &start, static_cast<gint>(from));
+      gtk_text_buffer_get_iter_at_offset(FBuffer, &end, static_cast<gint>(to));
+      if (to > from) gtk_text_buffer_delete(FBuffer, &start, &end);
+      if (insertedSize > 0) gtk_text_buffer_insert(FBuffer, &start, inserted, static_cast<gint>(insertedSize));
+    } else {
+      gtk_text_buffer_set_text(FBuffer, text.data(), static_cast<gint>(text.size()));
+    }
+    FShown = text;
+    FShownValid = g_utf8_validate(FShown.data(), static_cast<gssize>(FShown.size()), nullptr);
+    VP_INVARIANT(Text() == FShown || !FShownValid, "the memo's buffer holds the control's text");
     FSetting = false;
   }
   bool GetSelection(Integer& AStart, Integer& ALength) const override {
@@ -1005,10 +1160,14 @@ class TGtkMemoPeer : public TGtkPeer {
   }
   static void OnChanged(GtkTextBuffer*, TGtkMemoPeer* APeer) {
     if (APeer->FSetting) return;
-    Guard([&] { static_cast<TCustomEdit*>(APeer->Control())->WMTextChanged(APeer->Text()); });
+    APeer->FShown = APeer->Text();
+    APeer->FShownValid = true;
+    Guard([&] { static_cast<TCustomEdit*>(APeer->Control())->WMTextChanged(APeer->FShown); });
   }
   GtkWidget* FView;
   GtkTextBuffer* FBuffer;
+  AnsiString FShown;  // the text the buffer holds
+  bool FShownValid = true;  // it is valid UTF-8 (the buffer holds it as it is)
   bool FSetting = false;
 };
 
@@ -1055,8 +1214,10 @@ class TGtkComboPeer : public TGtkPeer {
     return true;
   }
   ~TGtkComboPeer() override {
+    if (FAttach) g_source_remove(FAttach);
     if (GtkWidget* entry = Entry())
       g_signal_handlers_disconnect_matched(entry, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_object_unref(FStore);
   }
   void TextChanged() override {
     GtkWidget* entry = Entry();
@@ -1068,20 +1229,82 @@ class TGtkComboPeer : public TGtkPeer {
   void StateChanged() override {
     auto* combo = static_cast<TCustomComboBox*>(Control());
     FSetting = true;
-    std::vector<AnsiString> items;
+    std::deque<AnsiString> items;
     for (Integer i = 0; i < combo->Items()->Count(); ++i) items.push_back(combo->Items()->Strings(i));
     if (items != FItems) {
-      for (std::size_t i = FItems.size(); i > 0; --i) gtk_combo_box_remove_text(GTK_COMBO_BOX(Widget()), static_cast<gint>(i - 1));
-      for (const AnsiString& item : items) gtk_combo_box_append_text(GTK_COMBO_BOX(Widget()), item.c_str());
+      Detach();
+      gtk_list_store_clear(FStore);
+      for (const AnsiString& item : items) {
+        GtkTreeIter it;
+        gtk_list_store_append(FStore, &it);
+        gtk_list_store_set(FStore, &it, 0, item.c_str(), -1);
+      }
       FItems = std::move(items);
     }
+    Attach();
     gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), combo->ItemIndex());
     if (combo->DroppedDown()) gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
     FSetting = false;
     TextChanged();
   }
+  // One item changed: that row of the list alone.
+  void ItemChanged(TItemEdit AChange, Integer AIndex) override {
+    auto* combo = static_cast<TCustomComboBox*>(Control());
+    const auto at = static_cast<std::size_t>(AIndex);
+    const Integer delta = AChange == TItemEdit::Insert ? 1 : AChange == TItemEdit::Delete ? -1 : 0;
+    const bool known = AIndex >= 0 && (AChange == TItemEdit::Insert ? at <= FItems.size() : at < FItems.size()) &&
+                       combo->Items()->Count() == static_cast<Integer>(FItems.size()) + delta;
+    if (!known) return StateChanged();
+    FSetting = true;
+    Detach();
+    GtkTreeIter it;
+    if (AChange != TItemEdit::Insert && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(FStore), &it, nullptr, AIndex)) {
+      gtk_list_store_remove(FStore, &it);
+      FItems.erase(FItems.begin() + AIndex);
+    }
+    if (AChange != TItemEdit::Delete) {
+      AnsiString item = combo->Items()->Strings(AIndex);
+      gtk_list_store_insert(FStore, &it, AIndex);
+      gtk_list_store_set(FStore, &it, 0, item.c_str(), -1);
+      FItems.insert(FItems.begin() + AIndex, std::move(item));
+    }
+    FSetting = false;
+    TextChanged();
+  }
 
  private:
+  // The list's rows change while the combo box has no model: its menu
+  // (made of one item a row) would follow each change at the cost of all
+  // its rows.  The model comes back, the menu made once, before the loop
+  // handles anything else.
+  void Detach() {
+    if (FAttach) return;
+    gtk_combo_box_set_model(GTK_COMBO_BOX(Widget()), nullptr);
+    FAttach = g_idle_add_full(G_PRIORITY_HIGH, &TGtkComboPeer::AttachLater, this, nullptr);
+  }
+  void Attach() {
+    if (!FAttach) return;
+    g_source_remove(FAttach);
+    FAttach = 0;
+    const bool setting = std::exchange(FSetting, true);
+    gtk_combo_box_set_model(GTK_COMBO_BOX(Widget()), GTK_TREE_MODEL(FStore));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), static_cast<TCustomComboBox*>(Control())->ItemIndex());
+    FSetting = setting;
+  }
+  static gboolean AttachLater(gpointer APeer) {
+    auto* peer = static_cast<TGtkComboPeer*>(APeer);
+    if (!peer->FAttach) return G_SOURCE_REMOVE;
+    g_source_remove(peer->FAttach);
+    peer->FAttach = 0;
+    const bool setting = std::exchange(peer->FSetting, true);
+    Guard([&] {
+      gtk_combo_box_set_model(GTK_COMBO_BOX(peer->Widget()), GTK_TREE_MODEL(peer->FStore));
+      gtk_combo_box_set_active(GTK_COMBO_BOX(peer->Widget()), static_cast<TCustomComboBox*>(peer->Control())->ItemIndex());
+    });
+    peer->FSetting = setting;
+    Guard([&] { peer->TextChanged(); });
+    return G_SOURCE_REMOVE;
+  }
   GtkWidget* Entry() const { return GTK_IS_COMBO_BOX_ENTRY(Widget()) ? gtk_bin_get_child(GTK_BIN(Widget())) : nullptr; }
   static void OnChanged(GtkComboBox* ABox, TGtkComboPeer* APeer) {
     if (APeer->FSetting) return;
@@ -1098,7 +1321,9 @@ class TGtkComboPeer : public TGtkPeer {
     g_object_get(ABox, "popup-shown", &shown, nullptr);
     Guard([&] { static_cast<TCustomComboBox*>(APeer->Control())->WMDropDown(shown); });
   }
-  std::vector<AnsiString> FItems;
+  GtkListStore* FStore = GTK_LIST_STORE(g_object_ref(gtk_combo_box_get_model(GTK_COMBO_BOX(Widget()))));
+  std::deque<AnsiString> FItems;
+  guint FAttach = 0;  // the model comes back from the loop
   bool FSetting = false;
 };
 
@@ -1144,7 +1369,7 @@ class TGtkListPeer : public TGtkPeer {
   void StateChanged() override {
     auto* list = static_cast<TCustomListBox*>(Control());
     FSetting = true;
-    std::vector<AnsiString> items;
+    std::deque<AnsiString> items;
     for (Integer i = 0; i < list->Count(); ++i) items.push_back(list->Items()->Strings(i));
     if (items != FItems) {
       gtk_list_store_clear(FStore);
@@ -1156,6 +1381,43 @@ class TGtkListPeer : public TGtkPeer {
       FItems = std::move(items);
     }
     gtk_cell_renderer_set_fixed_size(FRenderer, -1, list->ItemHeight());
+    ShowSelection();
+    FSetting = false;
+  }
+  // One item changed: that row alone (the selection moves with the rows,
+  // in the widget as in the control).
+  void ItemChanged(TItemEdit AChange, Integer AIndex) override {
+    auto* list = static_cast<TCustomListBox*>(Control());
+    const auto at = static_cast<std::size_t>(AIndex);
+    const Integer delta = AChange == TItemEdit::Insert ? 1 : AChange == TItemEdit::Delete ? -1 : 0;
+    const bool known = AIndex >= 0 && (AChange == TItemEdit::Insert ? at <= FItems.size() : at < FItems.size()) &&
+                       list->Count() == static_cast<Integer>(FItems.size()) + delta;
+    if (!known) return StateChanged();
+    FSetting = true;
+    GtkTreeIter it;
+    if (AChange == TItemEdit::Insert) {
+      AnsiString item = list->Items()->Strings(AIndex);
+      gtk_list_store_insert(FStore, &it, AIndex);
+      gtk_list_store_set(FStore, &it, 0, item.c_str(), -1);
+      FItems.insert(FItems.begin() + AIndex, std::move(item));
+    } else if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(FStore), &it, nullptr, AIndex)) {
+      if (AChange == TItemEdit::Delete) {
+        gtk_list_store_remove(FStore, &it);
+        FItems.erase(FItems.begin() + AIndex);
+      } else {
+        FItems[at] = list->Items()->Strings(AIndex);
+        gtk_list_store_set(FStore, &it, 0, FItems[at].c_str(), -1);
+      }
+    }
+    // A deleted selected row takes its selection with it; an item put in
+    // keeps its row's.
+    FSetting = false;
+  }
+
+ private:
+  // The control's marks of selection on the rows.
+  void ShowSelection() {
+    auto* list = static_cast<TCustomListBox*>(Control());
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(FView));
     gtk_tree_selection_set_mode(selection, list->MultiSelect ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE);
     gtk_tree_selection_unselect_all(selection);
@@ -1165,10 +1427,7 @@ class TGtkListPeer : public TGtkPeer {
         gtk_tree_selection_select_path(selection, path);
         gtk_tree_path_free(path);
       }
-    FSetting = false;
   }
-
- private:
   static void OnSelection(GtkTreeSelection* ASelection, TGtkListPeer* APeer) {
     if (APeer->FSetting) return;
     GtkTreePath* cursor = nullptr;
@@ -1183,7 +1442,7 @@ class TGtkListPeer : public TGtkPeer {
   GtkWidget* FView;
   GtkListStore* FStore;
   GtkCellRenderer* FRenderer = nullptr;
-  std::vector<AnsiString> FItems;
+  std::deque<AnsiString> FItems;
   bool FSetting = false;
 };
 
@@ -1437,7 +1696,7 @@ class TGtkFormPeer : public TGtkPeer {
       TGtkPeer* focusPeer = FocusPeer(AWindow);
       TWinControl* target = focusPeer ? focusPeer->Control() : APeer->Form();
       std::shared_ptr<TControl*> ref = target->Ref();
-      const Word key = KeyOf(AEvent->keyval);
+      const Word key = KeyOf(AEvent);
       const TShiftState shift = ShiftOf(AEvent->state);
       // A drawn control that takes the keyboard does its keys' work itself
       // (a native widget does it for the others).
@@ -1470,7 +1729,7 @@ class TGtkFormPeer : public TGtkPeer {
     Guard([&] {
       TGtkPeer* focusPeer = FocusPeer(AWindow);
       TWinControl* target = focusPeer ? focusPeer->Control() : APeer->Form();
-      if (const Word key = KeyOf(AEvent->keyval)) handled = target->WMKeyUp(key, ShiftOf(AEvent->state));
+      if (const Word key = KeyOf(AEvent)) handled = target->WMKeyUp(key, ShiftOf(AEvent->state));
     });
     return handled;
   }
@@ -1777,6 +2036,29 @@ static void TakeThemeColors() {
   });
 }
 
+// Every event passes here before the toolkit's own handling, which gives an
+// insensitive widget no pointer event: the pointer over a disabled
+// control still shows (and leaving it ends) the control's hint, as the
+// toolkit's tooltips do.
+static void OnAnyEvent(GdkEvent* AEvent, gpointer) {
+  const GdkEventType type = AEvent->type;
+  if (type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY || type == GDK_LEAVE_NOTIFY) {
+    GtkWidget* widget = gtk_get_event_widget(AEvent);
+    TGtkPeer* peer = widget && !gtk_widget_is_sensitive(widget) ? PeerOf(widget) : nullptr;
+    if (peer && !peer->Control()->IsEnabled()) {
+      const bool inferior = type != GDK_MOTION_NOTIFY && AEvent->crossing.detail == GDK_NOTIFY_INFERIOR;
+      if (!inferior)
+        Guard([&] {
+          if (type == GDK_LEAVE_NOTIFY)
+            HintMouseLeft(peer->Control());
+          else
+            HintMouseMoved(peer->Control());
+        });
+    }
+  }
+  gtk_main_do_event(AEvent);
+}
+
 bool UseGtkWhenDisplay() {
   if (gInUse) return true;
   const char* display = g_getenv("DISPLAY");
@@ -1789,6 +2071,7 @@ bool UseGtkWhenDisplay() {
   // stayed selected).
   g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE, nullptr);
   SetWidgetSet(widgetSet);
+  gdk_event_handler_set(&OnAnyEvent, nullptr, nullptr);
   TakeThemeColors();
   SetMenuPeerFactory(&MakeMenuPeer);
   SetTrayPeerFactory(&MakeGtkTrayPeer);

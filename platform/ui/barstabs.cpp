@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/app/translations.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/stdctrls.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TStatusPanel)
 VP_IMPLEMENT_CLASS(TStatusPanels)
@@ -636,7 +638,7 @@ TRect TCustomTabControl::TabRect(Integer AIndex) const {
   for (Integer i = 0; i <= AIndex; ++i) {
     Integer w = FTabWidth;
     if (w <= 0) {
-      w = canvas->Canvas()->TextWidth(TabCaption(tabs[static_cast<std::size_t>(i)])) + 16;
+      w = canvas->Canvas()->TextWidth(StripAccelerators(TabCaption(tabs[static_cast<std::size_t>(i)]))) + 16;
       if (FImages) w += FImages->Width() + 4;
     }
     if (i == AIndex) {
@@ -713,6 +715,44 @@ void TCustomTabControl::MouseDown(TMouseButton AButton, TShiftState AShift, Inte
   TCustomControl::MouseDown(AButton, AShift, X, Y);
 }
 
+bool TCustomTabControl::KeyCommand(Word AKey, TShiftState AShift) {
+  if (AShift.Contains(ssCtrl) || AShift.Contains(ssAlt) || TabCount() == 0) return inherited::KeyCommand(AKey, AShift);
+  Integer tab = FTabIndex;
+  switch (AKey) {
+    case VK_LEFT:
+    case VK_UP: tab = std::max<Integer>(0, FTabIndex - 1); break;
+    case VK_RIGHT:
+    case VK_DOWN: tab = std::min<Integer>(TabCount() - 1, FTabIndex + 1); break;
+    case VK_HOME: tab = 0; break;
+    case VK_END: tab = TabCount() - 1; break;
+    default: return inherited::KeyCommand(AKey, AShift);
+  }
+  if (tab != FTabIndex) SetTabIndex(tab);
+  return true;
+}
+
+bool TCustomTabControl::AcceleratorTyped(const TUTF8Char& AChar) {
+  const std::vector<Integer> tabs = VisibleTabs();
+  for (Integer i = 0; i < static_cast<Integer>(tabs.size()); ++i)
+    if (IsAccelerator(TabCaption(tabs[static_cast<std::size_t>(i)]), AChar)) {
+      TDispatch dispatch(this);
+      if (i != FTabIndex) SetTabIndex(i);
+      if (dispatch.Alive() && CanFocus()) SetFocus();
+      return true;
+    }
+  return false;
+}
+
+void TCustomTabControl::DoEnter() {
+  Invalidate();
+  inherited::DoEnter();
+}
+
+void TCustomTabControl::DoExit() {
+  Invalidate();
+  inherited::DoExit();
+}
+
 void TCustomTabControl::BoundsChanged(bool AFromLayout) {
   TCustomControl::BoundsChanged(AFromLayout);
   Invalidate();
@@ -768,7 +808,7 @@ void TCustomTabControl::Paint(TCanvas* ACanvas) {
     ACanvas->Brush()->SetStyle(bsClear);
     ACanvas->Font()->SetColor(IsEnabled() ? Font()->Color() : clGrayText);
     const AnsiString caption = TabCaption(tabs[static_cast<std::size_t>(i)]);
-    ACanvas->TextRect(r, x, r.Top + (r.Bottom - r.Top - ACanvas->TextHeight(caption)) / 2, caption);
+    DrawAcceleratorText(ACanvas, r, x, r.Top + (r.Bottom - r.Top - ACanvas->TextHeight("Wg")) / 2, caption);
     if (active && Focused()) ACanvas->DrawFocusRect({r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3});
   }
   TCustomControl::Paint(ACanvas);

@@ -269,6 +269,13 @@ class TCustomTabControl : public TCustomControl {
   Integer IndexOfTabAt(Integer X, Integer Y) const;
   // The client area below (beside) the tabs.
   TRect DisplayRect() const;
+  // The strip takes the keyboard (the arrows, Home and End choose a tab)
+  // and is a stop of the Tab walk, which goes on into the shown page.
+  bool TakesKeyboard() const override { return true; }
+  bool TabIntoChildren() const override { return true; }
+  // Alt and the letter marked with '&' in a tab's caption (underlined)
+  // chooses that tab.
+  bool AcceleratorTyped(const TUTF8Char& AChar) override;
 
   bool HotTrack = false;
   bool OwnerDraw = false;
@@ -286,6 +293,9 @@ class TCustomTabControl : public TCustomControl {
   void BoundsChanged(bool AFromLayout) override;
   void AdjustClientRect(TRect& ARect) const override { ARect = DisplayRect(); }
   void Notification(TComponent* AComponent, TOperation AOperation) override;
+  bool KeyCommand(Word AKey, TShiftState AShift) override;
+  void DoEnter() override;
+  void DoExit() override;
   // The caption of a visible tab, and the index of the tab behind it.
   virtual std::vector<Integer> VisibleTabs() const;
   virtual AnsiString TabCaption(Integer ATab) const;

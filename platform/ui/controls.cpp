@@ -706,12 +706,19 @@ void TControl::MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Inte
   if (OnMouseUp) OnMouseUp(this, AButton, AShift, X, Y);
   // A right click opens the context menu (OnContextPopup may handle it).
   if (AButton != mbRight || !FRef || !*FRef) return;
+  ContextPopup({X, Y}, false);
+}
+
+bool TControl::ContextPopup(TPoint AAt, bool AFromKey) {
+  TDispatch dispatch(this);
   bool handled = false;
-  if (OnContextPopup) OnContextPopup(this, TPoint{X, Y}, handled);
-  if (handled || !*FRef || !FPopupMenu || !FPopupMenu->AutoPopup) return;
+  if (OnContextPopup) OnContextPopup(this, AFromKey ? TPoint{-1, -1} : AAt, handled);
+  if (handled) return true;
+  if (!dispatch.Alive() || !FPopupMenu || !FPopupMenu->AutoPopup) return false;
   FPopupMenu->PopupComponent = this;
-  const TPoint p = ClientToScreen({X, Y});
+  const TPoint p = ClientToScreen(AFromKey ? TPoint{Width() / 2, Height() / 2} : AAt);
   FPopupMenu->Popup(p.X, p.Y);
+  return true;
 }
 
 // --- TGraphicControl ----------------------------------------------------------------------------
@@ -876,7 +883,7 @@ void TWinControl::SetFocus() {
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& AList) const {
   for (TWinControl* c : FTabList) {
     AList.push_back(c);
-    c->GetTabOrderList(AList);
+    if (c->TabIntoChildren()) c->GetTabOrderList(AList);
   }
 }
 
@@ -886,15 +893,20 @@ TWinControl* TWinControl::FindNextControl(TWinControl* ACurControl, bool AGoForw
   GetTabOrderList(list);
   if (list.empty()) return nullptr;
   const auto n = static_cast<std::ptrdiff_t>(list.size());
-  std::ptrdiff_t start = std::find(list.begin(), list.end(), ACurControl) - list.begin();
+  // A part of a control (a grid's editor) walks from that control.
+  TWinControl* current = ACurControl;
+  while (current && std::find(list.begin(), list.end(), current) == list.end()) current = current->Parent();
+  std::ptrdiff_t start = std::find(list.begin(), list.end(), current) - list.begin();
   if (start == n) start = AGoForward ? n - 1 : 0;
   std::ptrdiff_t i = start;
   for (std::ptrdiff_t step = 0; step < n; ++step) {
     i = AGoForward ? (i + 1) % n : (i - 1 + n) % n;
     TWinControl* c = list[static_cast<std::size_t>(i)];
-    if (c == ACurControl) break;
+    if (c == current) break;
+    // A container is passed through to its children; a control that
+    // takes the keyboard itself is a stop whatever it holds.
     if ((!ACheckTabStop || c->TabStop()) && (!ACheckParent || c->Parent() == this) && c->CanFocus() &&
-        c->ControlCount() == 0)
+        (c->ControlCount() == 0 || c->TakesKeyboard()))
       return c;
   }
   return nullptr;
@@ -1142,6 +1154,28 @@ bool TWinControl::WMKeyDown(Word AKey, TShiftState AShift, bool AEdit) {
   }
   KeyDown(AKey, AShift);
   if (!dispatch.Alive() || AKey == 0) return true;
+  // Return, Escape and BackSpace are characters too (#13, #27, #8): their
+  // KeyPress comes before the key does its work (a default button's
+  // click, a new line, a deletion), which a handler that clears it stops.
+  if ((AKey == VK_RETURN || AKey == VK_ESCAPE || AKey == VK_BACK) && !AShift.Contains(ssCtrl) &&
+      !AShift.Contains(ssAlt)) {
+    const char code = static_cast<char>(AKey);
+    TUTF8Char ch(1, code);
+    if (!PressChar(ch, dispatch)) return true;
+    // A handler that made it another character typed that one instead.
+    if (ch != TUTF8Char(1, code)) {
+      if (AEdit) CharTyped(ch);
+      return true;
+    }
+  }
+  // The context-menu key and Shift+F10 ask for the control's context menu,
+  // as a right click does (not the widget's own).
+  if (AKey == VK_APPS || (AKey == VK_F10 && AShift.Contains(ssShift))) {
+    if (!AShift.Contains(ssCtrl) && !AShift.Contains(ssAlt) && ContextPopup({}, true)) return true;
+    if (!dispatch.Alive()) return true;
+  }
+  if (KeyCommand(AKey, AShift)) return true;
+  if (!dispatch.Alive()) return true;
   if (AEdit && KeyTyped(AKey, AShift)) return true;
   // The native widget does the key's work.
   if (WantsKey(AKey, AShift)) return false;
@@ -1161,27 +1195,29 @@ bool TWinControl::WMKeyUp(Word AKey, TShiftState AShift) {
   return !dispatch.Alive() || AKey == 0;
 }
 
-bool TWinControl::WMChar(TUTF8Char& AChar, bool AEdit) {
-  TDispatch dispatch(this);
-  if (!AcceptsInput()) return true;
-  TUTF8Char& ch = AChar;
-  // UTF8KeyPress first, then KeyPress for a character of one byte; the
-  // form first when it previews keys.
+bool TWinControl::PressChar(TUTF8Char& AChar, const TDispatch& ADispatch) {
+  // UTF8KeyPress first, then KeyPress for a character of one byte.
   auto press = [&](TWinControl* ATarget) {
-    ATarget->UTF8KeyPress(ch);
-    if (!dispatch.Alive() || ch.empty()) return false;
-    if (ch.size() == 1) {
-      char key = ch[0];
+    ATarget->UTF8KeyPress(AChar);
+    if (!ADispatch.Alive() || AChar.empty()) return false;
+    if (AChar.size() == 1) {
+      char key = AChar[0];
       ATarget->KeyPress(key);
-      if (!dispatch.Alive() || key == 0) return false;
-      ch.assign(1, key);
+      if (!ADispatch.Alive() || key == 0) return false;
+      AChar.assign(1, key);
     }
     return true;
   };
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview && !press(form)) return true;
-  if (!press(this)) return true;
-  if (AEdit) CharTyped(ch);
+  if (form && form != this && form->KeyPreview && !press(form)) return false;
+  return press(this);
+}
+
+bool TWinControl::WMChar(TUTF8Char& AChar, bool AEdit) {
+  TDispatch dispatch(this);
+  if (!AcceptsInput()) return true;
+  if (!PressChar(AChar, dispatch)) return true;
+  if (AEdit) CharTyped(AChar);
   return false;
 }
 

@@ -61,6 +61,7 @@ VP_SET_TYPE(TControlRolesForForm, TControlRoleForForm)
 VP_ENUM(TBiDiMode, bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly)
 
 class TControl;
+class TDispatch;
 class TWinControl;
 class TCustomForm;
 class TWinPeer;
@@ -437,6 +438,12 @@ class TControl : public TComponent {
   virtual void ActionChanged();
   // The menu a right click opens; nil when none.
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  // The context menu asked for at a client point (a right click), or from
+  // the keyboard (AFromKey: the Menu key, Shift+F10; OnContextPopup gets
+  // the point (-1, -1) then and the menu shows at the control's middle):
+  // OnContextPopup first, then the PopupMenu unless handled.  Whether
+  // either took it.
+  bool ContextPopup(TPoint AAt, bool AFromKey);
   void SetPopupMenu(TPopupMenu* AValue);
 
   // A shared handle that reads nil once the control is gone.
@@ -657,6 +664,10 @@ class TWinControl : public TControl {
   // A drawn control that handles the keyboard itself (its window takes the
   // keyboard focus).
   virtual bool TakesKeyboard() const { return false; }
+  // Whether the Tab walk goes on into the windowed children: not into
+  // those of a control that takes the keyboard itself (a grid's editor and
+  // scroll bars, a view's), which are its parts.
+  virtual bool TabIntoChildren() const { return !TakesKeyboard(); }
   // A native control that shows its font as drawn text shows it (an editor
   // over drawn cells), the default font too, not in the theme's.
   virtual bool DrawnFont() const { return false; }
@@ -744,6 +755,10 @@ class TWinControl : public TControl {
   virtual void CharTyped(const TUTF8Char& AChar) {}
   // A key no handler cleared (an edit's editing keys).
   virtual bool KeyTyped(Word AKey, TShiftState AShift) { return false; }
+  // A key no handler cleared that the control does the work of on every
+  // backend, a native widget's too (a spin edit's steps, a radio group's
+  // arrows): true when it did.
+  virtual bool KeyCommand(Word AKey, TShiftState AShift) { return false; }
   // Whether the control does the work of a dialog key itself (a memo's
   // Return, an editor's Return and Escape): no shortcut, default or cancel
   // button and no move of the focus takes it then.
@@ -763,6 +778,10 @@ class TWinControl : public TControl {
   // The first of the visible and enabled controls inside (at any depth, in
   // paint order) whose accelerator AChar is does its work: true then.
   bool AcceleratorInside(const TUTF8Char& AChar);
+  // The KeyPress handlers of a character: the form's first when it
+  // previews keys, then the control's; false when one cleared it (or the
+  // control went).
+  bool PressChar(TUTF8Char& AChar, const TDispatch& ADispatch);
   void DestroyPeer();
 
   std::vector<TControl*> FControls;

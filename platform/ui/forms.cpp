@@ -162,7 +162,11 @@ void TCustomForm::HideWindow() {
 }
 
 void TCustomForm::FocusFirstControl() {
-  if (FActiveControl && FActiveControl->CanFocus())
+  if (std::exchange(FActiveStored, false) && FActiveControl && FActiveControl->CanFocus()) {
+    // Entered now, as the first control is when none is stored.
+    TWinControl* stored = std::exchange(FActiveControl, nullptr);
+    stored->SetFocus();
+  } else if (FActiveControl && FActiveControl->CanFocus())
     FActiveControl->SetFocus();
   else if (TWinControl* first = FindNextControl(nullptr, true, true, false))
     first->SetFocus();
@@ -282,6 +286,7 @@ void TCustomForm::Release() {
 void TCustomForm::SetActiveControl(TWinControl* AValue) {
   if (IsLoading() || !Visible()) {
     FActiveControl = AValue;
+    FActiveStored = AValue != nullptr;
     return;
   }
   if (AValue && !AValue->CanFocus()) RaiseNew<EInvalidOperation>(RtlMsg::SCannotFocus);

@@ -171,6 +171,9 @@ class TCustomForm : public TScrollingWinControl {
   TModalResult FModalResult = mrNone;
   TFormState FFormState;
   TWinControl* FActiveControl = nullptr;
+  // The active control was stored (read or set while hidden) and not
+  // entered yet: its OnEnter runs when the form shows.
+  bool FActiveStored = false;
   TFormBorderStyle FFormBorderStyle = bsSizeable;
   TFormStyle FFormStyle = fsNormal;
   TWindowState FWindowState = wsNormal;

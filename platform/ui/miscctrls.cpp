@@ -183,12 +183,46 @@ void TCustomFloatSpinEdit::SetDecimalPlaces(Integer AValue) {
   SetValue(value);
 }
 
-bool TCustomFloatSpinEdit::KeyTyped(Word AKey, TShiftState AShift) {
-  if (AKey == VK_UP || AKey == VK_DOWN) {
-    if (!ReadOnly) SetValue(Value() + (AKey == VK_UP ? Increment : -Increment));
-    return true;
+void TCustomFloatSpinEdit::Step(Integer ASteps) {
+  if (!ReadOnly && IsEnabled()) SetValue(Value() + ASteps * Increment);
+}
+
+bool TCustomFloatSpinEdit::KeyCommand(Word AKey, TShiftState AShift) {
+  if (AShift.Contains(ssCtrl) || AShift.Contains(ssAlt)) return inherited::KeyCommand(AKey, AShift);
+  switch (AKey) {
+    case VK_UP: Step(1); return true;
+    case VK_DOWN: Step(-1); return true;
+    case VK_PRIOR: Step(10); return true;
+    case VK_NEXT: Step(-10); return true;
+    default: return inherited::KeyCommand(AKey, AShift);
   }
-  return inherited::KeyTyped(AKey, AShift);
+}
+
+void TCustomFloatSpinEdit::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
+  inherited::MouseDown(AButton, AShift, X, Y);
+  if (AButton == mbLeft && X >= Width() - kArrowsWidth && X < Width() && Y >= 0 && Y < Height()) {
+    CancelClick();
+    Step(Y < Height() / 2 ? 1 : -1);
+  }
+}
+
+void TCustomFloatSpinEdit::PaintWidget(TCanvas* ACanvas) {
+  inherited::PaintWidget(ACanvas);
+  const TRect r = ClientRect();
+  const TRect arrows{std::max(0, r.Right - kArrowsWidth), r.Top, r.Right, r.Bottom};
+  const Integer middle = (arrows.Top + arrows.Bottom) / 2;
+  ACanvas->Brush()->SetStyle(bsSolid);
+  ACanvas->Brush()->SetColor(clBtnFace);
+  ACanvas->FillRect(arrows);
+  DrawBevel(ACanvas, {arrows.Left, arrows.Top, arrows.Right, middle}, true);
+  DrawBevel(ACanvas, {arrows.Left, middle, arrows.Right, arrows.Bottom}, true);
+  const Integer cx = (arrows.Left + arrows.Right) / 2;
+  const TColor color = IsEnabled() ? clBtnText : clGrayText;
+  ACanvas->Brush()->SetColor(color);
+  ACanvas->Pen()->SetColor(color);
+  const Integer up = (arrows.Top + middle) / 2, down = (middle + arrows.Bottom) / 2;
+  ACanvas->Polygon({{cx - 4, up + 2}, {cx + 4, up + 2}, {cx, up - 2}});
+  ACanvas->Polygon({{cx - 4, down - 2}, {cx + 4, down - 2}, {cx, down + 2}});
 }
 
 void TCustomSpinEdit::Publish(TPublisher& P) {

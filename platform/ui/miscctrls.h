@@ -69,7 +69,9 @@ class TColorButton : public TCustomButton {
 // --- Spin edits ------------------------------------------------------------------------
 
 // An edit of a number between MinValue and MaxValue (no limit when both
-// are 0); Up and Down step by Increment.
+// are 0); Up and Down step by Increment, Page Up and Page Down by ten of
+// them (as the toolkit's spin button does), and so do clicks on the
+// arrows drawn at its right end (the upper one up).
 class TCustomFloatSpinEdit : public TCustomEdit {
   VP_CLASS(TCustomFloatSpinEdit, TCustomEdit)
  public:
@@ -85,9 +87,15 @@ class TCustomFloatSpinEdit : public TCustomEdit {
   void SetDecimalPlaces(Integer AValue);
   Double Increment = 1;
   bool EditorEnabled = true;
+  // The width of the arrows at the right end.
+  static constexpr Integer kArrowsWidth = 18;
+  // Steps the value by ASteps increments, within the bounds (not when read-only).
+  void Step(Integer ASteps);
 
  protected:
-  bool KeyTyped(Word AKey, TShiftState AShift) override;
+  bool KeyCommand(Word AKey, TShiftState AShift) override;
+  void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
+  void PaintWidget(TCanvas* ACanvas) override;
   Double Limit(Double AValue) const;
   AnsiString ValueText(Double AValue) const;
 

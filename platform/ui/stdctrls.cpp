@@ -125,6 +125,45 @@ void DrawAcceleratorText(TCanvas* ACanvas, const TRect& ARect, Integer X, Intege
   ACanvas->TextRect(ARect, X, Y, after);
 }
 
+template <class F>
+void TControlStrings::OneItem(TItemEdit AChange, Integer AIndex, F ADo) {
+  const bool one = UpdateCount() == 0 && !FOne;
+  if (one) {
+    FOne = true;
+    FChange = AChange;
+    FIndex = AIndex;
+  }
+  struct TReset {
+    TControlStrings* Strings;
+    bool One;
+    ~TReset() {
+      if (One) Strings->FOne = false;
+    }
+  } reset{this, one};
+  ADo();
+}
+
+Integer TControlStrings::Add(const AnsiString& S) {
+  // Where the item goes, as the list finds it.
+  Integer index = Count();
+  if (Sorted() && Find(S, index) && Duplicates() != dupAccept) return inherited::Add(S);
+  Integer result = -1;
+  OneItem(TItemEdit::Insert, index, [&] { result = inherited::Add(S); });
+  return result;
+}
+
+void TControlStrings::Insert(Integer AIndex, const AnsiString& S) {
+  OneItem(TItemEdit::Insert, AIndex, [&] { inherited::Insert(AIndex, S); });
+}
+
+void TControlStrings::Delete(Integer AIndex) {
+  OneItem(TItemEdit::Delete, AIndex, [&] { inherited::Delete(AIndex); });
+}
+
+void TControlStrings::Put(Integer AIndex, const AnsiString& S) {
+  OneItem(TItemEdit::Put, AIndex, [&] { inherited::Put(AIndex, S); });
+}
+
 void TControlStrings::Changed() {
   inherited::Changed();
   if (FOnChange && UpdateCount() == 0) FOnChange();
@@ -432,9 +471,24 @@ void TCustomMemo::LinesChanged() {
   if (FSyncing) return;
   FSyncing = true;
   AnsiString text;
-  for (Integer i = 0; i < FLines->Count(); ++i) {
-    if (i) text += '\n';
-    text += FLines->Strings(i);
+  TItemEdit change{};
+  Integer at = -1;
+  const Integer count = FLines->Count();
+  const AnsiString& shown = Caption();
+  // (A text the user or the program set keeps its own line breaks, which
+  // the lines' text would write as plain ones.)
+  const bool plain = !shown.empty() && shown.back() != '\n' && shown.find('\r') == AnsiString::npos;
+  if (plain && FLines->OneItemChanged(change, at) && change == TItemEdit::Insert && at == count - 1 && count > 1) {
+    // A line added at the end: the text grows by it alone.
+    text.reserve(Caption().size() + 1 + FLines->Strings(at).size());
+    text += Caption();
+    text += '\n';
+    text += FLines->Strings(at);
+  } else {
+    for (Integer i = 0; i < count; ++i) {
+      if (i) text += '\n';
+      text += FLines->Strings(i);
+    }
   }
   try {
     SetText(text);
@@ -634,10 +688,30 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
 TCustomListBox::~TCustomListBox() { FItems->Free(); }
 
 void TCustomListBox::ItemsChanged() {
+  TItemEdit change{};
+  Integer at = -1;
+  const bool one = FItems->OneItemChanged(change, at) && change != TItemEdit::Put;
+  if (one) {
+    // The marks of selection and the item index stay with their items.
+    const auto place = FSelected.begin() + std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(FSelected.size()));
+    if (change == TItemEdit::Insert) {
+      FSelected.insert(place, false);
+      if (FItemIndex >= at) ++FItemIndex;
+    } else if (place != FSelected.end()) {
+      FSelected.erase(place);
+      if (FItemIndex == at) FItemIndex = -1;
+      else if (FItemIndex > at) --FItemIndex;
+    }
+  }
   FSelected.resize(static_cast<std::size_t>(FItems->Count()), false);
   if (FItemIndex >= FItems->Count()) FItemIndex = -1;
   FTopIndex = std::clamp<Integer>(FTopIndex, 0, std::max(0, FItems->Count() - 1));
-  StatePeer(this);
+  if (FItems->OneItemChanged(change, at) && Peer()) {
+    Peer()->ItemChanged(change, at);
+    Invalidate();
+  } else {
+    StatePeer(this);
+  }
 }
 
 void TCustomListBox::Loaded() {
@@ -832,7 +906,14 @@ TCustomComboBox::~TCustomComboBox() { FItems->Free(); }
 
 void TCustomComboBox::ItemsChanged() {
   if (FItemIndex >= FItems->Count()) FItemIndex = -1;
-  StatePeer(this);
+  TItemEdit change{};
+  Integer at = -1;
+  if (FItems->OneItemChanged(change, at) && Peer()) {
+    Peer()->ItemChanged(change, at);
+    Invalidate();
+  } else {
+    StatePeer(this);
+  }
 }
 
 void TCustomComboBox::Loaded() {
@@ -1188,6 +1269,34 @@ void TCustomRadioGroup::SetItemIndex(Integer AValue) {
   TDispatch dispatch(this);
   if (OnSelectionChanged) OnSelectionChanged(this);
   if (dispatch.Alive()) Click();
+}
+
+bool TCustomRadioGroup::ArrowKey(TCustomCheckBox* AButton, Word AKey) {
+  Integer step = 0;
+  if (AKey == VK_DOWN || AKey == VK_RIGHT) step = 1;
+  if (AKey == VK_UP || AKey == VK_LEFT) step = -1;
+  const Integer count = ButtonCount();
+  Integer at = -1;
+  for (Integer i = 0; i < count; ++i)
+    if (Button(i) == AButton) at = i;
+  if (step == 0 || at < 0) return false;
+  for (Integer n = 1; n < count; ++n) {
+    const Integer i = ((at + step * n) % count + count) % count;
+    TCustomCheckBox* button = Button(i);
+    if (!button->CanFocus()) continue;
+    TDispatch dispatch(this);
+    SetItemIndex(i);
+    if (dispatch.Alive() && i < ButtonCount() && Button(i)->CanFocus()) Button(i)->SetFocus();
+    return true;
+  }
+  return true;
+}
+
+bool TRadioButton::KeyCommand(Word AKey, TShiftState AShift) {
+  if (auto* group = dynamic_cast<TCustomRadioGroup*>(Parent());
+      group && !AShift.Contains(ssCtrl) && !AShift.Contains(ssAlt) && group->ArrowKey(this, AKey))
+    return true;
+  return inherited::KeyCommand(AKey, AShift);
 }
 
 void TCustomRadioGroup::ButtonClicked(Integer AIndex) {

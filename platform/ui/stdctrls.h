@@ -16,6 +16,7 @@
 
 #include "platform/classes/lists.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/widgetset.h"
 
 VP_ENUM(TEditCharCase, ecNormal, ecUppercase, ecLowercase)
 VP_ENUM(TEchoMode, emNormal, emNone, emPassword)
@@ -49,12 +50,31 @@ class TControlStrings : public TStringList {
   VP_CLASS(TControlStrings, TStringList)
  public:
   explicit TControlStrings(std::function<void()> AOnChange) : FOnChange(std::move(AOnChange)) {}
+  Integer Add(const AnsiString& S) override;
+  void Insert(Integer AIndex, const AnsiString& S) override;
+  void Delete(Integer AIndex) override;
+  // While the control hears of a change: whether it was one item's
+  // insertion, deletion or replacement (AIndex: where), outside an update;
+  // false for any other change (the control shows all items again).
+  bool OneItemChanged(TItemEdit& AChange, Integer& AIndex) const {
+    if (!FOne) return false;
+    AChange = FChange;
+    AIndex = FIndex;
+    return true;
+  }
 
  protected:
+  void Put(Integer AIndex, const AnsiString& S) override;
   void Changed() override;
 
  private:
+  // Runs AChange, telling the control that it was one item's at AIndex.
+  template <class F>
+  void OneItem(TItemEdit AChange, Integer AIndex, F ADo);
   std::function<void()> FOnChange;
+  bool FOne = false;
+  TItemEdit FChange = TItemEdit::Insert;
+  Integer FIndex = -1;
 };
 
 // An ItemIndex a stored text gives before the items: kept while loading,
@@ -310,6 +330,7 @@ class TRadioButton : public TCustomCheckBox {
   explicit TRadioButton(TComponent* AOwner);
   TPeerKind PeerKind() const override { return pkRadioButton; }
   void Toggle() override { SetChecked(true); }
+  bool KeyCommand(Word AKey, TShiftState AShift) override;
 
  protected:
   void StateSet() override;
@@ -601,6 +622,11 @@ class TCustomRadioGroup : public TButtonGroupBox {
   void Loaded() override;
 
  private:
+  friend class TRadioButton;
+  // An arrow on the focused button: the next enabled item that way (round
+  // from the last to the first) becomes the choice, focused and clicked;
+  // false for another key.
+  bool ArrowKey(TCustomCheckBox* AButton, Word AKey);
   Integer FItemIndex = -1;
   TDeferredIndex FLoadedIndex;
 };

@@ -24,6 +24,9 @@ struct TMonitorInfo {
   Integer PixelsPerInch = 96;
 };
 
+// What one change of a control's items did.
+enum class TItemEdit { Insert, Delete, Put };
+
 class TWinPeer {
  public:
   explicit TWinPeer(TWinControl* AControl);
@@ -62,6 +65,10 @@ class TWinPeer {
   // The control's own state changed (check state, items, item index,
   // position, a form's menu).
   virtual void StateChanged() {}
+  // One item of a list or combo box was inserted, deleted or replaced at
+  // AIndex (the rest of the state as it was): the widget changes that
+  // item alone; by default the whole state is shown again.
+  virtual void ItemChanged(TItemEdit AChange, Integer AIndex) { StateChanged(); }
   // An edit's selection in the widget (characters from 0); false when the
   // widget keeps none.
   virtual bool GetSelection(Integer& AStart, Integer& ALength) const { return false; }
