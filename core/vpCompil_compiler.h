@@ -729,6 +729,9 @@ class TVpCompiler : public TComponent {
   TIdentObject* ParseProcValue(TVpCustomProc* AScope, TVpType* AType);
   // Set while the first factor of a procedural place's value is read.
   TVpType* FProcWanted = nullptr;
+  // The type that Assigned's argument wants: any procedural value (made at
+  // the first use).
+  TVpType* FAnyProcType = nullptr;
   // Whether ARoutine (a routine or a procedural variable) can be the value of
   // a place of the procedural type AType.
   bool RoutineFits(TVpCustomProc* ARoutine, TVpType* AType);

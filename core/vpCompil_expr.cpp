@@ -979,6 +979,28 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
       if (param && !param->ByRef && param->BaseType() == btPointerProc && !param->Is<TArrayObject>()) {
         // A procedural parameter by value takes the routine, not its result.
         arg = ParseProcValue(AScope, param->ValueType);
+      } else if (position == 0 && AProc->Key == "assigned" && AProc->Is<TExternalMethod>()) {
+        // Assigned of a procedural variable or field tests its value (nil
+        // or a routine) instead of calling it.
+        FAnyProcType = Types->Find("procedural value", 0);
+        if (!FAnyProcType) FAnyProcType = Types->AddSimpleType("procedural value", btPointerProc);
+        FProcWanted = FAnyProcType;
+        arg = ParseExpression(AScope, false);
+        FProcWanted = nullptr;
+        if (auto* pointer = dynamic_cast<TPointerProc*>(arg)) {
+          auto* address = new TAdresExpression(this);
+          address->Value = ObjectToAddress(pointer);
+          arg = address;
+        }
+        const bool pointerAddress = arg->Is<TAdresExpression>() && !static_cast<TAdresExpression*>(arg)->InstanceExpr &&
+                                    dynamic_cast<TPointerProc*>(ObjectFromAddress(arg->Value.AsInt64()));
+        if (pointerAddress || (arg->BaseType() == btPointerProc && !arg->Is<TProcCaller>())) {
+          auto* node = new TProcValue(this);
+          node->Operand = arg;
+          node->AsAddress = true;
+          node->SetType(FindType("Pointer", nullptr, true));
+          arg = node;
+        }
       } else if (TokKind() != tokOpenBracket || param) {
         auto* arrayParam = dynamic_cast<TArrayObject*>(param);
         arg = TokKind() == tokOpenBracket && arrayParam ? ParseArrayLiteral(AScope)
@@ -1063,6 +1085,9 @@ TIdentObject* TVpCompiler::ParseProcValue(TVpCustomProc* AScope, TVpType* AType)
 bool TVpCompiler::RoutineFits(TVpCustomProc* ARoutine, TVpType* AType) {
   TVpCustomProc* pattern =
       AType && AType->Members.Count() > 0 ? dynamic_cast<TVpCustomProc*>(AType->Members.Items(0)) : nullptr;
+  // Assigned's argument: a procedural variable only (a routine there is
+  // called).
+  if (AType == FAnyProcType) return ARoutine->Is<TPointerProc>();
   if (auto* pointer = dynamic_cast<TPointerProc*>(ARoutine)) {
     if (!pointer->Template) return true;
     ARoutine = pointer->Template;

@@ -1061,6 +1061,8 @@ class TProcValue : public TSimpleExpression {
   void SetValue(const Variant& AValue) override {}
   // The kept form of a value as a procedural place receives it.
   static Variant Normal(const Variant& AValue);
+  // The routine's address alone (0: nil), for Assigned.
+  bool AsAddress = false;
 };
 
 // A unit or the main program.  Executing it runs the used units' blocks once

@@ -366,6 +366,7 @@ void TProcValue::Evaluate(Variant& AResult) {
   Variant value;
   Operand->Evaluate(value);
   AResult = Normal(value);
+  if (AsAddress && AResult.IsArray()) AResult = AResult.GetElement(VarArrayLowBound(AResult, 1));
 }
 
 void TProcValueCaller::Evaluate(Variant& AResult) {

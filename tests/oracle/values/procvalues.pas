@@ -14,7 +14,7 @@ end;
 // without parameters: given a routine (with @ and without), copied from
 // another place, passed on to another routine, and called (with an
 // argument list, or without one where an Integer is wanted and as a
-// statement).
+// statement); Assigned of such a place.
 type
   TNoArg = function: Integer;
   TOneArg = function(X: Integer): Integer;
@@ -90,6 +90,11 @@ procedure RunDone(D: TDone);
 begin
   D;
   D();
+end;
+
+function YesNo(AValue: Boolean): String;
+begin
+  if AValue then Result := 'yes' else Result := 'no';
 end;
 
 procedure Show(const APlace, AOp: String; ANo, AOne: Integer);
@@ -226,6 +231,14 @@ begin
   K.Op := H.Op;
   R.OneArg := K.Op;
   Show('class field', 'to and from a record field', K.Op(9), R.OneArg(10));
+
+  // Assigned tests the value, nil or a routine, without calling it.
+  K.OnDone := nil;
+  W := nil;
+  Print('assigned: ' + YesNo(Assigned(H.OnDone)) + ' ' + YesNo(Assigned(K.OnDone)) + ' ' + YesNo(Assigned(V)) +
+        ' ' + YesNo(Assigned(W)) + ' ' + YesNo(Assigned(R.OneArg)) + ' ' + YesNo(Assigned(@Hello)));
+  if Assigned(H.OnDone) then H.OnDone;
+  if Assigned(K.OnDone) then K.OnDone;
 
   // Results.
   Q := Pick(True);
