@@ -669,10 +669,16 @@ class TVpCompiler : public TComponent {
     bool Address;
     TIdentObject* Object;
     bool Inherited;
+    // The procedural type of the place the designator's value goes to (nil:
+    // none): a method named without arguments is then the value.
+    TVpType* ProcType = nullptr;
   };
   // Each of these starts at a name and returns with the token after what it
   // read current.
-  TIdentObject* ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited);
+  // With AProcType (the procedural type of the place the value goes to) a
+  // routine named without arguments is the value, not a call.
+  TIdentObject* ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited,
+                                    TVpType* AProcType = nullptr);
   // A name that is a type: a class member, a cast, or the type as a value.
   TIdentObject* ParseTypeDesignator(TVpCustomProc* AScope, TVpType* AType);
   // The member of a with object of that name; nil (nothing read) when no
@@ -712,7 +718,26 @@ class TVpCompiler : public TComponent {
   bool FParsingTarget = false;
   // The selections after a value ("." member, "[" index), the token after
   // the value being current.
-  TIdentObject* ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress);
+  // A field or element of a procedural type is called when an argument list
+  // follows or where no procedural value is wanted (AAddress, AProcType, the
+  // target of an assignment).
+  TIdentObject* ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress,
+                               TVpType* AProcType = nullptr);
+  // The value of a place of the procedural type AType (its first token
+  // current): a routine or procedural value named without arguments is the
+  // value itself, which comes in the form procedural places keep.
+  TIdentObject* ParseProcValue(TVpCustomProc* AScope, TVpType* AType);
+  // Set while the first factor of a procedural place's value is read.
+  TVpType* FProcWanted = nullptr;
+  // The type that Assigned's argument wants: any procedural value (made at
+  // the first use).
+  TVpType* FAnyProcType = nullptr;
+  // Whether ARoutine (a routine or a procedural variable) can be the value of
+  // a place of the procedural type AType.
+  bool RoutineFits(TVpCustomProc* ARoutine, TVpType* AType);
+  // The call through the procedural value that ANode (a field or element)
+  // holds, with the argument list when one is current.
+  TIdentObject* MakeValueCall(TVpCustomProc* AScope, TIdentObject* ANode);
   // The body of while, for and with (the do is current): one statement in
   // the Pascal syntax, a list closed by end in the other.
   bool ParseBody(TVpCustomProc* AProc, TVpCode* AStatement);
@@ -725,8 +750,9 @@ class TVpCompiler : public TComponent {
   TIdentObject* ParseStatementTarget(TVpCustomProc* AProc, TVpCode* ABlock, bool AInherited, Integer ACol,
                                      Integer ARow, bool& ADone);
   bool ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentObject* ATarget, Integer ACol, Integer ARow);
-  // The procedure-variable checks of an assignment of a routine's address.
-  void CheckProcAssignment(TVpCustomProc* AProc, TPointerProc* ATarget, TAdresExpression* AValue);
+  // The procedure-variable checks of an assignment of a routine's address to
+  // a place of the procedural type ATargetType.
+  void CheckProcAssignment(TVpCustomProc* AProc, TVpType* ATargetType, TAdresExpression* AValue);
   bool ParseSetElement(TVpCustomProc* AScope, TIdentObject*& AElement, Integer& AValue);
   TVpType* ParseProcType(TVpCustomProc* AScope, const AnsiString& AName);
   TVpType* ParseSetType(TVpCustomProc* AScope, const AnsiString& AName);

@@ -387,6 +387,16 @@ bool TVpCompiler::ParseVarSection(TVpCustomProc* AScope) {
         }
         made.push_back(v);
       }
+    } else if (TokKind() == tokFunction || TokKind() == tokProcedure) {
+      // A procedural type written out in the declaration.
+      TVpType* type = ParseProcType(AScope, "." + names.front().Text);
+      if (!type) return false;
+      for (const TDeclName& name : names) {
+        TIdentObject* v = CreateIdent(type);
+        v->SetName(name.Text);
+        v->SetType(type);
+        made.push_back(v);
+      }
     } else if (TokKind() == tokArray) {
       std::vector<AnsiString> bounds;
       TVpType* element = nullptr;
@@ -771,12 +781,18 @@ bool TVpCompiler::ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AV
     ParseArrayBounds(AScope, bounds, element);
     type = ArrayType;
     fieldKind = fkArray;
+  } else if (TokKind() == tokFunction || TokKind() == tokProcedure) {
+    // A procedural type written out in the declaration.
+    type = ParseProcType(AScope, AClass->Name + "." + names.front().Text);
+    if (!type) return false;
   } else {
     Error(AScope->UnitName, ecTypeExpected, "");
   }
-  // A record is no component: a field of a record type is a record of the
-  // object's own in the default section too.
-  const bool component = AVisibility == visDefault && !IsScriptRecordType(type);
+  // A record is no component, nor a routine: a field of a record or
+  // procedural type is a value of the object's own in the default section
+  // too.
+  const bool component =
+      AVisibility == visDefault && !IsScriptRecordType(type) && type->BaseType != btPointerProc;
   for (const TDeclName& name : names) {
     TIdentObject* field;
     if (component) {
@@ -791,11 +807,16 @@ bool TVpCompiler::ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AV
         field = set;
       } else if (fieldKind == fkArray) {
         field = MakeArrayObject(bounds, element, AScope->UnitName);
+      } else if (type->BaseType == btPointerProc) {
+        // A field of a procedural type keeps the routine as a value (see
+        // TProcValue); a call through it reads it first.
+        field = new TIdentObject(this);
+        field->SetType(type);
       } else {
         field = CreateIdent(type);
         field->SetType(type);
       }
-      field->Kind = type->BaseType == btPointerProc ? ikProc : ikField;
+      field->Kind = ikField;
     }
     field->SetName(name.Text);
     field->SetOwnerProc(AScope);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "core/vpCompil_compiler.h"
 
@@ -351,6 +352,9 @@ TIdentObject* TVpCompiler::ParseFactor(TVpCustomProc* AScope, bool AAddress) {
   vp_detail::CheckStackSpace();
   // An operand is read, also inside a statement's target.
   TTargetParse operand(this, false);
+  // Only the first factor of a procedural place's value may be a routine
+  // named as a value.
+  TVpType* procWanted = std::exchange(FProcWanted, nullptr);
   bool inherited = false;
   if (TokKind() == tokInherited) {
     Next();
@@ -394,7 +398,7 @@ TIdentObject* TVpCompiler::ParseFactor(TVpCustomProc* AScope, bool AAddress) {
   const TTokenRec& t = Tok();
   switch (t.Kind) {
     case tokIdentifier:
-      return ParseDesignatorName(AScope, AAddress, inherited);
+      return ParseDesignatorName(AScope, AAddress, inherited, procWanted);
     case tokOpenParen: {
       Next();
       TIdentObject* inner = ParseExpression(AScope, AAddress);
@@ -538,14 +542,19 @@ TIdentObject* TVpCompiler::ParseSetConstructor(TVpCustomProc* AScope) {
 // up in the with objects, then among the identifiers in scope, then among
 // the types, and inside a method among the members of Self's class (from its
 // parent after inherited).
-TIdentObject* TVpCompiler::ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited) {
+TIdentObject* TVpCompiler::ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited,
+                                               TVpType* AProcType) {
   AnsiString name = Tok().Text;
   TIdentObject* r = AInherited && AScope->OwnerType ? nullptr : ParseWithMember(AScope, AAddress);
   if (!r && AInherited && AScope->OwnerType) r = ParseSelfMember(AScope, AAddress, true);
   if (!r) {
     if (TIdentObject* found = FindIdent(name, Tok().Hash, AScope)) {
       auto* proc = found->Kind == ikProc ? dynamic_cast<TVpCustomProc*>(found) : nullptr;
-      if (proc && AAddress) {
+      // A routine that fits the procedural place it is given to is the value
+      // there (a call needs its argument list).
+      const bool value = proc && AProcType && PeekKind() != tokOpenParen && PeekKind() != tokDot &&
+                         PeekKind() != tokOpenBracket && RoutineFits(proc, AProcType);
+      if (proc && (AAddress || value)) {
         auto* address = new TAdresExpression(this);
         address->Value = ObjectToAddress(proc);
         r = address;
@@ -568,7 +577,7 @@ TIdentObject* TVpCompiler::ParseDesignatorName(TVpCustomProc* AScope, bool AAddr
       Next();
     }
   }
-  return ParseSelectors(AScope, r, AAddress);
+  return ParseSelectors(AScope, r, AAddress, AProcType);
 }
 
 TIdentObject* TVpCompiler::ParseTypeDesignator(TVpCustomProc* AScope, TVpType* AType) {
@@ -608,9 +617,24 @@ TIdentObject* TVpCompiler::ParseSelfMember(TVpCustomProc* AScope, bool AAddress,
   return ParseMember(context, AInherited ? type->Parent : type);
 }
 
-TIdentObject* TVpCompiler::ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress) {
+TIdentObject* TVpCompiler::ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress,
+                                          TVpType* AProcType) {
   for (;;) {
     TmoBaseType base = ANode->BaseType();
+    // A field or element of a procedural type holds a routine: with an
+    // argument list it is called; without one it is the value where a
+    // procedural value is wanted (and as an assignment's target) and called
+    // anywhere else.
+    if (base == btPointerProc && (ANode->Is<TFindClassVar>() || ANode->Is<TArrayExpression>())) {
+      if (TokKind() == tokOpenParen) {
+        ANode = MakeValueCall(AScope, ANode);
+        continue;
+      }
+      if (TokKind() != tokDot && TokKind() != tokOpenBracket) {
+        const bool value = AAddress || AProcType || (FParsingTarget && IsAssignToken(TokKind()));
+        return value ? ANode : MakeValueCall(AScope, ANode);
+      }
+    }
     if (TokKind() == tokOpenBracket && (base == btString || base == btArray || base == btVariant)) {
       ANode = ParseIndex(AScope, ANode);
       Next();
@@ -623,7 +647,7 @@ TIdentObject* TVpCompiler::ParseSelectors(TVpCustomProc* AScope, TIdentObject* A
       ANode = ParseDispatchChain(ANode, AScope);
     } else if (base == btClass) {
       Next();
-      TDesignator context{AScope, AAddress, ANode, false};
+      TDesignator context{AScope, AAddress, ANode, false, AProcType};
       ANode = ParseMember(context, ANode->ValueType);
     } else {
       Error(AScope->UnitName, ecSyntaxError, "");
@@ -756,7 +780,12 @@ TIdentObject* TVpCompiler::ParseMember(TDesignator& AContext, TVpType* AType) {
   }
   if (!member) {
     if (TVpCustomProc* method = FindMemberMethod(name, hash, AType, scope)) {
-      if (AContext.Address) {
+      // A method of an object given to a procedural place without arguments
+      // is the method bound to the object, as its address is.
+      const bool value = AContext.ProcType && AContext.Object && PeekKind() != tokOpenParen &&
+                         PeekKind() != tokDot && PeekKind() != tokOpenBracket &&
+                         RoutineFits(method, AContext.ProcType);
+      if (AContext.Address || value) {
         auto* address = new TAdresExpression(this);
         address->Value = ObjectToAddress(method);
         address->InstanceExpr = AContext.Object;
@@ -947,10 +976,43 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
       auto position = static_cast<Integer>(AArgs.size());
       TIdentObject* param = position < paramCount ? AProc->GetParam(position) : nullptr;
       TIdentObject* arg = nullptr;
-      if (TokKind() != tokOpenBracket || param) {
+      if (param && !param->ByRef && param->BaseType() == btPointerProc && !param->Is<TArrayObject>()) {
+        // A procedural parameter by value takes the routine, not its result.
+        arg = ParseProcValue(AScope, param->ValueType);
+      } else if (position == 0 && AProc->Key == "assigned" && AProc->Is<TExternalMethod>()) {
+        // Assigned of a procedural variable or field tests its value (nil
+        // or a routine) instead of calling it.
+        FAnyProcType = Types->Find("procedural value", 0);
+        if (!FAnyProcType) FAnyProcType = Types->AddSimpleType("procedural value", btPointerProc);
+        FProcWanted = FAnyProcType;
+        arg = ParseExpression(AScope, false);
+        FProcWanted = nullptr;
+        if (auto* pointer = dynamic_cast<TPointerProc*>(arg)) {
+          auto* address = new TAdresExpression(this);
+          address->Value = ObjectToAddress(pointer);
+          arg = address;
+        }
+        const bool pointerAddress = arg->Is<TAdresExpression>() && !static_cast<TAdresExpression*>(arg)->InstanceExpr &&
+                                    dynamic_cast<TPointerProc*>(ObjectFromAddress(arg->Value.AsInt64()));
+        if (pointerAddress || (arg->BaseType() == btPointerProc && !arg->Is<TProcCaller>())) {
+          auto* node = new TProcValue(this);
+          node->Operand = arg;
+          node->AsAddress = true;
+          node->SetType(FindType("Pointer", nullptr, true));
+          arg = node;
+        }
+      } else if (TokKind() != tokOpenBracket || param) {
         auto* arrayParam = dynamic_cast<TArrayObject*>(param);
         arg = TokKind() == tokOpenBracket && arrayParam ? ParseArrayLiteral(AScope)
                                                         : ParseExpression(AScope, false);
+        // The items of a list given to an open array of a float type are
+        // values of that type (a Currency item exactly its text).
+        if (auto* literal = dynamic_cast<TArrayValueObject*>(arg);
+            literal && arrayParam && arrayParam->ElementType && arrayParam->ElementType->BaseType == btFloat) {
+          literal->ElementType = arrayParam->ElementType;
+          if (IsCurrencyType(arrayParam->ElementType))
+            for (TIdentObject*& item : literal->Items) item = CurrencyLiteral(item);
+        }
       }
       if (!arg) {
         result = false;
@@ -999,6 +1061,63 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
       }
   }
   return result;
+}
+
+TIdentObject* TVpCompiler::ParseProcValue(TVpCustomProc* AScope, TVpType* AType) {
+  FProcWanted = AType;
+  TIdentObject* value = ParseExpression(AScope, false);
+  FProcWanted = nullptr;
+  // A procedural variable read as a whole (a function's Result) is its value.
+  if (auto* pointer = dynamic_cast<TPointerProc*>(value)) {
+    auto* address = new TAdresExpression(this);
+    address->Value = ObjectToAddress(pointer);
+    value = address;
+  }
+  if (auto* address = dynamic_cast<TAdresExpression*>(value)) CheckProcAssignment(AScope, AType, address);
+  // A call's result, a Variant or nil: the value it holds when it runs.
+  if (value->BaseType() != btPointerProc && !value->Is<TAdresExpression>() && value->BaseType() != btVariant &&
+      value->BaseType() != btPointer)
+    ReportIncompatible(AScope, AType, value->ValueType);
+  auto* node = new TProcValue(this);
+  node->Operand = value;
+  node->SetType(AType);
+  return node;
+}
+
+bool TVpCompiler::RoutineFits(TVpCustomProc* ARoutine, TVpType* AType) {
+  TVpCustomProc* pattern =
+      AType && AType->Members.Count() > 0 ? dynamic_cast<TVpCustomProc*>(AType->Members.Items(0)) : nullptr;
+  // Assigned's argument: a procedural variable only (a routine there is
+  // called).
+  if (AType == FAnyProcType) return ARoutine->Is<TPointerProc>();
+  if (auto* pointer = dynamic_cast<TPointerProc*>(ARoutine)) {
+    if (!pointer->Template) return true;
+    ARoutine = pointer->Template;
+  }
+  if (!pattern) return true;
+  if (pattern->IsFunction != ARoutine->IsFunction) return false;
+  if (pattern->IsFunction && !TypesCompatible(pattern->ValueType, ARoutine->ValueType, tokAssign)) return false;
+  if (pattern->ParamCount() != ARoutine->ParamCount()) return false;
+  for (Integer i = 0; i < pattern->ParamCount(); ++i)
+    if (!TypesCompatible(pattern->GetParam(i)->ValueType, ARoutine->GetParam(i)->ValueType, tokAssign)) return false;
+  return true;
+}
+
+TIdentObject* TVpCompiler::MakeValueCall(TVpCustomProc* AScope, TIdentObject* ANode) {
+  auto* callee = new TPointerProc(this);
+  callee->SetName(ANode->Name);
+  callee->SetType(ANode->ValueType);
+  auto* call = new TProcValueCaller(this);
+  call->SetName("Call_" + ANode->Name);
+  call->Callee = callee;
+  call->Source = ANode;
+  call->OwnerProc = AScope;
+  TVpCustomProc* pattern = callee->Template;
+  call->SetType(pattern && pattern->ValueType ? pattern->ValueType : VariantType);
+  const bool open = TokKind() == tokOpenParen;
+  ParseCallArgs(AScope, callee, call->Args);
+  if (open && callee->ParamCount() == 0 && !call->Args.empty()) Error(AScope->UnitName, ecNoParams, "");
+  return call;
 }
 
 TIdentObject* TVpCompiler::ParseArrayLiteral(TVpCustomProc* AScope) {

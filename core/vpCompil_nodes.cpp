@@ -1079,6 +1079,10 @@ void TArrayExpression::SetDouble(double AValue) {
 }
 
 [[gnu::noinline]] void TArrayExpression::SetDoubleOfAny(double AValue) {
+  // A TDateTime element takes any number of days, an integer element checks
+  // the float (see SetValueOfAny).
+  if (IsDateTimeType(ValueType)) return SetValueOfAny(Variant::FromDate(AValue));
+  if (IsWideIntegerType(ValueType)) return SetValueOfAny(Variant(AValue));
   if (IsVector()) {
     Integer index = IndexValue(Indexes[0]);
     if (Variant* item = OwnVectorItem(Array->Value, index, varDouble)) {
@@ -1126,6 +1130,20 @@ void TArrayExpression::SetRecord(const Variant& AValue) {
   }
   if (FBytesElements != kOtherElements && SetBytesElement(AValue)) [[unlikely]]
     return;
+  // A TDateTime element takes a number as a TDateTime variable does (that
+  // many days, also outside the years 1 to 9999), not through the Variant
+  // conversion to a date.
+  if (AValue.VType() != varDate && IsDateTimeType(ValueType)) {
+    StoreElement(TDateObject::Converted(AValue));
+    return;
+  }
+  // An element of an array of Int64 or Cardinal (kept as Variants) given a
+  // float: the integer an Int64 variable keeps, a value past the range
+  // raising as it does there (an integer result past either edge).
+  if ((AValue.IsFloat() || AValue.VType() == varDate) && IsWideIntegerType(ValueType)) {
+    StoreElement(TIntegerObject::Converted(AValue));
+    return;
+  }
   StoreElement(AValue);
 }
 

@@ -217,6 +217,8 @@ class TCurrencyObject : public TIdentObject {
  public:
   explicit TCurrencyObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void SetValue(const Variant& AValue) override;
+  // AValue as a Currency (past the range: EInvalidOp).
+  static Variant Converted(const Variant& AValue);
 };
 
 class TStringObject : public TIdentObject {
@@ -291,6 +293,8 @@ class TArrayValueObject : public TArrayObject {
   VP_IDENT_CLASS(TArrayValueObject, TArrayObject)
  public:
   explicit TArrayValueObject(TVpCompiler* ACompiler);
+  // With a float ElementType (the open-array parameter it is given to) each
+  // item is a value of that kind: a Double, a Currency or a TDateTime.
   void Evaluate(Variant& AResult) override;
   std::vector<TIdentObject*> Items;
 };
@@ -1045,6 +1049,25 @@ class TPointerProc : public TMoProc {
   TVpCustomProc* Describer();
 };
 
+// A routine given where a procedural value is wanted (a variable, parameter,
+// field or result of a procedural type): the value in the one form that
+// places of those types keep, nil (0), the routine's address, or for a
+// method taken from an object [routine, object].  A routine's name, a
+// procedural variable's, a method reference and a value read from a field
+// all come to that form, so the place never depends on where the value
+// came from.
+class TProcValue : public TSimpleExpression {
+  VP_IDENT_CLASS(TProcValue, TSimpleExpression)
+ public:
+  explicit TProcValue(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override {}
+  // The kept form of a value as a procedural place receives it.
+  static Variant Normal(const Variant& AValue);
+  // The routine's address alone (0: nil), for Assigned.
+  bool AsAddress = false;
+};
+
 // A unit or the main program.  Executing it runs the used units' blocks once
 // each, then its own block; a program runs once per compilation.
 class TUnitProc : public TMoProc {
@@ -1276,6 +1299,22 @@ class TProcCaller : public TIdentObject {
   // callee, and it as a host routine that takes values.
   TVpCustomProc* FOverrider = nullptr;
   TExternalMethod* FOverriderHost = nullptr;
+};
+
+// A call through a procedural value that a field or an element holds: the
+// value is read into the caller's own procedural variable (the callee) just
+// before the call, which then runs as a call of that variable does.
+class TProcValueCaller : public TProcCaller {
+  VP_IDENT_CLASS(TProcValueCaller, TProcCaller)
+ public:
+  explicit TProcValueCaller(TVpCompiler* ACompiler) : TProcCaller(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override {
+    return TIdentObject::EvaluateDouble(ADouble, AResult);
+  }
+  // The field or element read.
+  TIdentObject* Source = nullptr;
 };
 
 // A constructor call: binds the new instance to the script class being

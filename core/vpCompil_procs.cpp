@@ -21,6 +21,8 @@ VP_IMPLEMENT_CLASS(TVpCustomProc)
 VP_IMPLEMENT_CLASS(TMoProc)
 VP_IMPLEMENT_CLASS(TRefProc)
 VP_IMPLEMENT_CLASS(TPointerProc)
+VP_IMPLEMENT_CLASS(TProcValue)
+VP_IMPLEMENT_CLASS(TProcValueCaller)
 VP_IMPLEMENT_CLASS(TUnitProc)
 VP_IMPLEMENT_CLASS(TExternalMethod)
 VP_IMPLEMENT_CLASS(TAdresExpression)
@@ -153,6 +155,7 @@ void TVpCustomProc::RunBody(Variant& AResult) {
       FResultKind = kind == TScriptRecord::StaticClass() ? kRecordResult
                     : kind == TSetObject::StaticClass()  ? kSetResult
                     : kind == TRecObject::StaticClass()  ? kHostRecordResult
+                    : kind == TPointerProc::StaticClass() ? kRecordResult
                                                          : kPlainResult;
     }
     if (FResultKind == kPlainResult) [[likely]] {
@@ -307,6 +310,18 @@ void TPointerProc::SetType(TVpType* AType) {
 }
 
 void TPointerProc::SetValue(const Variant& AValue) {
+  // The kept form of a procedural value (TProcValue): nil, a routine, or a
+  // routine and its object.
+  if (AValue.IsArray()) {
+    RestoreValue(TProcValue::Normal(AValue));
+    return;
+  }
+  if (AValue.IsEmpty() || AValue.IsNull() || AValue.AsInt64() == 0) {
+    Target = nullptr;
+    Instance = 0;
+    Bound = false;
+    return;
+  }
   auto* proc = static_cast<TVpCustomProc*>(ObjectFromAddress(AValue.AsInt64(), TVpCustomProc::StaticClass()));
   if (auto* ref = dynamic_cast<TRefProc*>(proc)) {
     Target = ref->OwnerProc;
@@ -321,6 +336,52 @@ void TPointerProc::SetValue(const Variant& AValue) {
     Instance = 0;
     Bound = false;
   }
+}
+
+Variant TProcValue::Normal(const Variant& AValue) {
+  if (AValue.IsEmpty() || AValue.IsNull()) return Variant(Int64(0));
+  if (AValue.IsArray()) {
+    // A routine and the object it runs on, each checked.
+    if (VarArrayHighBound(AValue, 1) - VarArrayLowBound(AValue, 1) != 1)
+      RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+    Int64 low = VarArrayLowBound(AValue, 1);
+    auto* routine = static_cast<TVpCustomProc*>(
+        ObjectFromAddress(AValue.GetElement(low).AsInt64(), TVpCustomProc::StaticClass()));
+    if (!routine) return Variant(Int64(0));
+    return VarArrayOf({Variant(ObjectToAddress(routine)), Variant(AValue.GetElement(low + 1).AsInt64())});
+  }
+  Int64 address = AValue.AsInt64();
+  if (address == 0) return Variant(Int64(0));
+  auto* proc = static_cast<TVpCustomProc*>(ObjectFromAddress(address, TVpCustomProc::StaticClass()));
+  if (auto* ref = dynamic_cast<TRefProc*>(proc))
+    return VarArrayOf({Variant(ObjectToAddress(ref->OwnerProc)), Variant(ref->InstanceHolder->Value.AsInt64())});
+  Variant result;
+  if (auto* other = dynamic_cast<TPointerProc*>(proc)) {
+    other->SaveValue(result);
+    return result;
+  }
+  return Variant(address);
+}
+
+void TProcValue::Evaluate(Variant& AResult) {
+  Variant value;
+  Operand->Evaluate(value);
+  AResult = Normal(value);
+  if (AsAddress && AResult.IsArray()) AResult = AResult.GetElement(VarArrayLowBound(AResult, 1));
+}
+
+void TProcValueCaller::Evaluate(Variant& AResult) {
+  Variant value;
+  Source->Evaluate(value);
+  Callee->SetValue(value);
+  TProcCaller::Evaluate(AResult);
+}
+
+bool TProcValueCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
+  Evaluate(AResult);
+  if (AResult.VType() != varInteger) return false;
+  AInt = static_cast<Integer>(AResult.RawInt64());
+  return true;
 }
 
 void TPointerProc::SaveValue(Variant& ASaved) {

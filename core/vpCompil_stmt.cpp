@@ -554,7 +554,7 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
       if (base != btInt && base != btFloat) Error(unit, ecOperatorNotApplicable, "");
       auto* statement = new TIncInstruction(AProc, col, row);
       statement->Target = target;
-      statement->Step = static_cast<signed char>(TokKind() == tokIncrement ? 1 : -1);
+      statement->Step = Variant(Integer(TokKind() == tokIncrement ? 1 : -1));
       ABlock->Add(statement);
       Next();
       return true;
@@ -612,7 +612,10 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
                                   Integer ARow) {
   Next();
   if (ATarget->ReadOnly) Error(AProc->UnitName, ecReadOnlyVariable, ATarget->Name);
-  TIdentObject* value = ParseExpression(AProc, false);
+  // A place of a procedural type takes a routine, not the result of calling
+  // it.
+  const bool procedural = ATarget->BaseType() == btPointerProc;
+  TIdentObject* value = procedural ? ParseProcValue(AProc, ATarget->ValueType) : ParseExpression(AProc, false);
   // A Currency takes a literal from its text, exactly.
   if (IsCurrencyType(ATarget->ValueType)) value = CurrencyLiteral(value);
   // The float road (Doubles from node to node) is not Currency's; a float
@@ -662,14 +665,11 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
       if (pointer->Template) valueType = pointer->Template->ValueType;
   if (!TypesCompatible(ATarget->ValueType, valueType, tokAssign))
     ReportIncompatible(AProc, ATarget->ValueType, valueType);
-  auto* pointer = dynamic_cast<TPointerProc*>(ATarget);
-  auto* address = dynamic_cast<TAdresExpression*>(value);
-  if (pointer && address) CheckProcAssignment(AProc, pointer, address);
   ABlock->Add(statement);
   return true;
 }
 
-void TVpCompiler::CheckProcAssignment(TVpCustomProc* AProc, TPointerProc* ATarget, TAdresExpression* AValue) {
+void TVpCompiler::CheckProcAssignment(TVpCustomProc* AProc, TVpType* ATargetType, TAdresExpression* AValue) {
   const AnsiString& unit = AProc->UnitName;
   // The routine itself (an object's method is bound to its object only
   // when the statement runs).
@@ -681,8 +681,12 @@ void TVpCompiler::CheckProcAssignment(TVpCustomProc* AProc, TPointerProc* ATarge
     Error(unit, ecMethodAddressExpected, "");
     return;
   }
-  TVpCustomProc* pattern = ATarget->Template;
+  TVpCustomProc* pattern = ATargetType && ATargetType->Members.Count() > 0
+                              ? dynamic_cast<TVpCustomProc*>(ATargetType->Members.Items(0))
+                              : nullptr;
   if (!pattern) return;
+  // A procedural variable given as a value: its type's routine.
+  if (auto* pointer = dynamic_cast<TPointerProc*>(routine); pointer && pointer->Template) routine = pointer->Template;
   if (pattern->IsFunction && !routine->IsFunction) {
     Error(unit, ecFunctionExpected, routine->Name);
   } else if (pattern->IsFunction && !TypesCompatible(pattern->ValueType, routine->ValueType, tokAssign)) {

@@ -76,18 +76,17 @@ Int64 vp_detail::CheckedCurrency(long double AScaled) {
   return static_cast<Int64>(rounded);
 }
 
-void TCurrencyObject::SetValue(const Variant& AValue) {
-  if (AValue.VType() == varCurrency) {
-    Value = AValue;
-    return;
-  }
+void TCurrencyObject::SetValue(const Variant& AValue) { Value = Converted(AValue); }
+
+Variant TCurrencyObject::Converted(const Variant& AValue) {
+  if (AValue.VType() == varCurrency) return AValue;
   // A number past the Currency range raises (the conversion would take the
   // lowest value for an integer).
   if (AValue.IsInt64Exact())
     vp_detail::CheckedCurrency(static_cast<long double>(AValue.RawInt64()) * Currency::Scale);
   else if (AValue.IsFloat() || AValue.VType() == varDate)
     vp_detail::CheckedCurrency(AValue.RawDouble() * double(Currency::Scale));
-  Value = AValue.AsCurrency();
+  return AValue.AsCurrency();
 }
 
 Variant TFloatObject::Converted(const Variant& AValue) {
@@ -350,8 +349,14 @@ void TArrayValueObject::Evaluate(Variant& AResult) {
   // N values make N elements, 0 .. N - 1 (an empty list: no element).
   Variant a = VarArrayCreate({0, n - 1}, varVariant);
   Variant item;
+  const bool floats = ElementType && ElementType->BaseType == btFloat;
   for (Integer i = 0; i < n; ++i) {
     Items[i]->Evaluate(item);
+    if (floats) {
+      item = IsCurrencyType(ElementType)   ? TCurrencyObject::Converted(item)
+             : IsDateTimeType(ElementType) ? TDateObject::Converted(item)
+                                           : TFloatObject::Converted(item);
+    }
     a.PutElement(i, item);
   }
   AResult = std::move(a);

@@ -1,6 +1,7 @@
 #include "platform/classes/lists.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -106,6 +107,25 @@ bool SameAsciiText(const char* P, const char* Q, std::size_t ACount) {
 }
 
 bool IsAsciiLetter(char C) { return static_cast<unsigned>((C | 32) - 'a') < 26u; }
+
+// Whether ASCII text A sorts before B without case: their words of eight
+// bytes with small letters, each read as a number whose first byte is the
+// highest, in turn; equal to the end of the shorter one, it comes first.
+// (The order of UnicodeCompareText for ASCII texts.)
+bool AsciiTextLess(std::string_view A, std::string_view B) {
+  const std::size_t n = A.size() < B.size() ? A.size() : B.size();
+  for (std::size_t i = 0; i < n; i += 8) {
+    const std::size_t k = n - i < 8 ? n - i : 8;
+    std::uint64_t x = FoldAsciiWord(LoadWord(A.data() + i, k)), y = FoldAsciiWord(LoadWord(B.data() + i, k));
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y;
+  }
+  return A.size() < B.size();
+}
 
 // Runs ABody between BeginUpdate and EndUpdate; EndUpdate runs when it
 // raises too.
@@ -977,6 +997,14 @@ void TStringList::SortItems(const TStringListSortCompare& ACompare) {
 }
 
 void TStringList::SortByText() {
+  // Without case, in the C locale, while no item holds a byte above 127:
+  // the ASCII comparison of words of bytes, the same order.
+  if (!FCaseSensitive && FHighItems == 0 && AnsiComparesCodePoints()) {
+    std::stable_sort(FList.begin(), FList.end(), [](const TStringItem* A, const TStringItem* B) {
+      return AsciiTextLess(A->FString, B->FString);
+    });
+    return;
+  }
   std::stable_sort(FList.begin(), FList.end(), [this](const TStringItem* A, const TStringItem* B) {
     return CompareStrings(A->FString, B->FString) < 0;
   });
