@@ -435,18 +435,31 @@ void THTTPSend::TakeCookies() {
 }
 
 void THTTPSend::AdoptCopiedScopes() {
-  const std::lock_guard lock(gScopesMutex);
-  for (Integer k = 0; k < FCookies->Count(); ++k) {
-    const TObject* object = FCookies->Objects(k);
-    if (!object || FCookieScopes.count(object) || !gLiveScopes.count(object)) continue;
-    const auto* theirs = static_cast<const THTTPCookieScope*>(object);
+  // What the other clients' scopes say, copied while they cannot go; the
+  // copies are made after (a scope registers itself).
+  struct TCopied {
+    Integer Index;
+    AnsiString Domain, Path;
+    bool HostOnly, Secure;
+  };
+  std::vector<TCopied> copied;
+  {
+    const std::lock_guard lock(gScopesMutex);
+    for (Integer k = 0; k < FCookies->Count(); ++k) {
+      const TObject* object = FCookies->Objects(k);
+      if (!object || FCookieScopes.count(object) || !gLiveScopes.count(object)) continue;
+      const auto* theirs = static_cast<const THTTPCookieScope*>(object);
+      copied.push_back({k, theirs->Domain, theirs->Path, theirs->HostOnly, theirs->Secure});
+    }
+  }
+  for (const TCopied& entry : copied) {
     auto* own = OwnedPart(new THTTPCookieScope());
-    own->Domain = theirs->Domain;
-    own->HostOnly = theirs->HostOnly;
-    own->Path = theirs->Path;
-    own->Secure = theirs->Secure;
+    own->Domain = entry.Domain;
+    own->HostOnly = entry.HostOnly;
+    own->Path = entry.Path;
+    own->Secure = entry.Secure;
     FCookieScopes.insert(own);
-    FCookies->SetObjects(k, own);
+    FCookies->SetObjects(entry.Index, own);
   }
 }
 

@@ -177,10 +177,12 @@ bool TSMTPSend::NoOp() { return Command("NOOP") / 100 == 2; }
 namespace {
 
 // The address of a MAIL FROM or RCPT TO command, taken between '<' and '>'
-// when the value has them (as the mail routines take it); false when what
-// is left holds a blank, '<' or '>' outside a quoted local part: it would
-// pass parameters of its own.
+// when the value has them (as the mail routines take it); false when the
+// value breaks the line, or what is left holds a blank, '<' or '>' outside
+// a quoted local part: it would pass parameters of its own.
 bool EnvelopeAddress(const AnsiString& AValue, AnsiString& AAddress) {
+  // A line break anywhere would start another command.
+  if (BreaksLine(AValue)) return false;
   AAddress = AValue.find_first_of("<>") == AnsiString::npos ? Trim(AValue) : GetEmailAddr(AValue);
   bool quoted = false;
   for (std::size_t i = 0; i < AAddress.size(); ++i) {
