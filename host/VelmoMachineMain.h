@@ -81,9 +81,12 @@ class TModuleList : public TStringList {
 // --- The project ---------------------------------------------------------------------
 
 // Fetches the project's bytes by its name: an "http://" or "https://"
-// address, an "ftp://" address, or a local file.  False when nothing was
-// obtained (no such file, a failed download: its reason goes to standard
-// error).  A local file that exists but cannot be read raises.
+// address, an "ftp://" address (its path from the server's root), or a
+// local file.  False when nothing was obtained (no such file, a failed
+// download: its reason goes to standard error).  A local file that exists
+// but cannot be read raises.  A download must end within
+// ProjectFetchSeconds (VARNEL_FETCH_TIMEOUT seconds when that is set).
+inline constexpr Integer ProjectFetchSeconds = 120;
 bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText);
 // The name's extension (after the last "." of its last path part) is
 // exactly ".kv9": the project text is packed.

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "host/VelmoMachineMain.h"
 #include "host/projoption.h"
@@ -25,6 +27,28 @@ AnsiString ReadWholeFile(const AnsiString& AName) {
   return bytes;
 }
 
+// The address curl is given: an ftp address's path is read from the
+// server's root ("%2F" makes the first CWD absolute), as external module
+// folders are, not from the login folder.
+AnsiString TransferAddress(const AnsiString& AProjectName) {
+  if (!AProjectName.starts_with("ftp://")) return AProjectName;
+  const std::size_t slash = AProjectName.find('/', 6);
+  if (slash == AnsiString::npos) return AProjectName;
+  if (AnsiSameText(std::string_view(AProjectName).substr(slash + 1, 3), "%2F")) return AProjectName;
+  return AProjectName.substr(0, slash + 1) + "%2F" + AProjectName.substr(slash + 1);
+}
+
+// How long the whole download of a project may take: VARNEL_FETCH_TIMEOUT
+// seconds when set, otherwise ProjectFetchSeconds.
+Integer FetchTimeout() {
+  if (const char* value = std::getenv("VARNEL_FETCH_TIMEOUT")) {
+    char* end = nullptr;
+    const long seconds = std::strtol(value, &end, 10);
+    if (end != value && *end == 0 && seconds > 0 && seconds <= 86400) return static_cast<Integer>(seconds);
+  }
+  return ProjectFetchSeconds;
+}
+
 }  // namespace
 
 bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText) {
@@ -32,7 +56,7 @@ bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText) {
   if (AProjectName.starts_with("http://") || AProjectName.starts_with("https://") ||
       AProjectName.starts_with("ftp://")) {
     AnsiString error;
-    if (DownloadURL(AProjectName, AText, error)) return true;
+    if (DownloadURL(TransferAddress(AProjectName), AText, error, FetchTimeout())) return true;
     std::fprintf(stderr, "%s\n", Format(HostMsg::SDownloadFailed, {AProjectName, error}).c_str());
     return false;
   }

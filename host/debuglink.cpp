@@ -4,6 +4,7 @@
 
 #include "platform/app/application.h"
 #include "platform/rtl/guid.h"
+#include "platform/rtl/invariant.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 
@@ -126,8 +127,28 @@ void TDebuggerLink::Close() {
   FServer->StopServer();
 }
 
+namespace {
+
+// The mark that ends a text cut to fit one frame ("…").
+constexpr std::string_view kCutMark = "\xE2\x80\xA6";
+
+}  // namespace
+
+AnsiString FitDebugFrame(const AnsiString& AText) {
+  if (AText.size() <= IPCMaxFrame) return AText;
+  // Cut before a UTF-8 continuation byte never: the text ends at the start
+  // of a character, then the mark follows.
+  std::size_t end = IPCMaxFrame - kCutMark.size();
+  while (end > 0 && (static_cast<unsigned char>(AText[end]) & 0xC0) == 0x80) --end;
+  AnsiString fitted = AText.substr(0, end);
+  fitted += kCutMark;
+  VP_INVARIANT(fitted.size() <= IPCMaxFrame, "a frame the machine sends fits the link's limit");
+  return fitted;
+}
+
 void TDebuggerLink::Send(const AnsiString& AText) {
-  if (FClient->Active() && !FClient->SendStringMessage(AText)) Lose();
+  // A frame past the limit would make the environment close the link.
+  if (FClient->Active() && !FClient->SendStringMessage(FitDebugFrame(AText))) Lose();
 }
 
 void TDebuggerLink::Dispatch(std::string_view AText) {

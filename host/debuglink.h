@@ -14,6 +14,10 @@
 #include "platform/classes/classes.h"
 #include "platform/ipc/simpleipc.h"
 
+// AText as one frame of the link holds it: a text past IPCMaxFrame bytes
+// is cut at the start of a UTF-8 character and ends with "…".
+AnsiString FitDebugFrame(const AnsiString& AText);
+
 // Breakpoints, each a unit name (lower case) and a 0-based row.  Entries are
 // kept by unit, so the check before a statement converts no text.
 class TBreakpointList {

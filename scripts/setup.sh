@@ -20,7 +20,7 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build ccache pkg-config
   libglib2.0-dev libexpat1-dev libcurl4-openssl-dev libsimdjson-dev libpcre2-dev libssl-dev
-  libzip-dev libdeflate-dev
+  libzip-dev libdeflate-dev libpsl-dev publicsuffix
   libgtk2.0-dev libgif-dev libgsf-1-dev libharfbuzz-dev libzint-dev
   portaudio19-dev libsndfile1-dev libmpg123-dev libsoundtouch1
   libsqlite3-dev libpq-dev libmariadb-dev firebird-dev freetds-dev

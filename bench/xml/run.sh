@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads one element of 200 000 attributes and a DTD of 200 000 entities,
-# named in descending order, with our reader (release build) and Python 3's
-# minidom: best time of three runs and the peak memory of the process.
+# named in descending order, and sets 200 000 attributes in that order
+# (SetAttribute), with our reader (release build) and Python 3's minidom:
+# best time of three runs and the peak memory of the process.
 # Writes the "XML reader: names in descending order" section of
 # bench/README.md.
 #   bench/xml/run.sh [COUNT]
@@ -17,7 +18,7 @@ source "$root/bench/best_and_peak.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 rows=""
-for kind in attributes entities; do
+for kind in attributes entities set; do
   ours=$(measure build/release/bin/xmlbench "$kind" "$count")
   py=$(measure python3 bench/xml/shapes.py "$kind" "$count")
   rows+="| $kind | $ours | $py |"$'\n'
@@ -30,7 +31,8 @@ section = f"""## XML reader: names in descending order
 
 `bench/xml/run.sh` ({datetime.date.today()}, {cores} cores, release build): one element with
 {count} attributes, and a DTD of {count} entity declarations, named `z199999` down to
-`z000000` (`xmlbench`; Python 3's `xml.dom.minidom` reads the same texts, `bench/xml/shapes.py`).
+`z000000`, and {count} attributes set on one element in that order (`set`)
+(`xmlbench`; Python 3's `xml.dom.minidom` reads the same texts, `bench/xml/shapes.py`).
 Best time of three runs and the peak resident memory of the process (the text made included).
 
 | what | ours | ours, peak | minidom | minidom, peak |
@@ -39,7 +41,9 @@ Best time of three runs and the peak resident memory of the process (the text ma
 An element's attributes and a DTD's entities and notations are kept in the
 order of their names; the reader appends them and puts them in order once
 (n log n), where an insertion each made this order quadratic (102.7 s for
-the attributes, the entities not done after 111 s).
+the attributes, the entities not done after 111 s).  `SetAttribute` of a
+new name appends too (names are looked up in a table until the map is put
+in order at its next read), where it inserted in order (quadratic).
 """
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
 from readme_section import put_section

@@ -98,13 +98,21 @@ void TTCPThread::TerminatedSet() {
 }
 
 void TTCPThread::Execute() {
+  // Set while LineBuffer holds bytes and the last call took some: requests
+  // that came in one packet with the last one (a client that pipelines)
+  // wait there, not in the system socket.
+  bool buffered = false;
   while (!Terminated()) {
-    if (FSocket->WaitingData() > 0) {
+    if (buffered || FSocket->WaitingData() > 0) {
       const Int64 received = FSocket->RecvCounter();
+      const std::size_t before = FSocket->LineBuffer().size();
       if (OnReciveData) OnReciveData(FSocket, this);
-      // The next request is served at once; a handler that read nothing
+      const bool read = FSocket->RecvCounter() != received;
+      const bool took = read || FSocket->LineBuffer().size() < before;
+      buffered = took && !FSocket->LineBuffer().empty();
+      // The next request is served at once; a handler that took nothing
       // is called again after SleepInterval, not in a busy loop.
-      if (FSocket->RecvCounter() == received) SleepMs(SleepInterval);
+      if (!took) SleepMs(SleepInterval);
     } else if (PeerClosed(FSocket)) {
       // What the handler left in LineBuffer still gets calls while they
       // take something, then the thread ends.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -48,11 +49,18 @@ struct TCurlFreer {
   void operator()(CURL* ACurl) const noexcept { curl_easy_cleanup(ACurl); }
 };
 
-// The settings every transfer shares: protocols, redirects, time limits.
-void CommonOptions(CURL* ACurl) {
+// The settings every transfer shares: protocols, redirects, trust, time
+// limits.  A transfer asked for over https follows redirects to https
+// only: what comes back is never less verified than what was asked for.
+void CommonOptions(CURL* ACurl, std::string_view AURL) {
   curl_easy_setopt(ACurl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(ACurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const bool secure = AnsiSameText(AURL.substr(0, 8), "https://");
+  curl_easy_setopt(ACurl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(ACurl, CURLOPT_FOLLOWLOCATION, 1L);
+  // The certificates OpenSSL's own variables name are trusted here too, as
+  // by the machine's other TLS clients.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(ACurl, CURLOPT_CAINFO, file);
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(ACurl, CURLOPT_CAPATH, dir);
   curl_easy_setopt(ACurl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(ACurl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(ACurl, CURLOPT_NOSIGNAL, 1L);
@@ -70,7 +78,7 @@ AnsiString ErrorText(CURLcode ACode, const char* AErrorBuffer) {
 
 }  // namespace
 
-bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError) {
+bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError, Integer ATimeoutSeconds) {
   InitCurl();
   AData.clear();
   std::unique_ptr<CURL, TCurlFreer> curl(curl_easy_init());
@@ -79,7 +87,8 @@ bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError) 
     return false;
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  CommonOptions(curl.get());
+  CommonOptions(curl.get(), AURL);
+  if (ATimeoutSeconds > 0) curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(ATimeoutSeconds));
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &AData);
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl.get(), CURLOPT_URL, AURL.c_str());
@@ -136,7 +145,7 @@ bool StreamURL(const AnsiString& AURL, const TStreamCallbacks& ACallbacks, AnsiS
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
   TStreamState state{&ACallbacks, curl.get()};
-  CommonOptions(curl.get());
+  CommonOptions(curl.get(), AURL);
   // A stream may be endless: it is never held whole, so no size limit; and
   // it may rest while its reader does (a paused player), so no speed limit
   // either: AGoOn ends it.
@@ -198,7 +207,7 @@ bool TFTPClient::Login() {
     return false;
   }
   FCurl = curl;
-  CommonOptions(curl);
+  CommonOptions(curl, "ftp://");
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   if (!UserName.empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, UserName.c_str());

@@ -3,9 +3,11 @@
 // listings and file retrieval.
 //
 // HTTPS verifies the server's certificate against the system's trusted
-// certificates and its host name.  An HTTP answer with an error status (400
+// certificates (and those SSL_CERT_FILE and SSL_CERT_DIR name, as OpenSSL
+// reads them) and its host name.  An HTTP answer with an error status (400
 // and above) is a failed download.  Redirects are followed (at most 5, to
-// HTTP and HTTPS only).  A download larger than MaxDownloadSize fails.
+// HTTP and HTTPS only; from an https address to https only).  A download
+// larger than MaxDownloadSize fails.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +22,9 @@ inline constexpr Int64 MaxDownloadSize = Int64(512) << 20;
 
 
 // Downloads the resource at AURL (http://, https:// or ftp://, used as
-// written).  False on any failure, with the reason in AError.
-bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError);
+// written).  False on any failure, with the reason in AError.  With
+// ATimeoutSeconds the whole transfer must end within that time.
+bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError, Integer ATimeoutSeconds = 0);
 
 // Streams the resource at AURL (as DownloadURL, without its size and speed
 // limits): Receive gets the bytes as they arrive, and the transfer stops

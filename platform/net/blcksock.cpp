@@ -324,9 +324,31 @@ void TBlockSocket::AbortSocket() {
   CloseSocket();
 }
 
+namespace {
+
+// A port written as a number: whether it is one of 0-65535 (the C
+// library would take 70000 as 4464).  Names of services are no numbers.
+bool NumericPortOutOfRange(const AnsiString& APort) {
+  const AnsiString port = Trim(APort);
+  if (port.empty()) return false;
+  std::size_t i = port[0] == '+' || port[0] == '-' ? 1 : 0;
+  if (i == port.size()) return false;
+  for (std::size_t j = i; j < port.size(); ++j)
+    if (port[j] < '0' || port[j] > '9') return false;
+  if (i == 1) return true;
+  while (i + 1 < port.size() && port[i] == '0') ++i;
+  return port.size() - i > 5 || std::stol(port.substr(i)) > 65535;
+}
+
+}  // namespace
+
 bool TBlockSocket::ResolveSin(const AnsiString& AIP, const AnsiString& APort, bool APassive, sockaddr_storage& ASin,
                               socklen_t& ALen) {
   DoStatus(HR_ResolvingBegin, AIP + ":" + APort);
+  if (NumericPortOutOfRange(APort)) {
+    SetError(WSAEINVAL);
+    return false;
+  }
   addrinfo hints{};
   int family = Family == SF_IP4 ? AF_INET : Family == SF_IP6 ? AF_INET6 : AF_UNSPEC;
   if (FSocket != INVALID_SOCKET) family = FIP6Used ? AF_INET6 : AF_INET;
@@ -524,6 +546,7 @@ AnsiString TBlockSocket::ResolveIPToName(const AnsiString& AIP) {
 
 Word TBlockSocket::ResolvePort(const AnsiString& APort) {
   Integer n = 0;
+  if (NumericPortOutOfRange(APort)) return 0;
   if (TryStrToInt(Trim(APort), n)) return static_cast<Word>(n);
   addrinfo hints{};
   hints.ai_socktype = SystemType();
@@ -1018,7 +1041,10 @@ void TTCPBlockSocket::Connect(const AnsiString& AIP, const AnsiString& APort) {
   ResetLastError();
   FHTTPTunnel = false;
   FTargetHost = AIP;
-  if (!SocksIP.empty()) {
+  // A port past 65535 goes to no proxy either.
+  if (NumericPortOutOfRange(APort)) {
+    SetError(WSAEINVAL);
+  } else if (!SocksIP.empty()) {
     const bool ok = SocksOpen() && SocksRequest(1, AIP, APort) && SocksResponse();
     if (!ok && FLastError == 0)
       SetError(WSAECONNREFUSEDPROXY, "SOCKS proxy refused the connection (" + IntToStr(FSocksLastError) + ")");

@@ -71,6 +71,7 @@ void TFTPList::Assign(TFTPList* AValue) {
     FList->Add(rec);
   }
   FLines->Assign(AValue->Lines());
+  MlsdLines = AValue->MlsdLines;
   FMasks->Assign(AValue->Masks());
   FUnparsedLines->Assign(AValue->UnparsedLines());
 }
@@ -83,7 +84,7 @@ void TFTPList::ParseLines() {
   for (Integer i = 0; i < FLines->Count(); ++i) {
     const AnsiString line = FLines->Strings(i);
     auto* rec = OwnedPart(new TFTPListRec());
-    if (ParseFTPListLine(line, *rec)) {
+    if (ParseFTPListLine(line, *rec, MlsdLines)) {
       FList->Add(rec);
     } else {
       FreeObject(rec);
@@ -229,9 +230,10 @@ bool ParseMlsd(std::string_view ALine, TFTPListRec& ARec) {
 
 }  // namespace
 
-bool ParseFTPListLine(const AnsiString& ALine, TFTPListRec& ARec) {
+bool ParseFTPListLine(const AnsiString& ALine, TFTPListRec& ARec, bool AMlsd) {
   AnsiString line = ALine;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   ARec.OriginalLine = line;
+  if (AMlsd) return ParseMlsd(line, ARec);
   return ParseUnix(line, ARec) || ParseDos(line, ARec) || ParseMlsd(line, ARec);
 }

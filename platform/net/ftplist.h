@@ -35,6 +35,10 @@ class TFTPList : public TObject {
   virtual void Assign(TFTPList* AValue);
   // Parses Lines into entries (the unparsed ones into UnparsedLines).
   virtual void ParseLines();
+  // Lines of an MLSD answer are read as such alone (RFC 3659 7.2): a name
+  // that looks like a Unix listing line stays the name.  Set by the FTP
+  // client for the listing it asked for.
+  bool MlsdLines = false;
 
   TList* List() { return Complete(), FList; }
   // The entry at AIndex; nil at or past Count; a negative index raises
@@ -56,4 +60,4 @@ class TFTPList : public TObject {
 
 // Reads one listing line into ARec; false for lines that name no entry
 // (totals, blanks, unknown forms).
-bool ParseFTPListLine(const AnsiString& ALine, TFTPListRec& ARec);
+bool ParseFTPListLine(const AnsiString& ALine, TFTPListRec& ARec, bool AMlsd = false);

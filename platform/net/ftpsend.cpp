@@ -1,8 +1,12 @@
 #include "platform/net/ftpsend.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 #include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
@@ -378,16 +382,45 @@ bool TFTPSend::List(const AnsiString& ADirectory, bool ANameList) {
       FFtpList->List()->Add(rec);
     }
   } else {
+    FFtpList->MlsdLines = command.starts_with("MLSD");
     FFtpList->ParseLines();
   }
   return true;
 }
+
+namespace {
+
+// A new file beside AFileName that a download goes into before it takes
+// the name: made with the rights a new file gets; empty when none can be.
+AnsiString MakeFileBeside(const AnsiString& AFileName) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const AnsiString name = AFileName + ".part" + IntToStr(static_cast<Int64>(::getpid())) + "-" +
+                            IntToStr(static_cast<Int64>(counter++));
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      // A file that is replaced keeps its rights.
+      struct stat old {};
+      if (::stat(AFileName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+}  // namespace
 
 bool TFTPSend::RetrieveFile(const AnsiString& AFileName, bool ARestore) {
   if (Refused({AFileName})) return false;
   Int64 from = 0;
   TOwned<TStream> file;
   TStream* dest = FDataStream;
+  // A download from the start into a file goes into a file beside it, which
+  // takes its name when the transfer ends well: a refused or broken one
+  // leaves the script's file as it was.  A resumed one appends to it.
+  AnsiString beside;
   if (DirectFile) {
     Int64 size = 0;
     if (ARestore && FCanResume && FileExists(DirectFileName, size)) {
@@ -395,7 +428,8 @@ bool TFTPSend::RetrieveFile(const AnsiString& AFileName, bool ARestore) {
       file->Seek(0, soEnd);
       from = size;
     } else {
-      file.reset(new TFileStream(DirectFileName, fmCreate));
+      beside = MakeFileBeside(DirectFileName);
+      file.reset(new TFileStream(beside.empty() ? DirectFileName : beside, beside.empty() ? fmCreate : fmOpenWrite));
     }
     dest = file.get();
   } else if (ARestore && FCanResume) {
@@ -404,11 +438,24 @@ bool TFTPSend::RetrieveFile(const AnsiString& AFileName, bool ARestore) {
   } else {
     FDataStream->Clear();
   }
-  if (from > 0 && FTPCommand("REST " + IntToStr(from)) != 350) return false;
-  // A download into memory has a ceiling, one into a file none.
-  const bool result = DirectFile ? Transfer("RETR " + AFileName, dest, true)
-                                 : Transfer("RETR " + AFileName, dest, true, std::max<Int64>(MaxDataSize - from, 0),
-                                            SDataTooLarge(MaxDataSize));
+  bool result = false;
+  try {
+    if (from == 0 || FTPCommand("REST " + IntToStr(from)) == 350) {
+      // A download into memory has a ceiling, one into a file none.
+      result = DirectFile ? Transfer("RETR " + AFileName, dest, true)
+                          : Transfer("RETR " + AFileName, dest, true, std::max<Int64>(MaxDataSize - from, 0),
+                                     SDataTooLarge(MaxDataSize));
+    }
+  } catch (...) {
+    file.reset();
+    if (!beside.empty()) ::unlink(beside.c_str());
+    throw;
+  }
+  file.reset();
+  if (!beside.empty() && (!result || ::rename(beside.c_str(), DirectFileName.c_str()) != 0)) {
+    ::unlink(beside.c_str());
+    result = false;
+  }
   FDataStream->SetPosition(0);
   return result;
 }

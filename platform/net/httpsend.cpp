@@ -1,6 +1,11 @@
 #include "platform/net/httpsend.h"
 
+#include <libpsl.h>
+
 #include <algorithm>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 #include <random>
 #include <vector>
 
@@ -8,6 +13,7 @@
 #include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
+#include "platform/rtl/dynlibs.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/urls.h"
 
@@ -137,10 +143,27 @@ AnsiString CookieName(const AnsiString& AEntry) { return Trim(SeparateLeft(AEntr
 // Where a cookie a server set goes (RFC 6265 5.3): the host it came from
 // (HostOnly) or the domain it named, its path, and whether over TLS alone.
 // The entry of Cookies holds it as its object; the client owns it.
+namespace {
+// Every client's cookie scopes that exist: an entry copied from another
+// client's Cookies (Assign, AddStrings) brings its scope's address, which
+// is looked up here, never followed blindly.
+std::mutex gScopesMutex;
+std::unordered_set<const TObject*> gLiveScopes;
+}  // namespace
+
 class THTTPCookieScope : public TObject {
   VP_CLASS(THTTPCookieScope, TObject)
  public:
-  THTTPCookieScope() = default;
+  THTTPCookieScope() {
+    const std::lock_guard lock(gScopesMutex);
+    gLiveScopes.insert(this);
+  }
+  ~THTTPCookieScope() override {
+    const std::lock_guard lock(gScopesMutex);
+    gLiveScopes.erase(this);
+  }
+  THTTPCookieScope(const THTTPCookieScope&) = delete;
+  THTTPCookieScope& operator=(const THTTPCookieScope&) = delete;
   bool Matches(const AnsiString& AHost, const AnsiString& APath, bool ATls) const {
     return (HostOnly ? SameText(AHost, Domain) : DomainMatches(AHost, Domain)) && PathMatches(APath, Path) &&
            (ATls || !Secure);
@@ -280,14 +303,66 @@ const THTTPCookieScope* THTTPSend::ScopeOf(Integer AIndex) const {
   return FCookieScopes.count(object) ? static_cast<const THTTPCookieScope*>(object) : nullptr;
 }
 
+namespace {
+
+struct TPslLib {
+  VP_LAZY_MEMBER(psl_latest)
+  VP_LAZY_MEMBER(psl_is_public_suffix)
+};
+
+// The public-suffix list: libpsl with the system's list (the publicsuffix
+// package; libpsl's own copy when that is missing), opened at the first
+// cookie with a Domain attribute; nil without libpsl.
+const psl_ctx_t* PublicSuffixList(const TPslLib*& ALib) {
+  static TPslLib lib;
+  static const psl_ctx_t* const list = [] {
+    static constexpr vp_detail::TLazySymbol kSymbols[] = {{"psl_latest"}, {"psl_is_public_suffix"}};
+    vp_detail::TLazyLibrary library{{"libpsl.so.5", "libpsl.so"}};
+    vp_detail::TLazyFailure failure;
+    if (!vp_detail::TryOpenLazyLibraries({&library, 1}, kSymbols, lib, failure)) return static_cast<const psl_ctx_t*>(nullptr);
+    return static_cast<const psl_ctx_t*>(lib.psl_latest(nullptr));
+  }();
+  ALib = &lib;
+  return list;
+}
+
+// Whether cookies may not be set for ADomain (lower case) as a whole: a
+// public suffix ("co.uk", "com").  Without the list, a single label is
+// taken for one.
+bool IsPublicSuffix(const AnsiString& ADomain) {
+  const TPslLib* lib = nullptr;
+  if (const psl_ctx_t* list = PublicSuffixList(lib)) return lib->psl_is_public_suffix(list, ADomain.c_str()) != 0;
+  return ADomain.find('.') == AnsiString::npos;
+}
+
+// One attribute of a Set-Cookie line from AAt, up to the next ";": its
+// name and argument, trimmed; AAt moves past it.
+void NextCookieAttribute(std::string_view ALine, std::size_t& AAt, std::string_view& AKey, std::string_view& AArgument) {
+  const std::size_t end = std::min(ALine.find(';', AAt), ALine.size());
+  const std::string_view attribute = ALine.substr(AAt, end - AAt);
+  AAt = end + 1;
+  const auto trim = [](std::string_view S) {
+    while (!S.empty() && static_cast<unsigned char>(S.front()) <= ' ') S.remove_prefix(1);
+    while (!S.empty() && static_cast<unsigned char>(S.back()) <= ' ') S.remove_suffix(1);
+    return S;
+  };
+  const std::size_t eq = attribute.find('=');
+  AKey = trim(attribute.substr(0, eq));
+  AArgument = eq == std::string_view::npos ? std::string_view() : trim(attribute.substr(eq + 1));
+}
+
+}  // namespace
+
 void THTTPSend::TakeCookies() {
   const AnsiString host = LowerCase(TargetHost);
   for (Integer i = 0; i < FHeaders->Count(); ++i) {
     const AnsiString line = FHeaders->Strings(i);
     if (!SameText(Trim(SeparateLeft(line, ":")), "Set-Cookie")) continue;
-    // RFC 6265 5.2: the pair, then the attributes after ";".
-    AnsiString rest = SeparateRight(line, ":");
-    const AnsiString pair = Trim(SeparateLeft(rest, ";"));
+    // RFC 6265 5.2: the pair, then the attributes after ";", each read
+    // once (a line of many attributes costs its length).
+    const std::string_view rest = std::string_view(line).substr(std::min(line.find(':') + 1, line.size()));
+    const std::size_t pairEnd = std::min(rest.find(';'), rest.size());
+    const AnsiString pair = Trim(AnsiString(rest.substr(0, pairEnd)));
     const AnsiString name = Trim(SeparateLeft(pair, "="));
     if (name.empty() || pair.find('=') == AnsiString::npos) continue;
     const AnsiString value = Trim(SeparateRight(pair, "="));
@@ -295,27 +370,28 @@ void THTTPSend::TakeCookies() {
     scope.Domain = host;
     scope.Path = DefaultCookiePath(FRequestPath);
     AnsiString domain;
-    while (rest.find(';') != AnsiString::npos) {
-      rest = SeparateRight(rest, ";");
-      const AnsiString attribute = Trim(SeparateLeft(rest, ";"));
-      const AnsiString key = Trim(SeparateLeft(attribute, "="));
-      const AnsiString argument = attribute.find('=') == AnsiString::npos ? AnsiString() : Trim(SeparateRight(attribute, "="));
+    for (std::size_t at = pairEnd + 1; at <= rest.size();) {
+      std::string_view key, argument;
+      NextCookieAttribute(rest, at, key, argument);
       if (SameText(key, "Domain") && !argument.empty())
-        domain = LowerCase(argument[0] == '.' ? argument.substr(1) : argument);
+        domain = LowerCase(AnsiString(argument[0] == '.' ? argument.substr(1) : argument));
       else if (SameText(key, "Path"))
-        scope.Path = !argument.empty() && argument[0] == '/' ? argument : DefaultCookiePath(FRequestPath);
+        scope.Path = !argument.empty() && argument[0] == '/' ? AnsiString(argument) : DefaultCookiePath(FRequestPath);
       else if (SameText(key, "Secure"))
         scope.Secure = true;
     }
-    // RFC 6265 5.3: a domain the host is not in refuses the cookie; one of
-    // a single label ("com") is taken for a public suffix, good only for
-    // the host of that very name.
-    if (!domain.empty() && domain != host) {
-      if (domain.find('.') == AnsiString::npos || !DomainMatches(host, domain)) continue;
-      scope.Domain = domain;
-      scope.HostOnly = false;
-    } else if (!domain.empty() && domain.find('.') != AnsiString::npos) {
-      scope.HostOnly = false;
+    // RFC 6265 5.3: a domain the host is not in refuses the cookie, and so
+    // does a public suffix ("co.uk"), good only for the host of that very
+    // name.
+    if (!domain.empty()) {
+      const bool suffix = IsPublicSuffix(domain);
+      if (domain != host) {
+        if (suffix || !DomainMatches(host, domain)) continue;
+        scope.Domain = domain;
+        scope.HostOnly = false;
+      } else if (!suffix) {
+        scope.HostOnly = false;
+      }
     }
     // The same cookie (name, domain and path; or a script's entry of that
     // name) takes the new value; an empty value drops it.
@@ -358,12 +434,45 @@ void THTTPSend::TakeCookies() {
   }
 }
 
+void THTTPSend::AdoptCopiedScopes() {
+  // What the other clients' scopes say, copied while they cannot go; the
+  // copies are made after (a scope registers itself).
+  struct TCopied {
+    Integer Index;
+    AnsiString Domain, Path;
+    bool HostOnly, Secure;
+  };
+  std::vector<TCopied> copied;
+  {
+    const std::lock_guard lock(gScopesMutex);
+    for (Integer k = 0; k < FCookies->Count(); ++k) {
+      const TObject* object = FCookies->Objects(k);
+      if (!object || FCookieScopes.count(object) || !gLiveScopes.count(object)) continue;
+      const auto* theirs = static_cast<const THTTPCookieScope*>(object);
+      copied.push_back({k, theirs->Domain, theirs->Path, theirs->HostOnly, theirs->Secure});
+    }
+  }
+  for (const TCopied& entry : copied) {
+    auto* own = OwnedPart(new THTTPCookieScope());
+    own->Domain = entry.Domain;
+    own->HostOnly = entry.HostOnly;
+    own->Path = entry.Path;
+    own->Secure = entry.Secure;
+    FCookieScopes.insert(own);
+    FCookies->SetObjects(entry.Index, own);
+  }
+}
+
 AnsiString THTTPSend::CookiesFor(const AnsiString& AHost, const AnsiString& APath, bool ATls) const {
   // RFC 6265 5.4: the cookies of longer paths first, else in their order.
   std::vector<std::pair<std::size_t, Integer>> sent;
   for (Integer i = 0; i < FCookies->Count(); ++i) {
     const THTTPCookieScope* scope = ScopeOf(i);
     if (scope && !scope->Matches(AHost, APath, ATls)) continue;
+    // An entry with an object that is no scope of a client (one copied from
+    // a client since freed): where it may go is not known, and it goes
+    // over TLS only.
+    if (!scope && FCookies->Objects(i) && !ATls) continue;
     sent.emplace_back(scope ? scope->Path.size() : 0, i);
   }
   std::stable_sort(sent.begin(), sent.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
@@ -406,6 +515,8 @@ bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
   // Lines of interim answers, header lines and trailers together.
   Integer headerLines = 0;
   AnsiString status;
+  // With Status100 the body waits for "100 Continue".
+  bool bodyWaits = Status100 && FSendBody && FDocument->Size() > 0;
   for (;;) {
     if (!reader.NonEmptyLine(status)) return AnswerFailed(reader.Error);
     FGotStatus = true;
@@ -422,9 +533,10 @@ bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
       if (line.empty()) break;
     }
     // "100 Continue": the body goes out.
-    if (FResultCode == 100 && Status100 && FSendBody && FDocument->Size() > 0) {
+    if (FResultCode == 100 && bodyWaits) {
       FDocument->SetPosition(0);
       FSock->SendStreamRaw(FDocument);
+      bodyWaits = false;
     }
   }
   FHeaders->Clear();
@@ -443,8 +555,11 @@ bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
     return AnswerFailed("Conflicting Content-Length: " + HeaderValue(FHeaders, "Content-Length").substr(0, 64));
   const AnsiString connection = HeaderValue(FHeaders, "Connection");
   const AnsiString answerProtocol = SeparateLeft(status, " ");
+  // A final answer that came before the body was sent leaves the server
+  // waiting for it (or reading the next request as it): the connection
+  // is not used again (RFC 9110 10.1.1).
   bool close = SameText(connection, "close") || !KeepAlive ||
-               (SameText(answerProtocol, "HTTP/1.0") && !SameText(connection, "keep-alive"));
+               (SameText(answerProtocol, "HTTP/1.0") && !SameText(connection, "keep-alive")) || bodyWaits;
   const AnsiString type = HeaderValue(FHeaders, "Content-Type");
   if (!type.empty()) MimeType = type;
   FDocument->Clear();
@@ -526,27 +641,38 @@ bool THTTPSend::HTTPMethod(const AnsiString& AMethod, const AnsiString& AURL) {
   const bool viaProxy = !ProxyHost.empty() && !tls;
   if (viaProxy) target = url.Prot + "://" + url.Host + ":" + url.Port + target;
   AnsiString head = AMethod + " " + target + (Protocol == "0.9" ? "" : " HTTP/" + Protocol) + CRLF;
+  // A field the script writes itself replaces the client's line of it.
+  const auto scriptWrites = [&](std::string_view AName) {
+    return std::any_of(ownLines.begin(), ownLines.end(),
+                       [&](const AnsiString& ALine) { return SameText(HeaderName(ALine), AName); });
+  };
   AnsiString host = url.Host;
   if (AddPortNumberToHost && url.Port != DefaultPortOf(url.Prot)) host += ":" + url.Port;
-  head += "Host: " + host + CRLF;
-  if (!UserAgent.empty()) head += "User-Agent: " + UserAgent + CRLF;
-  if (Protocol == "1.0" && KeepAlive) head += AnsiString("Connection: keep-alive") + CRLF;
-  if (!KeepAlive) head += AnsiString("Connection: close") + CRLF;
-  if (!user.empty()) head += "Authorization: Basic " + EncodeBase64(user + ":" + pass) + CRLF;
-  if (viaProxy && !ProxyUser.empty())
+  if (!scriptWrites("Host")) head += "Host: " + host + CRLF;
+  if (!UserAgent.empty() && !scriptWrites("User-Agent")) head += "User-Agent: " + UserAgent + CRLF;
+  if (!scriptWrites("Connection")) {
+    if (Protocol == "1.0" && KeepAlive) head += AnsiString("Connection: keep-alive") + CRLF;
+    if (!KeepAlive) head += AnsiString("Connection: close") + CRLF;
+  }
+  if (!user.empty() && !scriptWrites("Authorization"))
+    head += "Authorization: Basic " + EncodeBase64(user + ":" + pass) + CRLF;
+  if (viaProxy && !ProxyUser.empty() && !scriptWrites("Proxy-Authorization"))
     head += "Proxy-Authorization: Basic " + EncodeBase64(ProxyUser + ":" + ProxyPass) + CRLF;
-  if (RangeStart > 0 || RangeEnd > 0) {
+  if ((RangeStart > 0 || RangeEnd > 0) && !scriptWrites("Range")) {
     head += "Range: bytes=" + IntToStr(RangeStart) + "-";
     if (RangeEnd >= RangeStart && RangeEnd > 0) head += IntToStr(RangeEnd);
     head += CRLF;
   }
   if (FSendBody && (FDocument->Size() > 0 || SameText(AMethod, "POST") || SameText(AMethod, "PUT"))) {
     head += "Content-Length: " + IntToStr(FDocument->Size()) + CRLF;
-    if (!MimeType.empty()) head += "Content-Type: " + MimeType + CRLF;
-    if (Status100 && FDocument->Size() > 0) head += AnsiString("Expect: 100-continue") + CRLF;
+    if (!MimeType.empty() && !scriptWrites("Content-Type")) head += "Content-Type: " + MimeType + CRLF;
+    if (Status100 && FDocument->Size() > 0 && !scriptWrites("Expect"))
+      head += AnsiString("Expect: 100-continue") + CRLF;
   }
   FRequestPath = url.Path;
-  if (const AnsiString cookies = CookiesFor(LowerCase(TargetHost), url.Path, tls); !cookies.empty())
+  AdoptCopiedScopes();
+  if (const AnsiString cookies = CookiesFor(LowerCase(TargetHost), url.Path, tls);
+      !cookies.empty() && !scriptWrites("Cookie"))
     head += "Cookie: " + cookies + CRLF;
   for (const AnsiString& line : ownLines) head += line + CRLF;
   head += CRLF;

@@ -19,8 +19,11 @@
 //
 // Cookies holds "name=value" entries.  One a server set goes back only as
 // RFC 6265 has it: to the host it came from (or the domain its Domain
-// names), under its Path, and over https alone when Secure (the entry's
-// object tells the client where; a script's own entry goes everywhere).
+// names; never a public suffix, by libpsl's list), under its Path, and
+// over https alone when Secure (the entry's object tells the client where;
+// an entry copied from another client's Cookies keeps its scope; a
+// script's own entry goes everywhere, one holding another object over
+// https alone).
 #pragma once
 
 #include <unordered_set>
@@ -84,6 +87,9 @@ class THTTPSend : public TSynaClient {
   void TakeCookies();
   // The Cookie line's value for a request to AHost and APath.
   AnsiString CookiesFor(const AnsiString& AHost, const AnsiString& APath, bool ATls) const;
+  // Entries copied from another client's Cookies get copies of their
+  // scopes, so they go where they went from there.
+  void AdoptCopiedScopes();
   // Where the entry AIndex of Cookies goes; nil for a script's own entry.
   const THTTPCookieScope* ScopeOf(Integer AIndex) const;
   Int64 DocumentCeiling() const { return MaxDocumentSize > 0 ? MaxDocumentSize : 0; }

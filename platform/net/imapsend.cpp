@@ -1,5 +1,6 @@
 #include "platform/net/imapsend.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/net/answers.h"
@@ -13,15 +14,19 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TIMAPSend)
 
 namespace {
 
-// "{123}" at the end of a line: the literal's length, -1 when there is none.
+// "{123}" or "{123+}" at the end of a line: the literal's length, -1 when
+// there is none (braces around anything else are text, "{tonight}"), -2
+// when the number is too long to be a length.
 Int64 LiteralLength(const AnsiString& ALine) {
   if (ALine.size() < 3 || ALine.back() != '}') return -1;
   const std::size_t open = ALine.rfind('{');
   if (open == AnsiString::npos) return -1;
   AnsiString digits = ALine.substr(open + 1, ALine.size() - open - 2);
   if (!digits.empty() && digits.back() == '+') digits.pop_back();
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
   Int64 n = -1;
-  if (digits.empty() || digits.size() > 12 || !TryStrToInt64(digits, n) || n < 0) return -2;
+  if (digits.size() > 12 || !TryStrToInt64(digits, n) || n < 0) return -2;
   return n;
 }
 
@@ -86,6 +91,7 @@ AnsiString TIMAPSend::Quote(const AnsiString& AValue) const {
 AnsiString TIMAPSend::ReadResult(const AnsiString& ATag) {
   FFullResult->Clear();
   FLiterals.clear();
+  FLiteralPlaces.clear();
   TAnswerReader reader(FSock, Timeout);
   reader.HeldLimit = MaxAnswerSize;
   auto failed = [&] {
@@ -112,6 +118,7 @@ AnsiString TIMAPSend::ReadResult(const AnsiString& ATag) {
         return failed();
       }
       if (!reader.Hold(static_cast<Int64>(line.size()) + length)) return failed();
+      const Integer announced = FFullResult->Count();
       FFullResult->Add(line);
       const AnsiString literal = FSock->RecvBufferStr(length, Timeout);
       if (FSock->LastError() != 0) {
@@ -120,6 +127,7 @@ AnsiString TIMAPSend::ReadResult(const AnsiString& ATag) {
       }
       FLiterals.push_back(literal);
       SplitLines(literal, FFullResult);
+      FLiteralPlaces.emplace_back(announced, FFullResult->Count());
       if (!reader.Line(line)) return failed();
     }
     if (line.rfind(ATag + " ", 0) == 0) {
@@ -135,6 +143,7 @@ AnsiString TIMAPSend::ReadResult(const AnsiString& ATag) {
 AnsiString TIMAPSend::Refuse() {
   FFullResult->Clear();
   FLiterals.clear();
+  FLiteralPlaces.clear();
   FResultString = AnsiString("BAD ") + SBadArgument;
   return "BAD";
 }
@@ -191,7 +200,6 @@ AnsiString TIMAPSend::FindCap(const AnsiString& AValue) {
 
 bool TIMAPSend::StartTLS() {
   if (!Ok(IMAPcommand("STARTTLS"))) return false;
-  if (FSock->SSL()->SNIHost.empty()) FSock->SSL()->SNIHost = TargetHost;
   return StartTLSOnConnection(FSock, FResultString);
 }
 
@@ -237,8 +245,18 @@ bool TIMAPSend::ListCommand(const AnsiString& AVerb, const AnsiString& AFromFold
                             TStrings* AFolderList) {
   if (AFolderList) AFolderList->Clear();
   if (!Ok(IMAPcommand(AVerb + " " + Quote(AFromFolder) + " " + Quote(ASearch)))) return false;
+  std::size_t nextLiteral = 0;
   for (Integer i = 0; i < FFullResult->Count(); ++i) {
     const AnsiString line = FFullResult->Strings(i);
+    // A line that announced a literal: its lines are the literal's, never
+    // answers of their own; a name sent as a literal is read whole.
+    while (nextLiteral < FLiteralPlaces.size() && FLiteralPlaces[nextLiteral].first < i) ++nextLiteral;
+    if (nextLiteral < FLiteralPlaces.size() && FLiteralPlaces[nextLiteral].first == i) {
+      const std::size_t literal = nextLiteral;
+      i = FLiteralPlaces[literal].second - 1;
+      if (StartsText("* " + AVerb + " ", line) && AFolderList) AFolderList->Add(FLiterals[literal]);
+      continue;
+    }
     if (!StartsText("* " + AVerb + " ", line)) continue;
     // "* LIST (\flags) "/" name": the name is the last item.
     AnsiString rest = Trim(SeparateRight(line, ")"));

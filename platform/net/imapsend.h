@@ -14,6 +14,7 @@
 // and the connection closes.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/net/answers.h"
@@ -102,6 +103,9 @@ class TIMAPSend : public TSynaClient {
   TStringList* FIMAPcap;
   // The literals of the last answer, in order.
   std::vector<AnsiString> FLiterals;
+  // For each literal, the index in FullResult of the line that announced
+  // it and the index just past the literal's own lines.
+  std::vector<std::pair<Integer, Integer>> FLiteralPlaces;
   AnsiString FResultString;
   Integer FTagCount = 0;
   bool FAuthDone = false;

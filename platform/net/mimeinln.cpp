@@ -243,6 +243,13 @@ THeaderParams ParseHeaderParams(const AnsiString& AValue) {
   return result;
 }
 
+AnsiString OneLine(const AnsiString& AValue) {
+  AnsiString r = AValue;
+  for (char& c : r)
+    if (c == '\r' || c == '\n') c = ' ';
+  return r;
+}
+
 AnsiString HeaderParam(const AnsiString& AName, const AnsiString& AValue) {
   AnsiString clean;
   for (char c : AValue)

@@ -35,3 +35,7 @@ THeaderParams ParseHeaderParams(const AnsiString& AValue);
 // A parameter for a header: name="value" (quotes and backslashes escaped,
 // CR and LF dropped), or name*=UTF-8''%XX... when the value is not ASCII.
 AnsiString HeaderParam(const AnsiString& AName, const AnsiString& AValue);
+
+// AValue with each CR and LF made a blank: a header value that cannot
+// start a header line of its own.
+AnsiString OneLine(const AnsiString& AValue);

@@ -11,14 +11,6 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TMimeMess)
 
 namespace {
 
-// CR and LF of a value would start a header line of their own.
-AnsiString OneLine(const AnsiString& AValue) {
-  AnsiString r = AValue;
-  for (char& c : r)
-    if (c == '\r' || c == '\n') c = ' ';
-  return r;
-}
-
 // The addresses of a header value, split at commas outside quotes and
 // angle brackets.
 void SplitAddresses(const AnsiString& AValue, TStrings* AList) {

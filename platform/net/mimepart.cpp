@@ -555,8 +555,12 @@ void TMimePart::EncodePart() {
 void TMimePart::EncodePartHeader() {
   ClearText(FHeaders, FHeadersText);
   Headers();
-  AnsiString type = FPrimary + "/" + (Secondary.empty() ? AnsiString(FPrimaryCode == MP_TEXT ? "plain" : "octet-stream")
-                                                        : Secondary);
+  // Every field of the script's goes into its header line as one line; the
+  // boundary also marks the body's lines.
+  Boundary = OneLine(Boundary);
+  AnsiString type = OneLine(FPrimary) + "/" +
+                    (Secondary.empty() ? AnsiString(FPrimaryCode == MP_TEXT ? "plain" : "octet-stream")
+                                       : OneLine(Secondary));
   if (FPrimaryCode == MP_TEXT) type += "; charset=" + GetIDFromCP(FCharsetCode);
   if (FPrimaryCode == MP_MULTIPART) {
     if (Boundary.empty()) Boundary = GenerateBoundary();
@@ -565,14 +569,14 @@ void TMimePart::EncodePartHeader() {
   if (FPrimaryCode != MP_TEXT && FPrimaryCode != MP_MULTIPART && !FileName.empty())
     type += "; " + HeaderParam("name", FileName);
   FHeaders->Add("Content-Type: " + type);
-  if (FPrimaryCode != MP_MULTIPART) FHeaders->Add("Content-Transfer-Encoding: " + FEncoding);
+  if (FPrimaryCode != MP_MULTIPART) FHeaders->Add("Content-Transfer-Encoding: " + OneLine(FEncoding));
   if (!Disposition.empty()) {
-    AnsiString value = "Content-Disposition: " + Disposition;
+    AnsiString value = "Content-Disposition: " + OneLine(Disposition);
     if (!FileName.empty()) value += "; " + HeaderParam("filename", FileName);
     FHeaders->Add(value);
   }
   if (!Description.empty()) FHeaders->Add("Content-Description: " + InlineEncode(Description));
-  if (!ContentID.empty()) FHeaders->Add("Content-ID: <" + ContentID + ">");
+  if (!ContentID.empty()) FHeaders->Add("Content-ID: <" + OneLine(ContentID) + ">");
 }
 
 AnsiString TMimePart::ComposeRaw() {

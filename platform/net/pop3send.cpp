@@ -93,7 +93,6 @@ AnsiString TPOP3Send::FindCap(const AnsiString& AValue) {
 
 bool TPOP3Send::StartTLS() {
   if (!CustomCommand("STLS", false)) return false;
-  if (FSock->SSL()->SNIHost.empty()) FSock->SSL()->SNIHost = TargetHost;
   return StartTLSOnConnection(FSock, FResultString);
 }
 

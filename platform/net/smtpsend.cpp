@@ -69,15 +69,8 @@ Integer TSMTPSend::ReadResult() {
 }
 
 Integer TSMTPSend::Command(const AnsiString& AValue) {
-  if (BreaksLine(AValue)) {
-    // The argument would end the command and start another: nothing goes.
-    FFullResult->Clear();
-    FResultCode = 501;
-    FResultString = AnsiString("501 ") + SBadArgument;
-    FFullResult->Add(FResultString);
-    FEnhCode1 = FEnhCode2 = FEnhCode3 = 0;
-    return FResultCode;
-  }
+  // An argument that would end the command and start another: nothing goes.
+  if (BreaksLine(AValue)) return Refuse();
   FSock->SendString(AValue + CRLF);
   if (FSock->LastError() != 0) {
     FResultCode = 0;
@@ -115,7 +108,6 @@ AnsiString TSMTPSend::FindCap(const AnsiString& AValue) {
 
 bool TSMTPSend::StartTLS() {
   if (Command("STARTTLS") / 100 != 2) return false;
-  if (FSock->SSL()->SNIHost.empty()) FSock->SSL()->SNIHost = TargetHost;
   return StartTLSOnConnection(FSock, FResultString);
 }
 
@@ -182,13 +174,54 @@ bool TSMTPSend::Logout() {
 bool TSMTPSend::Reset() { return Command("RSET") / 100 == 2; }
 bool TSMTPSend::NoOp() { return Command("NOOP") / 100 == 2; }
 
+namespace {
+
+// The address of a MAIL FROM or RCPT TO command, taken between '<' and '>'
+// when the value has them (as the mail routines take it); false when the
+// value breaks the line, or what is left holds a blank, '<' or '>' outside
+// a quoted local part: it would pass parameters of its own.
+bool EnvelopeAddress(const AnsiString& AValue, AnsiString& AAddress) {
+  // A line break anywhere would start another command.
+  if (BreaksLine(AValue)) return false;
+  AAddress = AValue.find_first_of("<>") == AnsiString::npos ? Trim(AValue) : GetEmailAddr(AValue);
+  bool quoted = false;
+  for (std::size_t i = 0; i < AAddress.size(); ++i) {
+    const char c = AAddress[i];
+    if (quoted && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '<' || c == '>')) {
+      return false;
+    }
+  }
+  return !quoted;
+}
+
+}  // namespace
+
+Integer TSMTPSend::Refuse() {
+  FFullResult->Clear();
+  FResultCode = 501;
+  FResultString = AnsiString("501 ") + SBadArgument;
+  FFullResult->Add(FResultString);
+  FEnhCode1 = FEnhCode2 = FEnhCode3 = 0;
+  return FResultCode;
+}
+
 bool TSMTPSend::MailFrom(const AnsiString& AValue, Integer ASize) {
-  AnsiString command = "MAIL FROM:<" + AValue + ">";
+  AnsiString address;
+  if (!EnvelopeAddress(AValue, address)) return Refuse() / 100 == 2;
+  AnsiString command = "MAIL FROM:<" + address + ">";
   if (FESMTPSize && ASize > 0) command += " SIZE=" + IntToStr(ASize);
   return Command(command) / 100 == 2;
 }
 
-bool TSMTPSend::MailTo(const AnsiString& AValue) { return Command("RCPT TO:<" + AValue + ">") / 100 == 2; }
+bool TSMTPSend::MailTo(const AnsiString& AValue) {
+  AnsiString address;
+  if (!EnvelopeAddress(AValue, address)) return Refuse() / 100 == 2;
+  return Command("RCPT TO:<" + address + ">") / 100 == 2;
+}
 
 bool TSMTPSend::MailData(TStrings* AValue) {
   if (Command("DATA") != 354) return false;

@@ -64,6 +64,8 @@ class TSMTPSend : public TSynaClient {
  private:
   Integer ReadResult();
   Integer Command(const AnsiString& AValue);
+  // Sends nothing: the result of a refused argument (501).
+  Integer Refuse();
   bool Ehlo();
   bool Auth();
   bool AuthCramMD5();

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/graphics/drawlibs.h"
 #include "platform/rtl/dynlibs.h"
@@ -194,20 +197,55 @@ void TPrinter::SetPageSize(Integer AWidth, Integer AHeight) {
     DrawLibs().cairo_pdf_surface_set_size(FSurface, AWidth * kPointsPerPixel, AHeight * kPointsPerPixel);
 }
 
+namespace {
+
+// The print files of documents begun and not ended.  The process's printer
+// is never freed, so what a program that ended without EndDoc (or by an
+// exception) left is removed when the process ends.
+std::mutex gPrintFilesMutex;
+std::set<AnsiString>& PrintFiles() {
+  static auto* files = new std::set<AnsiString>();
+  return *files;
+}
+
+void RemoveLeftPrintFiles() {
+  const std::lock_guard lock(gPrintFilesMutex);
+  for (const AnsiString& file : PrintFiles()) std::remove(file.c_str());
+  PrintFiles().clear();
+}
+
+void HoldPrintFile(const AnsiString& AFile) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(&RemoveLeftPrintFiles); });
+  const std::lock_guard lock(gPrintFilesMutex);
+  PrintFiles().insert(AFile);
+}
+
+void RemovePrintFile(const AnsiString& AFile) {
+  std::remove(AFile.c_str());
+  const std::lock_guard lock(gPrintFilesMutex);
+  PrintFiles().erase(AFile);
+}
+
+}  // namespace
+
 void TPrinter::BeginDoc() {
   if (Printing()) RaiseNew<EPrinter>("Printing in progress");
   if (FileName.empty() && PrinterIndex() < 0) RaiseNew<EPrinter>("No printers defined");
   const auto& L = DrawLibs();
-  char tmpl[] = "/tmp/varnel-print-XXXXXX";
-  const int fd = mkstemp(tmpl);
+  // In TMPDIR when that names a folder, else /tmp.
+  const char* folder = std::getenv("TMPDIR");
+  AnsiString tmpl = AnsiString(folder && *folder == '/' ? folder : "/tmp") + "/varnel-print-XXXXXX";
+  const int fd = mkstemp(tmpl.data());
   if (fd < 0) RaiseNew<EPrinter>("Cannot make the print file");
   ::close(fd);
   FTempFile = tmpl;
+  HoldPrintFile(FTempFile);
   cairo_surface_t* surface =
       L.cairo_pdf_surface_create(FTempFile.c_str(), FPageWidth * kPointsPerPixel, FPageHeight * kPointsPerPixel);
   if (L.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     L.cairo_surface_destroy(surface);
-    std::remove(FTempFile.c_str());
+    RemovePrintFile(std::exchange(FTempFile, AnsiString()));
     RaiseNew<EPrinter>("Cannot make the print file");
   }
   if (!Title.empty()) L.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, Title.c_str());
@@ -241,7 +279,7 @@ void TPrinter::Finish(bool ASend) {
   struct TRemove {
     AnsiString File;
     ~TRemove() {
-      if (!File.empty()) std::remove(File.c_str());
+      if (!File.empty()) RemovePrintFile(File);
     }
   } remove{temp};
   if (!ASend) return;

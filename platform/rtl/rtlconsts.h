@@ -131,6 +131,7 @@ inline constexpr const char* SXMLEncodingNotSupported = "Encoding '%s' is not su
 // Raised instead of expanding entities a document declares itself.
 inline constexpr const char* SXMLEntityDeclaration = "Entity declarations are not supported";
 inline constexpr const char* SXMLTooDeep = "Elements are nested too deeply";
+inline constexpr const char* SXMLEntitiesTooDeep = "Entities are nested too deeply";
 // The user-interface layer's texts.
 inline constexpr const char* SInvalidHandle = "Invalid handle value";
 inline constexpr const char* SCannotShowModal = "Cannot make a visible window modal";

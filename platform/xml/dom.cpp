@@ -128,6 +128,7 @@ void TDOMNode::BeforeDestruction() {
     if (FOwnerElement && FOwnerElement->FAttributes) {
       auto& list = FOwnerElement->FAttributes->FList;
       list.erase(std::remove(list.begin(), list.end(), this), list.end());
+      FOwnerElement->FAttributes->Unindex();
       FOwnerElement = nullptr;
     }
     if (FParentNode) static_cast<TDOMNode_WithChildren*>(FParentNode)->Unlink(this);
@@ -443,12 +444,14 @@ TDOMNode* TDOMAttr::CloneShallow(TDOMDocument* ADocument) const {
 void TDOMNamedNodeMap::Append(TDOMNode* ANode) {
   if (!FList.empty() && !(FList.back()->NodeName() < ANode->NodeName())) FSettled = false;
   FList.push_back(ANode);
+  if (FIndexed) FIndex.emplace(ANode->NodeName(), ANode);
   Take(ANode);
 }
 
 void TDOMNamedNodeMap::Settle() const {
   if (FSettled) return;
   FSettled = true;
+  Unindex();
   // Names are taken once each, not at every comparison.
   std::vector<std::pair<AnsiString, TDOMNode*>> named;
   named.reserve(FList.size());
@@ -477,6 +480,15 @@ void TDOMNamedNodeMap::BeforeDestruction() {
 }
 
 TDOMNode* TDOMNamedNodeMap::GetNamedItem(const AnsiString& AName) const {
+  if (!FSettled) {
+    if (!FIndexed) {
+      FIndex.reserve(FList.size());
+      for (TDOMNode* node : FList) FIndex.emplace(node->NodeName(), node);
+      FIndexed = true;
+    }
+    const auto known = FIndex.find(AName);
+    return known == FIndex.end() ? nullptr : known->second;
+  }
   bool found = false;
   const std::size_t i = Find(AName, found);
   return found ? FList[i] : nullptr;
@@ -524,6 +536,7 @@ TDOMNode* TDOMNamedNodeMap::SetNamedItemNS(TDOMNode* AArg) {
 }
 
 TDOMNode* TDOMNamedNodeMap::RemoveAt(std::size_t AIndex) {
+  Unindex();
   TDOMNode* node = FList[AIndex];
   FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(AIndex));
   node->FOwnerElement = nullptr;
@@ -604,7 +617,9 @@ void TDOMElement::SetAttribute(const AnsiString& AName, const AnsiString& AValue
   }
   TDOMAttr* attr = FOwnerDocument->CreateAttribute(AName);
   attr->SetValue(AValue);
-  Attributes()->Place(attr, "NamedNodeMap.SetNamedItem");
+  // The name is new: it goes to the end, to its place at the next read in
+  // order (a script setting many names in any order costs one sort).
+  Attributes()->Append(attr);
 }
 
 void TDOMElement::RemoveAttribute(const AnsiString& AName) {

@@ -313,6 +313,16 @@ class TDOMNamedNodeMap : public TObject {
   mutable std::vector<TDOMNode*> FList;
   // False while appended nodes wait for Settle.
   mutable bool FSettled = true;
+  // While the map waits for Settle, names are looked up here (made at the
+  // first look-up, kept by Append; the first node of a name, as Settle
+  // keeps): nodes added one by one in any order cost one sort in all.
+  mutable std::unordered_map<AnsiString, TDOMNode*> FIndex;
+  mutable bool FIndexed = false;
+  // The list changed otherwise than by Append: the index is made again.
+  void Unindex() const {
+    FIndex.clear();
+    FIndexed = false;
+  }
 };
 
 class TDOMElement : public TDOMNode_NS {
@@ -341,7 +351,7 @@ class TDOMElement : public TDOMNode_NS {
 
   // The attribute nodes in map order (none: an empty span).
   std::size_t AttributeCount() const { return FAttributes ? FAttributes->Length() : 0; }
-  TDOMAttr* AttributeAt(std::size_t AIndex) const { return static_cast<TDOMAttr*>(FAttributes->FList[AIndex]); }
+  TDOMAttr* AttributeAt(std::size_t AIndex) const { return static_cast<TDOMAttr*>(FAttributes->Item(static_cast<LongWord>(AIndex))); }
 
   TDOMNode* CloneShallow(TDOMDocument* ADocument) const override;
 

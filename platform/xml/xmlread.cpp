@@ -401,6 +401,10 @@ class TTreeBuilder {
       Stop(XML_ErrorString(XML_ERROR_RECURSIVE_ENTITY_REF));
       return nullptr;
     }
+    if (FEntities.Open.size() >= static_cast<std::size_t>(MaxXMLEntityDepth)) {
+      Stop(RtlMsg::SXMLEntitiesTooDeep);
+      return nullptr;
+    }
     // The text is read as the content of an element, with the entities it
     // names declared (their references come to OnDefault as here).
     AnsiString text = "<!DOCTYPE entity [";

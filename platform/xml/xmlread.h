@@ -61,6 +61,9 @@ void RegisterDecoder(TGetDecoderProc AProc);
 
 // Documents nested deeper than this are refused.
 inline constexpr Integer MaxXMLDepth = 4096;
+// Entities whose texts name entities nested deeper than this are refused
+// (each level is read by a parser of its own).
+inline constexpr Integer MaxXMLEntityDepth = 256;
 
 struct TXMLReadOptions {
   // Accept an internal DTD subset (see above); off: entity declarations are

@@ -162,6 +162,14 @@ XML_TEXTS = {
     "cp1251": "<?xml version='1.0' encoding='windows-1251'?><a t='ё'/>".encode("cp1251"),
     "utf16": "<?xml version='1.0' encoding='UTF-16'?><a>я</a>".encode("utf-16"),
     "namespaces": b"<r xmlns='u:1' xmlns:p='u:2'><p:a p:x='1' xml:space='preserve'> </p:a></r>",
+    # Entities naming one another: a chain within the reader's limit and
+    # one past it.
+    "entities-nested": b"<!DOCTYPE r [<!ENTITY e0 'x<i>y</i>'>" +
+                       b"".join(b"<!ENTITY e%d '&e%d;&e%d;'>" % (i, i - 1, i - 1) for i in range(1, 12)) +
+                       b"]><r a='1'>&e11;</r>",
+    "entities-deep": b"<!DOCTYPE r [<!ENTITY e0 'x'>" +
+                     b"".join(b"<!ENTITY e%d '&e%d;'>" % (i, i - 1) for i in range(1, 300)) +
+                     b"]><r>&e299;</r>",
 }
 
 
@@ -218,6 +226,15 @@ NET_SEEDS = {
                         b"-rw-r--r-- 1 user group 1234 Mar  5  2021 file.txt\r\n"),
     "ftplist-dos": (3, b"01-10-21  12:00PM       <DIR>          dir\r\n01-10-21  12:00PM                 1234 f.txt\r\n"),
     "headerwords": (4, b"text/plain; charset=\"utf-8\"; name*=UTF-8''%D0%B0.txt =?UTF-8?Q?=D0=B0?= =?bad?X?y?="),
+    "http-cookies": (0, b"HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Domain=.example.test; Path=/p; Secure; HttpOnly\r\n"
+                        b"Set-Cookie: b=2; Domain=co.uk; Max-Age=60;;  ; Path\r\nSet-Cookie: a=; Path=/p\r\n"
+                        b"Set-Cookie: =x; Domain=\r\nContent-Length: 0\r\n\r\n"),
+    "http-interim": (0, b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n"
+                        b"HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 417 Expectation Failed\r\nContent-Length: 2\r\n\r\nno"),
+    "imap-braces": (2, b"* OK [ALERT] planned work {tonight}\r\n* LIST () \"/\" {7}\r\nA\r\n* B\r\n"
+                       b"* LIST () \"/\" {3+}\r\nbox\r\n* OK {12345678901234}\r\nA002 OK done {soon}\r\n"),
+    "ftplist-mlsd": (3, b"type=file;size=5;perm=r; 1 u g 77 Jan 01 2020 shown.txt\r\n"
+                        b"type=dir;modify=20200101000000; d\r\ntype=cdir; .\r\n"),
 }
 
 

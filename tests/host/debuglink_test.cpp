@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -221,6 +222,22 @@ TEST_F(DebugLinkTest, AStepRunGivesTheExpectedTranscript) {
   EXPECT_EQ(session.Out, "6\n");
   EXPECT_EQ(session.Err, "");
   ExpectTranscript(session.Transcript, Lines(ReadText(kProjects + "debug_calc.transcript")));
+}
+
+// A value's text past the frame limit is cut to fit, at a character, with
+// a mark: the link holds and the breakpoint after it still stops.
+TEST_F(DebugLinkTest, AValueOverTheFrameLimitIsCutAndTheLinkHolds) {
+  const TSession session =
+      Run("debug_bigvalue", "T", Rules({On("5:Main=3,5", {Send("5:calc=4"), Send("9:")}), kContinueInCalc}));
+  EXPECT_EQ(session.ExitCode, 0);
+  EXPECT_EQ(session.Out, "6\n");
+  const std::vector<std::string> events = Events(session.Transcript);
+  const auto value = std::find_if(events.begin(), events.end(), [](const std::string& E) { return E.starts_with("11:"); });
+  ASSERT_NE(value, events.end());
+  EXPECT_LE(value->size(), std::size_t(1) << 20);
+  EXPECT_GT(value->size(), (std::size_t(1) << 20) - 8);
+  EXPECT_TRUE(value->ends_with("жж\xE2\x80\xA6")) << value->substr(value->size() - 16);
+  EXPECT_EQ(std::vector<std::string>(value + 1, events.end()), (std::vector<std::string>{"5:Calc=3,5", "9:"}));
 }
 
 struct TCase {

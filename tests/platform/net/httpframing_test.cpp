@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -196,12 +197,20 @@ TEST(HttpFraming, BytesPastAnAnswerAreNotTheNextOne) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const AnsiString smuggled = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nsmuggled";
+    // For stray bytes: the test tells the peer when the client has read the
+    // first answer, the peer tells the test when it has written the bytes.
+    std::promise<void> answerRead, strayWritten;
+    std::shared_future<void> answerReadSign = answerRead.get_future().share();
+    std::future<void> strayWrittenSign = strayWritten.get_future();
     THttpPeer peer("127.0.0.1", [&](const TRequest& R, TTCPBlockSocket& S) -> AnsiString {
       if (R.Connection > 1 || !StartsText(c.Method + " /first", R.Line)) return Answer("second");
       if (c.Stray.empty()) return c.FirstAnswer + smuggled;
       S.SendString(c.FirstAnswer);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return smuggled;
+      // Bounded only so that a failed test ends.
+      answerReadSign.wait_for(std::chrono::seconds(30));
+      S.SendString(smuggled);
+      strayWritten.set_value();
+      return "";
     });
     auto http = MakeOwned<THTTPSend>();
     http->Protocol = "1.1";
@@ -210,7 +219,11 @@ TEST(HttpFraming, BytesPastAnAnswerAreNotTheNextOne) {
     EXPECT_EQ(Body(*http), c.Method == "HEAD" || c.FirstAnswer.find(" 204 ") != AnsiString::npos ? "" : "first");
     // Stray bytes that come after the answer was read are there before the
     // next request.
-    if (!c.Stray.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!c.Stray.empty()) {
+      answerRead.set_value();
+      ASSERT_EQ(strayWrittenSign.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+      EXPECT_TRUE(http->Sock()->CanRead(30000));
+    }
     http->Clear();
     ASSERT_TRUE(http->HTTPMethod("GET", url + "/next")) << http->ResultString();
     EXPECT_EQ(http->ResultCode(), 200);

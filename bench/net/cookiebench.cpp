@@ -1,0 +1,62 @@
+// A Set-Cookie line of many empty attributes, at doubling lengths (the
+// time should about double, where it once grew fourfold):
+//   cookiebench [REPEAT]
+// Prints "set-cookie<TAB>BYTES<TAB>milliseconds" for an answer whose
+// Set-Cookie line is BYTES of "; " from a peer on 127.0.0.1, REPEAT answers
+// (100 by default) on one kept connection each time.
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/net/blcksock.h"
+#include "platform/net/httpsend.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point AFrom) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AFrom).count();
+}
+
+double LongSetCookie(std::size_t ABytes, int ARepeat) {
+  TTCPBlockSocket listener;
+  listener.Bind("127.0.0.1", "0");
+  listener.Listen();
+  const std::string port = std::to_string(listener.GetLocalSinPort());
+  std::string line = "Set-Cookie: a=b";
+  while (line.size() < ABytes) line += "; ";
+  const std::string answer = "HTTP/1.1 200 OK\r\n" + line + "\r\nContent-Length: 0\r\n\r\n";
+  std::thread peer([&] {
+    if (!listener.CanRead(10000)) return;
+    TTCPBlockSocket client;
+    client.SetSocket(listener.Accept());
+    for (int i = 0; i < ARepeat; ++i) {
+      while (!client.RecvString(5000).empty()) {
+      }
+      client.SendString(answer);
+    }
+    client.CloseSocket();
+  });
+  TOwned<THTTPSend> http = MakeOwned<THTTPSend>();
+  const std::string url = "http://127.0.0.1:" + port + "/";
+  const auto start = std::chrono::steady_clock::now();
+  bool ok = true;
+  for (int i = 0; i < ARepeat && ok; ++i) {
+    http->Clear();
+    ok = http->HTTPMethod("GET", url) && http->Cookies()->Count() == 1;
+  }
+  const double seconds = Seconds(start);
+  peer.join();
+  if (!ok) std::fprintf(stderr, "the cookie was not taken\n");
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repeat = argc > 1 ? std::atoi(argv[1]) : 100;
+  for (std::size_t bytes : {8000, 16000, 32000, 64000})
+    std::printf("set-cookie\t%zu\t%.1f\n", bytes, LongSetCookie(bytes, repeat) * 1000);
+  return 0;
+}
