@@ -1,4 +1,5 @@
-program wordcount;
+program wordcount_n;
+// (WordCount is a routine of the dialect, so the program takes another name.)
 // Cuts the N words of a text out by position: the blank after each word
 // found by S[J], the word taken with Copy(S, I, J - I).  Three words in
 // eight are Cyrillic.  N is the last argument (default 100000).
