@@ -1,4 +1,5 @@
 program fib;
+// Fib(N); N is the last argument (default 27).
 function Fib(N: Integer): Integer;
 begin
   if N < 2 then
@@ -7,5 +8,5 @@ begin
     Result := Fib(N - 1) + Fib(N - 2);
 end;
 begin
-  Print(Fib(27));
+  Print(Fib(StrToIntDef(ParamStr(ParamCount), 27)));
 end.

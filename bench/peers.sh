@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures programs of this folder against their peers, in instructions and
-# wall time: bench/peers.sh NAME...  For each NAME it runs NAME.pas in the
-# release vprun, NAME.lua in Lua 5.4, NAME.py in Python 3 (/usr/bin/python3)
-# and NAME.pp compiled by fpc -O2 (the peers whose files exist), checks that
-# they print the same, and prints the instructions of one run (callgrind;
+# wall time: bench/peers.sh NAME[:ARGS]...  For each NAME it runs NAME.pas in
+# the release vprun, NAME.lua in Lua 5.4, NAME.py in Python 3 (/usr/bin/python3)
+# and NAME.pp compiled by fpc -O2 (the peers whose files exist), each with
+# ARGS (comma-separated) as its arguments (`wordcount:100000`,
+# `tak:24,14,6`: the programs take their size from the last argument),
+# checks that they print the same, and prints the instructions of one run (callgrind;
 # INSTR=0 skips them), the median wall time of RUNS runs (default 7,
 # process start included) and the peak resident memory of one run.  For
 # `objects` it also prints the memory per object: the peak above that of
@@ -49,8 +51,12 @@ peak_kb() {
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
 }
 
-printf "%-20s %-8s %12s %9s %9s\n" program runner "M instr" "median ms" "peak KB"
-for name in "$@"; do
+printf "%-24s %-8s %12s %9s %9s\n" program runner "M instr" "median ms" "peak KB"
+for spec in "$@"; do
+  name="${spec%%:*}"
+  args=()
+  [[ "$spec" != *:* ]] || IFS=, read -ra args <<<"${spec#*:}"
+  out="$work/$(printf %s "$spec" | tr -c 'A-Za-z0-9_.-' _)"
   declare -a runners=("vprun:$vprun bench/$name.pas")
   [ -f "bench/$name.lua" ] && runners+=("lua:lua5.4 bench/$name.lua")
   [ -f "bench/$name.py" ] && runners+=("python:$python bench/$name.py")
@@ -66,17 +72,18 @@ for name in "$@"; do
   for r in "${runners[@]}"; do
     label="${r%%:*}"
     read -ra cmd <<<"${r#*:}"
-    ms=$(median_ms "$work/$name.$label.out" "${cmd[@]}")
+    cmd+=("${args[@]}")
+    ms=$(median_ms "$out.$label.out" "${cmd[@]}")
     same=""
-    cmp -s "$work/$name.$label.out" "$work/$name.vprun.out" || same="  (output differs!)"
+    cmp -s "$out.$label.out" "$out.vprun.out" || same="  (output differs!)"
     peak=$(peak_kb "${cmd[@]}")
-    printf "%-20s %-8s %12s %9s %9s%s\n" "$name" "$label" "$(instructions "${cmd[@]}")" "$ms" "$peak" "$same"
+    printf "%-24s %-8s %12s %9s %9s%s\n" "$spec" "$label" "$(instructions "${cmd[@]}")" "$ms" "$peak" "$same"
     if [ "$name" = objects ]; then
       read -ra base <<<"${empty[$label]}"
       awk -v a="$peak" -v b="$(peak_kb "${base[@]}")" \
-        'BEGIN { printf "%-20s %-8s %.1f bytes per object\n", "", "", (a - b) * 1024 / 1e6 }'
+        'BEGIN { printf "%-24s %-8s %.1f bytes per object\n", "", "", (a - b) * 1024 / 1e6 }'
     fi
   done
-  unset runners empty
+  unset runners empty args
 done
 echo "($(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg), $(date +%Y-%m-%d))"

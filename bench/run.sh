@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the script core's benchmark: builds the release vprun, runs each
-# program of this folder in our dialect (NAME.pas), in Lua 5.4 (NAME.lua) and
+# program of this folder (or those named: bench/run.sh NAME[:ARGS]..., the
+# table alone) in our dialect (NAME.pas), in Lua 5.4 (NAME.lua) and
 # in Python 3 (NAME.py, Debian's /usr/bin/python3), checks that the three
 # print the same, and prints the best wall time of RUNS runs (default 5) of
 # each with the ratios to the peers.  Then the derived figures: the cost of
@@ -56,26 +57,36 @@ declare -A vp
 printf "%-16s %9s %9s %9s %8s %8s\n" program "vprun ms" "lua ms" "python ms" "/lua" "/python"
 # A program without a Lua version (strroutines: the built-in string
 # routines) is compared with Python alone.
-for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse lineloop bintrees sieve nbody strroutines \
-  globalarray fieldarray setlen raise1 raise5 badint; do
-  vp[$name]=$(best_ms "$work/$name.vp" "$vprun" bench/$name.pas)
+# NAME:ARGS runs NAME with ARGS (comma-separated) as its arguments; the
+# programs take their size from the last one.
+all=0
+[ "$#" -gt 0 ] || { all=1; set -- fib loops strbuild:100000 strbuild:200000 qsort methods hostcalls parse lineloop bintrees \
+  sieve nbody strroutines globalarray fieldarray setlen raise1 raise5 badint; }
+for spec in "$@"; do
+  name="${spec%%:*}"
+  args=()
+  [[ "$spec" != *:* ]] || IFS=, read -ra args <<<"${spec#*:}"
+  out="$work/$(printf %s "$spec" | tr -c 'A-Za-z0-9_.-' _)"
+  vp[$spec]=$(best_ms "$out.vp" "$vprun" bench/$name.pas "${args[@]}")
   lua=0
-  if [ -f bench/$name.lua ]; then lua=$(best_ms "$work/$name.lua" lua5.4 bench/$name.lua); fi
-  py=$(best_ms "$work/$name.py" "$python" bench/$name.py)
+  if [ -f bench/$name.lua ]; then lua=$(best_ms "$out.lua" lua5.4 bench/$name.lua "${args[@]}"); fi
+  py=$(best_ms "$out.py" "$python" bench/$name.py "${args[@]}")
   same=""
-  if { [ -f bench/$name.lua ] && ! cmp -s "$work/$name.vp" "$work/$name.lua"; } || ! cmp -s "$work/$name.vp" "$work/$name.py"; then
+  if { [ -f bench/$name.lua ] && ! cmp -s "$out.vp" "$out.lua"; } || ! cmp -s "$out.vp" "$out.py"; then
     same="  (outputs differ!)"
   fi
-  printf "%-16s %9s %9s %9d %8s %8s%s\n" "$name" "${vp[$name]}" "$( ((lua)) && echo "$lua" || echo -)" "$py" \
-    "$( ((lua)) && ratio "${vp[$name]}" "$lua" || echo -)" "$(ratio "${vp[$name]}" "$py")" "$same"
+  printf "%-16s %9s %9s %9d %8s %8s%s\n" "$spec" "${vp[$spec]}" "$( ((lua)) && echo "$lua" || echo -)" "$py" \
+    "$( ((lua)) && ratio "${vp[$spec]}" "$lua" || echo -)" "$(ratio "${vp[$spec]}" "$py")" "$same"
 done
+# The derived figures below need the whole set.
+[ "$all" = 1 ] || exit 0
 
 base=$(best_ms /dev/null "$vprun" bench/hostcalls_base.pas)
 echo
 # (a - b) milliseconds over a million calls is (a - b) nanoseconds a call.
 echo "host-routine call: $((vp[hostcalls] - base)) ns" \
   "(1 000 000 calls: ${vp[hostcalls]} ms, the same loop without the call: $base ms)"
-echo "string building, 200 000 / 100 000 pieces: $(ratio "${vp[strbuild_200000]}" "${vp[strbuild_100000]}")"
+echo "string building, 200 000 / 100 000 pieces: $(ratio "${vp[strbuild:200000]}" "${vp[strbuild:100000]}")"
 echo "a million writes into an object's array field / into a global array: $(ratio "${vp[fieldarray]}" "${vp[globalarray]}")"
 empty=$(best_ms /dev/null "$vprun" bench/empty.pas)
 echo "SetLength to 100 MB and back: $((vp[setlen] - empty)) ms (the program ${vp[setlen]} ms, an empty one $empty ms)"

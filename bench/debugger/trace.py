@@ -2,8 +2,10 @@
 set of breakpoints, as a debugger does, to compare with the machine under the
 debugger link.
 
-    trace.py PROGRAM
+    trace.py PROGRAM [ARGUMENT...]
 
+The program sees its own command line (sys.argv from PROGRAM on), as when
+Python runs it.
 The ten breakpoints are in another module that the program never runs, as
 the machine's are in its unit Other.
 """
@@ -19,5 +21,6 @@ def tracer(frame, event, arg):
     return tracer
 
 
+sys.argv = sys.argv[1:]
 sys.settrace(tracer)
-runpy.run_path(sys.argv[1], run_name="__main__")
+runpy.run_path(sys.argv[0], run_name="__main__")

@@ -1,7 +1,0 @@
-def main():
-    s = ''
-    for i in range(1, 100000 + 1):
-        s += str(i) + ','
-    print(len(s))
-
-main()
