@@ -52,7 +52,7 @@ void CheckTypeName(TVpCompiler* ACompiler, const AnsiString& ARowName, const cha
 
 // The index types of an array property: names separated by commas,
 // semicolons or blanks.
-void CheckIndexTypes(TVpCompiler* ACompiler, const AnsiString& ARowName, const char* AIndexTypes) {
+Integer CheckIndexTypes(TVpCompiler* ACompiler, const AnsiString& ARowName, const char* AIndexTypes) {
   Integer count = 0;
   AnsiString text = AIndexTypes;
   std::size_t at = 0;
@@ -67,6 +67,7 @@ void CheckIndexTypes(TVpCompiler* ACompiler, const AnsiString& ARowName, const c
     at = end + 1;
   }
   if (count == 0) RowFailure(ARowName, "an array property without index types");
+  return count;
 }
 
 // The stubs of a member row read an instance of AClass (a class's members)
@@ -366,6 +367,11 @@ void TTableImporter::RegisterMembers(TVpType* AType) {
     const TMemberRow& source = Original(row, original, owner);
     original = &source;
     const AnsiString name = MemberName(owner, row);
+    const bool ownTypes = row.Kind == mrTwin;
+    const char* typeName = ownTypes && *row.TypeName ? row.TypeName : source.TypeName;
+    const char* indexTypes = ownTypes && *row.IndexTypes ? row.IndexTypes : source.IndexTypes;
+    if (ownTypes && source.Kind == mrMethod && (*row.TypeName || *row.IndexTypes))
+      RowFailure(name, "a method's twin names its types in its declaration");
     switch (source.Kind) {
       case mrMethod:
         AddCheckedMethod(Compiler, AType->Members, name, source.Arity, [&] {
@@ -373,8 +379,8 @@ void TTableImporter::RegisterMembers(TVpType* AType) {
         })->NoInstance = source.NoInstance;
         break;
       case mrProperty: {
-        CheckTypeName(Compiler, name, source.TypeName);
-        AType->AddProperty(row.Text, source.TypeName, TPropGetter(source.Get, Compiler),
+        CheckTypeName(Compiler, name, typeName);
+        AType->AddProperty(row.Text, typeName, TPropGetter(source.Get, Compiler),
                            source.Set ? TPropSetter(source.Set, Compiler) : TPropSetter());
         const TIdentTable& members = AType->Members;
         if (auto* prop = dynamic_cast<TClassPublicProp*>(members.Items(members.Count() - 1)))
@@ -382,9 +388,10 @@ void TTableImporter::RegisterMembers(TVpType* AType) {
         break;
       }
       case mrIndexedProperty:
-        CheckTypeName(Compiler, name, source.TypeName);
-        CheckIndexTypes(Compiler, name, source.IndexTypes);
-        AType->AddIndexedProperty(row.Text, source.TypeName, source.IndexTypes,
+        CheckTypeName(Compiler, name, typeName);
+        if (CheckIndexTypes(Compiler, name, indexTypes) != CheckIndexTypes(Compiler, name, source.IndexTypes))
+          RowFailure(name, "a twin with another number of index types than its original");
+        AType->AddIndexedProperty(row.Text, typeName, indexTypes,
                                   source.Call ? TCallHostMethod(source.Call, Compiler) : TCallHostMethod(),
                                   source.IndexedSet ? TCallHostMethod(source.IndexedSet, Compiler)
                                                     : TCallHostMethod());

@@ -504,8 +504,12 @@ constexpr TMemberRow IndexedRow(const char* AName, const char* ATypeName, const 
 }
 
 // The row before it again under another declaration (a method) or name (a
-// property).
-constexpr TMemberRow TwinRow(const char* AText) { return {.Kind = mrTwin, .Text = AText}; }
+// property).  A property's twin may name its type, and an indexed
+// property's twin its index types, in its own words ("строка" for
+// "string"); left empty, the original's are taken.
+constexpr TMemberRow TwinRow(const char* AText, const char* ATypeName = "", const char* AIndexTypes = "") {
+  return {.Kind = mrTwin, .Text = AText, .TypeName = ATypeName, .IndexTypes = AIndexTypes};
+}
 
 struct TAliasRow {
   const char* Name;

@@ -77,7 +77,7 @@ void TStrings_DefaultEncodingSet(TStrings& Self, const Variant& AValue) {
 
 const TMemberRow kStringsMembers[] = {
     PropertyRow<&MemberGetter<&TStrings::Text>, &MemberSetter<&TStrings::SetText>>("Text", "string"),
-    TwinRow("Текст"),
+    TwinRow("Текст", "строка"),
     MethodRow<&MemberStub<&TStrings::Count>>("function Count: Integer", 0),
     TwinRow("функция Количество: Целое"),
     MethodRow<&MemberStub<&TStrings::Add>>("function Add(S: string): Integer", 1),
@@ -89,9 +89,9 @@ const TMemberRow kStringsMembers[] = {
     MethodRow<&MemberStub<&TStrings::Clear>>("procedure Clear", 0),
     TwinRow("procedure Очистить"),
     IndexedRow<&MemberStub<&TStrings::Strings>, &MemberStub<&TStrings::SetStrings>>("Strings", "string", "Integer"),
-    TwinRow("Строки"),
+    TwinRow("Строки", "строка", "целое"),
     IndexedRow<&MemberStub<&TStrings::Values>, &MemberStub<&TStrings::SetValues>>("Values", "string", "string"),
-    TwinRow("Значения"),
+    TwinRow("Значения", "строка", "строка"),
     MethodRow<&MemberStub<&TStrings::IndexOf>>("function IndexOf(S: string): Integer", 1),
     MethodRow<&TStrings_AddObject>("function AddObject(S: string; AObject: TObject): Integer", 2),
     IndexedRow<&MemberStub<&TStrings::Objects>, &MemberStub<&TStrings::SetObjects, NilObjects>>("Objects", "TObject",

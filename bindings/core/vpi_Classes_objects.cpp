@@ -81,7 +81,7 @@ Variant Exception_Create(TArgs& A) { return ResultOf(new Exception(A.Str(0))); }
 const TMemberRow kExceptionMembers[] = {
     MethodRow<&Exception_Create>("constructor Create(const msg : string)", 1),
     PropertyRow<&MemberGetter<&Exception::Message>, &MemberSetter<&Exception::SetMessage>>("Message", "string"),
-    TwinRow("Сообщение"),
+    TwinRow("Сообщение", "строка"),
 };
 
 // --- TPersistent ------------------------------------------------------------------------
@@ -121,14 +121,14 @@ const TMemberRow kComponentMembers[] = {
     MethodRow<&Component_Create>("constructor Create(AOwner: TComponent)", 1),
     TwinRow("конструктор Создать(АВладелец: ТКомпонент)"),
     PropertyRow<&MemberGetter<&TComponent::Owner>>("Owner", "TComponent"),
-    TwinRow("Владелец"),
+    TwinRow("Владелец", "ТКомпонент"),
     PropertyRow<&MemberGetter<&TComponent::ComponentCount>>("ComponentCount", "Integer"),
-    TwinRow("КоличествоКомпонент"),
+    TwinRow("КоличествоКомпонент", "Целое"),
     PropertyRow<&MemberGetter<&TComponent::ComponentIndex>, &MemberSetter<&TComponent::SetComponentIndex>>(
         "ComponentIndex", "Integer"),
-    TwinRow("ИнедекКомпонента"),
+    TwinRow("ИнедекКомпонента", "Целое"),
     IndexedRow<&MemberStub<&TComponent::Components>>("Components", "TComponent", "Integer"),
-    TwinRow("Компоненты"),
+    TwinRow("Компоненты", "ТКомпонент", "Целое"),
 };
 
 // --- TCollection and TCollectionItem ----------------------------------------------------

@@ -1,6 +1,6 @@
 // What the dataset and data-access importers register: every declaration
 // text compiles (rows are checked as they register), the classes in their
-// order with the counts of their members, the types and constants, the
+// order with their members by name, the types and constants, the
 // event pairings, and the bits that set arguments pass.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,6 @@ class DataImporters : public testing::Test {
 
   TVpType* Type(const char* AName) { return test_support::RegisteredType(Compiler, AName); }
   Integer IndexOf(TVpType* AType) { return test_support::RegisteredIndex(Compiler, AType); }
-  std::string Counts(const char* AName) { return test_support::MemberCounts(Type(AName)); }
   void ExpectInOrder(std::initializer_list<const char*> ANames) {
     Integer last = -1;
     for (const char* name : ANames) {
@@ -66,19 +65,91 @@ class DataImporters : public testing::Test {
   AnsiString& Program = Core.Program;
 };
 
-TEST_F(DataImporters, ClassesAndMemberCounts) {
+TEST_F(DataImporters, ClassesAndTheirMembers) {
   ASSERT_TRUE(Compiler->Compile());
-  const std::pair<const char*, const char*> members[] = {
-      {"TFieldDef", "1/3/0"},  {"TFieldDefs", "6/0/1"},   {"TField", "3/23/0"},        {"TBlobField", "4/4/0"},
-      {"TFields", "8/2/1"},    {"TParam", "1/13/0"},      {"TParams", "9/0/2"},        {"TDataSet", "41/12/1"},
-      {"TCustomConnection", "2/1/1"},
-      {"TxDbf", "28/11/0"},    {"TDbfGlobals", "0/3/0"},  {"TDbfFieldDefs", "3/0/1"},  {"TDbfIndexDefs", "5/0/1"},
-      {"TBufDataset", "5/0/0"}, {"TFixedFormatDataSet", "5/1/0"}, {"TMemDataset", "8/1/0"},
+  const test_support::TClassMembers classes[] = {
+      {"TFieldDef", "1/3/0", "CreateField InternalCalcField Required CharSize"},
+      {"TFieldDefs", "6/0/1", "Add AddSize AddSizeR AddFieldDef Assign Find Items"},
+      {"TField", "3/23/0",
+       "AsBoolean AsCurrency AsDateTime AsFloat AsInteger AsLargeInt AsString AsVariant Value Text IsNull OldValue "
+       "NewValue EditMask DataSet DisplayName DisplayText FieldDef FieldNo IsIndexField Size CanModify Calculated "
+       "Clear IsBlob FocusControl"},
+      {"TBlobField", "4/4/0",
+       "LoadFromFile LoadFromStream SaveToFile SaveToStream BlobSize Modified Value Transliterate"},
+      {"TFields", "8/2/1", "Add FindField FieldByName FN FieldByNumber GetFieldNames IndexOf Remove Count DataSet Fields"},
+      {"TParam", "1/13/0",
+       "Clear AsBoolean AsCurrency AsDateTime AsFloat AsDate AsTime AsInteger AsLargeInt AsString Value Text "
+       "IsNull AsBlob"},
+      {"TParams", "9/0/2",
+       "AssignValues AddParam RemoveParam CreateParam GetParamList IsEqual ParamByName PN FindParam Items "
+       "ParamValues"},
+      {"TDataSet", "41/12/1",
+       "Append Cancel ClearFields Close ControlsDisabled CreateBlobStream Delete DisableControls Edit "
+       "EnableControls FieldByName FN FindField FF FindFirst FindLast FindNext FindPrior First GetFieldList "
+       "GetFieldNames Insert IsEmpty IsLinkedTo IsSequenced Last Locate MoveBy Next Open Post Prior Refresh "
+       "Resync UpdateCursorPos UpdateRecord UpdateStatus BookmarkValid FreeBookmark GetBookmark GotoBookmark "
+       "FieldDefs Bof CanModify Eof FieldCount Fields FieldValues Found IsUniDirectional Modified RecordCount "
+       "RecNo State"},
+      {"TCustomConnection", "2/1/1", "Close Open DataSetCount DataSets"},
+      {"TxDbf", "28/11/0",
+       "RecordCount LanguageID LanguageStr AbsolutePath DbfFieldDefs PhysicalRecNo CodePage ExactRecordCount "
+       "PhysicalRecordCount KeySize DisableResyncOnPost CreateTable CreateTableEx RecNo CopyFrom SearchKey "
+       "SetRange GetIndexNames GetAllIndexFiles OpenIndexFile DeleteIndex CloseIndexFile RepageIndexFile "
+       "CompactIndexFile AddIndex IsDeleted Undelete PackTable EmptyTable RegenerateIndexes CancelRange "
+       "CheckMasterRange UpdateIndexDefs GetFileNames TryExclusive EndExclusive LockTable UnlockTable "
+       "RestructureTable"},
+      {"TDbfGlobals", "0/3/0", "DefaultOpenCodePage DefaultCreateCodePage DefaultCreateLangId"},
+      {"TDbfFieldDefs", "3/0/1", "AddFieldDef Items Create Add"},
+      {"TDbfIndexDefs", "5/0/1", "Create Add GetIndexByName GetIndexByField Update Items"},
+      {"TBufDataset", "5/0/0", "CreateDataset LoadFromStream SaveToStream LoadFromFile SaveToFile"},
+      {"TFixedFormatDataSet", "5/1/0",
+       "RemoveBlankRecords RemoveExtraColumns SaveFileAs LoadFromStream SavetoStream DefaultRecordLength"},
+      {"TMemDataset", "8/1/0",
+       "CreateTable DataSize Clear SaveToFile SaveToStream LoadFromStream LoadFromFile CopyFromDataset "
+       "FileModified"},
+      // Published properties only, or the members of their ancestors.
+      {"EDatabaseError", "0/0/0", ""},
+      {"TStringField", "0/0/0", ""},
+      {"TMemoField", "0/0/0", ""},
+      {"TDataSource", "0/0/0", ""},
+      {"TCheckConstraints", "0/0/0", ""},
+      {"TDbfIndexDef", "0/0/0", ""},
+      {"TDbfFieldDef", "0/0/0", ""},
+      {"TSdfDataSet", "0/0/0", ""},
   };
-  for (const auto& [name, counts] : members) EXPECT_EQ(Counts(name), counts) << name;
-  for (const char* name : {"EDatabaseError", "TStringField", "TMemoField", "TDataSource", "TCheckConstraints",
-                           "TDbfIndexDef", "TDbfFieldDef", "TSdfDataSet"})
-    EXPECT_EQ(Counts(name), "0/0/0") << name;
+  test_support::ExpectMembers(Compiler, classes);
+  // The types that the properties' declarations name.
+  const test_support::TClassMemberTypes types[] = {
+      {"TFieldDef", "InternalCalcField:Boolean Required:Boolean CharSize:Word"},
+      {"TFieldDefs", "Items:TFieldDef"},
+      {"TField",
+       "AsBoolean:Boolean AsCurrency:Currency AsDateTime:TDateTime AsFloat:Double AsInteger:Integer "
+       "AsLargeInt:Largeint AsString:String AsVariant:Variant Value:Variant Text:string IsNull:Boolean "
+       "OldValue:Variant NewValue:Variant EditMask:string DataSet:TDataSet DisplayName:String DisplayText:String "
+       "FieldDef:TFieldDef FieldNo:Longint IsIndexField:Boolean Size:Integer CanModify:Boolean Calculated:Boolean"},
+      {"TBlobField", "BlobSize:Longint Modified:Boolean Value:string Transliterate:Boolean"},
+      {"TFields", "Count:Integer DataSet:TDataSet Fields:TField"},
+      {"TParam",
+       "AsBoolean:Boolean AsCurrency:Currency AsDateTime:TDateTime AsFloat:Double AsDate:TDateTime "
+       "AsTime:TDateTime AsInteger:Integer AsLargeInt:Largeint AsString:String Value:Variant Text:string "
+       "IsNull:Boolean AsBlob:TBlobData"},
+      {"TParams", "Items:TParam ParamValues:Variant"},
+      {"TDataSet",
+       "FieldDefs:TFieldDefs Bof:Boolean CanModify:Boolean Eof:Boolean FieldCount:Integer Fields:TFields "
+       "FieldValues:Variant Found:Boolean IsUniDirectional:Boolean Modified:Boolean RecordCount:Integer "
+       "RecNo:Integer State:TDataSetState"},
+      {"TCustomConnection", "DataSetCount:Longint DataSets:TDataSet"},
+      {"TxDbf",
+       "RecordCount:Integer LanguageID:Byte LanguageStr:string AbsolutePath:string DbfFieldDefs:TDbfFieldDefs "
+       "PhysicalRecNo:Integer CodePage:Cardinal ExactRecordCount:Integer PhysicalRecordCount:Integer "
+       "KeySize:Integer DisableResyncOnPost:Boolean"},
+      {"TDbfGlobals", "DefaultOpenCodePage:Integer DefaultCreateCodePage:Integer DefaultCreateLangId:Byte"},
+      {"TDbfFieldDefs", "Items:TDbfFieldDef"},
+      {"TDbfIndexDefs", "Items:TDbfIndexDef"},
+      {"TFixedFormatDataSet", "DefaultRecordLength:Cardinal"},
+      {"TMemDataset", "FileModified:Boolean"},
+  };
+  test_support::ExpectMemberTypes(Compiler, types);
   // (TLongintField, the ancestor of TIntegerField, comes with it.)
   ExpectInOrder({"EDatabaseError", "EUpdateError", "TFieldDef", "TFieldDefs", "TFields", "TLookupList",
                  "TCustomConnection", "TField", "TStringField", "TWideStringField", "TNumericField", "TIntegerField",

@@ -34,7 +34,6 @@ class Importers : public testing::Test {
 
   TVpType* Type(const char* AName) { return test_support::RegisteredType(Compiler, AName); }
   Integer IndexOf(TVpType* AType) { return test_support::RegisteredIndex(Compiler, AType); }
-  std::string Counts(const char* AName) { return test_support::MemberCounts(Type(AName)); }
 
   test_support::TCoreCompiler Core;
   TVpCompiler* const Compiler = Core.Compiler;
@@ -60,60 +59,90 @@ end.)";
     EXPECT_GT(IndexOf(type), last);
     last = IndexOf(type);
   }
-  EXPECT_EQ(Counts("TPoint"), "0/2/0");
-  EXPECT_EQ(Counts("TRect"), "0/4/0");
-  EXPECT_EQ(Counts("TFormatSettings"), "0/0/0");
+  const test_support::TClassMembers members[] = {
+      {"TPoint", "0/2/0", "X Y"},
+      {"TRect", "0/4/0", "Left Top Right Bottom"},
+      {"TFormatSettings", "0/0/0", ""},
+  };
+  test_support::ExpectMembers(Compiler, members);
+  const test_support::TClassMemberTypes types[] = {
+      {"TPoint", "X:Integer Y:Integer"},
+      {"TRect", "Left:Integer Top:Integer Right:Integer Bottom:Integer"},
+  };
+  test_support::ExpectMemberTypes(Compiler, types);
   Compiler->Run();
   EXPECT_EQ(std::vector<LongInt>(Kept, Kept + 4), (std::vector<LongInt>{1, 2, 3, -4}));
 }
 
 TEST_F(Importers, CoreClasses) {
   ASSERT_TRUE(Compiler->Compile());
-  // Registration order, Russian aliases, and the counts of the members
-  // each class registers (twins included).
+  // Registration order, Russian aliases, and the members each class
+  // registers itself, by name in order (each Russian twin right after its
+  // original), with their counts.
   struct TRow {
     const char* Name;
     const char* Alias;
     const char* Counts;
+    const char* Names;
   };
   const TRow rows[] = {
-      {"TObject", "ТОбъект", "10/0/0"},
-      {"Exception", "Исключение", "1/2/0"},
-      {"TPersistent", "ТПостоянный", "3/0/0"},
-      {"TStream", "ТПоток", "5/2/0"},
-      {"THandleStream", "", "0/1/0"},
-      {"TCustomMemoryStream", "", "2/0/0"},
-      {"TMemoryStream", "ТПотокПамяти", "3/0/0"},
-      {"TFileStream", "ТПотокФайла", "1/0/0"},
-      {"TStringStream", "ТПотокСтроки", "5/3/0"},
-      {"TList", "ТСписок", "7/0/1"},
-      {"TEncoding", "", "2/11/0"},
-      {"TStrings", "ТСтроки", "24/7/6"},
-      {"TStringList", "ТСписокСтрок", "2/1/0"},
-      {"TCollection", "ТКоллекция", "3/1/1"},
-      {"TCollectionItem", "ТЭлементКоллекции", "1/4/0"},
-      {"TComponent", "ТКомпонент", "4/6/2"},
-      {"TDataModule", "ТМодульДанных", "2/0/0"},
-      {"TControl", "ТЭлементУправления", "9/5/0"},
-      {"TControlChildSizing", "", "2/1/0"},
-      {"TWinControl", "ТОконЭлементУправления", "4/2/1"},
-      {"TClipboard", "", "0/2/0"},
-      {"TZipFileEntries", "", "4/0/1"},
-      {"TZipFileEntry", "", "2/0/0"},
-      {"TZipper", "", "6/2/0"},
-      {"TFullZipFileEntries", "", "0/0/0"},
-      {"TUnZipper", "", "6/3/0"},
-      {"TxZipper", "", "0/0/0"},
-      {"TxUnZipper", "", "0/0/0"},
-      {"TMouse", "", "0/6/0"},
-      {"TThread", "ТНить", "5/10/0"},
-      {"TFormatSet", "ТНастройкиФормата", "0/0/0"},
+      {"TObject", "ТОбъект", "10/0/0",
+       "Create Создать Free Освободить Destroy Разрушить ClassName ИмяКласса ClassNameIs ИмяКлассаЕсть"},
+      {"Exception", "Исключение", "1/2/0", "Create Message Сообщение"},
+      {"TPersistent", "ТПостоянный", "3/0/0", "Assign Присвоить GetNamePath"},
+      {"TStream", "ТПоток", "5/2/0", "Size Seek Write Read CopyFrom ReadAnsiString Position"},
+      {"THandleStream", "", "0/1/0", "Handle"},
+      {"TCustomMemoryStream", "", "2/0/0", "SaveToStream SaveToFile"},
+      {"TMemoryStream", "ТПотокПамяти", "3/0/0", "Clear LoadFromStream LoadFromFile"},
+      {"TFileStream", "ТПотокФайла", "1/0/0", "Create"},
+      {"TStringStream", "ТПотокСтроки", "5/3/0",
+       "Create CreateEncoding CreateCodePage WriteString ReadString DataString Encoding OwnsEncoding"},
+      {"TList", "ТСписок", "7/0/1", "Count Add Insert Delete Remove IndexOf Clear Items"},
+      {"TEncoding", "", "2/11/0",
+       "CodePage EncodingName IsSingleByte ANSI ASCII BigEndianUnicode Default SystemEncoding Unicode UTF7 UTF8 "
+       "GetEncoding GetEncodingOfName"},
+      {"TStrings", "ТСтроки", "24/7/6",
+       "Text Текст Count Количество Add Добавить Append Прибавить Insert Delete Clear Очистить Strings Строки "
+       "Values Значения IndexOf AddObject Objects Delimeter DelimetedText SaveToFile LoadFromFile SaveToStream "
+       "LoadFromStream IndexOfName IndexOfObject InsertObject Move ConvertAnsiToUTF8 ConvertUTF8ToAnsi "
+       "BeginUpdate EndUpdate CommaText Encoding DefaultEncoding Names"},
+      {"TStringList", "ТСписокСтрок", "2/1/0", "Find Sort Sorted"},
+      {"TCollection", "ТКоллекция", "3/1/1", "Clear Count Owner Add Items"},
+      {"TCollectionItem", "ТЭлементКоллекции", "1/4/0", "Create Collection ID Index DisplayName"},
+      {"TComponent", "ТКомпонент", "4/6/2",
+       "FindComponent НайтиКомпонент Create Создать Owner Владелец ComponentCount КоличествоКомпонент "
+       "ComponentIndex ИнедекКомпонента Components Компоненты"},
+      {"TDataModule", "ТМодульДанных", "2/0/0", "Create Создать"},
+      {"TControl", "ТЭлементУправления", "9/5/0",
+       "Parent ClientWidth ClientHeight BoundsRect ClientRect Hide Show Repaint Refresh Invalidate BeginDrag "
+       "SetBounds ClientToScreen ScreenToClient"},
+      {"TControlChildSizing", "", "2/1/0", "IsEqual SetGridSpacing Control"},
+      {"TWinControl", "ТОконЭлементУправления", "4/2/1",
+       "SetFocus Focused FindChildControl AddControl ControlCount Handle Controls"},
+      // Its one property is of the canvas type, which this compilation lacks.
+      {"TCustomControl", "", "0/0/0", ""},
+      {"TClipboard", "", "0/2/0", "AsText КакТекст"},
+      {"TZipFileEntries", "", "4/0/1", "AddFileEntry AddFileEntries UTF8NamesToCP1251 UTF8NamesToCP866 Entries"},
+      {"TZipFileEntry", "", "2/0/0", "IsDirectory IsLink"},
+      {"TZipper", "", "6/2/0", "ZipAllFiles SaveToFile SaveToStream ZipFilesWithName ZipFiles Clear FileName FileComment"},
+      {"TFullZipFileEntries", "", "0/0/0", ""},
+      {"TUnZipper", "", "6/3/0",
+       "UnZipAllFiles UnZipFilesWithName UnZipFiles UnZipAllFilesWithName Clear Examine OutputPath FileName "
+       "FileComment"},
+      {"TxZipper", "", "0/0/0", ""},
+      {"TxUnZipper", "", "0/0/0", ""},
+      {"TMouse", "", "0/6/0", "Capture CursorPos IsDragging WheelScrollLines DragImmediate DragThreshold"},
+      {"TThread", "ТНить", "5/10/0",
+       "Start Resume Suspend Terminate WaitFor CurrentThread ProcessorCount IsSingleProcessor FreeOnTerminate "
+       "Handle ExternalThread Priority Suspended Finished ThreadID"},
+      {"TFormatSet", "ТНастройкиФормата", "0/0/0", ""},
   };
   Integer last = -1;
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     TVpType* type = Type(row.Name);
-    EXPECT_EQ(Counts(row.Name), row.Counts);
+    const test_support::TClassMembers members[] = {{row.Name, row.Counts, row.Names}};
+    test_support::ExpectMembers(Compiler, members);
     EXPECT_GT(IndexOf(type), last);
     last = IndexOf(type);
     if (*row.Alias) {
@@ -122,6 +151,44 @@ TEST_F(Importers, CoreClasses) {
       EXPECT_EQ(alias->Parent, type->Parent);
     }
   }
+  // The types that the properties' declarations name.
+  const test_support::TClassMemberTypes types[] = {
+      {"Exception", "Message:string Сообщение:строка"},
+      {"TStream", "Size:Int64 Position:Integer"},
+      {"THandleStream", "Handle:THandle"},
+      {"TStringStream", "DataString:string Encoding:TEncoding OwnsEncoding:Boolean"},
+      {"TList", "Items:Pointer"},
+      {"TEncoding",
+       "CodePage:Cardinal EncodingName:string IsSingleByte:Boolean ANSI:TEncoding ASCII:TEncoding "
+       "BigEndianUnicode:TEncoding Default:TEncoding SystemEncoding:TEncoding Unicode:TEncoding UTF7:TEncoding "
+       "UTF8:TEncoding"},
+      {"TStrings",
+       "Text:string Текст:строка Strings:string Строки:строка Values:string Значения:строка Objects:TObject "
+       "Delimeter:Char DelimetedText:String CommaText:String Encoding:TEncoding DefaultEncoding:TEncoding "
+       "Names:string"},
+      {"TStringList", "Sorted:Boolean"},
+      {"TCollection", "Count:Integer Items:TCollectionItem"},
+      {"TCollectionItem", "Collection:TCollection ID:Integer Index:Integer DisplayName:string"},
+      {"TComponent",
+       "Owner:TComponent Владелец:ТКомпонент ComponentCount:Integer КоличествоКомпонент:Целое "
+       "ComponentIndex:Integer ИнедекКомпонента:Целое Components:TComponent Компоненты:ТКомпонент"},
+      {"TControl", "Parent:TWinControl ClientWidth:Integer ClientHeight:Integer BoundsRect:TRect ClientRect:TRect"},
+      {"TWinControl", "ControlCount:Integer Handle:Integer Controls:TControl"},
+      {"TControlChildSizing", "Control:TWinControl"},
+      {"TClipboard", "AsText:String КакТекст:строка"},
+      {"TZipFileEntries", "Entries:TZipFileEntry"},
+      {"TZipper", "FileName:string FileComment:string"},
+      {"TUnZipper", "OutputPath:string FileName:string FileComment:string"},
+      {"TMouse",
+       "Capture:HWND CursorPos:TPoint IsDragging:Boolean WheelScrollLines:Integer DragImmediate:Boolean "
+       "DragThreshold:Integer"},
+      {"TThread",
+       "CurrentThread:TThread ProcessorCount:LongWord IsSingleProcessor:Boolean FreeOnTerminate:Boolean "
+       "Handle:TThreadID ExternalThread:Boolean Priority:TThreadPriority Suspended:Boolean Finished:Boolean "
+       "ThreadID:TThreadID"},
+  };
+  test_support::ExpectMemberTypes(Compiler, types);
+
   // The twins follow their originals on the same stubs.
   const TIdentTable& strings = Type("TStrings")->Members;
   EXPECT_EQ(strings.Items(0)->Name, "Text");
@@ -216,9 +283,31 @@ TEST_F(Importers, SystemClasses) {
     EXPECT_GT(IndexOf(Type(name)), last) << name;
     last = IndexOf(Type(name));
   }
-  EXPECT_EQ(Counts("TProcess"), "8/10/0");
-  EXPECT_EQ(Counts("TInputPipeStream"), "0/1/0");
-  EXPECT_EQ(Counts("TIniFile"), "13/6/0");
+  const test_support::TClassMembers members[] = {
+      {"TTimer", "0/0/0", ""},
+      {"TIdleTimer", "0/0/0", ""},
+      {"TInputPipeStream", "0/1/0", "NumBytesAvailable"},
+      {"TOutputPipeStream", "0/0/0", ""},
+      {"TProcess", "8/10/0",
+       "Execute CloseInput CloseOutput CloseStderr Resume Suspend Terminate WaitOnExit Handle ProcessHandle "
+       "ThreadHandle ProcessID ThreadID Input Output Stderr ExitStatus InheritHandles"},
+      {"TIniFile", "13/6/0",
+       "Create CreateStream ReadString WriteString ReadSection ReadSectionRaw ReadSections ReadSectionValues "
+       "EraseSection DeleteKey UpdateFile SectionExists ValueExists FileName EscapeLineFeeds CaseSensitive "
+       "StripQuotes Stream CacheUpdates"},
+  };
+  test_support::ExpectMembers(Compiler, members);
+  const test_support::TClassMemberTypes types[] = {
+      {"TInputPipeStream", "NumBytesAvailable:Integer"},
+      {"TProcess",
+       "Handle:THandle ProcessHandle:THandle ThreadHandle:THandle ProcessID:Integer ThreadID:Integer "
+       "Input:TOutputPipeStream Output:TInputPipeStream Stderr:TinputPipeStream ExitStatus:Integer "
+       "InheritHandles:Boolean"},
+      {"TIniFile",
+       "FileName:string EscapeLineFeeds:boolean CaseSensitive:Boolean StripQuotes:Boolean Stream:TStream "
+       "CacheUpdates:Boolean"},
+  };
+  test_support::ExpectMemberTypes(Compiler, types);
   last = -1;
   for (const char* name : {"TIdleTimerAutoEvent", "TIdleTimerAutoEvents", "TProcessOption", "TShowWindowOptions",
                            "TStartupOption", "TProcessPriority", "TProcessOptions", "TStartupOptions"}) {

@@ -238,6 +238,10 @@ const TMemberRow kBadParameters[] = {MethodRow<&Move>("procedure Move(X, Y, Z In
 const TMemberRow kUnknownType[] = {PropertyRow<&GetSize, &SetSize>("Size", "Dubble")};
 const TMemberRow kUnknownIndexType[] = {IndexedRow<&Grow>("Items", "Integer", "Intger")};
 const TMemberRow kTwinFirst[] = {TwinRow("Размер")};
+const TMemberRow kTwinUnknownType[] = {PropertyRow<&GetSize, &SetSize>("Size", "Integer"), TwinRow("Размер", "Цлое")};
+const TMemberRow kMethodTwinWithType[] = {MethodRow<&Grab>("procedure Grab", 0), TwinRow("процедура Взять", "Целое")};
+const TMemberRow kTwinIndexCount[] = {IndexedRow<&Grow>("Items", "Integer", "Integer"),
+                                      TwinRow("Элементы", "Целое", "Целое, Целое")};
 const TMemberRow kOtherClass[] = {MethodRow<&Grab>("procedure Grab", 0)};
 const TMemberRow kRoutineWithSelf[] = {MethodRow<&Move>("procedure Move(X, Y, Z: Integer)", 3)};
 
@@ -247,6 +251,9 @@ const TClassRow kBadParametersClass[] = {ClassRow<TGadget>("", kBadParameters)};
 const TClassRow kUnknownTypeClass[] = {ClassRow<TGadget>("", kUnknownType)};
 const TClassRow kUnknownIndexTypeClass[] = {ClassRow<TGadget>("", kUnknownIndexType)};
 const TClassRow kTwinFirstClass[] = {ClassRow<TGadget>("", kTwinFirst)};
+const TClassRow kTwinUnknownTypeClass[] = {ClassRow<TGadget>("", kTwinUnknownType)};
+const TClassRow kMethodTwinWithTypeClass[] = {ClassRow<TComponent>("", kMethodTwinWithType)};
+const TClassRow kTwinIndexCountClass[] = {ClassRow<TGadget>("", kTwinIndexCount)};
 const TClassRow kWithoutMembers[] = {{.Class = &TGadget::StaticClass, .AltName = "ТГаджет"}};
 const TClassRow kOtherClassRow[] = {ClassRow<TObject>("", kOtherClass)};
 
@@ -256,6 +263,9 @@ const TBindingTable kBadParametersTable{.Classes = kBadParametersClass};
 const TBindingTable kUnknownTypeTable{.Classes = kUnknownTypeClass};
 const TBindingTable kUnknownIndexTypeTable{.Classes = kUnknownIndexTypeClass};
 const TBindingTable kTwinFirstTable{.Classes = kTwinFirstClass};
+const TBindingTable kTwinUnknownTypeTable{.Classes = kTwinUnknownTypeClass};
+const TBindingTable kMethodTwinWithTypeTable{.Classes = kMethodTwinWithTypeClass};
+const TBindingTable kTwinIndexCountTable{.Classes = kTwinIndexCountClass};
 const TBindingTable kWithoutMembersTable{.Classes = kWithoutMembers};
 const TBindingTable kOtherClassTable{.Classes = kOtherClassRow};
 const TBindingTable kRoutineWithSelfTable{.Routines = kRoutineWithSelf};
@@ -283,6 +293,14 @@ TEST_F(BindingTest, WrongRowsFailNamingTheRow) {
        "Binding row TTestImporter TGadget.Items: unknown type 'Intger'"},
       {TTestImporter<kTwinFirstTable>::StaticClass(),
        "Binding row TTestImporter TGadget: \"Размер\": a twin without a row before it"},
+      {TTestImporter<kTwinUnknownTypeTable>::StaticClass(),
+       "Binding row TTestImporter TGadget: \"Размер\": unknown type 'Цлое'"},
+      {TTestImporter<kMethodTwinWithTypeTable>::StaticClass(),
+       "Binding row TTestImporter TComponent: \"процедура Взять\": a method's twin names its types in its "
+       "declaration"},
+      {TTestImporter<kTwinIndexCountTable>::StaticClass(),
+       "Binding row TTestImporter TGadget: \"Элементы\": a twin with another number of index types than its "
+       "original"},
       {TTestImporter<kWithoutMembersTable>::StaticClass(),
        "Binding row TTestImporter TGadget: a class row without members (a class registered for its name alone "
        "is a BareClassRow)"},

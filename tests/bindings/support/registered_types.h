@@ -1,11 +1,12 @@
 // What a compilation registered, for the importer tests: a type by name,
 // its place in the type list, and the members a type registered itself
-// (their counts and names).
+// (their counts, names and types).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <span>
+#include <sstream>
 #include <string>
 
 #include "core/vpCompil.h"
@@ -67,6 +68,37 @@ inline void ExpectMembers(TVpCompiler* ACompiler, std::span<const TClassMembers>
     if (!type) continue;
     EXPECT_EQ(MemberCounts(type), row.Counts);
     EXPECT_EQ(MemberNames(type), row.Names);
+  }
+}
+
+// A class with some of its members and the types their declarations name,
+// as "Member:Type Member:Type".
+struct TClassMemberTypes {
+  const char* Class;
+  const char* Types;
+};
+
+// Each listed member of each class has the type that its declared type name
+// stands for in the compilation (so "string" and "String" are one type).
+inline void ExpectMemberTypes(TVpCompiler* ACompiler, std::span<const TClassMemberTypes> ARows) {
+  for (const TClassMemberTypes& row : ARows) {
+    SCOPED_TRACE(row.Class);
+    TVpType* type = RegisteredType(ACompiler, row.Class);
+    if (!type) continue;
+    std::istringstream pairs(row.Types);
+    std::string pair;
+    while (pairs >> pair) {
+      const std::size_t colon = pair.find(':');
+      ASSERT_NE(colon, std::string::npos) << pair;
+      const std::string member = pair.substr(0, colon), typeName = pair.substr(colon + 1);
+      TIdentObject* ident = type->Members.Find(member.c_str(), 0);
+      TVpType* expected = ACompiler->Types->Find(typeName.c_str(), 0);
+      ASSERT_NE(ident, nullptr) << member;
+      ASSERT_NE(expected, nullptr) << typeName;
+      EXPECT_EQ(ident->ValueType, expected) << member << " is of type "
+                                            << (ident->ValueType ? ident->ValueType->Name : AnsiString("none"))
+                                            << ", not " << typeName;
+    }
   }
 }
 
