@@ -460,17 +460,60 @@ AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections)
 namespace {
 
 // A spreadsheet date-time format text as FormatDateTime's: minutes are "n"
-// (an "m" after an hour or before seconds), "AM/PM" is "am/pm".
+// (an "m" after an hour or before seconds), "AM/PM" is "am/pm".  Of the
+// bracketed codes the elapsed ones ("[h]", "[mm]", "[ss]") count as their
+// letters; a locale ("[$-419]", "[$-F400]") shows nothing, its currency
+// ("[$₽-419]") its symbol; colours and conditions show nothing.
 AnsiString ToPascalDateFormat(std::string_view AFmt) {
   AnsiString out;
   bool afterHour = false;
   for (std::size_t i = 0; i < AFmt.size(); ++i) {
     char c = AFmt[i];
-    if (c == '[' || c == ']') continue;
+    if (c == '"') {
+      const std::size_t end = std::min(AFmt.find('"', i + 1), AFmt.size());
+      out.append(AFmt.substr(i, end + 1 - i));
+      if (end == AFmt.size()) out += '"';
+      i = end;
+      continue;
+    }
+    if (c == '[') {
+      const std::size_t end = std::min(AFmt.find(']', i + 1), AFmt.size());
+      const std::string_view code = AFmt.substr(i + 1, end - i - 1);
+      if (!code.empty() && code.find_first_not_of(code[0]) == std::string_view::npos &&
+          (code[0] == 'h' || code[0] == 'H' || code[0] == 'm' || code[0] == 'M' || code[0] == 's' || code[0] == 'S'))
+        continue;  // an elapsed count: its letters follow
+      if (code.size() > 1 && code[0] == '$') {
+        const std::string_view symbol = code.substr(1, code.find('-') - 1);
+        if (!symbol.empty() && symbol.find('"') == std::string_view::npos) {
+          out += '"';
+          out.append(symbol);
+          out += '"';
+        }
+      }
+      i = end;
+      continue;
+    }
+    if (c == ']') continue;
     if (c == '\\' && i + 1 < AFmt.size()) {
       out += '"';
       out += AFmt[++i];
       out += '"';
+      continue;
+    }
+    // The half of the day ("AM/PM", "a/p") as it is written: its "m" is no
+    // minute.
+    if (AFmt.size() - i >= 5 && (AFmt.substr(i, 5) == "AM/PM" || AFmt.substr(i, 5) == "am/pm")) {
+      out.append(AFmt.substr(i, 5));
+      i += 4;
+      continue;
+    }
+    // Fractions of a second (".000" after the seconds) as milliseconds.
+    if (c == '.' && i > 0 && std::tolower(static_cast<unsigned char>(AFmt[i - 1])) == 's' && i + 1 < AFmt.size() &&
+        AFmt[i + 1] == '0') {
+      std::size_t j = i + 1;
+      while (j < AFmt.size() && AFmt[j] == '0') ++j;
+      out += j - i - 1 == 3 ? ".zzz" : "." + AnsiString(j - i - 1, 'z');
+      i = j - 1;
       continue;
     }
     const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -156,7 +156,16 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
         afterHour = true;
         body += "<number:hours number:style=\"" + AnsiString(longShort) + "\"/>";
       } else if (c == 's') {
-        body += "<number:seconds number:style=\"" + AnsiString(longShort) + "\"/>";
+        // Fractions of a second (".000") are the seconds' decimal places.
+        std::size_t places = 0;
+        if (j + 1 < f.size() && f[j] == '.' && f[j + 1] == '0') {
+          std::size_t k = j + 1;
+          while (k < f.size() && f[k] == '0') ++k;
+          places = k - j - 1;
+          j = k;
+        }
+        body += "<number:seconds number:style=\"" + AnsiString(longShort) + "\"" +
+                (places ? " number:decimal-places=\"" + std::to_string(places) + "\"" : AnsiString()) + "/>";
       } else if (c == '[') {
         const std::size_t end = f.find(']', i);
         j = end == std::string_view::npos ? f.size() : end + 1;
@@ -424,11 +433,12 @@ class TOdsWriter {
   std::unordered_map<AnsiString, AnsiString> FDataStyles;  // format text -> name
   std::unordered_map<AnsiString, AnsiString> FCellStyles;  // style xml key -> name
   std::unordered_map<AnsiString, AnsiString> FSizeStyles;
+  bool FHiddenTableStyle = false;
 };
 
 AnsiString TOdsWriter::DataStyleOf(const AnsiString& AFormat) {
   auto [it, added] = FDataStyles.try_emplace(AFormat, "N" + std::to_string(FDataStyles.size() + 1));
-  if (added) FCommonStyles += DataStyle(it->second, AFormat);
+  if (added) FCommonStyles += DataStyle(it->second, FileNumberFormat(AFormat));
   return it->second;
 }
 
@@ -503,7 +513,17 @@ AnsiString TOdsWriter::Write() {
 // gaps as repeated empty rows.
 void TOdsWriter::TableTo(const TsWorksheet& sheet) {
   AnsiString& x = FTables;
-  x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\">";
+  x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\"";
+  // A hidden worksheet is a table whose style does not display it.
+  if (WrittenHidden(FBook, sheet)) {
+    if (!FHiddenTableStyle) {
+      FStyles += "<style:style style:name=\"taHidden\" style:family=\"table\">"
+                 "<style:table-properties table:display=\"false\"/></style:style>";
+      FHiddenTableStyle = true;
+    }
+    x += " table:style-name=\"taHidden\"";
+  }
+  x += ">";
   // Columns: one element each up to the last one with a width or a cell.
   const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
   const AnsiString defaultCol = SizeStyleOf(true, sheet.DefaultColWidth);
@@ -704,6 +724,7 @@ struct TOdsStyle {
   TOdsFont Font;
   bool HasFont = false;
   Double ColumnWidthPt = -1, RowHeightPt = -1;
+  bool Hidden = false;  // a table style that does not display its table
 };
 
 struct TOdsScan : TXMLScanHandler {
@@ -852,6 +873,8 @@ struct TOdsScan : TXMLScanHandler {
         any = true;
       }
       if (any) Style->HasFont = true;
+    } else if (Style && n == "style:table-properties") {
+      if (const char* d = XMLAttr(A, "table:display")) Style->Hidden = std::string_view(d) == "false";
     } else if (Style && n == "style:table-column-properties") {
       if (const char* w = XMLAttr(A, "style:column-width")) Style->ColumnWidthPt = LengthInPoints(w);
     } else if (Style && n == "style:table-row-properties") {
@@ -871,6 +894,10 @@ struct TOdsScan : TXMLScanHandler {
         ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
       if (Book->GetWorksheetByName(sheetName)) ReadFail("The workbook names worksheet \"" + sheetName + "\" twice");
       Sheet = Book->AddWorksheet(sheetName);
+      if (const char* style = XMLAttr(A, "table:style-name")) {
+        const auto it = Styles.find(style);
+        if (it != Styles.end() && it->second.Hidden) Sheet->IncludeOption(soHidden);
+      }
       Row = 0;
       ColumnIndex = 0;
     } else if (Sheet && n == "table:table-column") {
@@ -953,9 +980,14 @@ struct TOdsScan : TXMLScanHandler {
     } else if (n == "number:year") DataFormat += style("yyyy", "yy");
     else if (n == "number:hours") DataFormat += style("hh", "h");
     else if (n == "number:minutes") DataFormat += style("mm", "m");
-    else if (n == "number:seconds") DataFormat += style("ss", "s");
+    else if (n == "number:seconds") {
+      DataFormat += style("ss", "s");
+      const char* places = XMLAttr(A, "number:decimal-places");
+      const int count = places ? std::atoi(places) : 0;
+      if (count > 0) DataFormat += "." + AnsiString(static_cast<std::size_t>(std::min(count, 3)), '0');
+    }
     else if (n == "number:am-pm") DataFormat += "AM/PM";
-    else if (n == "number:text") InDataText = true;
+    else if (n == "number:text" || n == "number:currency-symbol") InDataText = true;  // the symbol as a text
     else if (n == "number:text-content") DataFormat += "@";
     else if (n == "number:number" || n == "number:scientific-number" || n == "number:fraction") {
       auto count = [&](std::string_view AAttr, Integer ADefault) {
@@ -1004,7 +1036,7 @@ struct TOdsScan : TXMLScanHandler {
   void EndElement(std::string_view AName) override {
     const std::string_view n(AName);
     if (InData) {
-      if (n == "number:text") InDataText = false;
+      if (n == "number:text" || n == "number:currency-symbol") InDataText = false;
       if (DataDepth-- == 0) {
         InData = false;
         if (!DataName.empty()) DataFormats[DataName] = Trim(DataFormat);

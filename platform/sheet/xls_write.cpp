@@ -67,6 +67,28 @@ bool CellFormulaTokens(const TCell& ACell, AnsiString& ATokens, const TXlsTokenF
   }
 }
 
+// A worksheet whose cells, comments, hyperlinks or merges (ALinksAndMerges:
+// the format has them) reach past the rows or columns of the format is
+// refused, naming the worksheet, the first position outside and the limit:
+// nothing is dropped on the way out.
+void CheckSheetFits(const TsWorksheet& ASheet, LongWord ARows, const char* AFormat, bool ALinksAndMerges) {
+  auto fits = [&](LongWord ARow, LongWord ACol, const char* AWhat) {
+    if (ARow < ARows && ACol < kMaxCols) return;
+    const bool row = ARow >= ARows;
+    RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the " + AWhat + " " +
+                             TsWorksheet::CellPosToText(ARow, ACol) + " is past the " +
+                             std::to_string(row ? ARows : kMaxCols) + (row ? " rows" : " columns") + " an " + AFormat +
+                             " file holds");
+  };
+  for (const auto& [key, cell] : ASheet.Cells()) fits(cell.Row, cell.Col, "cell");
+  for (const auto& [key, text] : ASheet.Comments())
+    fits(static_cast<LongWord>(key >> 32), static_cast<LongWord>(key & 0xFFFFFFFF), "comment at");
+  if (!ALinksAndMerges) return;
+  for (const auto& [key, link] : ASheet.Hyperlinks())
+    fits(static_cast<LongWord>(key >> 32), static_cast<LongWord>(key & 0xFFFFFFFF), "hyperlink at");
+  for (const TsCellRange& m : ASheet.MergedRanges()) fits(m.Row2, m.Col2, "merged range to");
+}
+
 // The 8 bytes of a FORMULA record that keep the cell's value: a number, or
 // a kind (text, Boolean, error, none) with its value, ending in FF FF.
 void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
@@ -146,6 +168,8 @@ class TXlsWriter {
   explicit TXlsWriter(const TsWorkbook& ABook, bool ABiff5 = false) : FBook(ABook), FBiff5(ABiff5) {}
 
   AnsiString Write() {
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
+      CheckSheetFits(*sheet, kMaxRows, FBiff5 ? "Excel 5" : "Excel 97-2003", !FBiff5);
     CollectFormats();
     if (FBiff5) ChooseCodePage();
     FTokenForm = {FBiff5 ? 5 : 8, FEncoding.get(), nullptr};
@@ -156,7 +180,11 @@ class TXlsWriter {
     out.Record(rtCodepage, d);
     d.clear();
     for (Word v : {0x0168, 0x001E, 0x3A98, 0x2328, 0x0038}) TOut::U16To(d, v);
-    for (Word v : {0, 0, 1, 0x0258}) TOut::U16To(d, v);
+    Word shown = 0;  // the worksheet the file opens on
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet && sheet != ShownWorksheet(FBook);
+         sheet = FBook.GetNextWorksheet(sheet))
+      ++shown;
+    for (Word v : {shown, Word(0), Word(1), Word(0x0258)}) TOut::U16To(d, v);
     out.Record(rtWindow1, d);
     d.clear();
     TOut::U16To(d, 0);
@@ -165,7 +193,7 @@ class TXlsWriter {
     for (const auto& [text, index] : FFormatIndex) {
       d.clear();
       TOut::U16To(d, static_cast<Word>(index));
-      TextTo(d, text, !FBiff5, 255);
+      TextTo(d, FileNumberFormat(text), !FBiff5, 255);
       out.Record(rtFormat, d);
     }
     WriteXFs(out);
@@ -184,7 +212,7 @@ class TXlsWriter {
     for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
       d.clear();
       TOut::U32To(d, 0);
-      TOut::U8To(d, 0);
+      TOut::U8To(d, WrittenHidden(FBook, *sheet) ? 1 : 0);  // visible or hidden
       TOut::U8To(d, 0);
       TextTo(d, sheet->Name(), false, 31);
       positions.push_back(out.Size() + 4);
@@ -695,7 +723,7 @@ class TXlsWriter {
     }
     // The first worksheet is the selected one, shown when the file opens
     // (several selected would open as a group).
-    const Word window = &ASheet == FBook.GetFirstWorksheet() ? 0x06B6 : 0x00B6;
+    const Word window = &ASheet == ShownWorksheet(FBook) ? 0x06B6 : 0x00B6;
     if (FBiff5) {
       WriteTextNotes(AOut, ASheet, *FEncoding, kMaxRows);
       d.clear();
@@ -783,6 +811,7 @@ class TBiff2Writer {
   explicit TBiff2Writer(const TsWorkbook& ABook) : FBook(ABook), FSheet(ABook.GetFirstWorksheet()) {}
 
   AnsiString Write() {
+    if (FSheet) CheckSheetFits(*FSheet, kRows, "Excel 2.1", false);
     FEncoding.reset(WorkbookCodePage(FBook, FSheet));
     FFontSlots.push_back(0);
     FFormats.emplace_back("General");
@@ -832,7 +861,7 @@ class TBiff2Writer {
     }
     for (const AnsiString& format : FFormats) {
       d.clear();
-      Text(d, format);
+      Text(d, FileNumberFormat(format));
       out.Record(0x001E, d);
     }
     // The cell formats the cells name besides carrying them (other programs
