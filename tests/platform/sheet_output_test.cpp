@@ -330,3 +330,28 @@ wb.save(sys.argv[1])
         << file;
   }
 }
+
+// A quoted text that names no worksheet (no "!" after it, or no closing
+// quote) leaves the references after it theirs, through every file that
+// rewrites formulas.
+TEST(SheetFormulas, QuotesThatNameNoWorksheetLeaveTheOthers) {
+  const char* formulas[] = {
+      "''&'Второй лист'!A1",
+      "'Второй лист'&'Второй лист'!A1:B2",
+      "'a''b'+'Второй лист'!$B$1",
+      "LEN(\"'\")+'Второй лист'!A1",
+  };
+  TsWorkbook book;
+  TsWorksheet* first = book.AddWorksheet("Первый");
+  book.AddWorksheet("Второй лист")->WriteNumber(0, 0, 1);
+  for (std::size_t i = 0; i < std::size(formulas); ++i) first->WriteFormula(static_cast<LongWord>(i), 0, formulas[i]);
+  for (TsSpreadsheetFormat f : {sfOpenDocument, sfExcelXML, sfOOXML}) {
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    for (std::size_t i = 0; i < std::size(formulas); ++i) {
+      const TCell* cell = back.GetFirstWorksheet()->FindCell(static_cast<LongWord>(i), 0);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->FormulaValue, formulas[i]) << TsWorkbook::FormatName(f);
+    }
+  }
+}
