@@ -89,6 +89,26 @@ void CheckSheetFits(const TsWorksheet& ASheet, LongWord ARows, const char* AForm
   for (const TsCellRange& m : ASheet.MergedRanges()) fits(m.Row2, m.Col2, "merged range to");
 }
 
+// A worksheet whose name or a text cell is longer than the format holds is
+// refused, naming the worksheet, the cell and the limit: texts of Excel
+// 97-2003 count UTF-16 units (32767 a cell), those of Excel 5 and 2 the
+// bytes of AEncoding (255 a cell); a worksheet's name holds 31 characters
+// (ANamed: the format writes names).
+void CheckTextsFit(const TsWorksheet& ASheet, const TEncoding* AEncoding, const char* AFormat, bool ANamed) {
+  auto length = [&](const AnsiString& AText) {
+    return AEncoding ? AEncoding->GetBytes(AText).size() : Utf8ToUtf16(AText).size();
+  };
+  auto refuse = [&](const std::string& AWhat, std::size_t ALimit) {
+    RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": " + AWhat + " is longer than the " +
+                             std::to_string(ALimit) + " characters an " + AFormat + " file holds");
+  };
+  if (ANamed && Utf8ToUtf16(ASheet.Name()).size() > kMaxSheetName) refuse("the name", kMaxSheetName);
+  const std::size_t limit = AEncoding ? 255 : 32767;
+  for (const auto& [key, cell] : ASheet.Cells())
+    if (cell.ContentType == cctUTF8String && !cell.HasFormula() && length(cell.UTF8StringValue) > limit)
+      refuse("the text of the cell " + TsWorksheet::CellPosToText(cell.Row, cell.Col), limit);
+}
+
 // The 8 bytes of a FORMULA record that keep the cell's value: a number, or
 // a kind (text, Boolean, error, none) with its value, ending in FF FF.
 void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
@@ -170,8 +190,10 @@ class TXlsWriter {
   AnsiString Write() {
     for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
       CheckSheetFits(*sheet, kMaxRows, FBiff5 ? "Excel 5" : "Excel 97-2003", !FBiff5);
-    CollectFormats();
     if (FBiff5) ChooseCodePage();
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
+      CheckTextsFit(*sheet, FBiff5 ? FEncoding.get() : nullptr, FBiff5 ? "Excel 5" : "Excel 97-2003", true);
+    CollectFormats();
     FTokenForm = {FBiff5 ? 5 : 8, FEncoding.get(), nullptr};
     TOut out;
     out.Record(rtBOF, Bof(0x0005, FBiff5));
@@ -214,7 +236,7 @@ class TXlsWriter {
       TOut::U32To(d, 0);
       TOut::U8To(d, WrittenHidden(FBook, *sheet) ? 1 : 0);  // visible or hidden
       TOut::U8To(d, 0);
-      TextTo(d, sheet->Name(), false, 31);
+      TextTo(d, sheet->Name(), false, kMaxSheetName);
       positions.push_back(out.Size() + 4);
       out.Record(rtBoundSheet, d);
     }
@@ -813,6 +835,7 @@ class TBiff2Writer {
   AnsiString Write() {
     if (FSheet) CheckSheetFits(*FSheet, kRows, "Excel 2.1", false);
     FEncoding.reset(WorkbookCodePage(FBook, FSheet));
+    if (FSheet) CheckTextsFit(*FSheet, FEncoding.get(), "Excel 2.1", false);
     FFontSlots.push_back(0);
     FFormats.emplace_back("General");
     if (FSheet)

@@ -84,6 +84,54 @@ TEST(SheetLimits, ExcelFilesRefuseWhatTheyCannotHold) {
   }
 }
 
+// Every Excel format refuses a text cell or a worksheet name longer than it
+// holds (32767 UTF-16 units a cell in Excel 97-2003, 255 bytes of the code
+// page in Excel 5 and 2, 31 characters a name), naming the worksheet, the
+// cell and the limit; texts at the limit come back whole.
+TEST(SheetLimits, ExcelFilesRefuseTextsTheyCannotHold) {
+  auto repeat = [](const std::string& AUnit, std::size_t ACount) {
+    std::string r;
+    for (std::size_t i = 0; i < ACount; ++i) r += AUnit;
+    return r;
+  };
+  struct TCase {
+    TsSpreadsheetFormat Format;
+    std::string Sheet, Text;
+    std::string Error;  // empty: written whole
+  } cases[] = {
+      {sfExcel8, "Лист", repeat("Я", 32767), ""},
+      {sfExcel8, "Лист", repeat("Я", 32768), "the text of the cell C5 is longer than the 32767 characters an Excel 97-2003 file holds"},
+      {sfExcel8, "Лист", repeat("😀", 16384), "the text of the cell C5 is longer than the 32767 characters an Excel 97-2003 file holds"},
+      {sfExcel8, repeat("Л", 31), "x", ""},
+      {sfExcel8, repeat("Л", 32), "x", "the name is longer than the 31 characters an Excel 97-2003 file holds"},
+      {sfExcel5, repeat("Л", 31), repeat("ж", 255), ""},
+      {sfExcel5, "Лист", repeat("ж", 256), "the text of the cell C5 is longer than the 255 characters an Excel 5 file holds"},
+      {sfExcel5, repeat("Л", 32), "x", "the name is longer than the 31 characters an Excel 5 file holds"},
+      {sfExcel2, "Лист", repeat("é", 255), ""},
+      {sfExcel2, "Лист", repeat("é", 256), "the text of the cell C5 is longer than the 255 characters an Excel 2.1 file holds"},
+      {sfExcel2, repeat("Л", 40), "x", ""},  // an Excel 2 file names no worksheet
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    book.AddWorksheet("Первый")->WriteNumber(0, 0, 1);
+    TsWorksheet* s = c.Format == sfExcel2 ? book.GetWorksheetByIndex(0) : book.AddWorksheet(c.Sheet);
+    if (c.Format == sfExcel2 && c.Sheet != "Лист") s->SetName(c.Sheet);
+    s->WriteUTF8Text(4, 2, c.Text);
+    const std::string sheet = s->Name();
+    if (!c.Error.empty()) {
+      EXPECT_EQ(WriteError(book, c.Format), "Worksheet \"" + sheet + "\": " + c.Error) << TsWorkbook::FormatName(c.Format);
+      continue;
+    }
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(c.Format), c.Format);
+    const TsWorksheet* b = back.GetWorksheetByIndex(back.GetWorksheetCount() - 1);
+    EXPECT_EQ(b->ReadAsUTF8Text(4, 2), c.Text) << TsWorkbook::FormatName(c.Format);
+    if (c.Format != sfExcel2) {
+      EXPECT_EQ(b->Name(), c.Sheet);
+    }
+  }
+}
+
 // A refused write leaves the file that was there as it was.
 TEST(SheetLimits, ARefusedWriteKeepsTheOldFile) {
   TTempDir dir;
