@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -126,7 +127,7 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
   const std::string_view f(firstSection);
   if (IsDateTimeFormat(f)) {
     AnsiString body;
-    bool hasDate = false, afterHour = false;
+    bool hasDate = false, afterHour = false, elapsed = false;
     for (std::size_t i = 0; i < f.size();) {
       const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
       std::size_t j = i;
@@ -169,6 +170,18 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
       } else if (c == '[') {
         const std::size_t end = f.find(']', i);
         j = end == std::string_view::npos ? f.size() : end + 1;
+        // An elapsed count ("[h]", "[mm]", "[ss]"): its element, not cut
+        // to the day.
+        const std::string_view code = f.substr(i + 1, j - i - (end == std::string_view::npos ? 1 : 2));
+        const char unit = code.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(code[0])));
+        if ((unit == 'h' || unit == 'm' || unit == 's') && std::all_of(code.begin(), code.end(), [&](char ch) {
+              return std::tolower(static_cast<unsigned char>(ch)) == unit;
+            })) {
+          elapsed = true;
+          afterHour = afterHour || unit == 'h';
+          body += AnsiString("<number:") + (unit == 'h' ? "hours" : unit == 'm' ? "minutes" : "seconds") +
+                  " number:style=\"" + (code.size() >= 2 ? "long" : "short") + "\"/>";
+        }
       } else if (f.substr(i, 5) == "AM/PM" || f.substr(i, 5) == "am/pm") {
         body += "<number:am-pm/>";
         j = i + 5;
@@ -182,7 +195,8 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
       }
       i = j;
     }
-    return AnsiString(hasDate ? "<number:date-style" : "<number:time-style") + " style:name=\"" + AName + "\">" + body +
+    return AnsiString(hasDate ? "<number:date-style" : "<number:time-style") + " style:name=\"" + AName + "\"" +
+           (elapsed && !hasDate ? " number:truncate-on-overflow=\"false\"" : "") + ">" + body +
            (hasDate ? "</number:date-style>" : "</number:time-style>");
   }
   // Numbers: a style for each section; the last one holds the others as
@@ -641,7 +655,18 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
       shown = TsWorksheet::ReadAsUTF8Text(cell, &FBook);
       break;
     case cctDateTime:
-      x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
+      if (cell.DateTimeValue >= 0 && cell.DateTimeValue < 1) {
+        // A time of no day is a duration: programs that count days from
+        // another day than 1899-12-30 take it alike.
+        const Int64 ms = std::llround(cell.DateTimeValue * 86400000.0);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "PT%02lldH%02lldM%02lld.%03lldS", static_cast<long long>(ms / 3600000),
+                      static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                      static_cast<long long>(ms % 1000));
+        x += AnsiString(" office:value-type=\"time\" office:time-value=\"") + buf + "\"";
+      } else {
+        x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
+      }
       shown = TsWorksheet::ReadAsUTF8Text(cell, &FBook);
       break;
     case cctBool:
@@ -740,6 +765,7 @@ struct TOdsScan : TXMLScanHandler {
   TOdsStyle* Style = nullptr;
   AnsiString DataName, DataFormat;
   bool InData = false, InDataText = false;
+  bool DataElapsed = false;  // the time style's first element counts past the day
   Integer DataDepth = 0;
 
   // The table being read.
@@ -887,6 +913,8 @@ struct TOdsScan : TXMLScanHandler {
       const char* name = XMLAttr(A, "style:name");
       DataName = name ? name : "";
       DataFormat.clear();
+      const char* truncate = XMLAttr(A, "number:truncate-on-overflow");
+      DataElapsed = n == "number:time-style" && truncate && std::string_view(truncate) == "false";
     } else if (n == "table:table") {
       const char* name = XMLAttr(A, "table:name");
       AnsiString sheetName = name && *name ? name : "Sheet" + std::to_string(Book->GetWorksheetCount() + 1);
@@ -970,7 +998,12 @@ struct TOdsScan : TXMLScanHandler {
   void StartData(std::string_view n, const char** A) {
     auto style = [&](const char* ALong, const char* AShort) {
       const char* s = XMLAttr(A, "number:style");
-      return AnsiString(s && std::string_view(s) == "long" ? ALong : AShort);
+      AnsiString code(s && std::string_view(s) == "long" ? ALong : AShort);
+      if (DataElapsed && (n == "number:hours" || n == "number:minutes" || n == "number:seconds")) {
+        DataElapsed = false;
+        return "[" + code + "]";
+      }
+      return code;
     };
     if (n == "number:day") DataFormat += style("dd", "d");
     else if (n == "number:day-of-week") DataFormat += style("dddd", "ddd");

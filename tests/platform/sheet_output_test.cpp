@@ -289,6 +289,7 @@ TEST(SheetNumberFormats, DialectCodesAndLocaleTagsShowAsGnumericShowsThem) {
     const char* Format;
     Double Value;  // 0: the date-time above
     const char* Shown;
+    bool Time = false;  // Value is a date-time's Excel serial (elapsed counts)
   } cases[] = {
       {"yyyy-mm-dd hh:nn:ss", 0, "2026-03-08 23:45:59"},
       {"dd.mm.yyyy hh:nn", 0, "08.03.2026 23:45"},
@@ -300,14 +301,22 @@ TEST(SheetNumberFormats, DialectCodesAndLocaleTagsShowAsGnumericShowsThem) {
       {"[$-419]dd mmm yyyy \"г.\"", 0, "08 Mar 2026 г."},
       {"#,##0.00 [$₽-419]", 1234.5, "1,234.50 ₽"},
       {"#,##0.00\" ₽\"", -1234.5, "-1,234.50 ₽"},
+      {"[h]:mm:ss", 1.75, "42:00:00", true},
+      {"[h]:mm", 1.75, "42:00", true},
+      {"[mm]:ss", 1.75, "2520:00", true},
+      {"[ss]", 1.75, "151200", true},
+      {"[h]:mm:ss", 1 + 19 / 24.0 + 30 / 1440.0 + 15 / 86400.0, "43:30:15", true},
+      {"[mm]:ss", 1 + 19 / 24.0 + 30 / 1440.0 + 15 / 86400.0, "2610:15", true},
+      {"[hh]:mm", 1 + 5 / 24.0 + 7 / 1440.0, "29:07", true},
+      {"[h]:mm:ss", 1 + 0.25 / 86400.0, "24:00:00", true},
   };
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("Форматы");
   std::string expected;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const TCase& c = cases[i];
-    if (c.Value == 0)
-      s->WriteDateTime(static_cast<LongWord>(i), 0, when, c.Format);
+    if (c.Value == 0 || c.Time)
+      s->WriteDateTime(static_cast<LongWord>(i), 0, c.Time ? fpsheet_io::DateTimeOfExcelSerial(c.Value) : when, c.Format);
     else
       s->WriteNumber(static_cast<LongWord>(i), 0, c.Value, nfCustom, c.Format);
     expected += std::string(c.Shown) + "\n";
