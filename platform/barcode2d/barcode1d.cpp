@@ -47,16 +47,44 @@ TKindSetUp SetUpOf(TBarcode1dKind AKind) {
   return {0, false};
 }
 
+bool IsEanUpc(TBarcode1dKind AKind) {
+  switch (AKind) {
+    case b1kEAN8:
+    case b1kEAN13:
+    case b1kUPCA:
+    case b1kUPCE0:
+    case b1kUPCE1:
+    case b1kUPCSupp2:
+    case b1kUPCSupp5: return true;
+    default: return false;
+  }
+}
+
 // The digits each EAN/UPC kind accepts (with and without the check digit).
 bool LengthFits(TBarcode1dKind AKind, std::size_t ALength) {
   switch (AKind) {
     case b1kEAN8: return ALength == 7 || ALength == 8;
     case b1kEAN13: return ALength == 12 || ALength == 13;
+    case b1kUPCA: return ALength == 11 || ALength == 12;
     case b1kUPCSupp2: return ALength == 2;
     case b1kUPCSupp5: return ALength == 5;
     case b1kUPCE0:
-    case b1kUPCE1: return ALength == 6 || ALength == 7;
+    case b1kUPCE1: return ALength >= 6 && ALength <= 8;
     default: return true;
+  }
+}
+
+// A full EAN/UPC text, its check digit included, goes to the encoder's form
+// that verifies the digit (the plain EAN form would take 8 digits for a
+// UPC-A of leading zeros).
+int FullTextSymbology(TBarcode1dKind AKind, std::size_t ALength, int ASymbology) {
+  switch (AKind) {
+    case b1kEAN8: return ALength == 8 ? BARCODE_EANX_CHK : ASymbology;
+    case b1kEAN13: return ALength == 13 ? BARCODE_EANX_CHK : ASymbology;
+    case b1kUPCA: return ALength == 12 ? BARCODE_UPCA_CHK : ASymbology;
+    case b1kUPCE0:
+    case b1kUPCE1: return ALength == 8 ? BARCODE_UPCE_CHK : ASymbology;
+    default: return ASymbology;
   }
 }
 
@@ -101,6 +129,12 @@ TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, b
     result.Error = "data too long";
     return result;
   }
+  // EAN and UPC texts are digits: the encoder would read "+" as the start
+  // of a supplement and draw another symbol.
+  if (IsEanUpc(AKind) && AText.find_first_not_of("0123456789") != std::string_view::npos) {
+    result.Error = "invalid character in data (EAN and UPC carry digits only)";
+    return result;
+  }
   if (!LengthFits(AKind, AText.size())) {
     result.Error = "wrong number of digits";
     return result;
@@ -118,7 +152,7 @@ TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, b
     return result;
   // UPC-E1 is UPC-E of number system 1: seven digits starting with 1.
   if (AKind == b1kUPCE1 && data.size() == 6) data = "1" + data;
-  if (AKind == b1kUPCE0 && data.size() == 7 && data[0] != '0') {
+  if (AKind == b1kUPCE0 && data.size() >= 7 && data[0] != '0') {
     result.Error = "UPC-E0 is number system 0";
     return result;
   }
@@ -131,7 +165,7 @@ TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, b
     result.Error = "out of memory";
     return result;
   }
-  symbol->symbology = setUp.Symbology;
+  symbol->symbology = FullTextSymbology(AKind, data.size(), setUp.Symbology);
   // GS1 data name their application identifiers in brackets ("[01]...", as
   // a field brings them) or, as typed under the bars and in a report's text,
   // in parentheses ("(01)...").

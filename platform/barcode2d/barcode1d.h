@@ -19,7 +19,10 @@
 //   the others carry theirs always.
 // - EAN-8 takes 7 digits (or 8 with the check digit), EAN-13 12 (or 13),
 //   UPC-A 11 (or 12), UPC-E 6 or 7 digits (number system 0 for E0, 1 for
-//   E1), the supplements 2 or 5 digits, Postnet 5, 9 or 11 digits.
+//   E1; 8 with the check digit), the supplements 2 or 5 digits, Postnet 5,
+//   9 or 11 digits.  A text with its check digit is drawn as that symbol
+//   when the digit is right and refused when it is wrong; EAN and UPC
+//   texts hold digits only.
 // - A quiet zone of 10 modules belongs to every symbol on the left and the
 //   right; it is white.
 #pragma once

@@ -10,6 +10,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/sheet/fpsheetio.h"
 
 VP_IMPLEMENT_CLASS(EFPSpreadsheet)
 VP_IMPLEMENT_CLASS(EFPSpreadsheetReader)
@@ -460,17 +461,76 @@ AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections)
 namespace {
 
 // A spreadsheet date-time format text as FormatDateTime's: minutes are "n"
-// (an "m" after an hour or before seconds), "AM/PM" is "am/pm".
-AnsiString ToPascalDateFormat(std::string_view AFmt) {
+// (an "m" after an hour or before seconds), "AM/PM" is "am/pm".  Of the
+// bracketed codes the elapsed ones ("[h]", "[mm]", "[ss]") show the whole
+// hours, minutes or seconds of ADateTime's Excel serial as a count (zero-padded to their
+// letters; minutes and seconds after them are those of the day); a locale ("[$-419]", "[$-F400]") shows nothing, its currency
+// ("[$₽-419]") its symbol; colours and conditions show nothing.
+AnsiString ToPascalDateFormat(std::string_view AFmt, TDateTime ADateTime) {
   AnsiString out;
   bool afterHour = false;
   for (std::size_t i = 0; i < AFmt.size(); ++i) {
     char c = AFmt[i];
-    if (c == '[' || c == ']') continue;
+    if (c == '"') {
+      const std::size_t end = std::min(AFmt.find('"', i + 1), AFmt.size());
+      out.append(AFmt.substr(i, end + 1 - i));
+      if (end == AFmt.size()) out += '"';
+      i = end;
+      continue;
+    }
+    if (c == '[') {
+      const std::size_t end = std::min(AFmt.find(']', i + 1), AFmt.size());
+      const std::string_view code = AFmt.substr(i + 1, end - i - 1);
+      if (!code.empty() && code.find_first_not_of(code[0]) == std::string_view::npos &&
+          (code[0] == 'h' || code[0] == 'H' || code[0] == 'm' || code[0] == 'M' || code[0] == 's' || code[0] == 'S')) {
+        const char unit = static_cast<char>(std::tolower(static_cast<unsigned char>(code[0])));
+        // Counted in the milliseconds the time of the day is decoded to, so
+        // the count and the minutes or seconds after it agree.
+        const Double serial = fpsheet_io::ExcelSerialOf(ADateTime);  // as spreadsheet programs count it
+        const Double ms = std::round(std::fabs(serial) * 86400000.0);
+        const Double count = std::floor(ms / (unit == 'h' ? 3600000.0 : unit == 'm' ? 60000.0 : 1000.0));
+        AnsiString digits = FloatToStrF(count, ffFixed, 18, 0);
+        if (digits.size() < code.size()) digits.insert(0, code.size() - digits.size(), '0');
+        out += '"';
+        if (serial < 0) out += '-';
+        out += digits;
+        out += '"';
+        if (unit == 'h') afterHour = true;
+        i = end;
+        continue;
+      }
+      if (code.size() > 1 && code[0] == '$') {
+        const std::string_view symbol = code.substr(1, code.find('-') - 1);
+        if (!symbol.empty() && symbol.find('"') == std::string_view::npos) {
+          out += '"';
+          out.append(symbol);
+          out += '"';
+        }
+      }
+      i = end;
+      continue;
+    }
+    if (c == ']') continue;
     if (c == '\\' && i + 1 < AFmt.size()) {
       out += '"';
       out += AFmt[++i];
       out += '"';
+      continue;
+    }
+    // The half of the day ("AM/PM", "a/p") as it is written: its "m" is no
+    // minute.
+    if (AFmt.size() - i >= 5 && (AFmt.substr(i, 5) == "AM/PM" || AFmt.substr(i, 5) == "am/pm")) {
+      out.append(AFmt.substr(i, 5));
+      i += 4;
+      continue;
+    }
+    // Fractions of a second (".000" after the seconds) as milliseconds.
+    if (c == '.' && i > 0 && std::tolower(static_cast<unsigned char>(AFmt[i - 1])) == 's' && i + 1 < AFmt.size() &&
+        AFmt[i + 1] == '0') {
+      std::size_t j = i + 1;
+      while (j < AFmt.size() && AFmt[j] == '0') ++j;
+      out += j - i - 1 == 3 ? ".zzz" : "." + AnsiString(j - i - 1, 'z');
+      i = j - 1;
       continue;
     }
     const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -735,7 +795,7 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
       const AnsiString fallback = BuildNumberFormatString(nfShortDateTime);
       for (const AnsiString& fmt : {f.NumberFormatStr.empty() ? fallback : f.NumberFormatStr, fallback}) {
         try {
-          return FormatDateTime(ToPascalDateFormat(fmt), ACell.DateTimeValue);
+          return FormatDateTime(ToPascalDateFormat(fmt, ACell.DateTimeValue), ACell.DateTimeValue);
         } catch (const RaisedException&) {
         }
       }

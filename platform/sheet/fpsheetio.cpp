@@ -115,6 +115,42 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr) {
   return nfCustom;
 }
 
+AnsiString FileNumberFormat(const AnsiString& AFormat) {
+  if (AFormat.find_first_of("nNzZ") == AnsiString::npos || !IsDateTimeFormat(AFormat)) return AFormat;
+  AnsiString out;
+  out.reserve(AFormat.size());
+  for (std::size_t i = 0; i < AFormat.size(); ++i) {
+    const char c = AFormat[i];
+    if (c == '"') {
+      const std::size_t end = AFormat.find('"', i + 1);
+      const std::size_t stop = end == AnsiString::npos ? AFormat.size() : end + 1;
+      out.append(AFormat, i, stop - i);
+      i = stop - 1;
+    } else if (c == '[') {
+      const std::size_t end = AFormat.find(']', i + 1);
+      const std::size_t stop = end == AnsiString::npos ? AFormat.size() : end + 1;
+      out.append(AFormat, i, stop - i);
+      i = stop - 1;
+    } else if (c == '\\' && i + 1 < AFormat.size()) {
+      out += c;
+      out += AFormat[++i];
+    } else {
+      out += c == 'n' || c == 'N' ? 'm' : c == 'z' || c == 'Z' ? '0' : c;
+    }
+  }
+  return out;
+}
+
+const TsWorksheet* ShownWorksheet(const TsWorkbook& ABook) {
+  for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet))
+    if (!sheet->Options().Contains(soHidden)) return sheet;
+  return ABook.GetFirstWorksheet();
+}
+
+bool WrittenHidden(const TsWorkbook& ABook, const TsWorksheet& ASheet) {
+  return ASheet.Options().Contains(soHidden) && &ASheet != ShownWorksheet(ABook);
+}
+
 void ReadFail(const AnsiString& AText) { RaiseNew<EFPSpreadsheetReader>(AText); }
 
 const std::unordered_map<Integer, const char*>& BuiltInFormats() {
@@ -185,16 +221,29 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
   const std::size_t n = AFormula.size();
   std::size_t i = 0;
   AnsiString sheet;  // named before the word that comes next
+  // A quoted name that is none (unclosed, or no "!" after it) ends the look
+  // for names at the quotes it passed: each quote is looked at once.
+  std::size_t namesFrom = 0;
   while (i < n) {
     const char c = AFormula[i];
     // A worksheet's name and "!": the reference after it is in that worksheet.
-    if (sheet.empty() && (c == '\'' || (IsSheetNameChar(c) && (i == 0 || !IsSheetNameChar(AFormula[i - 1]))))) {
+    if (sheet.empty() && i >= namesFrom &&
+        (c == '\'' || (IsSheetNameChar(c) && (i == 0 || !IsSheetNameChar(AFormula[i - 1]))))) {
       std::size_t j = i;
       AnsiString name;
-      if (ReadSheetName(AFormula, j, name) && j < n && AFormula[j] == '!') {
+      const bool read = ReadSheetName(AFormula, j, name);
+      if (read && j < n && AFormula[j] == '!') {
         sheet = name;
         i = j + 1;
         continue;
+      }
+      if (c == '\'' && !read) {
+        // Past the quoted text's closing quote (a doubled one is inside).
+        j = i + 1;
+        while (j < n && !(AFormula[j] == '\'' && (j + 1 >= n || AFormula[j + 1] != '\''))) j += AFormula[j] == '\'' ? 2 : 1;
+        namesFrom = std::min(j + 1, n);
+      } else if (c == '\'') {
+        namesFrom = j;
       }
     }
     if (std::strchr(ARules.Quotes, c) && c != '\0') {

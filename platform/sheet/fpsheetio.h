@@ -93,6 +93,18 @@ void CountCell(Int64& ACount, Int64 AMore = 1);
 void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
                const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount);
 
+// A number format as the files write it: in a date-time format the
+// dialect's minutes "n" become "m" and its milliseconds "z" become "0"
+// (FormatDateTime's codes, which spreadsheet programs read as text);
+// quoted texts, escaped characters and bracketed codes stay.
+AnsiString FileNumberFormat(const AnsiString& AFormat);
+
+// The worksheet a file opens on: the first one not hidden.  A file shows
+// at least one worksheet, so when all are hidden the first is written as
+// shown; WrittenHidden says which are written hidden.
+const TsWorksheet* ShownWorksheet(const TsWorkbook& ABook);
+bool WrittenHidden(const TsWorkbook& ABook, const TsWorksheet& ASheet);
+
 // Copies the quoted text of a formula at AAt (from its quote to the next
 // one, or to the end) to AOut; the place after it.
 std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -126,7 +127,7 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
   const std::string_view f(firstSection);
   if (IsDateTimeFormat(f)) {
     AnsiString body;
-    bool hasDate = false, afterHour = false;
+    bool hasDate = false, afterHour = false, elapsed = false;
     for (std::size_t i = 0; i < f.size();) {
       const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
       std::size_t j = i;
@@ -156,10 +157,31 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
         afterHour = true;
         body += "<number:hours number:style=\"" + AnsiString(longShort) + "\"/>";
       } else if (c == 's') {
-        body += "<number:seconds number:style=\"" + AnsiString(longShort) + "\"/>";
+        // Fractions of a second (".000") are the seconds' decimal places.
+        std::size_t places = 0;
+        if (j + 1 < f.size() && f[j] == '.' && f[j + 1] == '0') {
+          std::size_t k = j + 1;
+          while (k < f.size() && f[k] == '0') ++k;
+          places = k - j - 1;
+          j = k;
+        }
+        body += "<number:seconds number:style=\"" + AnsiString(longShort) + "\"" +
+                (places ? " number:decimal-places=\"" + std::to_string(places) + "\"" : AnsiString()) + "/>";
       } else if (c == '[') {
         const std::size_t end = f.find(']', i);
         j = end == std::string_view::npos ? f.size() : end + 1;
+        // An elapsed count ("[h]", "[mm]", "[ss]"): its element, not cut
+        // to the day.
+        const std::string_view code = f.substr(i + 1, j - i - (end == std::string_view::npos ? 1 : 2));
+        const char unit = code.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(code[0])));
+        if ((unit == 'h' || unit == 'm' || unit == 's') && std::all_of(code.begin(), code.end(), [&](char ch) {
+              return std::tolower(static_cast<unsigned char>(ch)) == unit;
+            })) {
+          elapsed = true;
+          afterHour = afterHour || unit == 'h';
+          body += AnsiString("<number:") + (unit == 'h' ? "hours" : unit == 'm' ? "minutes" : "seconds") +
+                  " number:style=\"" + (code.size() >= 2 ? "long" : "short") + "\"/>";
+        }
       } else if (f.substr(i, 5) == "AM/PM" || f.substr(i, 5) == "am/pm") {
         body += "<number:am-pm/>";
         j = i + 5;
@@ -173,7 +195,8 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
       }
       i = j;
     }
-    return AnsiString(hasDate ? "<number:date-style" : "<number:time-style") + " style:name=\"" + AName + "\">" + body +
+    return AnsiString(hasDate ? "<number:date-style" : "<number:time-style") + " style:name=\"" + AName + "\"" +
+           (elapsed && !hasDate ? " number:truncate-on-overflow=\"false\"" : "") + ">" + body +
            (hasDate ? "</number:date-style>" : "</number:time-style>");
   }
   // Numbers: a style for each section; the last one holds the others as
@@ -424,11 +447,12 @@ class TOdsWriter {
   std::unordered_map<AnsiString, AnsiString> FDataStyles;  // format text -> name
   std::unordered_map<AnsiString, AnsiString> FCellStyles;  // style xml key -> name
   std::unordered_map<AnsiString, AnsiString> FSizeStyles;
+  bool FHiddenTableStyle = false;
 };
 
 AnsiString TOdsWriter::DataStyleOf(const AnsiString& AFormat) {
   auto [it, added] = FDataStyles.try_emplace(AFormat, "N" + std::to_string(FDataStyles.size() + 1));
-  if (added) FCommonStyles += DataStyle(it->second, AFormat);
+  if (added) FCommonStyles += DataStyle(it->second, FileNumberFormat(AFormat));
   return it->second;
 }
 
@@ -503,7 +527,17 @@ AnsiString TOdsWriter::Write() {
 // gaps as repeated empty rows.
 void TOdsWriter::TableTo(const TsWorksheet& sheet) {
   AnsiString& x = FTables;
-  x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\">";
+  x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\"";
+  // A hidden worksheet is a table whose style does not display it.
+  if (WrittenHidden(FBook, sheet)) {
+    if (!FHiddenTableStyle) {
+      FStyles += "<style:style style:name=\"taHidden\" style:family=\"table\">"
+                 "<style:table-properties table:display=\"false\"/></style:style>";
+      FHiddenTableStyle = true;
+    }
+    x += " table:style-name=\"taHidden\"";
+  }
+  x += ">";
   // Columns: one element each up to the last one with a width or a cell.
   const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
   const AnsiString defaultCol = SizeStyleOf(true, sheet.DefaultColWidth);
@@ -621,7 +655,18 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
       shown = TsWorksheet::ReadAsUTF8Text(cell, &FBook);
       break;
     case cctDateTime:
-      x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
+      if (cell.DateTimeValue >= 0 && cell.DateTimeValue < 1) {
+        // A time of no day is a duration: programs that count days from
+        // another day than 1899-12-30 take it alike.
+        const Int64 ms = std::llround(cell.DateTimeValue * 86400000.0);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "PT%02lldH%02lldM%02lld.%03lldS", static_cast<long long>(ms / 3600000),
+                      static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                      static_cast<long long>(ms % 1000));
+        x += AnsiString(" office:value-type=\"time\" office:time-value=\"") + buf + "\"";
+      } else {
+        x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
+      }
       shown = TsWorksheet::ReadAsUTF8Text(cell, &FBook);
       break;
     case cctBool:
@@ -704,6 +749,7 @@ struct TOdsStyle {
   TOdsFont Font;
   bool HasFont = false;
   Double ColumnWidthPt = -1, RowHeightPt = -1;
+  bool Hidden = false;  // a table style that does not display its table
 };
 
 struct TOdsScan : TXMLScanHandler {
@@ -719,6 +765,7 @@ struct TOdsScan : TXMLScanHandler {
   TOdsStyle* Style = nullptr;
   AnsiString DataName, DataFormat;
   bool InData = false, InDataText = false;
+  bool DataElapsed = false;  // the time style's first element counts past the day
   Integer DataDepth = 0;
 
   // The table being read.
@@ -852,6 +899,8 @@ struct TOdsScan : TXMLScanHandler {
         any = true;
       }
       if (any) Style->HasFont = true;
+    } else if (Style && n == "style:table-properties") {
+      if (const char* d = XMLAttr(A, "table:display")) Style->Hidden = std::string_view(d) == "false";
     } else if (Style && n == "style:table-column-properties") {
       if (const char* w = XMLAttr(A, "style:column-width")) Style->ColumnWidthPt = LengthInPoints(w);
     } else if (Style && n == "style:table-row-properties") {
@@ -864,6 +913,8 @@ struct TOdsScan : TXMLScanHandler {
       const char* name = XMLAttr(A, "style:name");
       DataName = name ? name : "";
       DataFormat.clear();
+      const char* truncate = XMLAttr(A, "number:truncate-on-overflow");
+      DataElapsed = n == "number:time-style" && truncate && std::string_view(truncate) == "false";
     } else if (n == "table:table") {
       const char* name = XMLAttr(A, "table:name");
       AnsiString sheetName = name && *name ? name : "Sheet" + std::to_string(Book->GetWorksheetCount() + 1);
@@ -871,6 +922,10 @@ struct TOdsScan : TXMLScanHandler {
         ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
       if (Book->GetWorksheetByName(sheetName)) ReadFail("The workbook names worksheet \"" + sheetName + "\" twice");
       Sheet = Book->AddWorksheet(sheetName);
+      if (const char* style = XMLAttr(A, "table:style-name")) {
+        const auto it = Styles.find(style);
+        if (it != Styles.end() && it->second.Hidden) Sheet->IncludeOption(soHidden);
+      }
       Row = 0;
       ColumnIndex = 0;
     } else if (Sheet && n == "table:table-column") {
@@ -943,7 +998,12 @@ struct TOdsScan : TXMLScanHandler {
   void StartData(std::string_view n, const char** A) {
     auto style = [&](const char* ALong, const char* AShort) {
       const char* s = XMLAttr(A, "number:style");
-      return AnsiString(s && std::string_view(s) == "long" ? ALong : AShort);
+      AnsiString code(s && std::string_view(s) == "long" ? ALong : AShort);
+      if (DataElapsed && (n == "number:hours" || n == "number:minutes" || n == "number:seconds")) {
+        DataElapsed = false;
+        return "[" + code + "]";
+      }
+      return code;
     };
     if (n == "number:day") DataFormat += style("dd", "d");
     else if (n == "number:day-of-week") DataFormat += style("dddd", "ddd");
@@ -953,9 +1013,14 @@ struct TOdsScan : TXMLScanHandler {
     } else if (n == "number:year") DataFormat += style("yyyy", "yy");
     else if (n == "number:hours") DataFormat += style("hh", "h");
     else if (n == "number:minutes") DataFormat += style("mm", "m");
-    else if (n == "number:seconds") DataFormat += style("ss", "s");
+    else if (n == "number:seconds") {
+      DataFormat += style("ss", "s");
+      const char* places = XMLAttr(A, "number:decimal-places");
+      const int count = places ? std::atoi(places) : 0;
+      if (count > 0) DataFormat += "." + AnsiString(static_cast<std::size_t>(std::min(count, 3)), '0');
+    }
     else if (n == "number:am-pm") DataFormat += "AM/PM";
-    else if (n == "number:text") InDataText = true;
+    else if (n == "number:text" || n == "number:currency-symbol") InDataText = true;  // the symbol as a text
     else if (n == "number:text-content") DataFormat += "@";
     else if (n == "number:number" || n == "number:scientific-number" || n == "number:fraction") {
       auto count = [&](std::string_view AAttr, Integer ADefault) {
@@ -1004,7 +1069,7 @@ struct TOdsScan : TXMLScanHandler {
   void EndElement(std::string_view AName) override {
     const std::string_view n(AName);
     if (InData) {
-      if (n == "number:text") InDataText = false;
+      if (n == "number:text" || n == "number:currency-symbol") InDataText = false;
       if (DataDepth-- == 0) {
         InData = false;
         if (!DataName.empty()) DataFormats[DataName] = Trim(DataFormat);

@@ -416,7 +416,7 @@ AnsiString XmlStyleBody(const TsWorkbook& ABook, const TCell& ACell) {
   }
   AnsiString format;
   if (u.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() && f.NumberFormatStr != "General")
-    format = f.NumberFormatStr;
+    format = FileNumberFormat(f.NumberFormatStr);
   else if (ACell.ContentType == cctDateTime)
     format = BuildNumberFormatString(nfShortDateTime);  // a date shows as one
   if (!format.empty()) out += "<NumberFormat ss:Format=\"" + XmlEscape(format) + "\"/>";
@@ -458,8 +458,11 @@ AnsiString FormulaFromR1C1(std::string_view AText, LongWord ARow, LongWord ACol)
     AAbs = false;
     Int64 v = 0;
     if (k < AText.size() && AText[k] == '[') {
-      const std::size_t close = AText.find(']', k);
-      if (close == std::string_view::npos || close - k > 9) return false;
+      // (The bracket is looked for among the few characters a number
+      // takes, not to the end of the text.)
+      const std::size_t found = AText.substr(k, 10).find(']');
+      if (found == std::string_view::npos) return false;
+      const std::size_t close = k + found;
       const std::string_view num = AText.substr(k + 1, close - k - 1);
       auto r = std::from_chars(num.data(), num.data() + num.size(), v);
       if (r.ec != std::errc() || r.ptr != num.data() + num.size()) return false;
@@ -570,7 +573,11 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
       out += "</Cell>\n";
     }
     if (rowOpen) out += "   </Row>\n";
-    out += "  </Table>\n </Worksheet>\n";
+    out += "  </Table>\n";
+    if (WrittenHidden(ABook, *sheet))
+      out += "  <WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">"
+             "<Visible>SheetHidden</Visible></WorksheetOptions>\n";
+    out += " </Worksheet>\n";
   }
   AnsiString out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
@@ -597,8 +604,8 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
     TsWorksheet* Sheet = nullptr;
     Int64 Cells = 0;
     LongWord Row = 0, Col = 0;
-    bool RowSeen = false, InData = false, InComment = false;
-    AnsiString Type, Value, Comment, Formula, CellStyle;
+    bool RowSeen = false, InData = false, InComment = false, InVisible = false;
+    AnsiString Type, Value, Comment, Formula, CellStyle, Visible;
     // The styles: a cell format and its font.
     struct TStyle {
       TsCellFormat Format;
@@ -762,6 +769,10 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
         Type = type ? type : "String";
       } else if (n == "Comment") {
         InComment = true;
+      } else if (n == "Visible" && Sheet) {
+        // The worksheet's options: SheetHidden, SheetVeryHidden or SheetVisible.
+        InVisible = true;
+        Visible.clear();
       } else if (n == "Column" && Sheet) {
         const LongWord index = Index(Attr(A, "Index"), MaxSheetCol, "column");
         const char* width = Attr(A, "Width");
@@ -820,10 +831,16 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
         if (!Comment.empty()) Sheet->WriteComment(Row, Col, Comment);
         ++Col;
       }
+      if (n == "Visible" && InVisible) {
+        InVisible = false;
+        if (Sheet && (Visible == "SheetHidden" || Visible == "SheetVeryHidden")) Sheet->IncludeOption(soHidden);
+      }
       if (n == "Worksheet") Sheet = nullptr;
     }
     void Text(std::string_view AText) override {
-      if (InComment && Sheet) Comment.append(AText);
+      if (InVisible) {
+        if (Visible.size() < 64) Visible.append(AText);
+      } else if (InComment && Sheet) Comment.append(AText);
       else if (InData) Value.append(AText);
     }
     static bool TryISO(const AnsiString& AText, TDateTime& AValue) {

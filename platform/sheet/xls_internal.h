@@ -33,6 +33,7 @@ inline constexpr unsigned char kFileMonikerClsid[16] = {0x03, 0x03, 0x00, 0x00, 
 inline constexpr std::size_t kMaxRecord = 8224;
 inline constexpr std::size_t kMaxStream = std::size_t(512) << 20;
 inline constexpr LongWord kMaxRows = 65536, kMaxCols = 256;
+inline constexpr std::size_t kMaxSheetName = 31;  // characters of a worksheet's name
 
 // UTF-16 code units as UTF-8 (unpaired surrogates become U+FFFD), and back.
 AnsiString Utf16ToUtf8(const std::u16string& AText);

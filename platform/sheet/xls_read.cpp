@@ -289,7 +289,12 @@ class TXlsReader {
       ReadFail("The workbook is no Excel 5-2003 (BIFF5 or BIFF8) workbook");
     FBiff5 = version == 0x0500;
     if (FBiff5) FEncoding.reset(TEncoding::GetEncoding(1252));
-    std::vector<std::pair<AnsiString, LongWord>> sheets;
+    struct TSheetAt {
+      AnsiString Name;
+      LongWord At;
+      bool Hidden;
+    };
+    std::vector<TSheetAt> sheets;
     std::vector<TsColor> palette(kDefaultPalette, kDefaultPalette + 56);
     std::vector<std::string_view> sst;
     bool inSST = false;
@@ -334,11 +339,11 @@ class TXlsReader {
         }
         case rtBoundSheet: {
           const LongWord at = b.U32();
-          b.U8();
+          const Byte visibility = b.U8();  // 0 visible, 1 hidden, 2 very hidden
           const Byte kind = b.U8();
           const AnsiString name = Str(b, false);
           FSheetNames.push_back(name);
-          if (kind == 0) sheets.emplace_back(name, at);
+          if (kind == 0) sheets.push_back({name, at, (visibility & 3) != 0});
           if (sheets.size() > static_cast<std::size_t>(MaxWorksheets))
             ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
           break;
@@ -372,7 +377,7 @@ class TXlsReader {
     FBook.Clear();
     MakeFonts();
     MakeFormats();
-    for (const auto& [name, at] : sheets) ReadSheet(name, at);
+    for (const TSheetAt& sheet : sheets) ReadSheet(sheet.Name, sheet.At, sheet.Hidden);
     if (FBook.GetWorksheetCount() == 0) FBook.AddWorksheet("Sheet1");
   }
 
@@ -513,8 +518,9 @@ class TXlsReader {
     WriteFileNumber(ASheet, ARow, ACol, Cell(ASheet, ARow, ACol, AXF), AValue, FDate1904);
   }
 
-  void ReadSheet(const AnsiString& AName, LongWord AOffset) {
+  void ReadSheet(const AnsiString& AName, LongWord AOffset, bool AHidden) {
     TsWorksheet* sheet = FBook.AddWorksheet(AName.empty() ? "Sheet" + std::to_string(FBook.GetWorksheetCount() + 1) : AName);
+    if (AHidden) sheet->IncludeOption(soHidden);
     FRecords.Seek(AOffset);
     TRecord rec;
     if (!FRecords.Next(rec) || rec.Type != rtBOF)

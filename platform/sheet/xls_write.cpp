@@ -67,6 +67,48 @@ bool CellFormulaTokens(const TCell& ACell, AnsiString& ATokens, const TXlsTokenF
   }
 }
 
+// A worksheet whose cells, comments, hyperlinks or merges (ALinksAndMerges:
+// the format has them) reach past the rows or columns of the format is
+// refused, naming the worksheet, the first position outside and the limit:
+// nothing is dropped on the way out.
+void CheckSheetFits(const TsWorksheet& ASheet, LongWord ARows, const char* AFormat, bool ALinksAndMerges) {
+  auto fits = [&](LongWord ARow, LongWord ACol, const char* AWhat) {
+    if (ARow < ARows && ACol < kMaxCols) return;
+    const bool row = ARow >= ARows;
+    RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the " + AWhat + " " +
+                             TsWorksheet::CellPosToText(ARow, ACol) + " is past the " +
+                             std::to_string(row ? ARows : kMaxCols) + (row ? " rows" : " columns") + " an " + AFormat +
+                             " file holds");
+  };
+  for (const auto& [key, cell] : ASheet.Cells()) fits(cell.Row, cell.Col, "cell");
+  for (const auto& [key, text] : ASheet.Comments())
+    fits(static_cast<LongWord>(key >> 32), static_cast<LongWord>(key & 0xFFFFFFFF), "comment at");
+  if (!ALinksAndMerges) return;
+  for (const auto& [key, link] : ASheet.Hyperlinks())
+    fits(static_cast<LongWord>(key >> 32), static_cast<LongWord>(key & 0xFFFFFFFF), "hyperlink at");
+  for (const TsCellRange& m : ASheet.MergedRanges()) fits(m.Row2, m.Col2, "merged range to");
+}
+
+// A worksheet whose name or a text cell is longer than the format holds is
+// refused, naming the worksheet, the cell and the limit: texts of Excel
+// 97-2003 count UTF-16 units (32767 a cell), those of Excel 5 and 2 the
+// bytes of AEncoding (255 a cell); a worksheet's name holds 31 characters
+// (ANamed: the format writes names).
+void CheckTextsFit(const TsWorksheet& ASheet, const TEncoding* AEncoding, const char* AFormat, bool ANamed) {
+  auto length = [&](const AnsiString& AText) {
+    return AEncoding ? AEncoding->GetBytes(AText).size() : Utf8ToUtf16(AText).size();
+  };
+  auto refuse = [&](const std::string& AWhat, std::size_t ALimit) {
+    RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": " + AWhat + " is longer than the " +
+                             std::to_string(ALimit) + " characters an " + AFormat + " file holds");
+  };
+  if (ANamed && Utf8ToUtf16(ASheet.Name()).size() > kMaxSheetName) refuse("the name", kMaxSheetName);
+  const std::size_t limit = AEncoding ? 255 : 32767;
+  for (const auto& [key, cell] : ASheet.Cells())
+    if (cell.ContentType == cctUTF8String && !cell.HasFormula() && length(cell.UTF8StringValue) > limit)
+      refuse("the text of the cell " + TsWorksheet::CellPosToText(cell.Row, cell.Col), limit);
+}
+
 // The 8 bytes of a FORMULA record that keep the cell's value: a number, or
 // a kind (text, Boolean, error, none) with its value, ending in FF FF.
 void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
@@ -146,8 +188,12 @@ class TXlsWriter {
   explicit TXlsWriter(const TsWorkbook& ABook, bool ABiff5 = false) : FBook(ABook), FBiff5(ABiff5) {}
 
   AnsiString Write() {
-    CollectFormats();
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
+      CheckSheetFits(*sheet, kMaxRows, FBiff5 ? "Excel 5" : "Excel 97-2003", !FBiff5);
     if (FBiff5) ChooseCodePage();
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
+      CheckTextsFit(*sheet, FBiff5 ? FEncoding.get() : nullptr, FBiff5 ? "Excel 5" : "Excel 97-2003", true);
+    CollectFormats();
     FTokenForm = {FBiff5 ? 5 : 8, FEncoding.get(), nullptr};
     TOut out;
     out.Record(rtBOF, Bof(0x0005, FBiff5));
@@ -156,7 +202,11 @@ class TXlsWriter {
     out.Record(rtCodepage, d);
     d.clear();
     for (Word v : {0x0168, 0x001E, 0x3A98, 0x2328, 0x0038}) TOut::U16To(d, v);
-    for (Word v : {0, 0, 1, 0x0258}) TOut::U16To(d, v);
+    Word shown = 0;  // the worksheet the file opens on
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet && sheet != ShownWorksheet(FBook);
+         sheet = FBook.GetNextWorksheet(sheet))
+      ++shown;
+    for (Word v : {shown, Word(0), Word(1), Word(0x0258)}) TOut::U16To(d, v);
     out.Record(rtWindow1, d);
     d.clear();
     TOut::U16To(d, 0);
@@ -165,7 +215,7 @@ class TXlsWriter {
     for (const auto& [text, index] : FFormatIndex) {
       d.clear();
       TOut::U16To(d, static_cast<Word>(index));
-      TextTo(d, text, !FBiff5, 255);
+      TextTo(d, FileNumberFormat(text), !FBiff5, 255);
       out.Record(rtFormat, d);
     }
     WriteXFs(out);
@@ -184,9 +234,9 @@ class TXlsWriter {
     for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
       d.clear();
       TOut::U32To(d, 0);
+      TOut::U8To(d, WrittenHidden(FBook, *sheet) ? 1 : 0);  // visible or hidden
       TOut::U8To(d, 0);
-      TOut::U8To(d, 0);
-      TextTo(d, sheet->Name(), false, 31);
+      TextTo(d, sheet->Name(), false, kMaxSheetName);
       positions.push_back(out.Size() + 4);
       out.Record(rtBoundSheet, d);
     }
@@ -695,7 +745,7 @@ class TXlsWriter {
     }
     // The first worksheet is the selected one, shown when the file opens
     // (several selected would open as a group).
-    const Word window = &ASheet == FBook.GetFirstWorksheet() ? 0x06B6 : 0x00B6;
+    const Word window = &ASheet == ShownWorksheet(FBook) ? 0x06B6 : 0x00B6;
     if (FBiff5) {
       WriteTextNotes(AOut, ASheet, *FEncoding, kMaxRows);
       d.clear();
@@ -783,7 +833,9 @@ class TBiff2Writer {
   explicit TBiff2Writer(const TsWorkbook& ABook) : FBook(ABook), FSheet(ABook.GetFirstWorksheet()) {}
 
   AnsiString Write() {
+    if (FSheet) CheckSheetFits(*FSheet, kRows, "Excel 2.1", false);
     FEncoding.reset(WorkbookCodePage(FBook, FSheet));
+    if (FSheet) CheckTextsFit(*FSheet, FEncoding.get(), "Excel 2.1", false);
     FFontSlots.push_back(0);
     FFormats.emplace_back("General");
     if (FSheet)
@@ -832,7 +884,7 @@ class TBiff2Writer {
     }
     for (const AnsiString& format : FFormats) {
       d.clear();
-      Text(d, format);
+      Text(d, FileNumberFormat(format));
       out.Record(0x001E, d);
     }
     // The cell formats the cells name besides carrying them (other programs

@@ -211,7 +211,11 @@ AnsiString TXlsxWriter::Write() {
            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
            "<Override PartName=\"/xl/sharedStrings.xml\" "
            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
-  FWorkbook = AnsiString(kXmlDecl) + "<workbook xmlns=\"" + kMainNS + "\" xmlns:r=\"" + kRelNS + "\"><sheets>";
+  FWorkbook = AnsiString(kXmlDecl) + "<workbook xmlns=\"" + kMainNS + "\" xmlns:r=\"" + kRelNS + "\">";
+  // The worksheet the file opens on, when a hidden one comes before it.
+  if (const TsWorksheet* shown = ShownWorksheet(FBook); shown && shown != FBook.GetFirstWorksheet())
+    FWorkbook += "<bookViews><workbookView activeTab=\"" + std::to_string(FBook.GetWorksheetIndex(shown)) + "\"/></bookViews>";
+  FWorkbook += "<sheets>";
   FWorkbookRels = AnsiString(kXmlDecl) + "<Relationships xmlns=\"" + kPkgRelNS + "\">";
   for (Integer index = 0; index < FBook.GetWorksheetCount(); ++index) WriteSheet(index);
   FTypes += "</Types>";
@@ -238,7 +242,7 @@ void TXlsxWriter::WriteSheet(Integer AIndex) {
   FTypes += "<Override PartName=\"/xl/worksheets/sheet" + n +
             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
   FWorkbook += "<sheet" + Attr("name", sheet.Name()) + " sheetId=\"" + n + "\"";
-  if (sheet.Options().Contains(soHidden)) FWorkbook += " state=\"hidden\"";
+  if (WrittenHidden(FBook, sheet)) FWorkbook += " state=\"hidden\"";
   FWorkbook += " r:id=\"rId" + n + "\"/>";
   FWorkbookRels += Rel("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
 
@@ -268,7 +272,7 @@ void TXlsxWriter::SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer A
   x += "<sheetViews><sheetView workbookViewId=\"0\"";
   if (!sheet.Options().Contains(soShowGridLines)) x += " showGridLines=\"0\"";
   if (!sheet.Options().Contains(soShowHeaders)) x += " showRowColHeaders=\"0\"";
-  if (AIndex == 0) x += " tabSelected=\"1\"";
+  if (&sheet == ShownWorksheet(FBook)) x += " tabSelected=\"1\"";
   x += ">";
   if (sheet.Options().Contains(soHasFrozenPanes) && (sheet.LeftPaneWidth > 0 || sheet.TopPaneHeight > 0)) {
     x += "<pane";
@@ -508,7 +512,8 @@ AnsiString TXlsxWriter::StylesPart() const {
   if (!FStyles.NumFmts.empty()) {
     st += "<numFmts count=\"" + std::to_string(FStyles.NumFmts.size()) + "\">";
     for (std::size_t i = 0; i < FStyles.NumFmts.size(); ++i)
-      st += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\"" + Attr("formatCode", FStyles.NumFmts[i]) + "/>";
+      st += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\"" + Attr("formatCode", FileNumberFormat(FStyles.NumFmts[i])) +
+            "/>";
     st += "</numFmts>";
   }
   st += "<fonts count=\"" + std::to_string(std::max(FBook.GetFontCount(), 1)) + "\">";

@@ -1,0 +1,414 @@
+// What a workbook file keeps on its way out and in: nothing past the rows
+// and columns a format holds is dropped (the write is refused, naming the
+// worksheet and the limit), a hidden worksheet stays hidden, and number
+// formats show what Gnumeric shows, as xlrd and Gnumeric read our files and
+// as we read theirs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+#include "platform/zip/zipmem.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+using namespace test_support;
+
+namespace {
+
+std::string WriteError(TsWorkbook& ABook, TsSpreadsheetFormat AFormat) {
+  try {
+    ABook.WriteToBytes(AFormat);
+  } catch (const RaisedException& e) {
+    EXPECT_TRUE(e.Object()->InheritsFrom(EFPSpreadsheet::StaticClass()));
+    return e.Object()->Message();
+  }
+  return "";
+}
+
+}  // namespace
+
+// Every Excel format refuses a worksheet reaching past its rows or its 256
+// columns, whatever reaches there (a value, a formatted blank, a comment, a
+// hyperlink, a merge); the last row and column it holds are written.
+TEST(SheetLimits, ExcelFilesRefuseWhatTheyCannotHold) {
+  struct TFormat {
+    TsSpreadsheetFormat Format;
+    LongWord Rows;
+    const char* Name;
+  } formats[] = {{sfExcel8, 65536, "Excel 97-2003"}, {sfExcel5, 65536, "Excel 5"}, {sfExcel2, 16384, "Excel 2.1"}};
+  for (const TFormat& f : formats) {
+    const std::string rows = std::to_string(f.Rows);
+    const std::string pastRow = "A" + std::to_string(f.Rows + 1);
+    struct TCase {
+      std::function<void(TsWorksheet&)> Put;
+      std::string Error;  // empty: the format has no such thing, and writes none
+    } cases[] = {
+        {[&](TsWorksheet& s) { s.WriteNumber(f.Rows, 0, 1); }, "the cell " + pastRow + " is past the " + rows + " rows"},
+        {[&](TsWorksheet& s) { s.WriteUTF8Text(0, 256, "Итог"); }, "the cell IW1 is past the 256 columns"},
+        {[&](TsWorksheet& s) { s.WriteUTF8Text(69999, 299, "x"); },
+         "the cell KN70000 is past the " + rows + " rows"},
+        {[&](TsWorksheet& s) { s.WriteBlank(f.Rows + 5, 3); s.WriteBackgroundColor(f.Rows + 5, 3, scRed); },
+         "the cell D" + std::to_string(f.Rows + 6) + " is past the " + rows + " rows"},
+        {[&](TsWorksheet& s) { s.WriteComment(f.Rows, 1, "заметка"); },
+         "the comment at B" + std::to_string(f.Rows + 1) + " is past the " + rows + " rows"},
+        {[&](TsWorksheet& s) { s.WriteHyperlink(2, 300, "https://example.org/"); },
+         "the cell KO3 is past the 256 columns"},  // (a hyperlink's cell)
+        {[&](TsWorksheet& s) { s.MergeCells(f.Rows - 2, 0, f.Rows + 2, 1); },
+         f.Format == sfExcel8 ? "the merged range to B" + std::to_string(f.Rows + 3) + " is past the " + rows + " rows" : ""},
+    };
+    for (const TCase& c : cases) {
+      TsWorkbook book;
+      TsWorksheet* first = book.AddWorksheet("Лист1");
+      first->WriteNumber(0, 0, 1);
+      TsWorksheet* data = book.AddWorksheet("Данные 2026");
+      data->WriteNumber(0, 0, 2);
+      c.Put(f.Format == sfExcel2 ? *first : *data);
+      const std::string sheet = f.Format == sfExcel2 ? "Лист1" : "Данные 2026";
+      EXPECT_EQ(WriteError(book, f.Format),
+                c.Error.empty() ? "" : "Worksheet \"" + sheet + "\": " + c.Error + " an " + f.Name + " file holds");
+    }
+    // The last row and the last column fit.
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("Край");
+    s->WriteNumber(f.Rows - 1, 255, 42);
+    s->WriteUTF8Text(f.Rows - 1, 0, "последняя");
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f.Format), f.Format);
+    EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(f.Rows - 1, 255), "42") << f.Name;
+    EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(f.Rows - 1, 0), "последняя") << f.Name;
+  }
+}
+
+// Every Excel format refuses a text cell or a worksheet name longer than it
+// holds (32767 UTF-16 units a cell in Excel 97-2003, 255 bytes of the code
+// page in Excel 5 and 2, 31 characters a name), naming the worksheet, the
+// cell and the limit; texts at the limit come back whole.
+TEST(SheetLimits, ExcelFilesRefuseTextsTheyCannotHold) {
+  auto repeat = [](const std::string& AUnit, std::size_t ACount) {
+    std::string r;
+    for (std::size_t i = 0; i < ACount; ++i) r += AUnit;
+    return r;
+  };
+  struct TCase {
+    TsSpreadsheetFormat Format;
+    std::string Sheet, Text;
+    std::string Error;  // empty: written whole
+  } cases[] = {
+      {sfExcel8, "Лист", repeat("Я", 32767), ""},
+      {sfExcel8, "Лист", repeat("Я", 32768), "the text of the cell C5 is longer than the 32767 characters an Excel 97-2003 file holds"},
+      {sfExcel8, "Лист", repeat("😀", 16384), "the text of the cell C5 is longer than the 32767 characters an Excel 97-2003 file holds"},
+      {sfExcel8, repeat("Л", 31), "x", ""},
+      {sfExcel8, repeat("Л", 32), "x", "the name is longer than the 31 characters an Excel 97-2003 file holds"},
+      {sfExcel5, repeat("Л", 31), repeat("ж", 255), ""},
+      {sfExcel5, "Лист", repeat("ж", 256), "the text of the cell C5 is longer than the 255 characters an Excel 5 file holds"},
+      {sfExcel5, repeat("Л", 32), "x", "the name is longer than the 31 characters an Excel 5 file holds"},
+      {sfExcel2, "Лист", repeat("é", 255), ""},
+      {sfExcel2, "Лист", repeat("é", 256), "the text of the cell C5 is longer than the 255 characters an Excel 2.1 file holds"},
+      {sfExcel2, repeat("Л", 40), "x", ""},  // an Excel 2 file names no worksheet
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    book.AddWorksheet("Первый")->WriteNumber(0, 0, 1);
+    TsWorksheet* s = c.Format == sfExcel2 ? book.GetWorksheetByIndex(0) : book.AddWorksheet(c.Sheet);
+    if (c.Format == sfExcel2 && c.Sheet != "Лист") s->SetName(c.Sheet);
+    s->WriteUTF8Text(4, 2, c.Text);
+    const std::string sheet = s->Name();
+    if (!c.Error.empty()) {
+      EXPECT_EQ(WriteError(book, c.Format), "Worksheet \"" + sheet + "\": " + c.Error) << TsWorkbook::FormatName(c.Format);
+      continue;
+    }
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(c.Format), c.Format);
+    const TsWorksheet* b = back.GetWorksheetByIndex(back.GetWorksheetCount() - 1);
+    EXPECT_EQ(b->ReadAsUTF8Text(4, 2), c.Text) << TsWorkbook::FormatName(c.Format);
+    if (c.Format != sfExcel2) {
+      EXPECT_EQ(b->Name(), c.Sheet);
+    }
+  }
+}
+
+// A refused write leaves the file that was there as it was.
+TEST(SheetLimits, ARefusedWriteKeepsTheOldFile) {
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteNumber(0, 0, 1);
+  book.WriteToFile(dir.File("t.xls"));
+  const std::string before = ReadFileBytes(dir.File("t.xls"));
+  for (LongWord r = 0; r < 70000; r += 7) s->WriteNumber(r, 1, r);
+  try {
+    book.WriteToFile(dir.File("t.xls"), true);
+    ADD_FAILURE() << "70 000 rows written as XLS";
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(e.Object()->Message(), "Worksheet \"Лист\": the cell B65542 is past the 65536 rows an Excel 97-2003 file holds");
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("t.xls")), before);
+  // XLSX holds them all.
+  TsWorkbook back;
+  back.ReadFromBytes(book.WriteToBytes(sfOOXML), sfOOXML);
+  EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(69993, 1), "69993");
+}
+
+// A hidden worksheet stays hidden through every file that can say so; the
+// file opens on the first shown one, and a workbook of hidden worksheets
+// only shows its first (a file shows at least one).
+TEST(SheetHidden, StaysHiddenInEveryFormat) {
+  struct TCase {
+    std::vector<bool> Hidden;
+    std::vector<bool> Written;
+  } cases[] = {
+      {{false, true, false}, {false, true, false}},
+      {{true, false, true}, {true, false, true}},
+      {{true, true}, {false, true}},
+  };
+  for (const TCase& c : cases)
+    for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8, sfExcel5, sfExcelXML}) {
+      TsWorkbook book;
+      for (std::size_t i = 0; i < c.Hidden.size(); ++i) {
+        TsWorksheet* s = book.AddWorksheet("Лист " + std::to_string(i + 1));
+        s->WriteNumber(0, 0, static_cast<Double>(i));
+        if (c.Hidden[i]) s->IncludeOption(soHidden);
+      }
+      TsWorkbook back;
+      back.ReadFromBytes(book.WriteToBytes(f), f);
+      ASSERT_EQ(back.GetWorksheetCount(), static_cast<Integer>(c.Hidden.size())) << TsWorkbook::FormatName(f);
+      for (std::size_t i = 0; i < c.Hidden.size(); ++i) {
+        const TsWorksheet* s = back.GetWorksheetByIndex(static_cast<Integer>(i));
+        EXPECT_EQ(s->Options().Contains(soHidden), c.Written[i]) << TsWorkbook::FormatName(f) << " sheet " << i;
+        EXPECT_EQ(s->ReadAsUTF8Text(0, 0), std::to_string(i));
+      }
+    }
+}
+
+// xlrd and Gnumeric read our hidden worksheets as hidden; we read theirs.
+TEST(SheetHidden, XlrdAndGnumericReadThemHidden) {
+  if (!HavePythonModule("xlrd") || !HavePythonModule("openpyxl") || !HaveProgram("ssconvert"))
+    GTEST_SKIP() << "python3-xlrd, python3-openpyxl or gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  book.AddWorksheet("Видимый")->WriteNumber(0, 0, 1);
+  TsWorksheet* hidden = book.AddWorksheet("Скрытый");
+  hidden->WriteNumber(0, 0, 2);
+  hidden->IncludeOption(soHidden);
+  book.AddWorksheet("Третий")->WriteNumber(0, 0, 3);
+  for (const char* ext : {"xls", "ods", "xlsx"}) book.WriteToFile(dir.File(std::string("ours.") + ext));
+  // xlrd's visibility: 0 visible, 1 hidden.
+  const std::string xlrdScript = dir.Write("visibility.py", R"PY(import sys, xlrd
+for s in xlrd.open_workbook(sys.argv[1]).sheets():
+    print(s.name, s.visibility)
+)PY");
+  int status = 0;
+  std::string out = RunProgram({"/usr/bin/python3", xlrdScript, dir.File("ours.xls")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, Lines({"Видимый 0", "Скрытый 1", "Третий 0"}));
+  // Gnumeric's own file says each worksheet's visibility.
+  const std::string gnmScript = dir.Write("gnm.py", R"PY(import sys, gzip, re
+text = gzip.open(sys.argv[1]).read().decode()
+for m in re.finditer(r'<gnm:Sheet [^>]*Visibility="(\w+)"[^>]*>\s*<gnm:Name>([^<]*)<', text):
+    print(m.group(2), m.group(1))
+)PY");
+  for (const char* ext : {"xls", "ods", "xlsx"}) {
+    const std::string gnumeric = dir.File(std::string("ours-") + ext + ".gnumeric");
+    out = RunCommand("HOME=" + ShellQuote(dir.Path()) + " ssconvert " + ShellQuote(dir.File(std::string("ours.") + ext)) +
+                         " " + ShellQuote(gnumeric) + " 2>&1",
+                     &status);
+    ASSERT_EQ(status, 0) << out;
+    out = RunProgram({"/usr/bin/python3", gnmScript, gnumeric}, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out, Lines({"Видимый GNM_SHEET_VISIBILITY_VISIBLE", "Скрытый GNM_SHEET_VISIBILITY_HIDDEN",
+                          "Третий GNM_SHEET_VISIBILITY_VISIBLE"}))
+        << ext;
+  }
+  // Theirs: openpyxl's XLSX, and Gnumeric's XLS and ODS of it.
+  const std::string makeScript = dir.Write("make.py", R"PY(import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = 'Shown'
+wb.create_sheet('Hidden').sheet_state = 'hidden'
+wb.create_sheet('VeryHidden').sheet_state = 'veryHidden'
+wb.save(sys.argv[1])
+)PY");
+  out = RunProgram({"/usr/bin/python3", makeScript, dir.File("theirs.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* ext : {"xls", "ods"}) {
+    out = RunCommand("HOME=" + ShellQuote(dir.Path()) + " ssconvert " + ShellQuote(dir.File("theirs.xlsx")) + " " +
+                         ShellQuote(dir.File(std::string("theirs.") + ext)) + " 2>&1",
+                     &status);
+    ASSERT_EQ(status, 0) << out;
+  }
+  for (const char* ext : {"xlsx", "xls", "ods"}) {
+    TsWorkbook theirs;
+    theirs.ReadFromFile(dir.File(std::string("theirs.") + ext));
+    ASSERT_EQ(theirs.GetWorksheetCount(), 3) << ext;
+    EXPECT_FALSE(theirs.GetWorksheetByIndex(0)->Options().Contains(soHidden)) << ext;
+    EXPECT_TRUE(theirs.GetWorksheetByIndex(1)->Options().Contains(soHidden)) << ext;
+    EXPECT_TRUE(theirs.GetWorksheetByIndex(2)->Options().Contains(soHidden)) << ext;
+  }
+}
+
+namespace {
+
+// Gnumeric's text of the first worksheet's column A, a line a cell.
+std::string GnumericColumn(const TTempDir& ADir, const std::string& AFile) {
+  const std::string out = ADir.File("gnumeric.txt");
+  int status = 0;
+  const std::string log = RunCommand("HOME=" + ShellQuote(ADir.Path()) + " ssconvert -O 'format=preserve separator=; quote=' " +
+                                         ShellQuote(AFile) + " " + ShellQuote(out) + " 2>&1",
+                                     &status);
+  EXPECT_EQ(status, 0) << log;
+  std::string text = ReadFileBytes(out), column;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    column += line.substr(0, line.find(';')) + "\n";
+    at = end + 1;
+  }
+  return column;
+}
+
+std::string OurColumn(const TsWorksheet& ASheet, std::size_t ARows) {
+  std::string column;
+  for (std::size_t r = 0; r < ARows; ++r) column += ASheet.ReadAsUTF8Text(static_cast<LongWord>(r), 0) + "\n";
+  return column;
+}
+
+}  // namespace
+
+// The dialect's date-time codes ("nn" minutes, "zzz" milliseconds) are
+// written as each file's own, locale and currency tags show as spreadsheet
+// programs show them: what Gnumeric shows of our files is what we show.
+TEST(SheetNumberFormats, DialectCodesAndLocaleTagsShowAsGnumericShowsThem) {
+  const TDateTime when = EncodeDateTime(2026, 3, 8, 23, 45, 59, 250);
+  struct TCase {
+    const char* Format;
+    Double Value;  // 0: the date-time above
+    const char* Shown;
+    bool Time = false;  // Value is a date-time's Excel serial (elapsed counts)
+  } cases[] = {
+      {"yyyy-mm-dd hh:nn:ss", 0, "2026-03-08 23:45:59"},
+      {"dd.mm.yyyy hh:nn", 0, "08.03.2026 23:45"},
+      {"hh:nn", 0, "23:45"},
+      {"nn:ss", 0, "45:59"},
+      {"hh:nn:ss.zzz", 0, "23:45:59.250"},
+      {"[$-419]dd.mm.yyyy", 0, "08.03.2026"},
+      {"[$-F400]h:mm:ss", 0, "23:45:59"},
+      {"[$-419]dd mmm yyyy \"г.\"", 0, "08 Mar 2026 г."},
+      {"#,##0.00 [$₽-419]", 1234.5, "1,234.50 ₽"},
+      {"#,##0.00\" ₽\"", -1234.5, "-1,234.50 ₽"},
+      {"[h]:mm:ss", 1.75, "42:00:00", true},
+      {"[h]:mm", 1.75, "42:00", true},
+      {"[mm]:ss", 1.75, "2520:00", true},
+      {"[ss]", 1.75, "151200", true},
+      {"[h]:mm:ss", 1 + 19 / 24.0 + 30 / 1440.0 + 15 / 86400.0, "43:30:15", true},
+      {"[mm]:ss", 1 + 19 / 24.0 + 30 / 1440.0 + 15 / 86400.0, "2610:15", true},
+      {"[hh]:mm", 1 + 5 / 24.0 + 7 / 1440.0, "29:07", true},
+      {"[h]:mm:ss", 1 + 0.25 / 86400.0, "24:00:00", true},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Форматы");
+  std::string expected;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    if (c.Value == 0 || c.Time)
+      s->WriteDateTime(static_cast<LongWord>(i), 0, c.Time ? fpsheet_io::DateTimeOfExcelSerial(c.Value) : when, c.Format);
+    else
+      s->WriteNumber(static_cast<LongWord>(i), 0, c.Value, nfCustom, c.Format);
+    expected += std::string(c.Shown) + "\n";
+  }
+  EXPECT_EQ(OurColumn(*s, std::size(cases)), expected);
+  // The dialect's codes stay as they were given in the workbook.
+  EXPECT_EQ(s->FindCell(0, 0)->Format.NumberFormatStr, "yyyy-mm-dd hh:nn:ss");
+  const bool gnumeric = HaveProgram("ssconvert");
+  TTempDir dir;
+  for (TsSpreadsheetFormat f : {sfOOXML, sfExcel8, sfOpenDocument, sfExcelXML}) {
+    const AnsiString bytes = book.WriteToBytes(f);
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, f);
+    EXPECT_EQ(OurColumn(*back.GetWorksheetByIndex(0), std::size(cases)), expected) << TsWorkbook::FormatName(f);
+    if (!gnumeric) continue;
+    static const char* const kExt[] = {"", "", "xls", "", "xlsx", "ods", "", "", "", "", ""};
+    const std::string file = dir.Write(std::string("ours.") + (f == sfExcelXML ? "xml" : kExt[f]), bytes);
+    std::string theirs = GnumericColumn(dir, file);
+    for (std::size_t at; (at = theirs.find("\u2212")) != std::string::npos;) theirs.replace(at, 3, "-");  // Gnumeric's minus
+    EXPECT_EQ(theirs, expected) << TsWorkbook::FormatName(f);
+  }
+}
+
+// Formats of files other programs wrote, with locale and currency tags and
+// an ODS currency style, show what Gnumeric shows of the same files.
+TEST(SheetNumberFormats, TheirLocaleTagsShowAsGnumericShowsThem) {
+  if (!HavePythonModule("openpyxl") || !HaveProgram("ssconvert"))
+    GTEST_SKIP() << "python3-openpyxl or gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  const std::string script = dir.Write("make.py", R"PY(import sys, datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+when = datetime.datetime(2026, 3, 8, 12, 0, 0)
+rows = [(when, '[$-419]dd.mm.yyyy'), (when, '[$-F400]h:mm:ss'), (1234.5, '#,##0.00\\ [$₽-419]'),
+        (when, '[$-F800]dddd, mmmm dd, yyyy'), (when, '[Red]dd.mm.yyyy hh:mm'), (when, 'hh:mm:ss.000'),
+        (-2.5, '[$-419]#,##0.00;[Red]-#,##0.00'), (when, '[$-409]h:mm AM/PM')]
+for i, (v, f) in enumerate(rows):
+    ws.cell(row=i + 1, column=1, value=v).number_format = f
+wb.save(sys.argv[1])
+)PY");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("theirs.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  RunCommand("HOME=" + ShellQuote(dir.Path()) + " ssconvert " + ShellQuote(dir.File("theirs.xlsx")) + " " +
+                 ShellQuote(dir.File("theirs.xls")) + " 2>&1",
+             &status);
+  ASSERT_EQ(status, 0);
+  // An ODS currency style as LibreOffice writes it.
+  TZipMemoryWriter zip;
+  zip.Add("mimetype", "application/vnd.oasis.opendocument.spreadsheet", true);
+  zip.Add("content.xml", R"XML(<?xml version="1.0" encoding="UTF-8"?>
+<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" office:version="1.2"><office:automatic-styles>
+<number:currency-style style:name="N111P0" style:volatile="true"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/><number:text> </number:text><number:currency-symbol number:language="ru" number:country="RU">₽</number:currency-symbol></number:currency-style>
+<number:currency-style style:name="N111"><style:text-properties fo:color="#ff0000" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"/><number:text>-</number:text><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/><number:text> </number:text><number:currency-symbol number:language="ru" number:country="RU">₽</number:currency-symbol><style:map style:condition="value()&gt;=0" style:apply-style-name="N111P0"/></number:currency-style>
+<number:currency-style style:name="N112"><number:currency-symbol number:language="en" number:country="US">$</number:currency-symbol><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:currency-style>
+<style:style style:name="ce1" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N111"/>
+<style:style style:name="ce2" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N112"/>
+</office:automatic-styles><office:body><office:spreadsheet><table:table table:name="Лист1">
+<table:table-row><table:table-cell table:style-name="ce1" office:value-type="currency" office:currency="RUB" office:value="1234.5"><text:p>1 234,50 ₽</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell table:style-name="ce1" office:value-type="currency" office:currency="RUB" office:value="-7"><text:p>-7,00 ₽</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell table:style-name="ce2" office:value-type="currency" office:currency="USD" office:value="12.5"><text:p>$12.50</text:p></table:table-cell></table:table-row>
+</table:table></office:spreadsheet></office:body></office:document-content>)XML");
+  dir.Write("theirs.ods", zip.Finish());
+  for (const auto& [file, rows] : {std::pair{"theirs.xlsx", 8}, std::pair{"theirs.xls", 8}, std::pair{"theirs.ods", 3}}) {
+    TsWorkbook book;
+    book.ReadFromFile(dir.File(file));
+    EXPECT_EQ(OurColumn(*book.GetWorksheetByIndex(0), static_cast<std::size_t>(rows)), GnumericColumn(dir, dir.File(file)))
+        << file;
+  }
+}
+
+// A quoted text that names no worksheet (no "!" after it, or no closing
+// quote) leaves the references after it theirs, through every file that
+// rewrites formulas.
+TEST(SheetFormulas, QuotesThatNameNoWorksheetLeaveTheOthers) {
+  const char* formulas[] = {
+      "''&'Второй лист'!A1",
+      "'Второй лист'&'Второй лист'!A1:B2",
+      "'a''b'+'Второй лист'!$B$1",
+      "LEN(\"'\")+'Второй лист'!A1",
+  };
+  TsWorkbook book;
+  TsWorksheet* first = book.AddWorksheet("Первый");
+  book.AddWorksheet("Второй лист")->WriteNumber(0, 0, 1);
+  for (std::size_t i = 0; i < std::size(formulas); ++i) first->WriteFormula(static_cast<LongWord>(i), 0, formulas[i]);
+  for (TsSpreadsheetFormat f : {sfOpenDocument, sfExcelXML, sfOOXML}) {
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    for (std::size_t i = 0; i < std::size(formulas); ++i) {
+      const TCell* cell = back.GetFirstWorksheet()->FindCell(static_cast<LongWord>(i), 0);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->FormulaValue, formulas[i]) << TsWorkbook::FormatName(f);
+    }
+  }
+}
