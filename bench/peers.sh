@@ -52,11 +52,11 @@ peak_kb() {
 }
 
 printf "%-24s %-8s %12s %9s %9s\n" program runner "M instr" "median ms" "peak KB"
-for spec in "$@"; do
-  name="${spec%%:*}"
+for entry in "$@"; do
+  name="${entry%%:*}"
   args=()
-  [[ "$spec" != *:* ]] || IFS=, read -ra args <<<"${spec#*:}"
-  out="$work/$(printf %s "$spec" | tr -c 'A-Za-z0-9_.-' _)"
+  [[ "$entry" != *:* ]] || IFS=, read -ra args <<<"${entry#*:}"
+  out="$work/$(printf %s "$entry" | tr -c 'A-Za-z0-9_.-' _)"
   declare -a runners=("vprun:$vprun bench/$name.pas")
   [ -f "bench/$name.lua" ] && runners+=("lua:lua5.4 bench/$name.lua")
   [ -f "bench/$name.py" ] && runners+=("python:$python bench/$name.py")
@@ -77,7 +77,7 @@ for spec in "$@"; do
     same=""
     cmp -s "$out.$label.out" "$out.vprun.out" || same="  (output differs!)"
     peak=$(peak_kb "${cmd[@]}")
-    printf "%-24s %-8s %12s %9s %9s%s\n" "$spec" "$label" "$(instructions "${cmd[@]}")" "$ms" "$peak" "$same"
+    printf "%-24s %-8s %12s %9s %9s%s\n" "$entry" "$label" "$(instructions "${cmd[@]}")" "$ms" "$peak" "$same"
     if [ "$name" = objects ]; then
       read -ra base <<<"${empty[$label]}"
       awk -v a="$peak" -v b="$(peak_kb "${base[@]}")" \

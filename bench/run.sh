@@ -62,12 +62,12 @@ printf "%-16s %9s %9s %9s %8s %8s\n" program "vprun ms" "lua ms" "python ms" "/l
 all=0
 [ "$#" -gt 0 ] || { all=1; set -- fib loops strbuild:100000 strbuild:200000 qsort methods hostcalls parse lineloop bintrees \
   sieve nbody strroutines globalarray fieldarray setlen raise1 raise5 badint; }
-for spec in "$@"; do
-  name="${spec%%:*}"
+for entry in "$@"; do
+  name="${entry%%:*}"
   args=()
-  [[ "$spec" != *:* ]] || IFS=, read -ra args <<<"${spec#*:}"
-  out="$work/$(printf %s "$spec" | tr -c 'A-Za-z0-9_.-' _)"
-  vp[$spec]=$(best_ms "$out.vp" "$vprun" bench/$name.pas "${args[@]}")
+  [[ "$entry" != *:* ]] || IFS=, read -ra args <<<"${entry#*:}"
+  out="$work/$(printf %s "$entry" | tr -c 'A-Za-z0-9_.-' _)"
+  vp[$entry]=$(best_ms "$out.vp" "$vprun" bench/$name.pas "${args[@]}")
   lua=0
   if [ -f bench/$name.lua ]; then lua=$(best_ms "$out.lua" lua5.4 bench/$name.lua "${args[@]}"); fi
   py=$(best_ms "$out.py" "$python" bench/$name.py "${args[@]}")
@@ -75,8 +75,8 @@ for spec in "$@"; do
   if { [ -f bench/$name.lua ] && ! cmp -s "$out.vp" "$out.lua"; } || ! cmp -s "$out.vp" "$out.py"; then
     same="  (outputs differ!)"
   fi
-  printf "%-16s %9s %9s %9d %8s %8s%s\n" "$spec" "${vp[$spec]}" "$( ((lua)) && echo "$lua" || echo -)" "$py" \
-    "$( ((lua)) && ratio "${vp[$spec]}" "$lua" || echo -)" "$(ratio "${vp[$spec]}" "$py")" "$same"
+  printf "%-16s %9s %9s %9d %8s %8s%s\n" "$entry" "${vp[$entry]}" "$( ((lua)) && echo "$lua" || echo -)" "$py" \
+    "$( ((lua)) && ratio "${vp[$entry]}" "$lua" || echo -)" "$(ratio "${vp[$entry]}" "$py")" "$same"
 done
 # The derived figures below need the whole set.
 [ "$all" = 1 ] || exit 0
