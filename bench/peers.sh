@@ -24,6 +24,8 @@ if [ -z "${VPRUN:-}" ] && { [ ! -x "$vprun" ] || [ "${BUILD:-0}" = 1 ]; }; then
   cmake --build build/release --target vprun >/dev/null
 fi
 work="$(mktemp -d)"
+# shellcheck source=bench/entries.sh
+source "$root/bench/entries.sh"
 trap 'rm -rf "$work"' EXIT
 
 # median_ms OUTFILE COMMAND...: the median wall time in milliseconds; the
@@ -53,10 +55,7 @@ peak_kb() {
 
 printf "%-24s %-8s %12s %9s %9s\n" program runner "M instr" "median ms" "peak KB"
 for entry in "$@"; do
-  name="${entry%%:*}"
-  args=()
-  [[ "$entry" != *:* ]] || IFS=, read -ra args <<<"${entry#*:}"
-  out="$work/$(printf %s "$entry" | tr -c 'A-Za-z0-9_.-' _)"
+  split_entry "$entry" "$work"
   declare -a runners=("vprun:$vprun bench/$name.pas")
   [ -f "bench/$name.lua" ] && runners+=("lua:lua5.4 bench/$name.lua")
   [ -f "bench/$name.py" ] && runners+=("python:$python bench/$name.py")

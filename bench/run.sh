@@ -34,6 +34,8 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=O
 cmake --build build/release --target vprun >/dev/null
 vprun="$root/build/bin/vprun"
 work="$(mktemp -d)"
+# shellcheck source=bench/entries.sh
+source "$root/bench/entries.sh"
 trap 'rm -rf "$work"' EXIT
 
 # best_ms OUTFILE COMMAND...: the best wall time in milliseconds; the output
@@ -63,10 +65,7 @@ all=0
 [ "$#" -gt 0 ] || { all=1; set -- fib loops strbuild:100000 strbuild:200000 qsort methods hostcalls parse lineloop bintrees \
   sieve nbody strroutines globalarray fieldarray setlen raise1 raise5 badint; }
 for entry in "$@"; do
-  name="${entry%%:*}"
-  args=()
-  [[ "$entry" != *:* ]] || IFS=, read -ra args <<<"${entry#*:}"
-  out="$work/$(printf %s "$entry" | tr -c 'A-Za-z0-9_.-' _)"
+  split_entry "$entry" "$work"
   vp[$entry]=$(best_ms "$out.vp" "$vprun" bench/$name.pas "${args[@]}")
   lua=0
   if [ -f bench/$name.lua ]; then lua=$(best_ms "$out.lua" lua5.4 bench/$name.lua "${args[@]}"); fi
