@@ -100,7 +100,7 @@ def main():
         built = os.path.abspath(arguments[at + 1])
         del arguments[at:at + 2]
     build = os.path.abspath(arguments[0])
-    jobs = int(arguments[1]) if len(arguments) > 1 else os.cpu_count() or 2
+    jobs = int(arguments[1]) if len(arguments) > 1 else len(os.sched_getaffinity(0)) or 2
     # clang parses the same files in about two thirds of g++'s time, against
     # the same standard library: where it is installed, it checks.
     compiler = shutil.which("clang++-14") or shutil.which("clang++")

@@ -67,6 +67,18 @@ configure_sanitized() {
     -DVARNEL_BIN_DIR="$root/$1/bin" >/dev/null
 }
 
+# ctest starts the longest tests first by the times it kept of earlier runs.
+# A build that has none (a clean clone) gets those of tests/test-costs.txt,
+# in which the display tests, which run one at a time, come first of all:
+# their chain then runs beside the others instead of after them.
+seed_costs() {
+  local kept="$1/Testing/Temporary/CTestCostData.txt"
+  if [ ! -f "$kept" ]; then
+    mkdir -p "$(dirname "$kept")"
+    cp tests/test-costs.txt "$kept"
+  fi
+}
+
 if [ $quick = 1 ]; then
   # (A selection that matches no test stops here.)
   selected="$(scripts/test-targets.py "$@")"
@@ -77,6 +89,7 @@ if [ $quick = 1 ]; then
     cmake --build build/quick --target "${targets[@]}"
   fi
   phase_done "build (AddressSanitizer, UndefinedBehaviorSanitizer, files one by one)"
+  seed_costs build/quick
   (cd build/quick && ctest --output-on-failure -j"$ctest_jobs" "$@")
   phase_done "tests"
   exit 0
@@ -97,6 +110,13 @@ phase_done "layering check"
 # they leave.  Here only its compile commands are made.
 cmake -S . -B build/alone -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_UNITY=OFF \
   -DVARNEL_BIN_DIR="$root/build/alone/bin" >/dev/null
+configure_sanitized build/test
+
+# The compile check needs no built file: it runs from here on at the lowest
+# priority, on what the builds and the tests leave of the processors.
+nice -n 19 scripts/check-alone.py build/alone --built build/test >build/alone/check.log 2>&1 &
+alone_pid=$!
+trap 'kill "$alone_pid" 2>/dev/null || true' EXIT
 
 # The release programs, where the optimiser finds what the test builds do
 # not (g++ 12 warns there alone of some overflows): every warning an error.
@@ -115,19 +135,17 @@ if nm -C build/release-check/bin/varnel build/release-check/bin/vprun | grep -q 
 fi
 phase_done "build (release, warnings as errors)"
 
-configure_sanitized build/test
 cmake --build build/test
 phase_done "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 
-nice -n 19 scripts/check-alone.py build/alone --built build/test >build/alone/check.log 2>&1 &
-alone_pid=$!
 tests_status=0
+seed_costs build/test
 (cd build/test && ctest --output-on-failure -j"$ctest_jobs" "$@") || tests_status=$?
 phase_done "tests"
 alone_status=0
 wait "$alone_pid" || alone_status=$?
 cat build/alone/check.log
-phase_done "compile check (each file on its own, beside the tests)"
+phase_done "compile check (each file on its own, beside the builds and the tests)"
 if [ "$tests_status" != 0 ] || [ "$alone_status" != 0 ]; then exit 1; fi
 
 # The thread tests again under ThreadSanitizer, in a build of their own

@@ -251,12 +251,12 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
   Picture("designer_1_shown");
 
   // The memo tool, then a drag on the page inside the band.
+  ASSERT_TRUE(Drive(Middle(designer->btnMemo) + " click 1", [&] { return view->Tool == dtMemo; }));
   const TPoint o = view->PageOrigin();
-  Drive(Middle(designer->btnMemo) + " click 1");
-  EXPECT_EQ(view->Tool, dtMemo);
-  Drive(At(view, o.X + 100, o.Y + 70) + " mousedown 1 " + At(view, o.X + 200, o.Y + 80) + " " +
-        At(view, o.X + 260, o.Y + 95) + " mouseup 1");
-  ASSERT_EQ(page->Count(), 2);
+  ASSERT_TRUE(Drive(At(view, o.X + 100, o.Y + 70) + " mousedown 1 " + At(view, o.X + 200, o.Y + 80) + " " +
+                        At(view, o.X + 260, o.Y + 95) + " mouseup 1",
+                    [&] { return page->Count() == 2; }))
+      << "objects on the page: " << page->Count() << ", tool " << static_cast<int>(view->Tool);
   auto* memo = dynamic_cast<TfrMemoView*>(page->Objects(1));
   ASSERT_NE(memo, nullptr);
   EXPECT_EQ(memo->Name, "Memo1");
