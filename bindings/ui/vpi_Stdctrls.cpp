@@ -170,10 +170,10 @@ const TMemberRow kCustomListBoxMembers[] = {
         "procedure AddItem(const Item: String; AnObject: TObject)", 2),
     PropertyRow<&MemberGetter<&TCustomListBox::ItemIndex>, &MemberSetter<&TCustomListBox::SetItemIndex>>("ItemIndex",
                                                                                                          "Integer"),
-    TwinRow("ИндексЭлемента"),
+    TwinRow("ИндексЭлемента", "Целое"),
     PropertyRow<&MemberGetter<&TCustomListBox::SelCount>>("SelCount", "Integer"),
     PropertyRow<&MemberGetter<&TCustomListBox::Count>>("Count", "Integer"),
-    TwinRow("Количество"),
+    TwinRow("Количество", "Целое"),
     IndexedRow<&GetSelected, &MemberStub<&TCustomListBox::SetSelected>>("Selected", "Boolean", "Integer"),
     PropertyRow<&MemberGetter<&TCustomListBox::Items>, &SetItems>("Элементы", "TStrings"),
 };

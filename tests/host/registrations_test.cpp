@@ -359,6 +359,17 @@ TEST_F(Registrations, CommonControls) {
   }
 }
 
+// The Russian twins of the controls' properties carry Russian type names
+// where the declarations give them.
+TEST_F(Registrations, TwinPropertiesTakeTheTypesOfTheirDeclarations) {
+  ASSERT_EQ(Machine->StartupError, "");
+  const TClassMemberTypes types[] = {
+      {"TCustomListBox", "ItemIndex:Integer ИндексЭлемента:Целое Count:Integer Количество:Целое Элементы:TStrings"},
+      {"TCustomForm", "ModalResult:TModalResult МодальныйРезультат:TModalResult"},
+  };
+  ExpectMemberTypes(Compiler(), types);
+}
+
 TEST_F(Registrations, GridAndExtraControls) { CheckMembers(kGridAndExtra); }
 
 TEST_F(Registrations, IBX) { CheckMembers(kIBX); }
