@@ -658,9 +658,12 @@ TEST(IndexFiles, NewProductionIndexOfADbaseSevenTable) {
   EXPECT_EQ(t.Index->IndexOfTag("NAME"), 0);
 }
 
-// A shared walk finds its place again by key and record number: a record
-// listed twice under one key (a damaged file) must not send it round.
-TEST(IndexFiles, SharedWalksOverARecordListedTwiceEnd) {
+// A walk that meets a record again under the key it showed it under looks in
+// the tree: a record listed twice under one key (a damaged number naming
+// another record of the key, which it hides) raises, in an exclusive and in
+// a shared walk (which finds its place again by key and record number and
+// must not be sent round by the second entry either), both ways.
+TEST(IndexFiles, WalksOverARecordListedTwiceUnderItsKeyRaise) {
   TIndexed t("t.ndx");
   t.Index->CreateTag("NAME", "", {});
   for (int i = 0; i < 40; ++i) t.Add("K", i);
@@ -676,21 +679,27 @@ TEST(IndexFiles, SharedWalksOverARecordListedTwiceEnd) {
   auto recNo = [&](Integer AIndex) { return leaf + P::HeaderSize + entrySize * AIndex + P::EntryRecNo; };
   const Integer count = static_cast<Integer>(GetLE32(leaf + P::Count));
   ASSERT_GE(count, 3);
+  const std::string sound = bytes;
   PutLE32(recNo(count - 1), GetLE32(recNo(count - 3)));
   WriteFileBytes(t.Index->FileName(), bytes);
-  t.Reopen(pmExclusiveOpen);
-  const std::vector<Integer> forward = WalkRecNos(t.Index), backward = WalkRecNosBackwards(t.Index);
-  ASSERT_EQ(forward.size(), 40u);
-  t.Reopen(pmReadOnly);
-  for (bool ahead : {true, false}) {
-    std::vector<Integer> walked;
-    if (ahead)
-      t.Index->First();
-    else
-      t.Index->Last();
-    while ((ahead ? t.Index->Next() : t.Index->Prev()) && walked.size() < 1000)
-      walked.push_back(t.Index->GetPhysicalRecNo());
-    if (!ahead) std::reverse(walked.begin(), walked.end());
-    EXPECT_EQ(walked, ahead ? forward : backward) << ahead;
+  for (TPagedFileMode mode : {pmExclusiveOpen, pmReadOnly}) {
+    t.Reopen(mode);
+    for (bool ahead : {true, false}) {
+      SCOPED_TRACE(std::string(mode == pmReadOnly ? "shared" : "exclusive") + (ahead ? ", forwards" : ", backwards"));
+      std::size_t walked = 0;
+      const std::string raised = Raised([&] {
+        if (ahead)
+          t.Index->First();
+        else
+          t.Index->Last();
+        while ((ahead ? t.Index->Next() : t.Index->Prev()) && walked < 1000) ++walked;
+      });
+      EXPECT_NE(raised.find("Invalid index file"), std::string::npos) << raised;
+      EXPECT_LT(walked, 40u);
+    }
   }
+  // The tag as it was walks whole.
+  WriteFileBytes(t.Index->FileName(), sound);
+  t.Reopen(pmExclusiveOpen);
+  EXPECT_EQ(WalkRecNos(t.Index).size(), 40u);
 }
