@@ -732,8 +732,7 @@ bool TIndexFile::Step(bool AForward) {
     if (AForward ? c < 0 : c > 0) RaiseInvalidIndex(FileName());
     CheckEntryKey();
     // A record shown again under the same key.
-    if (FWalk.Seen.Contains(Leaf()->EntryRecNo()) &&
-        std::memcmp(Leaf()->EntryKey(), FWalk.Key.data(), keyLength) == 0)
+    if (FWalk.Seen.Contains(Leaf()->EntryRecNo()) && std::memcmp(Leaf()->EntryKey(), FWalk.Key.data(), keyLength) == 0)
       CheckListedOnce();
   }
   FWalk.Forward = AForward;

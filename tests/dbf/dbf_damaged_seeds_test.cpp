@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -82,26 +82,25 @@ std::string DupGroupKey(Integer ARecNo) { return std::to_string(DupGroup(ARecNo)
 std::string DupNameGroup(Integer ARecNo) { return DupName(ARecNo) + "/" + DupGroupKey(ARecNo); }
 
 const TTableSpec& DuplicateKeys() {
-  static const TTableSpec spec{
-      "duplicate keys",
-      600,
-      {{"NAME", 'C', 20}, {"GRP", 'N', 4}, {"BORN", 'D', 8}},
-      [](TDbfFile* ATable, Byte* ARecord, Integer ARecNo) {
-        SetText(ATable, ARecord, "NAME", DupName(ARecNo));
-        SetNumber(ATable, ARecord, "GRP", DupGroup(ARecNo));
-        const std::string born = DupDate(ARecNo);
-        std::memcpy(ARecord + ATable->GetFieldInfo("BORN")->Offset, born.data(), born.size());
-      },
-      {{"NAME", "NAME", {}, DupName},
-       {"UNAME", "NAME", {ixUnique}, DupName},
-       {"DNAME", "NAME", {ixDescending}, DupName},
-       {"GRP", "GRP", {}, DupGroupKey},
-       {"UGRP", "GRP", {ixUnique}, DupGroupKey},
-       {"DUGRP", "GRP", {ixUnique, ixDescending}, DupGroupKey},
-       {"BORN", "DTOS(BORN)", {}, DupDate},
-       {"UBORN", "DTOS(BORN)", {ixUnique}, DupDate},
-       {"NAMEGRP", "UPPER(NAME)+STR(GRP,4)", {}, DupNameGroup},
-       {"UNAMEGRP", "UPPER(NAME)+STR(GRP,4)", {ixUnique}, DupNameGroup}}};
+  static const TTableSpec spec{"duplicate keys",
+                               600,
+                               {{"NAME", 'C', 20}, {"GRP", 'N', 4}, {"BORN", 'D', 8}},
+                               [](TDbfFile* ATable, Byte* ARecord, Integer ARecNo) {
+                                 SetText(ATable, ARecord, "NAME", DupName(ARecNo));
+                                 SetNumber(ATable, ARecord, "GRP", DupGroup(ARecNo));
+                                 const std::string born = DupDate(ARecNo);
+                                 std::memcpy(ARecord + ATable->GetFieldInfo("BORN")->Offset, born.data(), born.size());
+                               },
+                               {{"NAME", "NAME", {}, DupName},
+                                {"UNAME", "NAME", {ixUnique}, DupName},
+                                {"DNAME", "NAME", {ixDescending}, DupName},
+                                {"GRP", "GRP", {}, DupGroupKey},
+                                {"UGRP", "GRP", {ixUnique}, DupGroupKey},
+                                {"DUGRP", "GRP", {ixUnique, ixDescending}, DupGroupKey},
+                                {"BORN", "DTOS(BORN)", {}, DupDate},
+                                {"UBORN", "DTOS(BORN)", {ixUnique}, DupDate},
+                                {"NAMEGRP", "UPPER(NAME)+STR(GRP,4)", {}, DupNameGroup},
+                                {"UNAMEGRP", "UPPER(NAME)+STR(GRP,4)", {ixUnique}, DupNameGroup}}};
   return spec;
 }
 
@@ -200,9 +199,9 @@ std::string Outcome(const TTempDir& ADir, const TTableSpec& ASpec, const std::st
           ++steps;
         }
         if (steps != expected || distinct != expected)
-          return std::string(tag.Name) + (forward ? " forwards" : " backwards") + " walks " +
-                 std::to_string(distinct) + (tag.Unique() ? " keys of " : " records of ") +
-                 std::to_string(expected) + " in " + std::to_string(steps) + " entries";
+          return std::string(tag.Name) + (forward ? " forwards" : " backwards") + " walks " + std::to_string(distinct) +
+                 (tag.Unique() ? " keys of " : " records of ") + std::to_string(expected) + " in " +
+                 std::to_string(steps) + " entries";
       }
     }
   } catch (const RaisedException& e) {
@@ -247,91 +246,92 @@ TEST(DamagedIndexes, SeededDamageRaisesOrWalksEveryRecord) {
   // Seeds land on a table of distinct keys and on one whose keys several
   // records hold, under tags that hold every record and unique ones.
   for (const TTableSpec* spec : {&DistinctKeys(), &SeededDuplicateKeys()}) {
-  SCOPED_TRACE(spec->What);
-  TTempDir dir;
-  MakeTable(dir, *spec);
-  const std::string pristine = ReadFileBytes(dir.File("t.mdx"));
-  ASSERT_EQ(Outcome(dir, *spec, pristine), "whole");
-  const std::vector<std::size_t> pages = TreePages(pristine);
-  ASSERT_GT(pages.size(), 4u);
-  const std::size_t leaf = SomeLeaf(pristine);
-  ASSERT_NE(leaf, 0u);
+    SCOPED_TRACE(spec->What);
+    TTempDir dir;
+    MakeTable(dir, *spec);
+    const std::string pristine = ReadFileBytes(dir.File("t.mdx"));
+    ASSERT_EQ(Outcome(dir, *spec, pristine), "whole");
+    const std::vector<std::size_t> pages = TreePages(pristine);
+    ASSERT_GT(pages.size(), 4u);
+    const std::size_t leaf = SomeLeaf(pristine);
+    ASSERT_NE(leaf, 0u);
 
-  // The damages users met, as fixed rows.
-  struct TFixed {
-    const char* What;
-    std::string File;
-  };
-  std::vector<TFixed> fixed;
-  {
-    // A 32-bit 65535 written two bytes before a leaf: its entry count zeroed.
-    std::string f = pristine;
-    Put32(f, BlockAt(static_cast<Int64>(leaf)) - 2, 65535);
-    fixed.push_back({"leaf count zeroed by a 32-bit write", f});
-    f = pristine;
-    Put16(f, BlockAt(static_cast<Int64>(leaf)) + MdxPageLayout::Count, 0);
-    fixed.push_back({"leaf count zeroed", f});
-    f = pristine;
-    Put16(f, BlockAt(static_cast<Int64>(leaf)) + MdxPageLayout::Count, 65535);
-    fixed.push_back({"leaf count beyond its page", f});
-    f = pristine;
-    Put32(f, EntryAt(pristine, leaf, 0), 0xFFFFFFFF);
-    fixed.push_back({"entry naming record -1", f});
-    f = pristine;
-    Put32(f, EntryAt(pristine, leaf, 1), spec->Records + 1);
-    fixed.push_back({"entry naming a record past the table", f});
-    for (std::size_t cut : {512, 1024, 1536, 4096}) {
-      fixed.push_back({"cut by bytes", pristine.substr(0, pristine.size() - cut)});
+    // The damages users met, as fixed rows.
+    struct TFixed {
+      const char* What;
+      std::string File;
+    };
+    std::vector<TFixed> fixed;
+    {
+      // A 32-bit 65535 written two bytes before a leaf: its entry count zeroed.
+      std::string f = pristine;
+      Put32(f, BlockAt(static_cast<Int64>(leaf)) - 2, 65535);
+      fixed.push_back({"leaf count zeroed by a 32-bit write", f});
+      f = pristine;
+      Put16(f, BlockAt(static_cast<Int64>(leaf)) + MdxPageLayout::Count, 0);
+      fixed.push_back({"leaf count zeroed", f});
+      f = pristine;
+      Put16(f, BlockAt(static_cast<Int64>(leaf)) + MdxPageLayout::Count, 65535);
+      fixed.push_back({"leaf count beyond its page", f});
+      f = pristine;
+      Put32(f, EntryAt(pristine, leaf, 0), 0xFFFFFFFF);
+      fixed.push_back({"entry naming record -1", f});
+      f = pristine;
+      Put32(f, EntryAt(pristine, leaf, 1), spec->Records + 1);
+      fixed.push_back({"entry naming a record past the table", f});
+      for (std::size_t cut : {512, 1024, 1536, 4096}) {
+        fixed.push_back({"cut by bytes", pristine.substr(0, pristine.size() - cut)});
+      }
     }
-  }
-  for (const TFixed& row : fixed) EXPECT_TRUE(Sound(Outcome(dir, *spec, row.File))) << row.What << ": " << Outcome(dir, *spec, row.File);
+    for (const TFixed& row : fixed)
+      EXPECT_TRUE(Sound(Outcome(dir, *spec, row.File))) << row.What << ": " << Outcome(dir, *spec, row.File);
 
-  // Seeded damage.
-  int raised = 0, whole = 0;
-  for (unsigned seed = 1; seed <= 300; ++seed) {
-    std::mt19937 random(seed);
-    std::string f = pristine;
-    const std::size_t block = pages[random() % pages.size()];
-    const std::size_t page = BlockAt(static_cast<Int64>(block));
-    // A page head (count and reserved bytes) or an entry (its number or key).
-    const std::size_t at =
-        random() % 2 == 0 ? page + random() % MdxPageLayout::HeaderSize
-                          : EntryAt(pristine, block, static_cast<Integer>(random() % 8)) + random() % 8;
-    std::string what;
-    switch (random() % 5) {
-      case 0:
-        f[at] = static_cast<char>(f[at] ^ (1 << (random() % 8)));
-        what = "bit flip";
-        break;
-      case 1: {
-        const Word values[] = {0, 0xFFFF, static_cast<Word>(random())};
-        Put16(f, at, values[random() % 3]);
-        what = "16-bit write";
-        break;
+    // Seeded damage.
+    int raised = 0, whole = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+      std::mt19937 random(seed);
+      std::string f = pristine;
+      const std::size_t block = pages[random() % pages.size()];
+      const std::size_t page = BlockAt(static_cast<Int64>(block));
+      // A page head (count and reserved bytes) or an entry (its number or key).
+      const std::size_t at = random() % 2 == 0
+                                 ? page + random() % MdxPageLayout::HeaderSize
+                                 : EntryAt(pristine, block, static_cast<Integer>(random() % 8)) + random() % 8;
+      std::string what;
+      switch (random() % 5) {
+        case 0:
+          f[at] = static_cast<char>(f[at] ^ (1 << (random() % 8)));
+          what = "bit flip";
+          break;
+        case 1: {
+          const Word values[] = {0, 0xFFFF, static_cast<Word>(random())};
+          Put16(f, at, values[random() % 3]);
+          what = "16-bit write";
+          break;
+        }
+        case 2: {
+          const DWord values[] = {0, 0xFFFF, 0xFFFFFFFF, static_cast<DWord>(random())};
+          Put32(f, at, values[random() % 4]);
+          what = "32-bit write";
+          break;
+        }
+        case 3:
+          f.resize(f.size() - (1 + random() % 6) * IndexBlockSize);
+          what = "cut by blocks";
+          break;
+        default:
+          f.resize(f.size() - 1 - random() % 3000);
+          what = "cut";
+          break;
       }
-      case 2: {
-        const DWord values[] = {0, 0xFFFF, 0xFFFFFFFF, static_cast<DWord>(random())};
-        Put32(f, at, values[random() % 4]);
-        what = "32-bit write";
-        break;
-      }
-      case 3:
-        f.resize(f.size() - (1 + random() % 6) * IndexBlockSize);
-        what = "cut by blocks";
-        break;
-      default:
-        f.resize(f.size() - 1 - random() % 3000);
-        what = "cut";
-        break;
+      const std::string outcome = Outcome(dir, *spec, f);
+      EXPECT_TRUE(Sound(outcome)) << "seed " << seed << " (" << what << " at " << at << "): " << outcome;
+      raised += outcome == "raised";
+      whole += outcome == "whole";
     }
-    const std::string outcome = Outcome(dir, *spec, f);
-    EXPECT_TRUE(Sound(outcome)) << "seed " << seed << " (" << what << " at " << at << "): " << outcome;
-    raised += outcome == "raised";
-    whole += outcome == "whole";
-  }
-  // Both answers occur: the damage reaches the trees.
-  EXPECT_GT(raised, 30);
-  EXPECT_GT(whole, 10);
+    // Both answers occur: the damage reaches the trees.
+    EXPECT_GT(raised, 30);
+    EXPECT_GT(whole, 10);
   }
 }
 
@@ -358,11 +358,13 @@ std::vector<std::vector<TLeafEntry>> TagLeaves(const std::string& AMdx, const st
       const std::size_t page = BlockAt(ABlock);
       const Integer count = GetLE16(bytes + page + MdxPageLayout::Count);
       auto at = [&](Integer AEntry) {
-        return page + MdxPageLayout::HeaderSize + static_cast<std::size_t>(AEntry) * entrySize + MdxPageLayout::EntryRef;
+        return page + MdxPageLayout::HeaderSize + static_cast<std::size_t>(AEntry) * entrySize +
+               MdxPageLayout::EntryRef;
       };
       if (count >= maxEntries || GetLE32(bytes + at(count)) == 0) {
         leaves.emplace_back();
-        for (Integer e = 0; e < count; ++e) leaves.back().push_back({static_cast<Integer>(GetLE32(bytes + at(e))), at(e)});
+        for (Integer e = 0; e < count; ++e)
+          leaves.back().push_back({static_cast<Integer>(GetLE32(bytes + at(e))), at(e)});
         return;
       }
       for (Integer e = 0; e <= count; ++e) visit(static_cast<Integer>(GetLE32(bytes + at(e))));
@@ -377,11 +379,16 @@ enum class TNamed { SameKeySameLeaf, SameKeyOtherLeaf, SameKeyNotInTag, OtherKey
 
 const char* NamedText(TNamed ANamed) {
   switch (ANamed) {
-    case TNamed::SameKeySameLeaf: return "a record of the same key in the same leaf";
-    case TNamed::SameKeyOtherLeaf: return "a record of the same key in another leaf";
-    case TNamed::SameKeyNotInTag: return "a record of the same key the unique tag leaves out";
-    case TNamed::OtherKeySameLeaf: return "a record of another key in the same leaf";
-    case TNamed::OtherKeyOtherLeaf: return "a record of another key in another leaf";
+    case TNamed::SameKeySameLeaf:
+      return "a record of the same key in the same leaf";
+    case TNamed::SameKeyOtherLeaf:
+      return "a record of the same key in another leaf";
+    case TNamed::SameKeyNotInTag:
+      return "a record of the same key the unique tag leaves out";
+    case TNamed::OtherKeySameLeaf:
+      return "a record of another key in the same leaf";
+    case TNamed::OtherKeyOtherLeaf:
+      return "a record of another key in another leaf";
   }
   return "";
 }
@@ -389,8 +396,8 @@ const char* NamedText(TNamed ANamed) {
 // The first leaf entry of the tag whose record number can be damaged into
 // the kind of record asked for: the entry's place and the number to write
 // (0 when the tag has no such pair).
-std::pair<std::size_t, Integer> FindDamage(const std::vector<std::vector<TLeafEntry>>& ALeaves,
-                                           const TTagSpec& ATag, Integer ARecords, TNamed ANamed) {
+std::pair<std::size_t, Integer> FindDamage(const std::vector<std::vector<TLeafEntry>>& ALeaves, const TTagSpec& ATag,
+                                           Integer ARecords, TNamed ANamed) {
   std::set<Integer> inTag;
   for (const auto& leaf : ALeaves)
     for (const TLeafEntry& e : leaf) inTag.insert(e.RecNo);
@@ -435,8 +442,8 @@ TEST(DamagedIndexes, EntriesNamingAnotherRecordRaiseOrShowEveryRecord) {
     ASSERT_GT(leaves.size(), 1u) << tag.Name;
     const std::vector<TNamed> kinds =
         tag.Unique() ? std::vector<TNamed>{TNamed::SameKeyNotInTag, TNamed::OtherKeySameLeaf, TNamed::OtherKeyOtherLeaf}
-                     : std::vector<TNamed>{TNamed::SameKeySameLeaf, TNamed::SameKeyOtherLeaf,
-                                           TNamed::OtherKeySameLeaf, TNamed::OtherKeyOtherLeaf};
+                     : std::vector<TNamed>{TNamed::SameKeySameLeaf, TNamed::SameKeyOtherLeaf, TNamed::OtherKeySameLeaf,
+                                           TNamed::OtherKeyOtherLeaf};
     for (TNamed named : kinds) {
       SCOPED_TRACE(std::string(tag.Name) + ", an entry naming " + NamedText(named));
       const auto [at, recNo] = FindDamage(leaves, tag, spec.Records, named);
