@@ -1,10 +1,13 @@
 // Seeded damage of a production index: bit flips, 16- and 32-bit writes at
 // the heads and entries of the pages of its trees, and the file cut at
-// several lengths.  Each damaged copy either raises "Invalid index file"
-// (at the open or during the walk) or walks every record once under each
-// tag, forwards and backwards: none walks short without a word.  The damages
-// other programs' users met are fixed rows; so is the fuzz input whose tag
-// pages lie far past the end of the file.
+// several lengths, on a table of distinct keys and one of keys several
+// records hold.  Each damaged copy either raises "Invalid index file" (at
+// the open or during the walk) or walks every record once under each tag (a
+// unique tag: a record of each key once), forwards and backwards: none
+// walks short without a word.  The damages other programs' users met are
+// fixed rows; so are entries whose record number names another record (of
+// the same key or another, in the same leaf or another) under every kind of
+// tag, and the fuzz input whose tag pages lie far past the end of the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,7 +232,7 @@ std::size_t EntryAt(const std::string& AMdx, std::size_t ABlock, Integer AEntry)
   return BlockAt(static_cast<Int64>(ABlock)) + MdxPageLayout::HeaderSize + static_cast<std::size_t>(AEntry) * entrySize;
 }
 
-// A leaf page of the BYNAME tree (the last page listed is a leaf).
+// A leaf page of the first tag's tree.
 std::size_t SomeLeaf(const std::string& AMdx) {
   const auto* bytes = reinterpret_cast<const Byte*>(AMdx.data());
   for (std::size_t block : TreePages(AMdx)) {

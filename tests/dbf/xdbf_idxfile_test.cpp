@@ -276,6 +276,35 @@ TEST(IndexFiles, UpdatesTouchOnlyChangedKeys) {
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{2, 1}));
 }
 
+// Which record of a key a unique tag holds: the first appended, and after
+// a rebuild the lowest record number; but an edit that takes the key's
+// record away leaves the key out (the others that hold it are not looked
+// for), and the next record given the key is the one the tag holds.  So no
+// rule names the record, and an entry naming another record of its key
+// cannot be told from one an edit left.
+TEST(IndexFiles, WhichRecordAUniqueTagHolds) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NAME", "UNAME", {ixUnique});
+  t.Add("a", 1);
+  t.Add("a", 2);
+  t.Add("b", 3);
+  EXPECT_EQ(WalkNames(t.Index), (std::vector<std::string>{"a=1", "b=3"}));
+  auto edit = [&](Integer ARecNo, const std::string& AName) {
+    std::vector<Byte> changed = t.Read(ARecNo);
+    SetText(t.Table, changed.data(), "NAME", AName);
+    EXPECT_TRUE(t.Index->UpdateKey(ARecNo, t.Read(ARecNo).data(), changed.data()));
+    t.Table->WriteRecord(ARecNo, changed.data());
+  };
+  edit(1, "c");
+  EXPECT_EQ(WalkNames(t.Index), (std::vector<std::string>{"b=3", "c=1"}));
+  edit(2, "d");
+  edit(2, "a");
+  edit(1, "a");
+  EXPECT_EQ(WalkNames(t.Index), (std::vector<std::string>{"a=2", "b=3"}));
+  t.Index->Rebuild("");
+  EXPECT_EQ(WalkNames(t.Index), (std::vector<std::string>{"a=1", "b=3"}));
+}
+
 TEST(IndexFiles, SearchKeys) {
   TIndexed t("t.mdx");
   t.Index->CreateTag("NAME", "NAME", {});
