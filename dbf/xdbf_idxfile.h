@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -476,6 +477,24 @@ struct TIndexTagState {
 
 // --- The index file ------------------------------------------------------------
 
+// A set of record numbers that empties in the time its numbers took to go
+// in: a walk keeps the records it has shown under one key in it, and one key
+// may hold most of a table's records.  Numbers up to BitReach are bits, the
+// rare others (a damaged number no check has refused yet) a hash set.
+class TRecordNumberSet {
+ public:
+  static constexpr Integer BitReach = 1 << 24;
+  // False when the number was in already.
+  bool Insert(Integer ARecNo);
+  bool Contains(Integer ARecNo) const;
+  void Clear();
+
+ private:
+  std::vector<std::uint64_t> FBits;
+  std::vector<Integer> FInBits;
+  std::unordered_set<Integer> FFar;
+};
+
 class TIndexFile : public TPagedFile {
   VP_CLASS(TIndexFile, TPagedFile)
  public:
@@ -717,6 +736,14 @@ class TIndexFile : public TPagedFile {
   // record twice and hide the other.  Read under the read lock, where the
   // records and the trees agree.
   void CheckEntryKey();
+  // The current leaf entry's record is listed once under the entry's key.
+  // A walk that meets a record again under the key it showed it under looks
+  // in the tree: two entries of one record under one key are a damaged
+  // number naming another record of that key (the walk would show one record
+  // twice and hide the other) and raise "Invalid index file"; one entry is a
+  // record another open (or a change of this one) moved between the steps,
+  // and the walk goes on from it.  Off with CheckRecordNumbers.
+  void CheckListedOnce();
 
   TDbfFile* FDbfFile;
   std::array<TIndexTagState, MaxIndexTags> FTags;
@@ -745,14 +772,15 @@ class TIndexFile : public TPagedFile {
   std::array<Byte, MaxIndexKeyLength> FOldKey{};
   std::vector<Byte> FRecordBuf;
   std::vector<char> FTextBuf;
-  // The walk in progress on a shared file: where its last step ended and
-  // the records it has shown under the key there.
+  // The walk in progress: where its last step ended and the records it has
+  // shown under the key there (a shared walk steps over them when it finds
+  // its place again, and any walk that meets one again checks the tree).
   struct TWalk {
     Integer Tag = -1;
     bool Forward = true;
     TPosition At;
     std::array<Byte, MaxIndexKeyLength> Key{};
-    std::unordered_set<Integer> Seen;
+    TRecordNumberSet Seen;
   } FWalk;
 };
 

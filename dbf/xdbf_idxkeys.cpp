@@ -135,6 +135,31 @@ void TDbfIndexParser::AfterParse(const AnsiString& AText) {
     RaiseNew<EDbfError>(Format(DbfMsg::SIndexResultTooLong, {AText, FKeyLength}));
 }
 
+// --- TRecordNumberSet -------------------------------------------------------------------
+
+bool TRecordNumberSet::Insert(Integer ARecNo) {
+  if (ARecNo < 0 || ARecNo > BitReach) return FFar.insert(ARecNo).second;
+  const auto word = static_cast<std::size_t>(ARecNo) / 64;
+  const std::uint64_t bit = std::uint64_t{1} << (ARecNo % 64);
+  if (word >= FBits.size()) FBits.resize(std::max(word + 1, FBits.size() * 2), 0);
+  if ((FBits[word] & bit) != 0) return false;
+  FBits[word] |= bit;
+  FInBits.push_back(ARecNo);
+  return true;
+}
+
+bool TRecordNumberSet::Contains(Integer ARecNo) const {
+  if (ARecNo < 0 || ARecNo > BitReach) return FFar.count(ARecNo) != 0;
+  const auto word = static_cast<std::size_t>(ARecNo) / 64;
+  return word < FBits.size() && (FBits[word] & (std::uint64_t{1} << (ARecNo % 64))) != 0;
+}
+
+void TRecordNumberSet::Clear() {
+  for (Integer recNo : FInBits) FBits[static_cast<std::size_t>(recNo) / 64] = 0;
+  FInBits.clear();
+  if (!FFar.empty()) FFar.clear();
+}
+
 // --- Keys ---------------------------------------------------------------------------------
 
 void TIndexFile::BuildKey(const Byte* ARecord, Byte* AKey) {
@@ -302,6 +327,25 @@ void TIndexFile::CheckEntryKey() {
     if (std::memcmp(key.data(), Leaf()->EntryKey(), length) == 0) return;
   }
   RaiseInvalidIndex(FileName());
+}
+
+void TIndexFile::CheckListedOnce() {
+  if (!CheckRecordNumbers || !OnEntry()) return;
+  const TPosition at = NotePosition();
+  // The entries of the key, the range's bounds lifted: the record's other
+  // entry may lie on either side of this one.
+  LiftRangeLimits();
+  std::memcpy(FSearchKey.data(), at.Key.data(), static_cast<std::size_t>(FTag->KeyLength));
+  FSearchRecNo = at.RecNo;
+  Integer listed = 0;
+  if (FindKey(false) == 0) {
+    do {
+      listed += Leaf()->EntryRecNo() == at.RecNo;
+    } while (listed < 2 && Leaf()->Next() && CompareKeys(Leaf()->EntryKey(), at.Key.data()) == 0);
+  }
+  if (listed > 1) RaiseInvalidIndex(FileName());
+  ApplyRange(false);
+  GoTo(at);
 }
 
 bool TIndexFile::OnEntry() {
@@ -652,7 +696,7 @@ bool TIndexFile::Step(bool AForward) {
   const auto keyLength = static_cast<std::size_t>(FTag->KeyLength);
   const bool shared = IsShared();
   std::array<Byte, MaxIndexKeyLength> from = at.Key;
-  if (shared) NoteWalk(at, AForward);
+  NoteWalk(at, AForward);
   bool moved;
   if (shared && StepWithinLeaf(at, AForward)) {
     moved = true;
@@ -664,16 +708,17 @@ bool TIndexFile::Step(bool AForward) {
       if (onEntry && OnEntry() && Leaf()->EntryRecNo() == at.RecNo)
         std::memcpy(from.data(), Leaf()->EntryKey(), keyLength);
     }
-    // A shared walk finds its place again by key and record number, which
-    // lands on the first entry of a record listed twice under one key (a
-    // damaged file): records already shown under the key are stepped over,
-    // so every step makes progress.
+    // A shared walk finds its place again by key and record number: records
+    // already shown under the key are stepped over, so every step makes
+    // progress.  One of them listed twice under the key (a damaged file)
+    // raises.
     auto shown = [&] {
       if (!onEntry || !OnEntry()) return false;
       const Integer recNo = Leaf()->EntryRecNo();
-      if (recNo == at.RecNo) return true;
-      return shared && std::memcmp(Leaf()->EntryKey(), at.Key.data(), keyLength) == 0 &&
-             FWalk.Seen.count(recNo) != 0;
+      const bool underKey = std::memcmp(Leaf()->EntryKey(), at.Key.data(), keyLength) == 0;
+      if (recNo != at.RecNo && !(shared && underKey && FWalk.Seen.Contains(recNo))) return false;
+      if (underKey) CheckListedOnce();
+      return true;
     };
     do {
       moved = AForward ? Leaf()->Next() : Leaf()->Prev();
@@ -686,11 +731,12 @@ bool TIndexFile::Step(bool AForward) {
     const Integer c = onEntry ? CompareKeys(Leaf()->EntryKey(), from.data()) : 0;
     if (AForward ? c < 0 : c > 0) RaiseInvalidIndex(FileName());
     CheckEntryKey();
+    // A record shown again under the same key.
+    if (FWalk.Seen.Contains(Leaf()->EntryRecNo()) && std::memcmp(Leaf()->EntryKey(), FWalk.Key.data(), keyLength) == 0)
+      CheckListedOnce();
   }
-  if (shared) {
-    FWalk.Forward = AForward;
-    FWalk.At = NotePosition();
-  }
+  FWalk.Forward = AForward;
+  FWalk.At = NotePosition();
   return moved;
 }
 
@@ -702,10 +748,10 @@ void TIndexFile::NoteWalk(const TPosition& AAt, bool AForward) {
   const bool goesOn = onEntry && FWalk.Tag == FSelected && FWalk.Forward == AForward &&
                       !FWalk.At.BeforeFirst && !FWalk.At.AfterLast && FWalk.At.RecNo == AAt.RecNo &&
                       std::memcmp(FWalk.At.Key.data(), AAt.Key.data(), keyLength) == 0;
-  if (!goesOn || std::memcmp(FWalk.Key.data(), AAt.Key.data(), keyLength) != 0) FWalk.Seen.clear();
+  if (!goesOn || std::memcmp(FWalk.Key.data(), AAt.Key.data(), keyLength) != 0) FWalk.Seen.Clear();
   FWalk.Tag = FSelected;
   FWalk.Key = AAt.Key;
-  if (onEntry) FWalk.Seen.insert(AAt.RecNo);
+  if (onEntry) FWalk.Seen.Insert(AAt.RecNo);
 }
 
 void TIndexFile::Resync() {

@@ -1,17 +1,22 @@
 // Seeded damage of a production index: bit flips, 16- and 32-bit writes at
 // the heads and entries of the pages of its trees, and the file cut at
-// several lengths.  Each damaged copy either raises "Invalid index file"
-// (at the open or during the walk) or walks every record once under each
-// tag, forwards and backwards: none walks short without a word.  The damages
-// other programs' users met are fixed rows; so is the fuzz input whose tag
-// pages lie far past the end of the file.
+// several lengths, on a table of distinct keys and one of keys several
+// records hold.  Each damaged copy either raises "Invalid index file" (at
+// the open or during the walk) or walks every record once under each tag (a
+// unique tag: a record of each key once), forwards and backwards: none
+// walks short without a word.  The damages other programs' users met are
+// fixed rows; so are entries whose record number names another record (of
+// the same key or another, in the same leaf or another) under every kind of
+// tag, and the fuzz input whose tag pages lie far past the end of the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,22 +30,113 @@
 
 namespace {
 
-constexpr Integer kRecords = 500;
+// A tag of a test table, and the key of record n as the test knows it:
+// records of equal keys have equal strings.
+struct TTagSpec {
+  const char* Name;
+  const char* Expression;
+  TIndexOptions Options;
+  std::function<std::string(Integer)> Key;
+  bool Unique() const { return Options.Contains(ixUnique); }
+};
 
-// t.dbf of ID N(8) and NAME C(20), 500 records in an order of names unlike
-// their physical order, with the tags BYNAME (NAME) and BYID (ID, decimal
-// keys).
-void MakeTable(const TTempDir& ADir) {
+// A table t.dbf of ID N(8) and what Fill puts in, with its production index.
+struct TTableSpec {
+  const char* What;
+  Integer Records;
+  std::vector<TFieldSpec> Fields;
+  std::function<void(TDbfFile*, Byte*, Integer)> Fill;
+  std::vector<TTagSpec> Tags;
+};
+
+std::string NameOf(Integer ARecNo) { return "n" + std::to_string((ARecNo * 7919) % 1000); }
+
+// 500 records in an order of names unlike their physical order, each key
+// once: the tags BYNAME (NAME) and BYID (ID, decimal keys).
+const TTableSpec& DistinctKeys() {
+  static const TTableSpec spec{
+      "distinct keys",
+      500,
+      {{"NAME", 'C', 20}},
+      [](TDbfFile* ATable, Byte* ARecord, Integer ARecNo) { SetText(ATable, ARecord, "NAME", NameOf(ARecNo)); },
+      {{"BYNAME", "NAME", {}, NameOf}, {"BYID", "ID", {}, [](Integer ARecNo) { return std::to_string(ARecNo); }}}};
+  return spec;
+}
+
+// 600 records whose keys several records hold each: 200 names, 100
+// numbers, 120 dates (keyed as DTOS, the engine makes no date tags) and 200
+// keys of an expression over a name and a number, three to six records a
+// key.
+std::string DupName(Integer ARecNo) { return "n" + std::to_string((ARecNo * 7) % 200); }
+Integer DupGroup(Integer ARecNo) { return ARecNo % 100; }
+// 2020-01-01 and the 119 days after it.
+std::string DupDate(Integer ARecNo) {
+  Integer day = ARecNo % 120, month = 1;
+  for (const Integer days : {31, 29, 31, 30}) {
+    if (day < days) break;
+    day -= days;
+    ++month;
+  }
+  char text[9];
+  std::snprintf(text, sizeof text, "2020%02d%02d", static_cast<int>(month), static_cast<int>(day + 1));
+  return text;
+}
+std::string DupGroupKey(Integer ARecNo) { return std::to_string(DupGroup(ARecNo)); }
+std::string DupNameGroup(Integer ARecNo) { return DupName(ARecNo) + "/" + DupGroupKey(ARecNo); }
+
+const TTableSpec& DuplicateKeys() {
+  static const TTableSpec spec{"duplicate keys",
+                               600,
+                               {{"NAME", 'C', 20}, {"GRP", 'N', 4}, {"BORN", 'D', 8}},
+                               [](TDbfFile* ATable, Byte* ARecord, Integer ARecNo) {
+                                 SetText(ATable, ARecord, "NAME", DupName(ARecNo));
+                                 SetNumber(ATable, ARecord, "GRP", DupGroup(ARecNo));
+                                 const std::string born = DupDate(ARecNo);
+                                 std::memcpy(ARecord + ATable->GetFieldInfo("BORN")->Offset, born.data(), born.size());
+                               },
+                               {{"NAME", "NAME", {}, DupName},
+                                {"UNAME", "NAME", {ixUnique}, DupName},
+                                {"DNAME", "NAME", {ixDescending}, DupName},
+                                {"GRP", "GRP", {}, DupGroupKey},
+                                {"UGRP", "GRP", {ixUnique}, DupGroupKey},
+                                {"DUGRP", "GRP", {ixUnique, ixDescending}, DupGroupKey},
+                                {"BORN", "DTOS(BORN)", {}, DupDate},
+                                {"UBORN", "DTOS(BORN)", {ixUnique}, DupDate},
+                                {"NAMEGRP", "UPPER(NAME)+STR(GRP,4)", {}, DupNameGroup},
+                                {"UNAMEGRP", "UPPER(NAME)+STR(GRP,4)", {ixUnique}, DupNameGroup}}};
+  return spec;
+}
+
+// The seeds' table of duplicate keys: its first 300 records under four of
+// its tags (a walk of every tag at each of hundreds of seeds).
+const TTableSpec& SeededDuplicateKeys() {
+  static const TTableSpec spec = [] {
+    TTableSpec s = DuplicateKeys();
+    s.Records = 300;
+    s.Tags.erase(std::remove_if(s.Tags.begin(), s.Tags.end(),
+                                [](const TTagSpec& ATag) {
+                                  for (const char* keep : {"NAME", "UNAME", "GRP", "UGRP"})
+                                    if (std::strcmp(ATag.Name, keep) == 0) return false;
+                                  return true;
+                                }),
+                 s.Tags.end());
+    return s;
+  }();
+  return spec;
+}
+
+void MakeTable(const TTempDir& ADir, const TTableSpec& ASpec) {
   const std::string name = ADir.File("t.dbf");
-  CreateTable(name, xBaseIV, {{"ID", 'N', 8}, {"NAME", 'C', 20}}, 201);
+  std::vector<TFieldSpec> fields = {{"ID", 'N', 8}};
+  fields.insert(fields.end(), ASpec.Fields.begin(), ASpec.Fields.end());
+  CreateTable(name, xBaseIV, fields, 201);
   TOwned<TDbfFile> table(OpenTableFile(name, pmExclusiveOpen));
-  table->OpenIndex("BYNAME", "NAME", true, {});
-  table->OpenIndex("BYID", "ID", true, {});
+  for (const TTagSpec& tag : ASpec.Tags) table->OpenIndex(tag.Name, tag.Expression, true, tag.Options);
   std::vector<Byte> record(static_cast<std::size_t>(table->RecordSize()));
-  for (Integer i = 1; i <= kRecords; ++i) {
+  for (Integer i = 1; i <= ASpec.Records; ++i) {
     table->InitRecord(record.data());
     SetNumber(table.get(), record.data(), "ID", i);
-    SetText(table.get(), record.data(), "NAME", "n" + std::to_string((i * 7919) % 1000));
+    ASpec.Fill(table.get(), record.data(), i);
     table->Insert(record.data());
   }
 }
@@ -73,30 +169,41 @@ std::vector<std::size_t> TreePages(const std::string& AMdx) {
 }
 
 // What the table shows with this index file: "raised" when the open or a
-// walk raised "Invalid index file", "whole" when each tag walks every
-// record both ways, else what went wrong.
-std::string Outcome(const TTempDir& ADir, const std::string& AMdx) {
+// walk raised "Invalid index file", "whole" when each tag (or the one named)
+// walks every record it must show both ways, else what went wrong.  A tag
+// shows each record once; a unique tag a record of each key once (which
+// one of several holding the key is not fixed: after edits it need not be
+// the first).
+std::string Outcome(const TTempDir& ADir, const TTableSpec& ASpec, const std::string& AMdx,
+                    TPagedFileMode AMode = pmReadOnly, const char* AOnly = nullptr) {
   WriteFileBytes(ADir.File("t.mdx"), AMdx);
+  const Integer records = ASpec.Records;
   try {
-    TOwned<TDbfFile> table(OpenTableFile(ADir.File("t.dbf"), pmReadOnly));
-    for (const char* tag : {"BYNAME", "BYID"}) {
-      TIndexFile* index = table->GetIndexByName(tag);
-      if (!index) return std::string("no tag ") + tag;
-      index->SelectTagByName(tag);
+    TOwned<TDbfFile> table(OpenTableFile(ADir.File("t.dbf"), AMode));
+    for (const TTagSpec& tag : ASpec.Tags) {
+      if (AOnly && std::strcmp(AOnly, tag.Name) != 0) continue;
+      TIndexFile* index = table->GetIndexByName(tag.Name);
+      if (!index) return std::string("no tag ") + tag.Name;
+      index->SelectTagByName(tag.Name);
+      std::set<std::string> keys;
+      for (Integer r = 1; r <= records; ++r) keys.insert(tag.Key(r));
+      const auto expected = static_cast<Integer>(tag.Unique() ? keys.size() : static_cast<std::size_t>(records));
       for (bool forward : {true, false}) {
         // Each record once: a walk that shows a record twice hides another.
-        std::vector<int> seen(kRecords + 1, 0);
+        std::vector<int> seen(static_cast<std::size_t>(records) + 1, 0);
+        std::set<std::string> shown;
         Integer steps = 0, distinct = 0;
         if (forward) index->First(); else index->Last();
-        while ((forward ? index->Next() : index->Prev()) && steps < 4 * kRecords) {
+        while ((forward ? index->Next() : index->Prev()) && steps < 4 * records) {
           const Integer recNo = index->GetPhysicalRecNo();
-          if (recNo < 1 || recNo > kRecords) return "record " + std::to_string(recNo) + " walked";
-          distinct += seen[static_cast<std::size_t>(recNo)]++ == 0;
+          if (recNo < 1 || recNo > records) return "record " + std::to_string(recNo) + " walked";
+          const bool fresh = tag.Unique() ? shown.insert(tag.Key(recNo)).second : true;
+          distinct += seen[static_cast<std::size_t>(recNo)]++ == 0 && fresh;
           ++steps;
         }
-        if (steps != kRecords || distinct != kRecords)
-          return std::string(tag) + (forward ? " forwards" : " backwards") + " walks " +
-                 std::to_string(distinct) + " records of " + std::to_string(kRecords) + " in " +
+        if (steps != expected || distinct != expected)
+          return std::string(tag.Name) + (forward ? " forwards" : " backwards") + " walks " + std::to_string(distinct) +
+                 (tag.Unique() ? " keys of " : " records of ") + std::to_string(expected) + " in " +
                  std::to_string(steps) + " entries";
       }
     }
@@ -125,7 +232,7 @@ std::size_t EntryAt(const std::string& AMdx, std::size_t ABlock, Integer AEntry)
   return BlockAt(static_cast<Int64>(ABlock)) + MdxPageLayout::HeaderSize + static_cast<std::size_t>(AEntry) * entrySize;
 }
 
-// A leaf page of the BYNAME tree (the last page listed is a leaf).
+// A leaf page of the first tag's tree.
 std::size_t SomeLeaf(const std::string& AMdx) {
   const auto* bytes = reinterpret_cast<const Byte*>(AMdx.data());
   for (std::size_t block : TreePages(AMdx)) {
@@ -139,90 +246,221 @@ std::size_t SomeLeaf(const std::string& AMdx) {
 }  // namespace
 
 TEST(DamagedIndexes, SeededDamageRaisesOrWalksEveryRecord) {
+  // Seeds land on a table of distinct keys and on one whose keys several
+  // records hold, under tags that hold every record and unique ones.
+  for (const TTableSpec* spec : {&DistinctKeys(), &SeededDuplicateKeys()}) {
+    SCOPED_TRACE(spec->What);
+    TTempDir dir;
+    MakeTable(dir, *spec);
+    const std::string pristine = ReadFileBytes(dir.File("t.mdx"));
+    ASSERT_EQ(Outcome(dir, *spec, pristine), "whole");
+    const std::vector<std::size_t> pages = TreePages(pristine);
+    ASSERT_GT(pages.size(), 4u);
+    const std::size_t leaf = SomeLeaf(pristine);
+    ASSERT_NE(leaf, 0u);
+
+    // The damages users met, as fixed rows.
+    struct TFixed {
+      const char* What;
+      std::string File;
+    };
+    std::vector<TFixed> fixed;
+    {
+      // A 32-bit 65535 written two bytes before a leaf: its entry count zeroed.
+      std::string f = pristine;
+      Put32(f, BlockAt(static_cast<Int64>(leaf)) - 2, 65535);
+      fixed.push_back({"leaf count zeroed by a 32-bit write", f});
+      f = pristine;
+      Put16(f, BlockAt(static_cast<Int64>(leaf)) + MdxPageLayout::Count, 0);
+      fixed.push_back({"leaf count zeroed", f});
+      f = pristine;
+      Put16(f, BlockAt(static_cast<Int64>(leaf)) + MdxPageLayout::Count, 65535);
+      fixed.push_back({"leaf count beyond its page", f});
+      f = pristine;
+      Put32(f, EntryAt(pristine, leaf, 0), 0xFFFFFFFF);
+      fixed.push_back({"entry naming record -1", f});
+      f = pristine;
+      Put32(f, EntryAt(pristine, leaf, 1), spec->Records + 1);
+      fixed.push_back({"entry naming a record past the table", f});
+      for (std::size_t cut : {512, 1024, 1536, 4096}) {
+        fixed.push_back({"cut by bytes", pristine.substr(0, pristine.size() - cut)});
+      }
+    }
+    for (const TFixed& row : fixed)
+      EXPECT_TRUE(Sound(Outcome(dir, *spec, row.File))) << row.What << ": " << Outcome(dir, *spec, row.File);
+
+    // Seeded damage.
+    int raised = 0, whole = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+      std::mt19937 random(seed);
+      std::string f = pristine;
+      const std::size_t block = pages[random() % pages.size()];
+      const std::size_t page = BlockAt(static_cast<Int64>(block));
+      // A page head (count and reserved bytes) or an entry (its number or key).
+      const std::size_t at = random() % 2 == 0
+                                 ? page + random() % MdxPageLayout::HeaderSize
+                                 : EntryAt(pristine, block, static_cast<Integer>(random() % 8)) + random() % 8;
+      std::string what;
+      switch (random() % 5) {
+        case 0:
+          f[at] = static_cast<char>(f[at] ^ (1 << (random() % 8)));
+          what = "bit flip";
+          break;
+        case 1: {
+          const Word values[] = {0, 0xFFFF, static_cast<Word>(random())};
+          Put16(f, at, values[random() % 3]);
+          what = "16-bit write";
+          break;
+        }
+        case 2: {
+          const DWord values[] = {0, 0xFFFF, 0xFFFFFFFF, static_cast<DWord>(random())};
+          Put32(f, at, values[random() % 4]);
+          what = "32-bit write";
+          break;
+        }
+        case 3:
+          f.resize(f.size() - (1 + random() % 6) * IndexBlockSize);
+          what = "cut by blocks";
+          break;
+        default:
+          f.resize(f.size() - 1 - random() % 3000);
+          what = "cut";
+          break;
+      }
+      const std::string outcome = Outcome(dir, *spec, f);
+      EXPECT_TRUE(Sound(outcome)) << "seed " << seed << " (" << what << " at " << at << "): " << outcome;
+      raised += outcome == "raised";
+      whole += outcome == "whole";
+    }
+    // Both answers occur: the damage reaches the trees.
+    EXPECT_GT(raised, 30);
+    EXPECT_GT(whole, 10);
+  }
+}
+
+namespace {
+
+// A leaf entry of a tag: its record and where the record's number lies.
+struct TLeafEntry {
+  Integer RecNo;
+  std::size_t At;
+};
+
+// The leaves of the named tag in the tree's order, with their entries.
+std::vector<std::vector<TLeafEntry>> TagLeaves(const std::string& AMdx, const std::string& ATag) {
+  const auto* bytes = reinterpret_cast<const Byte*>(AMdx.data());
+  std::vector<std::vector<TLeafEntry>> leaves;
+  const Integer tags = GetLE16(bytes + MdxHeader::TagsInUse);
+  for (Integer t = 0; t < tags; ++t) {
+    const char* name = AMdx.data() + MdxTagEntryAt(t) + MdxTagEntry::Name;
+    if (std::string(name, strnlen(name, MdxTagEntry::Name4Size)) != ATag) continue;
+    const std::size_t header = BlockAt(GetLE32(bytes + MdxTagEntryAt(t) + MdxTagEntry::HeaderPage));
+    const Integer entrySize = GetLE16(bytes + header + IndexTagHeader::EntrySize);
+    const Integer maxEntries = GetLE16(bytes + header + IndexTagHeader::MaxEntries);
+    std::function<void(Integer)> visit = [&](Integer ABlock) {
+      const std::size_t page = BlockAt(ABlock);
+      const Integer count = GetLE16(bytes + page + MdxPageLayout::Count);
+      auto at = [&](Integer AEntry) {
+        return page + MdxPageLayout::HeaderSize + static_cast<std::size_t>(AEntry) * entrySize +
+               MdxPageLayout::EntryRef;
+      };
+      if (count >= maxEntries || GetLE32(bytes + at(count)) == 0) {
+        leaves.emplace_back();
+        for (Integer e = 0; e < count; ++e)
+          leaves.back().push_back({static_cast<Integer>(GetLE32(bytes + at(e))), at(e)});
+        return;
+      }
+      for (Integer e = 0; e <= count; ++e) visit(static_cast<Integer>(GetLE32(bytes + at(e))));
+    };
+    visit(static_cast<Integer>(GetLE32(bytes + header + IndexTagHeader::Root)));
+  }
+  return leaves;
+}
+
+// Where an entry's damaged record number points.
+enum class TNamed { SameKeySameLeaf, SameKeyOtherLeaf, SameKeyNotInTag, OtherKeySameLeaf, OtherKeyOtherLeaf };
+
+const char* NamedText(TNamed ANamed) {
+  switch (ANamed) {
+    case TNamed::SameKeySameLeaf:
+      return "a record of the same key in the same leaf";
+    case TNamed::SameKeyOtherLeaf:
+      return "a record of the same key in another leaf";
+    case TNamed::SameKeyNotInTag:
+      return "a record of the same key the unique tag leaves out";
+    case TNamed::OtherKeySameLeaf:
+      return "a record of another key in the same leaf";
+    case TNamed::OtherKeyOtherLeaf:
+      return "a record of another key in another leaf";
+  }
+  return "";
+}
+
+// The first leaf entry of the tag whose record number can be damaged into
+// the kind of record asked for: the entry's place and the number to write
+// (0 when the tag has no such pair).
+std::pair<std::size_t, Integer> FindDamage(const std::vector<std::vector<TLeafEntry>>& ALeaves, const TTagSpec& ATag,
+                                           Integer ARecords, TNamed ANamed) {
+  std::set<Integer> inTag;
+  for (const auto& leaf : ALeaves)
+    for (const TLeafEntry& e : leaf) inTag.insert(e.RecNo);
+  for (std::size_t l = 0; l < ALeaves.size(); ++l) {
+    for (const TLeafEntry& e : ALeaves[l]) {
+      const std::string key = ATag.Key(e.RecNo);
+      if (ANamed == TNamed::SameKeyNotInTag) {
+        for (Integer r = 1; r <= ARecords; ++r)
+          if (inTag.count(r) == 0 && ATag.Key(r) == key) return {e.At, r};
+        continue;
+      }
+      const bool sameKey = ANamed == TNamed::SameKeySameLeaf || ANamed == TNamed::SameKeyOtherLeaf;
+      const bool sameLeaf = ANamed == TNamed::SameKeySameLeaf || ANamed == TNamed::OtherKeySameLeaf;
+      for (std::size_t m = 0; m < ALeaves.size(); ++m) {
+        if ((m == l) != sameLeaf) continue;
+        for (const TLeafEntry& other : ALeaves[m])
+          if (other.RecNo != e.RecNo && (ATag.Key(other.RecNo) == key) == sameKey) return {e.At, other.RecNo};
+      }
+    }
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
+// An entry's record number damaged into another record's: under a tag that
+// holds every record, one of the same key would show twice and hide the
+// record the entry named, so every walk of the key's entries raises; under
+// a unique tag the other record of the key shows in its place, which the
+// tag may hold after edits too (the walk is whole); a record of another key
+// raises as its key is checked.  Character, numeric, date and expression
+// keys, ascending and descending, walked by an exclusive and a shared open.
+TEST(DamagedIndexes, EntriesNamingAnotherRecordRaiseOrShowEveryRecord) {
+  const TTableSpec& spec = DuplicateKeys();
   TTempDir dir;
-  MakeTable(dir);
+  MakeTable(dir, spec);
   const std::string pristine = ReadFileBytes(dir.File("t.mdx"));
-  ASSERT_EQ(Outcome(dir, pristine), "whole");
-  const std::vector<std::size_t> pages = TreePages(pristine);
-  ASSERT_GT(pages.size(), 4u);
-  const std::size_t leaf = SomeLeaf(pristine);
-  ASSERT_NE(leaf, 0u);
-
-  // The damages users met, as fixed rows.
-  struct TFixed {
-    const char* What;
-    std::string File;
-  };
-  std::vector<TFixed> fixed;
-  {
-    // A 32-bit 65535 written two bytes before a leaf: its entry count zeroed.
-    std::string f = pristine;
-    Put32(f, BlockAt(static_cast<Int64>(leaf)) - 2, 65535);
-    fixed.push_back({"leaf count zeroed by a 32-bit write", f});
-    f = pristine;
-    Put16(f, BlockAt(static_cast<Int64>(leaf)) + MdxPageLayout::Count, 0);
-    fixed.push_back({"leaf count zeroed", f});
-    f = pristine;
-    Put16(f, BlockAt(static_cast<Int64>(leaf)) + MdxPageLayout::Count, 65535);
-    fixed.push_back({"leaf count beyond its page", f});
-    f = pristine;
-    Put32(f, EntryAt(pristine, leaf, 0), 0xFFFFFFFF);
-    fixed.push_back({"entry naming record -1", f});
-    f = pristine;
-    Put32(f, EntryAt(pristine, leaf, 1), kRecords + 1);
-    fixed.push_back({"entry naming a record past the table", f});
-    for (std::size_t cut : {512, 1024, 1536, 4096}) {
-      fixed.push_back({"cut by bytes", pristine.substr(0, pristine.size() - cut)});
+  ASSERT_EQ(Outcome(dir, spec, pristine), "whole");
+  int rows = 0;
+  for (const TTagSpec& tag : spec.Tags) {
+    const std::vector<std::vector<TLeafEntry>> leaves = TagLeaves(pristine, tag.Name);
+    ASSERT_GT(leaves.size(), 1u) << tag.Name;
+    const std::vector<TNamed> kinds =
+        tag.Unique() ? std::vector<TNamed>{TNamed::SameKeyNotInTag, TNamed::OtherKeySameLeaf, TNamed::OtherKeyOtherLeaf}
+                     : std::vector<TNamed>{TNamed::SameKeySameLeaf, TNamed::SameKeyOtherLeaf, TNamed::OtherKeySameLeaf,
+                                           TNamed::OtherKeyOtherLeaf};
+    for (TNamed named : kinds) {
+      SCOPED_TRACE(std::string(tag.Name) + ", an entry naming " + NamedText(named));
+      const auto [at, recNo] = FindDamage(leaves, tag, spec.Records, named);
+      ASSERT_NE(recNo, 0);
+      std::string f = pristine;
+      PutLE32(&f[at], static_cast<DWord>(recNo));
+      const char* expected = named == TNamed::SameKeyNotInTag ? "whole" : "raised";
+      for (TPagedFileMode mode : {pmExclusiveOpen, pmReadOnly}) {
+        EXPECT_EQ(Outcome(dir, spec, f, mode, tag.Name), expected) << (mode == pmReadOnly ? "shared" : "exclusive");
+        ++rows;
+      }
     }
   }
-  for (const TFixed& row : fixed) EXPECT_TRUE(Sound(Outcome(dir, row.File))) << row.What << ": " << Outcome(dir, row.File);
-
-  // Seeded damage.
-  int raised = 0, whole = 0;
-  for (unsigned seed = 1; seed <= 300; ++seed) {
-    std::mt19937 random(seed);
-    std::string f = pristine;
-    const std::size_t block = pages[random() % pages.size()];
-    const std::size_t page = BlockAt(static_cast<Int64>(block));
-    // A page head (count and reserved bytes) or an entry (its number or key).
-    const std::size_t at =
-        random() % 2 == 0 ? page + random() % MdxPageLayout::HeaderSize
-                          : EntryAt(pristine, block, static_cast<Integer>(random() % 8)) + random() % 8;
-    std::string what;
-    switch (random() % 5) {
-      case 0:
-        f[at] = static_cast<char>(f[at] ^ (1 << (random() % 8)));
-        what = "bit flip";
-        break;
-      case 1: {
-        const Word values[] = {0, 0xFFFF, static_cast<Word>(random())};
-        Put16(f, at, values[random() % 3]);
-        what = "16-bit write";
-        break;
-      }
-      case 2: {
-        const DWord values[] = {0, 0xFFFF, 0xFFFFFFFF, static_cast<DWord>(random())};
-        Put32(f, at, values[random() % 4]);
-        what = "32-bit write";
-        break;
-      }
-      case 3:
-        f.resize(f.size() - (1 + random() % 6) * IndexBlockSize);
-        what = "cut by blocks";
-        break;
-      default:
-        f.resize(f.size() - 1 - random() % 3000);
-        what = "cut";
-        break;
-    }
-    const std::string outcome = Outcome(dir, f);
-    EXPECT_TRUE(Sound(outcome)) << "seed " << seed << " (" << what << " at " << at << "): " << outcome;
-    raised += outcome == "raised";
-    whole += outcome == "whole";
-  }
-  // Both answers occur: the damage reaches the trees.
-  EXPECT_GT(raised, 30);
-  EXPECT_GT(whole, 10);
+  EXPECT_EQ(rows, 2 * (5 * 4 + 5 * 3));
 }
 
 // The fuzz input whose tag pages lie far past the end of the index file:

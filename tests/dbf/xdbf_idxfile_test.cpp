@@ -276,6 +276,35 @@ TEST(IndexFiles, UpdatesTouchOnlyChangedKeys) {
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{2, 1}));
 }
 
+// Which record of a key a unique tag holds: the first appended, and after
+// a rebuild the lowest record number; but an edit that takes the key's
+// record away leaves the key out (the others that hold it are not looked
+// for), and the next record given the key is the one the tag holds.  So no
+// rule names the record, and an entry naming another record of its key
+// cannot be told from one an edit left.
+TEST(IndexFiles, WhichRecordAUniqueTagHolds) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NAME", "UNAME", {ixUnique});
+  t.Add("a", 1);
+  t.Add("a", 2);
+  t.Add("b", 3);
+  EXPECT_EQ(WalkNames(t.Index), (std::vector<std::string>{"a=1", "b=3"}));
+  auto edit = [&](Integer ARecNo, const std::string& AName) {
+    std::vector<Byte> changed = t.Read(ARecNo);
+    SetText(t.Table, changed.data(), "NAME", AName);
+    EXPECT_TRUE(t.Index->UpdateKey(ARecNo, t.Read(ARecNo).data(), changed.data()));
+    t.Table->WriteRecord(ARecNo, changed.data());
+  };
+  edit(1, "c");
+  EXPECT_EQ(WalkNames(t.Index), (std::vector<std::string>{"b=3", "c=1"}));
+  edit(2, "d");
+  edit(2, "a");
+  edit(1, "a");
+  EXPECT_EQ(WalkNames(t.Index), (std::vector<std::string>{"a=2", "b=3"}));
+  t.Index->Rebuild("");
+  EXPECT_EQ(WalkNames(t.Index), (std::vector<std::string>{"a=1", "b=3"}));
+}
+
 TEST(IndexFiles, SearchKeys) {
   TIndexed t("t.mdx");
   t.Index->CreateTag("NAME", "NAME", {});
@@ -658,9 +687,12 @@ TEST(IndexFiles, NewProductionIndexOfADbaseSevenTable) {
   EXPECT_EQ(t.Index->IndexOfTag("NAME"), 0);
 }
 
-// A shared walk finds its place again by key and record number: a record
-// listed twice under one key (a damaged file) must not send it round.
-TEST(IndexFiles, SharedWalksOverARecordListedTwiceEnd) {
+// A walk that meets a record again under the key it showed it under looks in
+// the tree: a record listed twice under one key (a damaged number naming
+// another record of the key, which it hides) raises, in an exclusive and in
+// a shared walk (which finds its place again by key and record number and
+// must not be sent round by the second entry either), both ways.
+TEST(IndexFiles, WalksOverARecordListedTwiceUnderItsKeyRaise) {
   TIndexed t("t.ndx");
   t.Index->CreateTag("NAME", "", {});
   for (int i = 0; i < 40; ++i) t.Add("K", i);
@@ -676,21 +708,27 @@ TEST(IndexFiles, SharedWalksOverARecordListedTwiceEnd) {
   auto recNo = [&](Integer AIndex) { return leaf + P::HeaderSize + entrySize * AIndex + P::EntryRecNo; };
   const Integer count = static_cast<Integer>(GetLE32(leaf + P::Count));
   ASSERT_GE(count, 3);
+  const std::string sound = bytes;
   PutLE32(recNo(count - 1), GetLE32(recNo(count - 3)));
   WriteFileBytes(t.Index->FileName(), bytes);
-  t.Reopen(pmExclusiveOpen);
-  const std::vector<Integer> forward = WalkRecNos(t.Index), backward = WalkRecNosBackwards(t.Index);
-  ASSERT_EQ(forward.size(), 40u);
-  t.Reopen(pmReadOnly);
-  for (bool ahead : {true, false}) {
-    std::vector<Integer> walked;
-    if (ahead)
-      t.Index->First();
-    else
-      t.Index->Last();
-    while ((ahead ? t.Index->Next() : t.Index->Prev()) && walked.size() < 1000)
-      walked.push_back(t.Index->GetPhysicalRecNo());
-    if (!ahead) std::reverse(walked.begin(), walked.end());
-    EXPECT_EQ(walked, ahead ? forward : backward) << ahead;
+  for (TPagedFileMode mode : {pmExclusiveOpen, pmReadOnly}) {
+    t.Reopen(mode);
+    for (bool ahead : {true, false}) {
+      SCOPED_TRACE(std::string(mode == pmReadOnly ? "shared" : "exclusive") + (ahead ? ", forwards" : ", backwards"));
+      std::size_t walked = 0;
+      const std::string raised = Raised([&] {
+        if (ahead)
+          t.Index->First();
+        else
+          t.Index->Last();
+        while ((ahead ? t.Index->Next() : t.Index->Prev()) && walked < 1000) ++walked;
+      });
+      EXPECT_NE(raised.find("Invalid index file"), std::string::npos) << raised;
+      EXPECT_LT(walked, 40u);
+    }
   }
+  // The tag as it was walks whole.
+  WriteFileBytes(t.Index->FileName(), sound);
+  t.Reopen(pmExclusiveOpen);
+  EXPECT_EQ(WalkRecNos(t.Index).size(), 40u);
 }
