@@ -127,6 +127,29 @@ bool AsciiTextLess(std::string_view A, std::string_view B) {
   return A.size() < B.size();
 }
 
+// The first sixteen bytes of an ASCII text with small letters, as two
+// numbers whose first byte is the highest (zeros past the text's end).  Two
+// texts whose keys differ sort as their keys do: at the first byte that
+// differs either both texts have a byte, or the one that has ended is a
+// prefix of the other and comes first.  (A zero byte in a text ties with
+// the end, so equal keys compare the texts themselves.)
+struct TAsciiSortKey {
+  std::uint64_t High, Low;
+  void* Item;
+};
+
+std::uint64_t HighFirst(std::uint64_t W) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(W);
+  return W;
+}
+
+TAsciiSortKey AsciiSortKey(std::string_view S, void* AItem) {
+  const std::size_t n = S.size();
+  const std::uint64_t high = FoldAsciiWord(LoadWord(S.data(), n < 8 ? n : 8));
+  const std::uint64_t low = n > 8 ? FoldAsciiWord(LoadWord(S.data() + 8, n - 8 < 8 ? n - 8 : 8)) : 0;
+  return {HighFirst(high), HighFirst(low), AItem};
+}
+
 // Runs ABody between BeginUpdate and EndUpdate; EndUpdate runs when it
 // raises too.
 template <class F>
@@ -999,10 +1022,19 @@ void TStringList::SortItems(const TStringListSortCompare& ACompare) {
 void TStringList::SortByText() {
   // Without case, in the C locale, while no item holds a byte above 127:
   // the ASCII comparison of words of bytes, the same order.
+  // Each item's first sixteen bytes go beside it as its key, so that most
+  // comparisons read no text.
   if (!FCaseSensitive && FHighItems == 0 && AnsiComparesCodePoints()) {
-    std::stable_sort(FList.begin(), FList.end(), [](const TStringItem* A, const TStringItem* B) {
-      return AsciiTextLess(A->FString, B->FString);
+    std::vector<TAsciiSortKey> keyed;
+    keyed.reserve(FList.size());
+    for (TStringItem* item : FList) keyed.push_back(AsciiSortKey(item->FString, item));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const TAsciiSortKey& A, const TAsciiSortKey& B) {
+      if (A.High != B.High) return A.High < B.High;
+      if (A.Low != B.Low) return A.Low < B.Low;
+      return AsciiTextLess(static_cast<const TStringItem*>(A.Item)->FString,
+                           static_cast<const TStringItem*>(B.Item)->FString);
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i) FList[i] = static_cast<TStringItem*>(keyed[i].Item);
     return;
   }
   std::stable_sort(FList.begin(), FList.end(), [this](const TStringItem* A, const TStringItem* B) {

@@ -11,6 +11,7 @@
 // and 9223372046854774784 to 15 digits is 9.22337204685477E18.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <algorithm>
 #include <cstring>
@@ -525,6 +526,9 @@ struct TPatternShape {
   bool Thousands = false;
   std::size_t ExpPos = std::string_view::npos;  // position of "E"/"e"
   int ExpDigits = 0;
+  // Placeholders and points alone ("0.00", "#0.###"): no literal, thousand
+  // separator, quote or exponent.
+  bool Plain = false;
 };
 
 bool IsExponentAt(std::string_view S, std::size_t I) {
@@ -600,7 +604,13 @@ void ParsePattern(std::string_view AFormat, TParsedPattern& P) {
     }
   }
   P.Sections.emplace_back(start, AFormat.size() - start);
-  for (std::size_t i = 0; i < P.Sections.size(); ++i) P.Shapes.push_back(AnalyzeSection(P.Section(i)));
+  for (std::size_t i = 0; i < P.Sections.size(); ++i) {
+    const std::string_view section = P.Section(i);
+    TPatternShape shape = AnalyzeSection(section);
+    shape.Plain = shape.IntPlaceholders + shape.DecPlaceholders > 0 &&
+                  section.find_first_not_of("0#.") == std::string_view::npos;
+    P.Shapes.push_back(shape);
+  }
 }
 
 // Programs format with a few patterns over and over: the last ones read are
@@ -749,12 +759,128 @@ AnsiString FormatByPattern(const TParsedPattern& pattern, TDecimal AMagnitude, b
   return ANegative && ANonZero && index == 0 ? "-" + s : s;
 }
 
+// A magnitude of a plain section, most amounts ("0.00" of 0.01 up to 1E13):
+// the platform's digits worked out in integers.  Its value in extended
+// precision is the double's exact value rounded to 20 digits (a tie to
+// even), then to 17 half away from zero (ExtendedDecimal); the section cuts
+// those at its last placeholder, half away from zero.  The exact value times
+// 10^(19 - E), E the place of its first digit, is a double's 53-bit mantissa
+// times at most 10^21 over a power of two: within 128 bits.  Where the cut
+// falls within 14 digits this is also the cut of a shortest text of at most
+// 15 digits (DigitsToCut).  False, and nothing written, outside that range.
+bool PlainFixedText(const TPatternShape& AShape, double AMagnitude, bool ANegativeSign, char ADecimalSeparator,
+                    AnsiString& AOut) {
+  using u128 = unsigned __int128;
+  if (!(AMagnitude >= 0.01 && AMagnitude < 1e14) || AShape.IntPlaceholders > 32 || AShape.DecPlaceholders > 13)
+    return false;
+  static constexpr double kDoublePowers[] = {1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8,  1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+  static constexpr std::uint64_t kPowers[] = {1ull,
+                                              10ull,
+                                              100ull,
+                                              1000ull,
+                                              10000ull,
+                                              100000ull,
+                                              1000000ull,
+                                              10000000ull,
+                                              100000000ull,
+                                              1000000000ull,
+                                              10000000000ull,
+                                              100000000000ull,
+                                              1000000000000ull,
+                                              10000000000000ull,
+                                              100000000000000ull,
+                                              1000000000000000ull,
+                                              10000000000000000ull,
+                                              100000000000000000ull,
+                                              1000000000000000000ull,
+                                              10000000000000000000ull};
+  auto power = [](int AExponent) -> u128 {  // 10^AExponent, 0 <= AExponent <= 38
+    return AExponent < 20 ? u128(kPowers[AExponent]) : u128(kPowers[19]) * kPowers[AExponent - 19];
+  };
+  // The first digit's place, nearly: the loop below settles it.
+  int e = -2;
+  while (e < 13 && AMagnitude >= kDoublePowers[e + 2]) ++e;
+  std::uint64_t bits;
+  std::memcpy(&bits, &AMagnitude, sizeof bits);
+  const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+  const int shift = 1075 - static_cast<int>(bits >> 52);  // the magnitude is mantissa / 2^shift, 6 <= shift <= 59
+  const u128 low20 = power(19), high20 = power(20);
+  u128 q, rest;
+  for (;;) {
+    const u128 p = u128(mantissa) * power(19 - e);
+    q = p >> shift;
+    rest = p & ((u128(1) << shift) - 1);
+    if (q < low20 && e > -3) {
+      --e;
+    } else if (q >= high20) {
+      ++e;
+    } else {
+      break;
+    }
+  }
+  if (e < -2 || e > 13) return false;
+  // 20 digits, a tie to even; then 17, half away from zero.
+  const u128 half = u128(1) << (shift - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  if (q == high20) {
+    q = low20;
+    ++e;
+  }
+  std::uint64_t digits17 = static_cast<std::uint64_t>((q + 500) / 1000);
+  if (digits17 == kPowers[17]) {
+    digits17 = kPowers[16];
+    ++e;
+  }
+  const int keep = e + 1 + AShape.DecPlaceholders;  // digits before the cut
+  if (keep > 14) return false;
+  std::uint64_t scaled = 0;  // the magnitude in units of the last placeholder, rounded
+  if (keep >= 0) {
+    const std::uint64_t unit = kPowers[17 - keep];
+    scaled = (digits17 + unit / 2) / unit;
+  }
+  // Lay out: the whole part without leading zeros (but the placeholders'
+  // zeros), the decimals down to the last "0" and past it while not zero
+  // (all kept where a value rounded away to zero).
+  char buf[80];
+  char* p = buf;
+  if (ANegativeSign) *p++ = '-';
+  const std::uint64_t unitDigits = kPowers[AShape.DecPlaceholders];
+  std::uint64_t whole = scaled / unitDigits;
+  char wholeDigits[20];
+  int wholeCount = 0;
+  for (; whole != 0; whole /= 10) wholeDigits[wholeCount++] = static_cast<char>('0' + whole % 10);
+  for (int i = wholeCount; i < AShape.MinIntDigits; ++i) *p++ = '0';
+  while (wholeCount > 0) *p++ = wholeDigits[--wholeCount];
+  int decimals = AShape.DecPlaceholders;
+  std::uint64_t part = scaled % unitDigits;
+  if (scaled != 0)
+    while (decimals > AShape.MinDecimals && part % 10 == 0) {
+      part /= 10;
+      --decimals;
+    }
+  if (decimals > 0) {
+    *p++ = ADecimalSeparator;
+    for (int i = decimals; i-- > 0; part /= 10) p[i] = static_cast<char>('0' + part % 10);
+    p += decimals;
+  }
+  AOut.assign(buf, p);
+  return true;
+}
+
 }  // namespace
 
 AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatSettings& AFS) {
   if (std::isnan(AValue)) RaiseNew<EInvalidOp>(RtlMsg::SInvalidOp);
   if (std::isinf(AValue)) return SpecialText(AValue);
   const double magnitude = std::fabs(AValue);
+  const TParsedPattern& pattern = ParsedPattern(AFormat);
+  const std::size_t index = AValue < 0 && pattern.Sections.size() >= 2 ? 1 : 0;
+  if (AValue != 0 && pattern.Shapes[index].Plain) {
+    AnsiString text;
+    if (PlainFixedText(pattern.Shapes[index], magnitude, AValue < 0 && index == 0, AFS.DecimalSeparator, text))
+      return text;
+  }
   const TDecimal shortest = AValue == 0 ? TDecimal() : decimals::OfShortest(magnitude);
   // The general form, of the value in extended precision.
   auto general = [&] {
@@ -765,8 +891,6 @@ AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatS
     }
     return GeneralText(AValue, 15, AFS.DecimalSeparator, true);
   };
-  const TParsedPattern& pattern = ParsedPattern(AFormat);
-  const std::size_t index = AValue < 0 && pattern.Sections.size() >= 2 ? 1 : 0;
   const TPatternShape& shape = pattern.Shapes[AValue == 0 ? 0 : index];
   const bool exponentForm = shape.ExpPos != std::string_view::npos;
   // From 1E17 on the platform gives up the pattern for the general form.

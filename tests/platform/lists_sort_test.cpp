@@ -70,6 +70,30 @@ TEST(StringListSort, ShortKeysAndTiesKeepTheirOrder) {
   EXPECT_EQ(ties, (std::vector<std::string>{"ABC", "abc", "aBc", "Abc"}));
 }
 
+TEST(StringListSort, TextsAlikeInTheirFirstSixteenBytesAndZeroBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::string> items = {
+      "abcdefghijklmnop", "abcdefghijklmnopq", "ABCDEFGHIJKLMNOP", "abcdefghijklmno", "abcdefghijklmno\0"s,
+      "abcdefgh",         "abcdefgh\0"s,       "abcdefgh\0a"s,     "abcdefghIJKLMNOPa", "abcdefghijklmnoQ",
+      "",                 "\0"s,               "a\0b"s,            "a",                 "abcdefghijklmnopA",
+      "abcdefghijklmnoP", "abcdefghijklmnop\0"s};
+  EXPECT_EQ(Sorted(items), ExpectedOrder(items));
+  // Random texts of a few letters and zero bytes after common prefixes of
+  // seven to seventeen bytes, many equal but for case.
+  const std::string alphabet("aAbB\0zZ@[", 9);
+  std::mt19937 random(777);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) {
+      std::string s = std::string("prefix_of_a_text_").substr(0, 7 + random() % 11);
+      const int length = static_cast<int>(random() % 6);
+      for (int j = 0; j < length; ++j) s += alphabet[random() % alphabet.size()];
+      texts.push_back(s);
+    }
+    ASSERT_EQ(Sorted(texts), ExpectedOrder(texts)) << "round " << round;
+  }
+}
+
 TEST(StringListSort, AnItemAboveAsciiTakesTheGeneralComparison) {
   const std::vector<std::string> items = {"line2", "Жук", "LINE1", "ёж", "a\xE9", "zebra", "Zero"};
   EXPECT_EQ(Sorted(items), ExpectedOrder(items));

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
@@ -301,6 +303,61 @@ TEST(SysUtilsFloats, FormatFloatTakesTheValueInExtendedPrecision) {
     ++count;
   }
   EXPECT_EQ(count, 105);
+}
+
+// A section of placeholders alone ("0.00", "#.##") is laid out by a short
+// road; an empty quotation ("0.00\"\"") writes nothing but sends the same
+// pattern down the general road.  The two agree over the values amounts
+// take: cents, ties and near ties at the cut, sums of products as a program
+// makes them, binary fractions, neighbours of powers of ten, random bits
+// from 0.001 to 1E15, negative and positive.
+TEST(SysUtilsFloats, FormatFloatPlainPatternsTakeTheGeneralRoadsDigits) {
+  const char* patterns[] = {"0.00",  "0",     "#",     "0.#",   "#.##",  "000.000", "0.0000000000000",
+                            "00000", "#.00",  ".00",   "0.",    "0.###", "0.00;0.00", "#0.0#;#",
+                            "0.0000000", "##0.00000000000", "0.000000000000"};
+  std::vector<double> values;
+  for (int i = 1; i <= 500; ++i) {
+    values.push_back(i * 1.37 + 0.25);
+    values.push_back(i * 0.01);
+    values.push_back(i * 0.005);
+    values.push_back(i * 0.0005 + 1000);
+    values.push_back(i / 1024.0);
+    values.push_back(i * 123456.789 / 7);
+  }
+  for (int k = -3; k <= 15; ++k) {
+    const double p = std::pow(10.0, k);
+    for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), p * 0.995, p * 0.9995, p * 0.5,
+                     p * 0.05, p * 9.999999999999})
+      values.push_back(v);
+  }
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  while (values.size() < 6000) {
+    // Exponents from 2^-10 to 2^50.
+    const std::uint64_t bits = (next() & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1013 + next() % 61) << 52);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  TFormatSettings fs = DefaultFormatSettings();
+  fs.DecimalSeparator = ',';
+  int count = 0;
+  for (const char* pattern : patterns) {
+    std::string general;
+    for (const char* c = pattern; *c; ++c) general += *c == ';' ? std::string("\"\";") : std::string(1, *c);
+    general += "\"\"";
+    for (double v : values)
+      for (double x : {v, -v}) {
+        ASSERT_EQ(FormatFloat(pattern, x, fs), FormatFloat(general, x, fs)) << pattern << " " << Bits(x);
+        ++count;
+      }
+  }
+  EXPECT_EQ(count, 6000 * 2 * 17);
 }
 
 namespace {
