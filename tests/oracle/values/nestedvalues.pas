@@ -40,6 +40,22 @@ begin
     Result := B;
 end;
 
+// The same with the routine's address written out (the platform takes no @ of the function inside itself).
+function A2(K: Integer; X1, X2, X3, X4, X5: TIntFunc): Integer;
+
+  function B2: Integer;
+  begin
+    K := K - 1;
+    Result := A2(K, B2, X1, X2, X3, X4);
+  end;
+
+begin
+  if K <= 0 then
+    Result := X4() + X5()
+  else
+    Result := B2;
+end;
+
 function F0: Integer;
 begin
   Result := 0;
@@ -205,6 +221,7 @@ var
 begin
   for I := 0 to 10 do
     Print('man or boy ' + IntToStr(I) + ': ' + IntToStr(A(I, F1, Fn1, Fn1, F1, F0)));
+  Print('man or boy, with @: ' + IntToStr(A2(10, F1, Fn1, Fn1, F1, F0)));
   T := 0;
   Collect(3, T, NoStep);
   Print('collect: total ' + IntToStr(T));
