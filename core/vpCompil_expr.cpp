@@ -557,6 +557,12 @@ TIdentObject* TVpCompiler::ParseDesignatorName(TVpCustomProc* AScope, bool AAddr
       if (proc && (AAddress || value)) {
         auto* address = new TAdresExpression(this);
         address->Value = ObjectToAddress(proc);
+        // A nested routine's value takes the calls of the routines around
+        // it that run, whose calls are marked from now on.
+        if (proc->Enclosing() && proc->ClassType() == TMoProc::StaticClass()) {
+          address->Nested = proc;
+          for (TVpCustomProc* e = proc->Enclosing(); e; e = e->Enclosing()) e->NestedValues = true;
+        }
         r = address;
         Next();
       } else if (proc) {

@@ -156,6 +156,34 @@ class TCallFrame {
   Byte FSaved = 0;
 };
 
+// The calls that a nested routine's value took, put in place around a call
+// through it: the locals of each routine around it take the values of the
+// call that took the value (saved on the compiler's SavedLocals stack while
+// later calls run), and their own values come back when the call through
+// the value ends, its changes going to where the taken call is saved.
+// Raises EAccessViolation when a call that took the value has ended.
+class TNestedCall {
+ public:
+  TNestedCall(TVpCustomProc* ARoutine, const Variant& AValue);
+  ~TNestedCall() { Release(); }
+  TNestedCall(const TNestedCall&) = delete;
+  TNestedCall& operator=(const TNestedCall&) = delete;
+
+ private:
+  void Hold(TVpCustomProc* AProc, Integer AIndex);
+  void Release();
+  // A routine whose locals hold call Call; Own: where their own values
+  // are; Held, HeldAt: the call they held and where it was saved before.
+  struct TSwap {
+    TVpCustomProc* Proc;
+    Integer Call;
+    std::size_t Own;
+    Integer Held;
+    std::size_t HeldAt;
+  };
+  std::vector<TSwap> FSwaps;
+};
+
 // The argument values of one call: every argument is evaluated before
 // anything of the callee is saved, reset or written.  A few are kept in the
 // object itself (on the C++ stack of the call), more on the compiler's
@@ -942,9 +970,18 @@ class TVpCustomProc : public TIdentObject {
   bool Implemented = false;
   bool IsConstructor = false;
   bool IsFunction = false;
+  // A routine nested in this one (at any depth) is taken as a value: the
+  // calls of this one are marked while they run (RunMarked) and saved with
+  // their marks, so that a call through the value finds the call that took
+  // it (vp_detail::TNestedCall).
+  bool NestedValues = false;
+  // The script routine this one is nested in (nil for one that is not).
+  TVpCustomProc* Enclosing() const;
 
  private:
   friend class vp_detail::TCallFrame;
+  friend class vp_detail::TNestedCall;
+  friend class TAdresExpression;
   friend class vp_detail::TIntRoutine;
   friend class TProcCaller;
   // Gathered at the first call after the compilation: the locals that
@@ -981,6 +1018,21 @@ class TVpCustomProc : public TIdentObject {
   // looked for; owned.
   vp_detail::TIntRoutine* FIntCode = nullptr;
   signed char FIntState = -1;
+  // The marks of the running calls of a routine with NestedValues, the
+  // first call first: a serial, and where the call's locals are saved while
+  // the locals hold another call's (kNotSaved while they hold its own, or
+  // when they were saved in a form a value's call cannot put back).
+  struct TCallMark {
+    std::uint64_t Serial;
+    std::size_t SavedAt;
+  };
+  static constexpr std::size_t kNotSaved = ~std::size_t{0};
+  std::vector<TCallMark> FCalls;
+  std::uint64_t FCallSerial = 0;
+  // The call whose values the locals hold (-1: no call that runs).
+  Integer FHeldCall = -1;
+  // Execute of a routine with NestedValues: RunBody inside a mark.
+  void RunMarked(Variant& AResult);
 };
 
 // A routine written in a script; owns its statement block.
@@ -1044,6 +1096,9 @@ class TPointerProc : public TMoProc {
   // Instance holds (0: nil).
   bool Bound = false;
   Int64 Instance = 0;
+  // A nested routine's value as a whole, with the calls it takes
+  // (TAdresExpression::TakeNested); Empty for other values.
+  Variant Frames;
 
  private:
   TVpCustomProc* Describer();
@@ -1177,8 +1232,12 @@ class TAdresExpression : public TIdentObject {
   void Evaluate(Variant& AResult) override;
   bool IsAssigned() const;
   TIdentObject* InstanceExpr = nullptr;
+  // A nested routine (Value's): the value takes the calls of the routines
+  // around it that run.
+  TVpCustomProc* Nested = nullptr;
 
  private:
+  void TakeNested(Variant& AResult);
   TRefProc* FBinding = nullptr;
 };
 
@@ -1261,6 +1320,8 @@ class TProcCaller : public TIdentObject {
   // The call of P with staged arguments (AInstance: the object evaluated
   // for the call, when AHaveInstance).
   void CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
+  // A call through a nested routine's value (FPointer's).
+  void CallNested(Variant& AResult);
   // The method that dispatch by name chooses for the object at AAddress.
   TVpCustomProc* Dispatch(Int64 AAddress);
   // The call of P (the callee or the method dispatch chose).

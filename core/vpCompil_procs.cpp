@@ -116,14 +116,18 @@ void TVpCustomProc::BeforeDestruction() {
 }
 
 void TVpCustomProc::Execute(Variant& AResult) {
-  RunBody(AResult);
+  if (NestedValues) [[unlikely]]
+    RunMarked(AResult);
+  else
+    RunBody(AResult);
   if (Compiler->Pending.IsSet()) [[unlikely]]
     Compiler->Pending.Throw();
 }
 
 // (Inline here, where the calls are.)
 [[gnu::always_inline]] inline void TVpCustomProc::Run(Variant& AResult) {
-  if (FRunsBody < 0) FRunsBody = ClassType() == TMoProc::StaticClass();
+  // (A routine whose calls are marked runs as Execute.)
+  if (FRunsBody < 0) FRunsBody = ClassType() == TMoProc::StaticClass() && !NestedValues;
   if (FRunsBody)
     RunBody(AResult);
   else
@@ -174,6 +178,34 @@ void TVpCustomProc::RunBody(Variant& AResult) {
   } else
     AResult.Clear();
   if (Compiler->OnAfterCallProc) Compiler->OnAfterCallProc(this);
+}
+
+// A routine whose nested routines are taken as values marks each of its
+// calls while it runs: a value taken in the call names the call by its place
+// among the running ones and its serial, which tells whether the call still
+// runs; the mark says where the call's locals are saved while another call
+// holds them (TCallFrame::SaveAll, vp_detail::TNestedCall).
+void TVpCustomProc::RunMarked(Variant& AResult) {
+  struct TMark {
+    TVpCustomProc* P;
+    std::size_t Index;
+    explicit TMark(TVpCustomProc* AProc) : P(AProc), Index(AProc->FCalls.size()) {
+      P->FCalls.push_back({++P->FCallSerial, kNotSaved});
+      P->FHeldCall = static_cast<Integer>(Index);
+    }
+    ~TMark() {
+      // The locals hold the values of no running call until the frame of
+      // the call below (if any) puts that call's back.
+      P->FCalls.resize(Index);
+      P->FHeldCall = -1;
+    }
+  } mark(this);
+  RunBody(AResult);
+}
+
+TVpCustomProc* TVpCustomProc::Enclosing() const {
+  TVpCustomProc* owner = OwnerProc;
+  return owner && owner->ClassType() == TMoProc::StaticClass() ? owner : nullptr;
 }
 
 Integer TVpCustomProc::ParamCount() { return static_cast<Integer>(Params.size()); }
@@ -234,7 +266,9 @@ bool TVpCustomProc::GatherLocalsOnce() {
   }
   FLocalsGathered = true;
   FNothingToReset = FResettable.empty();
-  FPlainFrame = FOtherLocals.empty();
+  // A routine whose calls are marked saves them through SaveAll, which
+  // keeps the marks.
+  FPlainFrame = FOtherLocals.empty() && !NestedValues;
   return true;
 }
 
@@ -316,6 +350,7 @@ void TPointerProc::SetValue(const Variant& AValue) {
     RestoreValue(TProcValue::Normal(AValue));
     return;
   }
+  Frames.Clear();
   if (AValue.IsEmpty() || AValue.IsNull() || AValue.AsInt64() == 0) {
     Target = nullptr;
     Instance = 0;
@@ -331,6 +366,7 @@ void TPointerProc::SetValue(const Variant& AValue) {
     Target = other->Target;
     Instance = other->Instance;
     Bound = other->Bound;
+    Frames = other->Frames;
   } else {
     Target = proc;
     Instance = 0;
@@ -341,10 +377,17 @@ void TPointerProc::SetValue(const Variant& AValue) {
 Variant TProcValue::Normal(const Variant& AValue) {
   if (AValue.IsEmpty() || AValue.IsNull()) return Variant(Int64(0));
   if (AValue.IsArray()) {
-    // A routine and the object it runs on, each checked.
-    if (VarArrayHighBound(AValue, 1) - VarArrayLowBound(AValue, 1) != 1)
-      RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
-    Int64 low = VarArrayLowBound(AValue, 1);
+    // A routine and the object it runs on, each checked; a nested routine
+    // and the calls it reads (TAdresExpression::TakeNested).
+    const Int64 low = VarArrayLowBound(AValue, 1);
+    const Int64 count = VarArrayHighBound(AValue, 1) - low + 1;
+    if (count >= 4 && count % 2 == 0 && AValue.GetElement(low + 1).AsInt64() == 0) {
+      auto* routine = static_cast<TVpCustomProc*>(
+          ObjectFromAddress(AValue.GetElement(low).AsInt64(), TVpCustomProc::StaticClass()));
+      if (!routine) return Variant(Int64(0));
+      return AValue;
+    }
+    if (count != 2) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
     auto* routine = static_cast<TVpCustomProc*>(
         ObjectFromAddress(AValue.GetElement(low).AsInt64(), TVpCustomProc::StaticClass()));
     if (!routine) return Variant(Int64(0));
@@ -385,11 +428,25 @@ bool TProcValueCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 void TPointerProc::SaveValue(Variant& ASaved) {
+  if (!Frames.IsEmpty()) {
+    ASaved = Frames;
+    return;
+  }
   Int64 target = ObjectToAddress(Target);
   ASaved = Bound ? VarArrayOf({Variant(target), Variant(Instance)}) : Variant(target);
 }
 
 void TPointerProc::RestoreValue(const Variant& ASaved) {
+  Frames.Clear();
+  if (ASaved.IsArray() && VarArrayHighBound(ASaved, 1) - VarArrayLowBound(ASaved, 1) >= 3) {
+    // A nested routine's value.
+    Target = static_cast<TVpCustomProc*>(ObjectFromAddress(ASaved.GetElement(VarArrayLowBound(ASaved, 1)).AsInt64(),
+                                                           TVpCustomProc::StaticClass()));
+    Instance = 0;
+    Bound = false;
+    if (Target) Frames = ASaved;
+    return;
+  }
   bool bound = ASaved.IsArray();
   Target = static_cast<TVpCustomProc*>(
       ObjectFromAddress((bound ? ASaved.GetElement(0) : ASaved).AsInt64(), TVpCustomProc::StaticClass()));
@@ -399,6 +456,12 @@ void TPointerProc::RestoreValue(const Variant& ASaved) {
 
 void TPointerProc::Execute(Variant& AResult) {
   if (!Target) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  if (!Frames.IsEmpty()) {
+    const Variant frames = Frames;
+    vp_detail::TNestedCall calls(Target, frames);
+    Target->Execute(AResult);
+    return;
+  }
   if (Bound && Target->SelfIdent) {
     vp_detail::CheckedObject(Instance);
     Target->SelfIdent->SetValue(Instance);
@@ -448,6 +511,8 @@ void TAdresExpression::BeforeDestruction() {
 
 void TAdresExpression::Evaluate(Variant& AResult) {
   if (!InstanceExpr) {
+    if (Nested) [[unlikely]]
+      return TakeNested(AResult);
     AResult = Value;
     return;
   }
@@ -477,23 +542,54 @@ void TAdresExpression::Evaluate(Variant& AResult) {
   AResult = ObjectToAddress(ref);
 }
 
+// A nested routine's value: [routine, 0], then for each routine around it,
+// from the nearest out, the call whose locals it reads: its place among the
+// running calls and its serial (-1 and 0 when none runs).
+void TAdresExpression::TakeNested(Variant& AResult) {
+  std::vector<Variant> items{Value, Variant(Int64(0))};
+  for (TVpCustomProc* e = Nested->Enclosing(); e; e = e->Enclosing()) {
+    const Integer held = e->FHeldCall;
+    const bool runs = held >= 0 && static_cast<std::size_t>(held) < e->FCalls.size();
+    items.emplace_back(runs ? held : Integer(-1));
+    items.emplace_back(runs ? static_cast<Int64>(e->FCalls[static_cast<std::size_t>(held)].Serial) : Int64(0));
+  }
+  AResult = VarArrayOf(items);
+}
+
 bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
 
 // --- Calls --------------------------------------------------------------------------------
 
 void vp_detail::TCallFrame::SaveAll() {
-  TSavedValues& stack = FProc->Compiler->SavedLocals;
+  TVpCustomProc* p = FProc;
+  TSavedValues& stack = p->Compiler->SavedLocals;
   FBase = stack.Top;
+  // A routine whose calls are marked: two more slots, for the call whose
+  // values the locals held and where that call was saved before.
+  const std::size_t marks = p->NestedValues ? 2 : 0;
   Variant* slot;
-  if (FProc->GatherLocals()) {
+  if (p->GatherLocals()) {
     FSaved = 2;
-    slot = stack.Room(FBase, FProc->FPlainLocals.size() + FProc->FOtherLocals.size());
-    for (TIdentObject* local : FProc->FPlainLocals) *slot++ = local->Value;
-    for (TIdentObject* local : FProc->FOtherLocals) local->SaveValue(*slot++);
+    slot = stack.Room(FBase, p->FPlainLocals.size() + p->FOtherLocals.size() + marks);
+    for (TIdentObject* local : p->FPlainLocals) *slot++ = local->Value;
+    for (TIdentObject* local : p->FOtherLocals) local->SaveValue(*slot++);
   } else {
     FSaved = 3;
-    slot = stack.Room(FBase, FProc->Locals.List().size());
-    for (TIdentObject* local : FProc->Locals.List()) local->SaveValue(*slot++);
+    slot = stack.Room(FBase, p->Locals.List().size() + marks);
+    for (TIdentObject* local : p->Locals.List()) local->SaveValue(*slot++);
+  }
+  if (marks != 0) {
+    const Integer held = p->FHeldCall;
+    slot[0] = held;
+    slot[1] = Int64(-1);
+    if (held >= 0 && static_cast<std::size_t>(held) < p->FCalls.size()) {
+      std::size_t& at = p->FCalls[static_cast<std::size_t>(held)].SavedAt;
+      slot[1] = at == TVpCustomProc::kNotSaved ? Int64(-1) : static_cast<Int64>(at);
+      // Saved in the other order (while the compilation runs) the values
+      // cannot be put back by a value's call.
+      at = FSaved == 2 ? FBase : TVpCustomProc::kNotSaved;
+    }
+    slot += 2;
   }
   stack.Top = slot - stack.At(0);
 }
@@ -517,7 +613,97 @@ void vp_detail::TCallFrame::RestoreAll() {
   } else {
     restore(FProc->Locals.List());
   }
+  if (TVpCustomProc* p = FProc; p->NestedValues) {
+    const Integer held = saved[0].AsInteger();
+    const Int64 at = saved[1].AsInt64();
+    saved[0].Clear();
+    saved[1].Clear();
+    p->FHeldCall = held;
+    if (held >= 0 && static_cast<std::size_t>(held) < p->FCalls.size())
+      p->FCalls[static_cast<std::size_t>(held)].SavedAt = at < 0 ? TVpCustomProc::kNotSaved : static_cast<std::size_t>(at);
+  }
   stack.Top = FBase;
+}
+
+// --- Calls through nested routines' values -----------------------------------------------
+
+vp_detail::TNestedCall::TNestedCall(TVpCustomProc* ARoutine, const Variant& AValue) {
+  const Int64 low = VarArrayLowBound(AValue, 1);
+  const Int64 high = VarArrayHighBound(AValue, 1);
+  // Every call the value took must still run, and be held by the locals or
+  // saved where its values can be put back.
+  auto call = [&](TVpCustomProc* AEnclosing, Int64 AAt) -> Integer {
+    if (AAt + 1 > high) return -1;
+    const Int64 index = AValue.GetElement(AAt).AsInt64();
+    if (index < 0 || static_cast<std::size_t>(index) >= AEnclosing->FCalls.size() || !AEnclosing->GatherLocals())
+      return -1;
+    const TVpCustomProc::TCallMark& mark = AEnclosing->FCalls[static_cast<std::size_t>(index)];
+    if (mark.Serial != static_cast<std::uint64_t>(AValue.GetElement(AAt + 1).AsInt64())) return -1;
+    if (index != AEnclosing->FHeldCall && mark.SavedAt == TVpCustomProc::kNotSaved) return -1;
+    return static_cast<Integer>(index);
+  };
+  Int64 at = low + 2;
+  for (TVpCustomProc* e = ARoutine->Enclosing(); e; e = e->Enclosing(), at += 2)
+    if (call(e, at) < 0) RaiseNew<EAccessViolation>(Format(VpMsg::SNestedCallEnded, {ARoutine->Name.str()}));
+  try {
+    at = low + 2;
+    for (TVpCustomProc* e = ARoutine->Enclosing(); e; e = e->Enclosing(), at += 2)
+      if (const Integer index = call(e, at); index != e->FHeldCall) Hold(e, index);
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+// The locals of AProc take the values of its call AIndex; their own values
+// are saved above the top of the stack, where the call they belonged to is
+// found meanwhile.
+void vp_detail::TNestedCall::Hold(TVpCustomProc* AProc, Integer AIndex) {
+  TSavedValues& stack = AProc->Compiler->SavedLocals;
+  const std::vector<TIdentObject*>& plain = AProc->FPlainLocals;
+  const std::vector<TIdentObject*>& other = AProc->FOtherLocals;
+  TSwap swap{AProc, AIndex, stack.Top, AProc->FHeldCall, TVpCustomProc::kNotSaved};
+  Variant* slot = stack.Room(swap.Own, plain.size() + other.size());
+  for (TIdentObject* local : plain) *slot++ = local->Value;
+  for (TIdentObject* local : other) local->SaveValue(*slot++);
+  stack.Top = swap.Own + plain.size() + other.size();
+  if (swap.Held >= 0) {
+    std::size_t& heldAt = AProc->FCalls[static_cast<std::size_t>(swap.Held)].SavedAt;
+    swap.HeldAt = heldAt;
+    heldAt = swap.Own;
+  }
+  AProc->FHeldCall = AIndex;
+  FSwaps.push_back(swap);
+  const Variant* from = stack.At(AProc->FCalls[static_cast<std::size_t>(AIndex)].SavedAt);
+  for (TIdentObject* local : plain) local->Value = *from++;
+  for (TIdentObject* local : other) local->RestoreValue(*from++);
+}
+
+// The values of each call held go back to where it is saved, and the locals
+// take their own values again (also when the call raised).
+void vp_detail::TNestedCall::Release() {
+  while (!FSwaps.empty()) {
+    const TSwap swap = FSwaps.back();
+    FSwaps.pop_back();
+    TVpCustomProc* p = swap.Proc;
+    TSavedValues& stack = p->Compiler->SavedLocals;
+    Variant* to = stack.At(p->FCalls[static_cast<std::size_t>(swap.Call)].SavedAt);
+    for (TIdentObject* local : p->FPlainLocals) *to++ = local->Value;
+    for (TIdentObject* local : p->FOtherLocals) local->SaveValue(*to++);
+    Variant* saved = stack.At(swap.Own);
+    for (TIdentObject* local : p->FPlainLocals) local->Value = std::move(*saved++);
+    for (TIdentObject* local : p->FOtherLocals) {
+      try {
+        local->RestoreValue(*saved);
+      } catch (...) {
+        // A value that no longer converts stays as the call left it.
+      }
+      (saved++)->Clear();
+    }
+    stack.Top = swap.Own;
+    p->FHeldCall = swap.Held;
+    if (swap.Held >= 0) p->FCalls[static_cast<std::size_t>(swap.Held)].SavedAt = swap.HeldAt;
+  }
 }
 
 namespace {
@@ -979,6 +1165,9 @@ void TProcCaller::Evaluate(Variant& AResult) {
   TVpCustomProc* p = Callee;
   // The instance is evaluated once: before the arguments when the method is
   // chosen by it, after them otherwise.
+  // A nested routine's value runs on the calls that took it.
+  if (FPointer && !FPointer->Frames.IsEmpty()) [[unlikely]]
+    return CallNested(AResult);
   Variant instance;
   bool haveInstance = false;
   if (FPointer) {
@@ -1124,6 +1313,57 @@ void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveIns
     P->SelfIdent->SetValue(AInstance);
   }
   Run(P, frame, values, byRef, AResult);
+}
+
+// A call through a nested routine's value: the arguments are read in the
+// calls that run, the routine runs on the locals of the calls that took the
+// value, and the by-reference arguments are written once the locals of the
+// calls that run are back.
+[[gnu::noinline]] void TProcCaller::CallNested(Variant& AResult) {
+  TVpCustomProc* P = FPointer->Target;
+  if (!P) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  // (The value is kept: the call may change the place that holds it.)
+  const Variant frames = FPointer->Frames;
+  vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
+  const bool byRef = StageArguments(P, values);
+  vp_detail::TCallFrame frame(P);
+  PassArguments(P, values);
+  if (FPointer->Template) {
+    TVpCustomProc* pattern = FPointer->Template;
+    Integer n = std::min(P->ParamCount(), pattern->ParamCount());
+    for (auto i = static_cast<Integer>(Args.size()); i < n; ++i)
+      if (TIdentObject* d = pattern->GetParam(i); d->HasInitialValue) P->GetParam(i)->SetValue(d->InitialValue);
+  }
+  // The values of the by-reference parameters, taken before the saved
+  // locals come back, go to the arguments after.
+  auto copyBack = [&] {
+    if (!byRef) return;
+    for (std::size_t i = 0; i < Args.size(); ++i)
+      if (TIdentObject* param = Param(P, i); param->ByRef) {
+        if (param->ClassType() == TScriptRecord::StaticClass())
+          param->SaveValue(values[i]);
+        else
+          param->Evaluate(values[i]);
+      }
+    frame.End();
+    for (std::size_t i = 0; i < Args.size(); ++i)
+      if (Param(P, i)->ByRef) Args[i]->SetValue(values[i]);
+  };
+  try {
+    vp_detail::TNestedCall calls(P, frames);
+    P->Run(AResult);
+  } catch (...) {
+    copyBack();
+    throw;
+  }
+  if (Compiler->Pending.IsSet()) [[unlikely]] {
+    vp_detail::TPendingError error = Compiler->Pending.Take();
+    copyBack();
+    Compiler->Pending = std::move(error);
+    if (!LeavesPending) Compiler->Pending.Throw();
+    return;
+  }
+  copyBack();
 }
 
 void TConstrCaller::Evaluate(Variant& AResult) {

@@ -12,5 +12,7 @@ inline constexpr const char* SNilMethodCall = "Access violation: method %s calle
 inline constexpr const char* SNilMember = "Access violation: member %s of nil";
 inline constexpr const char* SScriptClassMismatch = "Invalid type cast: %s is not %s";
 inline constexpr const char* SNoDispatch = " не содержит интерфейс IDispatch";
+inline constexpr const char* SNestedCallEnded =
+    "Access violation: %s is nested in a call that has ended";
 inline constexpr const char* SNoInstanceMember = "Invalid type cast: the object has no member %s";
 }  // namespace VpMsg
