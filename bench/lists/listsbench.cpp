@@ -5,7 +5,8 @@
 // headless backend), at 1 000 and 10 000 items: ten times the items should
 // take about ten times the time (each change costs one item's work, the
 // widget's model changed in place).  Prints the best time of each over the
-// runs and the growth.
+// runs and the growth, by the clock and in the processor time of this
+// process (which other programs on a loaded machine change less).
 //
 //   listsbench [RUNS] [PART]   (needs a display; PART: only the cases whose
 //                              name holds it)
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -25,10 +27,21 @@
 
 namespace {
 
-// The best time in milliseconds of ARuns runs of ABody on a new shown form
+double CpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct TTimes {
+  double Wall = 1e300;
+  double Cpu = 1e300;
+};
+
+// The best times in milliseconds of ARuns runs of ABody on a new shown form
 // (APrepare runs first, untimed, on the same form).
-double Best(int ARuns, const std::function<void(TForm*)>& APrepare, const std::function<void(TForm*)>& ABody) {
-  double best = 1e300;
+TTimes Best(int ARuns, const std::function<void(TForm*)>& APrepare, const std::function<void(TForm*)>& ABody) {
+  TTimes best;
   for (int run = 0; run < ARuns; ++run) {
     auto* form = new TForm(nullptr);
     form->SetBounds(10, 10, 400, 300);
@@ -36,9 +49,12 @@ double Best(int ARuns, const std::function<void(TForm*)>& APrepare, const std::f
     if (APrepare) APrepare(form);
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuMilliseconds();
     ABody(form);
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    best.Cpu = std::min(best.Cpu, CpuMilliseconds() - cpu);
+    best.Wall =
+        std::min(best.Wall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     form->Free();
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   }
@@ -136,9 +152,11 @@ int main(int argc, char** argv) {
       if (!c.Prepare) return nullptr;
       return [&c, N](TForm* AForm) { c.Prepare(AForm, N); };
     };
-    const double small = Best(runs, prepare(1000), [&](TForm* AForm) { c.Fill(AForm, 1000); });
-    const double large = Best(std::max(1, runs / 2), prepare(10000), [&](TForm* AForm) { c.Fill(AForm, 10000); });
-    std::printf("%-36s 1000: %9.2f ms  10000: %9.2f ms  growth %.1f\n", c.Name.c_str(), small, large, large / small);
+    const TTimes small = Best(runs, prepare(1000), [&](TForm* AForm) { c.Fill(AForm, 1000); });
+    const TTimes large = Best(std::max(1, runs / 2), prepare(10000), [&](TForm* AForm) { c.Fill(AForm, 10000); });
+    std::printf("%-34s 1000: %8.2f ms  10000: %8.2f ms  growth %5.1f | cpu %7.2f ms %8.2f ms  growth %5.1f\n",
+                c.Name.c_str(), small.Wall, large.Wall, large.Wall / small.Wall, small.Cpu, large.Cpu,
+                large.Cpu / small.Cpu);
   }
   return 0;
 }
