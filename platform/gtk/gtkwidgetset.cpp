@@ -1083,6 +1083,25 @@ class TGtkMemoPeer : public TGtkPeer {
     g_signal_handlers_disconnect_matched(FBuffer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     g_signal_handlers_disconnect_matched(FView, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
   }
+  // Text added at the end (a line added): inserted at the buffer's end,
+  // without a look at the text before it.
+  void TextAppended(std::size_t AFrom) override {
+    const AnsiString& text = Control()->Caption();
+    VP_INVARIANT(!FShownValid || AFrom != FShown.size() || text.compare(0, AFrom, FShown) == 0,
+                 "the memo's buffer holds the text before the part added");
+    const char* added = text.data() + AFrom;
+    const auto addedSize = static_cast<gssize>(text.size() - std::min(AFrom, text.size()));
+    if (!FShownValid || AFrom != FShown.size() || addedSize == 0 || (static_cast<unsigned char>(*added) & 0xC0) == 0x80 ||
+        !g_utf8_validate(added, addedSize, nullptr))
+      return TextChanged();
+    FSetting = true;
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(FBuffer, &end);
+    gtk_text_buffer_insert(FBuffer, &end, added, static_cast<gint>(addedSize));
+    FShown.append(added, static_cast<std::size_t>(addedSize));
+    VP_INVARIANT(Text() == FShown, "the memo's buffer holds the control's text");
+    FSetting = false;
+  }
   // The buffer changes where the text did (a line added changes that
   // line alone, not the whole layout of the text).
   void TextChanged() override {
@@ -1232,6 +1251,7 @@ class TGtkComboPeer : public TGtkPeer {
     std::deque<AnsiString> items;
     for (Integer i = 0; i < combo->Items()->Count(); ++i) items.push_back(combo->Items()->Strings(i));
     if (items != FItems) {
+      ShowAs(static_cast<Integer>(items.size()));
       Detach();
       gtk_list_store_clear(FStore);
       for (const AnsiString& item : items) {
@@ -1256,7 +1276,10 @@ class TGtkComboPeer : public TGtkPeer {
                        combo->Items()->Count() == static_cast<Integer>(FItems.size()) + delta;
     if (!known) return StateChanged();
     FSetting = true;
-    Detach();
+    ShowAs(combo->Items()->Count());
+    // A menu follows each row at the cost of all of them; the list takes
+    // each row at the cost of that row.
+    if (!FAsList) Detach();
     GtkTreeIter it;
     if (AChange != TItemEdit::Insert && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(FStore), &it, nullptr, AIndex)) {
       gtk_list_store_remove(FStore, &it);
@@ -1268,11 +1291,33 @@ class TGtkComboPeer : public TGtkPeer {
       gtk_list_store_set(FStore, &it, 0, item.c_str(), -1);
       FItems.insert(FItems.begin() + AIndex, std::move(item));
     }
+    // The active row is the control's item index (GTK's moved with its row).
+    if (!FAttach && gtk_combo_box_get_active(GTK_COMBO_BOX(Widget())) != combo->ItemIndex())
+      gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), combo->ItemIndex());
     FSetting = false;
     TextChanged();
   }
 
  private:
+  // Up to kMenuRows rows drop down as a menu (the theme's look); more as a
+  // list with a scroll bar, whose rows come and go one at a time (GTK
+  // makes a menu one item after the other, each at the cost of all before
+  // it).  Back to a menu at half as many, so a list near the bound does not
+  // switch at each change.
+  static constexpr Integer kMenuRows = 500;
+  void ShowAs(Integer ARows) {
+    const bool list = FAsList ? ARows > kMenuRows / 2 : ARows > kMenuRows;
+    if (list == FAsList) return;
+    static const bool styled = [] {
+      gtk_rc_parse_string(
+          "style \"varnel-long-combo\" { GtkComboBox::appears-as-list = 1 }\n"
+          "widget \"*.varnel-long-combo\" style \"varnel-long-combo\"\n");
+      return true;
+    }();
+    (void)styled;
+    FAsList = list;
+    gtk_widget_set_name(Widget(), list ? "varnel-long-combo" : nullptr);
+  }
   // The list's rows change while the combo box has no model: its menu
   // (made of one item a row) would follow each change at the cost of all
   // its rows.  The model comes back, the menu made once, before the loop
@@ -1324,6 +1369,7 @@ class TGtkComboPeer : public TGtkPeer {
   GtkListStore* FStore = GTK_LIST_STORE(g_object_ref(gtk_combo_box_get_model(GTK_COMBO_BOX(Widget()))));
   std::deque<AnsiString> FItems;
   guint FAttach = 0;  // the model comes back from the loop
+  bool FAsList = false;  // the rows drop down as a list, not a menu
   bool FSetting = false;
 };
 

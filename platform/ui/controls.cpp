@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/graphics/drawlibs.h"
 #include "platform/rtl/exceptions.h"
@@ -516,6 +517,12 @@ void TControl::SetTextBuf(const AnsiString& AValue) {
   TextChanged();
 }
 
+void TControl::AppendTextBuf(const AnsiString& ASuffix) {
+  if (ASuffix.empty()) return;
+  FCaption += ASuffix;
+  TextChanged();
+}
+
 void TControl::TextChanged() {
   AdjustSize();
   Invalidate();
@@ -975,8 +982,22 @@ void TWinControl::BoundsChanged(bool AFromLayout) {
 
 void TWinControl::TextChanged() {
   // The widget first: its size may be what AutoSize asks.
-  if (FPeer) FPeer->TextChanged();
+  const std::size_t appended = std::exchange(FAppendedFrom, AnsiString::npos);
+  if (FPeer) {
+    if (appended != AnsiString::npos) FPeer->TextAppended(appended);
+    else FPeer->TextChanged();
+  }
   inherited::TextChanged();
+}
+
+void TWinControl::AppendTextBuf(const AnsiString& ASuffix) {
+  if (ASuffix.empty()) return;
+  FAppendedFrom = Caption().size();
+  struct TReset {
+    std::size_t& From;
+    ~TReset() { From = AnsiString::npos; }
+  } reset{FAppendedFrom};
+  inherited::AppendTextBuf(ASuffix);
 }
 
 // A native widget shows the control's font and colours.

@@ -497,6 +497,9 @@ class TControl : public TComponent {
   // Bounds were set (by the program, or by the parent's layout when
   // AFromLayout).
   virtual void BoundsChanged(bool AFromLayout);
+  // The text grows by ASuffix at its end (what TextChanged follows; a
+  // windowed control's widget adds the suffix alone, TWinPeer::TextAppended).
+  virtual void AppendTextBuf(const AnsiString& ASuffix);
   virtual void TextChanged();
   virtual void FontChanged();
   virtual void ColorChanged();
@@ -735,6 +738,7 @@ class TWinControl : public TControl {
   friend class TCustomForm;
   void BoundsChanged(bool AFromLayout) override;
   void TextChanged() override;
+  void AppendTextBuf(const AnsiString& ASuffix) override;
   void FontChanged() override;
   void ColorChanged() override;
   void VisibleChanged() override;
@@ -790,6 +794,9 @@ class TWinControl : public TControl {
   bool FTabStop = true;
   mutable QWord FHandle = 0;
   TWinPeer* FPeer = nullptr;
+  // While the text changes by an AppendTextBuf: where the suffix begins
+  // (npos otherwise).
+  std::size_t FAppendedFrom = AnsiString::npos;
   TControlChildSizing* FChildSizing;
   TBorderStyle FBorderStyle = TBorderStyle(bsNone);
   Integer FAlignLock = 0;

@@ -232,6 +232,7 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
 void TCustomEdit::WMTextChanged(const AnsiString& AText) {
   TDispatch dispatch(this);
   if (AText == Text()) return;
+  SettleUndo();
   if (!FTyping) {
     FUndoText = Text();
     FCanUndo = true;
@@ -248,6 +249,7 @@ void TCustomEdit::WMTextChanged(const AnsiString& AText) {
 }
 
 void TCustomEdit::SetTextBuf(const AnsiString& AValue) {
+  SettleUndo();
   if (!FSettingByUser && AValue != Caption()) {
     // A change by the program is one step of Undo of its own.
     FUndoText = Caption();
@@ -262,7 +264,33 @@ void TCustomEdit::SetTextBuf(const AnsiString& AValue) {
     FSelStart = std::min(FSelStart, length);
     FSelLength = std::min(FSelLength, length - FSelStart);
   }
+  // (Set first: a handler of the change may change the text again.)
+  FTextChars = length;
   inherited::SetTextBuf(AValue);
+}
+
+void TCustomEdit::AppendTextBuf(const AnsiString& ASuffix) {
+  if (ASuffix.empty()) return;
+  if (FSettingByUser) return SetTextBuf(Caption() + ASuffix);
+  // The text before is what Undo goes back to: the text's first bytes.
+  FUndoPrefix = Caption().size();
+  FCanUndo = !IsLoading();
+  FTyping = false;
+  // (A suffix that begins with an ASCII character begins a character of
+  // its own: the lengths add up.)
+  const bool apart = FTextChars >= 0 && static_cast<unsigned char>(ASuffix[0]) < 0x80;
+  const Integer length = apart ? FTextChars + static_cast<Integer>(Utf8Length(ASuffix))
+                               : static_cast<Integer>(Utf8Length(Caption() + ASuffix));
+  FSelStart = length;
+  FSelLength = 0;
+  FTextChars = length;
+  inherited::AppendTextBuf(ASuffix);
+}
+
+void TCustomEdit::SettleUndo() {
+  if (FUndoPrefix == AnsiString::npos) return;
+  FUndoText.assign(Caption(), 0, std::min(FUndoPrefix, Caption().size()));
+  FUndoPrefix = AnsiString::npos;
 }
 
 void TCustomEdit::TextChanged() {
@@ -313,6 +341,8 @@ AnsiString TCustomEdit::SelText() const {
 void TCustomEdit::SetSelText(const AnsiString& AValue) {
   const Integer start = SelStart(), length = SelLength();
   const AnsiString text = Utf8Insert(AValue, Utf8Delete(Text(), start + 1, length), start + 1);
+  FUndoPrefix = AnsiString::npos;
+  FTextChars = -1;
   FUndoText = Text();
   FCanUndo = true;
   FTyping = false;
@@ -338,6 +368,8 @@ void TCustomEdit::SelectAll() {
 
 void TCustomEdit::Undo() {
   if (!FCanUndo) return;
+  SettleUndo();
+  FTextChars = -1;
   const AnsiString previous = FUndoText;
   FUndoText = Text();
   FTyping = false;
@@ -369,6 +401,8 @@ void TCustomEdit::KeyDown(Word& AKey, TShiftState AShift) {
 }
 
 void TCustomEdit::UserEdit(const AnsiString& ANewText, Integer ACaret) {
+  SettleUndo();
+  FTextChars = -1;
   if (!FTyping) {
     FUndoText = Text();
     FCanUndo = true;
@@ -470,37 +504,37 @@ TCustomMemo::~TCustomMemo() { FLines->Free(); }
 void TCustomMemo::LinesChanged() {
   if (FSyncing) return;
   FSyncing = true;
-  AnsiString text;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FSyncing};
   TItemEdit change{};
   Integer at = -1;
   const Integer count = FLines->Count();
-  const AnsiString& shown = Caption();
   // (A text the user or the program set keeps its own line breaks, which
-  // the lines' text would write as plain ones.)
-  const bool plain = !shown.empty() && shown.back() != '\n' && shown.find('\r') == AnsiString::npos;
-  if (plain && FLines->OneItemChanged(change, at) && change == TItemEdit::Insert && at == count - 1 && count > 1) {
+  // the lines' text would write as plain ones: it is written again whole.)
+  if (FJoined && FLines->OneItemChanged(change, at) && change == TItemEdit::Insert && at == count - 1 && count > 1) {
     // A line added at the end: the text grows by it alone.
-    text.reserve(Caption().size() + 1 + FLines->Strings(at).size());
-    text += Caption();
-    text += '\n';
-    text += FLines->Strings(at);
+    const AnsiString& line = FLines->Strings(at);
+    AnsiString added;
+    added.reserve(1 + line.size());
+    added += '\n';
+    added += line;
+    AppendTextBuf(added);
   } else {
+    AnsiString text;
     for (Integer i = 0; i < count; ++i) {
       if (i) text += '\n';
       text += FLines->Strings(i);
     }
-  }
-  try {
     SetText(text);
-  } catch (...) {
-    FSyncing = false;
-    throw;
   }
-  FSyncing = false;
+  FJoined = true;
 }
 
 void TCustomMemo::TextChanged() {
   if (!FSyncing) {
+    FJoined = false;
     FSyncing = true;
     try {
       FLines->SetText(Text());

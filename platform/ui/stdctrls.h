@@ -10,6 +10,7 @@
 // reports the user's changes through the control's message methods.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -186,6 +187,9 @@ class TCustomEdit : public TWinControl {
  protected:
   void TextChanged() override;
   void SetTextBuf(const AnsiString& AValue) override;
+  // A change by the program that adds ASuffix to the end of the text: as
+  // SetTextBuf of the longer text, at the cost of the suffix alone.
+  void AppendTextBuf(const AnsiString& ASuffix) override;
   bool PreferredSize(Integer& AWidth, Integer& AHeight) const override;
   void PaintWidget(TCanvas* ACanvas) override;
   // Ctrl+Z undoes (in every backend: GTK's entry has no undo).
@@ -209,9 +213,17 @@ class TCustomEdit : public TWinControl {
   // A change of the text by the user: the text before the run of typing
   // is kept for Undo.
   void UserEdit(const AnsiString& ANewText, Integer ACaret);
+  // The text Undo goes back to, made from the kept length when the text
+  // has only grown since (FUndoPrefix).
+  void SettleUndo();
   Integer FSelStart = 0;
   Integer FSelLength = 0;
   AnsiString FUndoText;
+  // Undo goes back to the first FUndoPrefix bytes of the text (npos: to
+  // FUndoText): what a run of text added at the end keeps instead of a copy.
+  std::size_t FUndoPrefix = AnsiString::npos;
+  // The text's length in characters, -1 when not known.
+  Integer FTextChars = -1;
   bool FCanUndo = false;
   // The user is typing (a run of typing is one step of Undo).
   bool FTyping = false;
@@ -256,6 +268,9 @@ class TCustomMemo : public TCustomEdit {
   void LinesChanged();
   TControlStrings* FLines;
   bool FSyncing = false;
+  // The text is the lines joined by line breaks (the lines wrote it), so a
+  // line added at the end adds its break and itself to the text.
+  bool FJoined = true;
 };
 
 class TMemo : public TCustomMemo {
@@ -408,7 +423,9 @@ class TCustomListBox : public TWinControl {
   void ItemsChanged();
   TDeferredIndex FLoadedIndex;
   TControlStrings* FItems;
-  std::vector<bool> FSelected;
+  // The marks of selection, one an item (a deque: a row put in or taken
+  // out at either end moves no other mark).
+  std::deque<bool> FSelected;
   Integer FItemIndex = -1;
   Integer FItemHeight = 0;
   Integer FTopIndex = 0;

@@ -10,6 +10,7 @@
 // serves until another is put in place.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/graphics/graphics.h"
@@ -40,6 +41,10 @@ class TWinPeer {
   virtual void VisibleChanged() = 0;
   virtual void EnabledChanged() = 0;
   virtual void TextChanged() = 0;
+  // The control's text grew at its end from byte AFrom (the text before it
+  // as it was): the widget adds that part alone; by default the whole text
+  // is shown again.
+  virtual void TextAppended(std::size_t AFrom) { TextChanged(); }
   // The control (or what is drawn on it) must be painted again.
   virtual void Invalidate() = 0;
   // The control's Cursor changed.

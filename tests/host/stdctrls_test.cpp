@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/rtl/unicode.h"
 #include "platform/ui/actnlist.h"
@@ -298,6 +300,59 @@ begin
 end.)"),
             "0\n2 Вторая\nПервая строка\nВторая\nEFOpenError\n");
   EXPECT_EQ(ReadFileBytes(file), "Первая строка\nВторая\n");
+}
+
+// Lines added to a memo one at a time (the text grows by each alone, with
+// no widget): the text, the caret after it (in characters), Undo back to the
+// text before the last line and Undo of that Undo, the OnChange count, after
+// each way the text may have been set before.
+TEST(StdControls, LinesAddedToAMemoGrowItsTextAsTheWholeTextWould) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TMemo*)> Before;  // before OnChange counts
+    std::vector<const char*> Added;
+    bool Update;  // the lines added inside BeginUpdate/EndUpdate
+    const char* Text;
+    Integer Caret;
+    const char* Undone;
+    Integer Changes;
+  };
+  const TCase cases[] = {
+      {"fresh", nullptr, {"один", "два", "три"}, false, "один\nдва\nтри", 12, "один\nдва", 3},
+      {"in an update", nullptr, {"один", "два", "три"}, true, "один\nдва\nтри", 12, "", 1},
+      {"set with CR LF", [](TMemo* M) { M->SetText("а\r\nб"); }, {"ё", "ж"}, false, "а\nб\nё\nж", 7, "а\nб\nё", 2},
+      {"set ending in a break", [](TMemo* M) { M->SetText("x\n"); }, {"y"}, false, "x\ny", 3, "x\n", 1},
+      {"an empty line first", nullptr, {"", "z", "щ"}, false, "\nz\nщ", 4, "\nz", 2},
+      {"after Undo", [](TMemo* M) { M->Lines()->Add("a"); M->Lines()->Add("b"); M->Undo(); }, {"c"}, false, "a\nc", 3, "a", 1},
+      {"after a replaced line", [](TMemo* M) { M->Lines()->Add("a"); M->Lines()->Add("b"); M->Lines()->SetStrings(0, "Я"); },
+       {"c"}, false, "Я\nb\nc", 5, "Я\nb", 1},
+  };
+  TMachine machine(ProjectXml("program p; var F: TForm; begin F := TForm.Create(nil); F.Name := 'F'; end."));
+  TCustomForm* form = TMachine::Form("F");
+  struct TCounter {
+    Integer Count = 0;
+    void Changed(TObject*) { ++Count; }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    if (c.Before) c.Before(memo);
+    TCounter counter;
+    memo->OnChange = TNotifyEvent::Of<&TCounter::Changed>(&counter);
+    if (c.Update) memo->Lines()->BeginUpdate();
+    for (const char* line : c.Added) memo->Lines()->Add(line);
+    if (c.Update) memo->Lines()->EndUpdate();
+    EXPECT_EQ(memo->Text(), c.Text);
+    EXPECT_EQ(memo->SelStart(), c.Caret);
+    EXPECT_EQ(memo->SelLength(), 0);
+    EXPECT_EQ(counter.Count, c.Changes);
+    memo->Undo();
+    EXPECT_EQ(memo->Text(), c.Undone);
+    memo->Undo();
+    EXPECT_EQ(memo->Text(), c.Text);
+    memo->Free();
+  }
 }
 
 TEST(StdControls, ListBoxSelectionCountItemsAndGeometry) {
