@@ -264,6 +264,10 @@ bool TVpCustomProc::GatherLocalsOnce() {
     if (local->HasInitialValue && local->Kind != ikConst) FResettable.push_back(local);
     (local->HoldsValue() ? FPlainLocals : FOtherLocals).push_back(local);
   }
+  // A variable of a procedural type is declared among the routines, and is
+  // saved with the other locals: each call keeps the routine it was given.
+  for (TIdentObject* proc : Procs.List())
+    if (proc->InheritsFrom(TPointerProc::StaticClass())) FOtherLocals.push_back(proc);
   FLocalsGathered = true;
   FNothingToReset = FResettable.empty();
   // A routine whose calls are marked saves them through SaveAll, which

@@ -144,6 +144,21 @@ begin
     Result := P;
 end;
 
+// A local of a procedural type in a routine that calls itself: each call
+// keeps the routine it was given, as it keeps its other locals.
+procedure Recurse(N: Integer);
+var
+  Own: TNoArg;
+  Twice: TOneArg;
+  Tag: Integer;
+begin
+  Tag := N * 10;
+  if N mod 2 = 0 then Own := @One else Own := @Two;
+  if N mod 2 = 0 then Twice := Dbl else Twice := @Neg;
+  if N > 0 then Recurse(N - 1);
+  Print('recursion ' + IntToStr(N) + ': ' + IntToStr(Tag) + ' ' + IntToStr(Own()) + ' ' + IntToStr(Twice(N)));
+end;
+
 var
   R, S: TRec;
   H, K: THolder;
@@ -249,4 +264,5 @@ begin
   Show('result', 'returned', W(), J + Q(12) * 100);
   H.Free;
   K.Free;
+  Recurse(3);
 end.
