@@ -655,6 +655,12 @@ class TArrayExpression : public TIdentObject {
   // written: the element takes the record's bytes (for elements that hold
   // their own bytes; nothing otherwise).
   void WriteBackRecord(const TVpRecordBuffer* ARecord);
+  // The element in place when the array is a plain variable of one
+  // dimension and the index a variable or constant holding an Integer (read
+  // without evaluating anything: an array of script records holds their
+  // addresses); nil for any other access.  An index outside the bounds
+  // raises.
+  const Variant* ElementInPlace();
   TIdentObject* Array = nullptr;
   std::vector<TIdentObject*> Indexes;
 
@@ -749,7 +755,16 @@ class TFindClassVar : public TSimpleExpression {
   // The address of a record holding the fields of ASnapshot, the value of
   // a function whose result is a script record.
   [[gnu::noinline]] Int64 SnapshotRecord(const Variant& ASnapshot);
+  // The data and slot through the general road (Field past its bound cases).
+  TVpClassData* FieldOfAddress(Int64 AAddress, Integer& ASlot);
   Int64 FSnapshotRecord = 0;
+  // What the operand is, found at the first evaluation: a script record
+  // variable or parameter (its data is its own for its whole life, so the
+  // field's slot is bound once), an element of an array of script records
+  // (read in place), or anything else.
+  enum : signed char { kOperandUnknown = -1, kOtherOperand, kRecordOperand, kRecordElementOperand };
+  signed char FOperandKind = kOperandUnknown;
+  void KnowOperand();
   // The data found for the last address: it holds while no class data was
   // made or removed (data goes with its object, so the object is live).
   Int64 FCacheAddress = 0;

@@ -561,6 +561,13 @@ void TVpCompiler::CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource
   if (address == ObjectToAddress(ATarget->Instance)) return;
   TVpClassData* source = FindClassData(address);
   if (!source || source->FieldCount() < n) RaiseNew<EInvalidCast>(VpMsg::SNotAScriptRecord);
+  if (source->FLayout == ATarget->FLayout && !ATarget->FLayout->HasObjects) {
+    // Values only, kept alike in both: copied as they are.
+    const Variant* from = source->Values();
+    Variant* to = ATarget->Values();
+    for (Integer i = 0; i < n; ++i) to[i] = from[i];
+    return;
+  }
   Variant v;
   for (Integer i = 0; i < n; ++i) {
     source->ReadField(i, v);
