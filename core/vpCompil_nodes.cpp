@@ -1341,8 +1341,9 @@ void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArg
 
 void TFindClassVar::KnowOperand() {
   FOperandKind = kOtherOperand;
-  // Until the compilation is over a layout may still gain fields.
-  if (!Compiler->Compiled || !IsScriptRecordType(Operand->ValueType)) return;
+  // (A layout that gains fields while the compilation runs is another
+  // layout: the slot is found again.)
+  if (!IsScriptRecordType(Operand->ValueType)) return;
   const TClass c = Operand->ClassType();
   if (c == TScriptRecord::StaticClass())
     FOperandKind = kRecordOperand;
@@ -1354,7 +1355,7 @@ void TFindClassVar::KnowOperand() {
   if (FOperandKind > kOtherOperand) {
     if (FOperandKind == kRecordOperand) {
       // The record's own data: the slot found once holds for its life.
-      TVpClassData* data = static_cast<TScriptRecord*>(Operand)->Data;
+      TVpClassData* data = static_cast<TScriptRecord*>(Operand)->Current();
       if (data && data->Layout() == FLayout) [[likely]] {
         ASlot = FSlot;
         return data;
@@ -1425,13 +1426,24 @@ bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
   return false;
 }
 
+// Before a write through a record parameter that shares the record it was
+// given: its own copy.
+[[gnu::always_inline]] inline void TFindClassVar::UnshareOperand() {
+  if (FOperandKind == kOperandUnknown) [[unlikely]]
+    KnowOperand();
+  if (FOperandKind == kRecordOperand)
+    if (auto* record = static_cast<TScriptRecord*>(Operand); record->Lender) record->Unshare();
+}
+
 void TFindClassVar::SetValue(const Variant& AValue) {
+  UnshareOperand();
   Integer slot;
   TVpClassData* data = Field(slot);
   data->WriteField(slot, AValue);
 }
 
 Variant* TFindClassVar::ArrayStorage() {
+  UnshareOperand();
   Integer slot;
   TVpClassData* data = Field(slot);
   return data->ArrayStorage(slot);

@@ -366,6 +366,24 @@ class TScriptRecord : public TIdentObject {
   void RestoreValue(const Variant& ASaved) override;
   TObject* Instance = nullptr;
   TVpClassData* Data = nullptr;
+
+  // --- A by-value parameter sharing the record it was given
+  // While a call runs, a parameter of a record of plain fields (no record,
+  // array or set among them) reads the record given in place of a copy:
+  // Lender is that record's data and Value its address.  The first write
+  // through the parameter makes the copy (Unshare); a write to the record
+  // given, or its release, makes it first for every parameter sharing it
+  // (TVpCompiler::EndLending).  The call's end lets it go (Release).
+  TVpClassData* Lender = nullptr;
+  // The data the fields are read from.
+  TVpClassData* Current() const { return Lender ? Lender : Data; }
+  // Shares the record at AValue, when it is one of the same layout of plain
+  // fields (true); otherwise nothing changes (false).
+  bool Borrow(const Variant& AValue);
+  // Takes its own copy of the shared fields.
+  void Unshare();
+  // Stops sharing without a copy: the parameter's own data is current again.
+  void Release();
 };
 
 // One field of a host record, as an expression node: the record's buffer is
@@ -765,6 +783,7 @@ class TFindClassVar : public TSimpleExpression {
   enum : signed char { kOperandUnknown = -1, kOtherOperand, kRecordOperand, kRecordElementOperand };
   signed char FOperandKind = kOperandUnknown;
   void KnowOperand();
+  void UnshareOperand();
   // The data found for the last address: it holds while no class data was
   // made or removed (data goes with its object, so the object is live).
   Int64 FCacheAddress = 0;
