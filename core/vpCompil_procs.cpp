@@ -979,7 +979,7 @@ bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
   TSharedRecords shared(Compiler);
   for (std::size_t i = 0; i < n; ++i) {
     TIdentObject* q = Param(P, i);
-    if (q->ClassType() == TScriptRecord::StaticClass())
+    if (IsScriptRecordType(q->ValueType) && q->ClassType() == TScriptRecord::StaticClass())
       if (const Variant* value = values.VariantAt(i); value && shared.Borrow(static_cast<TScriptRecord*>(q), *value))
         continue;
     values.Store(i, q);
