@@ -1436,14 +1436,14 @@ bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 void TFindClassVar::SetValue(const Variant& AValue) {
-  UnshareOperand();
+  if (FOperandKind != kOtherOperand) UnshareOperand();
   Integer slot;
   TVpClassData* data = Field(slot);
   data->WriteField(slot, AValue);
 }
 
 Variant* TFindClassVar::ArrayStorage() {
-  UnshareOperand();
+  if (FOperandKind != kOtherOperand) UnshareOperand();
   Integer slot;
   TVpClassData* data = Field(slot);
   return data->ArrayStorage(slot);
