@@ -63,10 +63,14 @@ class TFieldLayout {
 
  private:
   TFieldLayout* MakeExtended(TVpType* AType);
+  // The number of fields AType declares past Type (AType derives from it).
+  std::size_t FieldsAdded(TVpType* AType) const;
   TVpCustomProc* FindDestructor();
   TNameIndex FIndex;
   std::unordered_map<TVpType*, std::unique_ptr<TFieldLayout>> FExtensions;
   std::vector<std::unique_ptr<TFieldLayout>> FTransient;
+  // The last layout made for each type while the compilation ran.
+  std::unordered_map<TVpType*, TFieldLayout*> FTransientOf;
   std::pair<TVpType*, TFieldLayout*> FLastExtension{nullptr, nullptr};
   TVpCustomProc* FDestructor = nullptr;
   bool FDestructorKnown = false;
@@ -122,6 +126,8 @@ class TVpClassData {
     return false;
   }
   void WriteField(Integer AIndex, const Variant& AValue) {
+    if (Lent) [[unlikely]]
+      EndLending();
     // A value of the kind the slot keeps goes in as it is.
     using vp_detail::TFieldLayout;
     const TFieldLayout::TSlotKind kind = FLayout->Slots[AIndex].Kind;
@@ -149,6 +155,12 @@ class TVpClassData {
 
   // The compiler whose data it is (the layout's).
   TVpCompiler* Compiler() const { return FLayout->Compiler; }
+  // Before a write or the release of data that parameters may share: each
+  // of them takes its own copy of the fields.
+  void EndLending();
+  // Takes the values of ASource, data of the same layout of plain values
+  // (no field kept as an object of its own).
+  void TakeValues(const TVpClassData& ASource);
   TObject* const Instance;
   // The next data of the same instance (of another compiler, as a rule).
   TVpClassData* NextOfInstance() const { return FExtra ? FExtra->NextOfInstance : nullptr; }
@@ -200,6 +212,9 @@ class TVpClassData {
   // The instance was made by a constructor call of the script: what the
   // script leaves of it is freed when the compilation is cleared.
   bool ScriptMade : 1 = false;
+  // By-value parameters may read the fields in place of a copy of them
+  // (TScriptRecord::Borrow): a write first gives them their copies.
+  bool Lent : 1 = false;
 };
 static_assert(sizeof(TVpClassData) == 32);
 
@@ -522,6 +537,10 @@ class TVpCompiler : public TComponent {
   // The counts of the arrays holding each record made for an element
   // (vpCompil_values.cpp); forgotten when the compilation is cleared.
   TElementRecords* FElementRecords = nullptr;
+  // The by-value record parameters sharing a record while their calls run
+  // (a parameter is listed once for each call that made it share; the
+  // call's end takes it off).
+  std::vector<TScriptRecord*> Borrowers;
   // Without ARunDestructor the script destructor does not run (the object
   // is no longer whole).
   void FreeClassData(TObject* AInstance, bool ARunDestructor = true);

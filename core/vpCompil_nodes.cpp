@@ -913,6 +913,12 @@ namespace {
 // The element of a vector at an index a variable holds, in place (an Empty
 // element of a typed array stands for its zero); nil for any other access,
 // which takes the general road.
+const Variant* TArrayExpression::ElementInPlace() {
+  Integer index;
+  if (Indexes.size() != 1 || !IsPlainArray() || !HeldIndex(Indexes[0], index)) return nullptr;
+  return VectorItem(Array->Value, index);
+}
+
 [[gnu::always_inline]] inline const Variant* TArrayExpression::HeldElement() {
   Integer index;
   if (FVector <= 0 || !HeldIndex(Indexes[0], index)) return nullptr;
@@ -1333,10 +1339,41 @@ void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArg
 }
 }  // namespace
 
+void TFindClassVar::KnowOperand() {
+  FOperandKind = kOtherOperand;
+  // (A layout that gains fields while the compilation runs is another
+  // layout: the slot is found again.)
+  if (!IsScriptRecordType(Operand->ValueType)) return;
+  const TClass c = Operand->ClassType();
+  if (c == TScriptRecord::StaticClass())
+    FOperandKind = kRecordOperand;
+  else if (c == TArrayExpression::StaticClass())
+    FOperandKind = kRecordElementOperand;
+}
+
 [[gnu::always_inline]] inline TVpClassData* TFindClassVar::Field(Integer& ASlot) {
+  if (FOperandKind > kOtherOperand) {
+    if (FOperandKind == kRecordOperand) {
+      // The record's own data: the slot found once holds for its life.
+      TVpClassData* data = static_cast<TScriptRecord*>(Operand)->Current();
+      if (data && data->Layout() == FLayout) [[likely]] {
+        ASlot = FSlot;
+        return data;
+      }
+    } else if (const Variant* item = static_cast<TArrayExpression*>(Operand)->ElementInPlace();
+               item && item->IsInt64Exact()) {
+      return FieldOfAddress(item->RawInt64(), ASlot);
+    }
+  } else if (FOperandKind == kOperandUnknown) [[unlikely]] {
+    KnowOperand();
+  }
   Variant v;
   const Variant& operand = Operand->Read(v);
-  Int64 address = operand.IsArray() ? SnapshotRecord(operand) : operand.AsInt64();
+  return FieldOfAddress(operand.IsArray() ? SnapshotRecord(operand) : operand.AsInt64(), ASlot);
+}
+
+[[gnu::always_inline]] inline TVpClassData* TFindClassVar::FieldOfAddress(Int64 AAddress, Integer& ASlot) {
+  const Int64 address = AAddress;
   ASlot = FSlot;
   if (address == FCacheAddress && FCacheVersion == Compiler->ClassDataVersion() && address) return FCachedData;
   // Class data is found only for live objects (it goes with its object).
@@ -1389,13 +1426,24 @@ bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
   return false;
 }
 
+// Before a write through a record parameter that shares the record it was
+// given: its own copy.
+[[gnu::always_inline]] inline void TFindClassVar::UnshareOperand() {
+  if (FOperandKind == kOperandUnknown) [[unlikely]]
+    KnowOperand();
+  if (FOperandKind == kRecordOperand)
+    if (auto* record = static_cast<TScriptRecord*>(Operand); record->Lender) record->Unshare();
+}
+
 void TFindClassVar::SetValue(const Variant& AValue) {
+  if (FOperandKind != kOtherOperand) UnshareOperand();
   Integer slot;
   TVpClassData* data = Field(slot);
   data->WriteField(slot, AValue);
 }
 
 Variant* TFindClassVar::ArrayStorage() {
+  if (FOperandKind != kOtherOperand) UnshareOperand();
   Integer slot;
   TVpClassData* data = Field(slot);
   return data->ArrayStorage(slot);

@@ -394,6 +394,24 @@ class TScriptRecord : public TIdentObject {
   void RestoreValue(const Variant& ASaved) override;
   TObject* Instance = nullptr;
   TVpClassData* Data = nullptr;
+
+  // --- A by-value parameter sharing the record it was given
+  // While a call runs, a parameter of a record of plain fields (no record,
+  // array or set among them) reads the record given in place of a copy:
+  // Lender is that record's data and Value its address.  The first write
+  // through the parameter makes the copy (Unshare); a write to the record
+  // given, or its release, makes it first for every parameter sharing it
+  // (TVpCompiler::EndLending).  The call's end lets it go (Release).
+  TVpClassData* Lender = nullptr;
+  // The data the fields are read from.
+  TVpClassData* Current() const { return Lender ? Lender : Data; }
+  // Shares the record at AValue, when it is one of the same layout of plain
+  // fields (true); otherwise nothing changes (false).
+  bool Borrow(const Variant& AValue);
+  // Takes its own copy of the shared fields.
+  void Unshare();
+  // Stops sharing without a copy: the parameter's own data is current again.
+  void Release();
 };
 
 // One field of a host record, as an expression node: the record's buffer is
@@ -683,6 +701,12 @@ class TArrayExpression : public TIdentObject {
   // written: the element takes the record's bytes (for elements that hold
   // their own bytes; nothing otherwise).
   void WriteBackRecord(const TVpRecordBuffer* ARecord);
+  // The element in place when the array is a plain variable of one
+  // dimension and the index a variable or constant holding an Integer (read
+  // without evaluating anything: an array of script records holds their
+  // addresses); nil for any other access.  An index outside the bounds
+  // raises.
+  const Variant* ElementInPlace();
   TIdentObject* Array = nullptr;
   std::vector<TIdentObject*> Indexes;
 
@@ -777,7 +801,17 @@ class TFindClassVar : public TSimpleExpression {
   // The address of a record holding the fields of ASnapshot, the value of
   // a function whose result is a script record.
   [[gnu::noinline]] Int64 SnapshotRecord(const Variant& ASnapshot);
+  // The data and slot through the general road (Field past its bound cases).
+  TVpClassData* FieldOfAddress(Int64 AAddress, Integer& ASlot);
   Int64 FSnapshotRecord = 0;
+  // What the operand is, found at the first evaluation: a script record
+  // variable or parameter (its data is its own for its whole life, so the
+  // field's slot is bound once), an element of an array of script records
+  // (read in place), or anything else.
+  enum : signed char { kOperandUnknown = -1, kOtherOperand, kRecordOperand, kRecordElementOperand };
+  signed char FOperandKind = kOperandUnknown;
+  void KnowOperand();
+  void UnshareOperand();
   // The data found for the last address: it holds while no class data was
   // made or removed (data goes with its object, so the object is live).
   Int64 FCacheAddress = 0;

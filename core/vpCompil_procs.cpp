@@ -948,6 +948,8 @@ class TFewValues {
     AValue = v.RawInt64();
     return true;
   }
+  // Value AIndex when it is held as a Variant, nil otherwise.
+  const Variant* VariantAt(std::size_t AIndex) { return FVariants & (1u << AIndex) ? Slot(AIndex) : nullptr; }
   // Writes value AIndex into AParam (a Variant is moved).
   [[gnu::always_inline]] void Store(std::size_t AIndex, TIdentObject* AParam) {
     if (FVariants & (1u << AIndex))
@@ -961,6 +963,33 @@ class TFewValues {
   Integer FInts[kCount];
   unsigned FVariants = 0;
   alignas(Variant) unsigned char FRoom[kCount * sizeof(Variant)];
+};
+
+// The record parameters of one call that share the records given: they
+// stop sharing when the call ends, whether it returned or raised.
+class TSharedRecords {
+ public:
+  explicit TSharedRecords(TVpCompiler* ACompiler) : FCompiler(ACompiler) {}
+  ~TSharedRecords() {
+    if (FCount == 0) return;
+    for (std::size_t i = 0; i < FCount; ++i)
+      if (FParams[i]->Lender) FParams[i]->Release();
+    // This call's entries are the last ones (the calls it made took theirs).
+    std::vector<TScriptRecord*>& borrowers = FCompiler->Borrowers;
+    borrowers.resize(borrowers.size() >= FCount ? borrowers.size() - FCount : 0);
+  }
+  TSharedRecords(const TSharedRecords&) = delete;
+  TSharedRecords& operator=(const TSharedRecords&) = delete;
+  [[gnu::always_inline]] bool Borrow(TScriptRecord* AParam, const Variant& AValue) {
+    if (!AParam->Borrow(AValue)) return false;
+    FParams[FCount++] = AParam;
+    return true;
+  }
+
+ private:
+  TVpCompiler* FCompiler;
+  TScriptRecord* FParams[TFewValues::kCount];
+  std::size_t FCount = 0;
 };
 }  // namespace
 
@@ -1136,7 +1165,15 @@ bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
     for (std::size_t i = 0; i < n; ++i) values.Read(i, Args[i], Param(P, i), scratch);
   }
   vp_detail::TCallFrame frame(P);
-  for (std::size_t i = 0; i < n; ++i) values.Store(i, Param(P, i));
+  // (After the frame: the sharing ends before the saved locals come back.)
+  TSharedRecords shared(Compiler);
+  for (std::size_t i = 0; i < n; ++i) {
+    TIdentObject* q = Param(P, i);
+    if (IsScriptRecordType(q->ValueType) && q->ClassType() == TScriptRecord::StaticClass())
+      if (const Variant* value = values.VariantAt(i); value && shared.Borrow(static_cast<TScriptRecord*>(q), *value))
+        continue;
+    values.Store(i, q);
+  }
   if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
     if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
     P->SelfIdent->SetValue(AInstance);

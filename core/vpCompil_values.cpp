@@ -510,6 +510,8 @@ void TRecObject::KeepArgument(Variant& AValue) {
 }
 
 void TScriptRecord::BeforeDestruction() {
+  if (Lender) Release();
+  std::erase(Compiler->Borrowers, this);
   if (Instance) {
     Compiler->FreeClassData(Instance);
     FreeAndNil(Instance);
@@ -518,6 +520,7 @@ void TScriptRecord::BeforeDestruction() {
 }
 
 void TScriptRecord::SetType(TVpType* AType) {
+  if (Lender) Release();
   inherited::SetType(AType);
   if (Instance) {
     Compiler->FreeClassData(Instance);
@@ -534,7 +537,54 @@ void TScriptRecord::SetType(TVpType* AType) {
 }
 
 void TScriptRecord::SetValue(const Variant& AValue) {
+  if (Lender) {
+    // The whole value is replaced: no copy of the shared one is needed (the
+    // value given may be this parameter's own, the shared record's address).
+    const Variant value = AValue;
+    Release();
+    if (Data) Compiler->CopyScriptRecord(Data, value);
+    return;
+  }
   if (Data) Compiler->CopyScriptRecord(Data, AValue);
+}
+
+bool TScriptRecord::Borrow(const Variant& AValue) {
+  if (!Data || Lender || !AValue.IsInt64Exact()) return false;
+  TVpClassData* lender = Compiler->FindClassData(AValue.RawInt64());
+  if (!lender || lender == Data || lender->Layout() != Data->Layout() || lender->Layout()->HasObjects) return false;
+  Compiler->Borrowers.push_back(this);
+  lender->Lent = true;
+  Lender = lender;
+  Value = AValue;
+  return true;
+}
+
+void TScriptRecord::Unshare() {
+  // (The lender may be on its way out: it is read directly, not found.)
+  const TVpClassData* lender = Lender;
+  Release();
+  Data->TakeValues(*lender);
+}
+
+void TScriptRecord::Release() {
+  Lender = nullptr;
+  Value = ObjectToAddress(Instance);
+}
+
+void TVpClassData::TakeValues(const TVpClassData& ASource) {
+  if (Lent) EndLending();
+  // Values only, kept alike in both: copied as they are.
+  const Variant* from = ASource.Values();
+  Variant* to = Values();
+  for (std::size_t i = 0, n = FLayout->Slots.size(); i < n; ++i) to[i] = from[i];
+}
+
+void TVpClassData::EndLending() {
+  Lent = false;
+  std::vector<TScriptRecord*>& borrowers = Compiler()->Borrowers;
+  // (Unsharing runs no script code: the list stays as it is.)
+  for (TScriptRecord* borrower : borrowers)
+    if (borrower->Lender == this) borrower->Unshare();
 }
 
 // --- Script records kept as values ----------------------------------------------------------
@@ -561,6 +611,10 @@ void TVpCompiler::CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource
   if (address == ObjectToAddress(ATarget->Instance)) return;
   TVpClassData* source = FindClassData(address);
   if (!source || source->FieldCount() < n) RaiseNew<EInvalidCast>(VpMsg::SNotAScriptRecord);
+  if (source->FLayout == ATarget->FLayout && !ATarget->FLayout->HasObjects) {
+    ATarget->TakeValues(*source);
+    return;
+  }
   Variant v;
   for (Integer i = 0; i < n; ++i) {
     source->ReadField(i, v);
@@ -649,7 +703,7 @@ void TScriptRecord::SaveValue(Variant& ASaved) {
     ASaved = Value;
     return;
   }
-  ASaved = RecordSnapshot(Data);
+  ASaved = RecordSnapshot(Current());
 }
 
 void TScriptRecord::RestoreValue(const Variant& ASaved) {
@@ -657,6 +711,7 @@ void TScriptRecord::RestoreValue(const Variant& ASaved) {
     Value = ASaved;
     return;
   }
+  if (Lender) Release();
   Compiler->CopyScriptRecord(Data, ASaved);
 }
 
@@ -726,16 +781,43 @@ Integer TFieldLayout::Find(std::string_view AKey, Cardinal AHash) const {
   });
 }
 
+std::size_t TFieldLayout::FieldsAdded(TVpType* AType) const {
+  std::size_t n = 0;
+  for (TVpType* t = AType; t && t->IsScriptClass && t != Type; t = t->Parent)
+    for (TIdentObject* member : t->Members.List())
+      if (member->Kind == ikField) ++n;
+  return n;
+}
+
 TFieldLayout* TFieldLayout::MakeExtended(TVpType* AType) {
   // While the compilation runs a class may still gain fields (a record
-  // variable is made as soon as it is declared): each binding then takes
-  // the fields declared so far, in a layout of its own.
+  // variable is made as soon as it is declared): a layout made then takes
+  // the fields declared so far, and the data made later with as many
+  // fields share it (the elements of an array, the variables of one
+  // type), so that they copy slot by slot and a field found in one is
+  // found in the others.
+  TFieldLayout* same = nullptr;
+  if (auto held = FTransientOf.find(AType);
+      held != FTransientOf.end() && held->second->Slots.size() == Slots.size() + FieldsAdded(AType))
+    same = held->second;
   if (!Compiler->Compiled) {
+    if (same) return same;
     FTransient.push_back(std::make_unique<TFieldLayout>(Compiler, this, AType));
+    FTransientOf[AType] = FTransient.back().get();
     return FTransient.back().get();
   }
   std::unique_ptr<TFieldLayout>& layout = FExtensions[AType];
-  if (!layout) layout = std::make_unique<TFieldLayout>(Compiler, this, AType);
+  if (!layout) {
+    // The layout of the whole type made while compiling serves from now on.
+    auto kept = std::find_if(FTransient.begin(), FTransient.end(),
+                             [same](const std::unique_ptr<TFieldLayout>& ALayout) { return ALayout.get() == same; });
+    if (same && kept != FTransient.end()) {
+      layout = std::move(*kept);
+      FTransient.erase(kept);
+    } else {
+      layout = std::make_unique<TFieldLayout>(Compiler, this, AType);
+    }
+  }
   FLastExtension = {AType, layout.get()};
   return layout.get();
 }
@@ -797,6 +879,7 @@ TVpClassData::~TVpClassData() {
 }
 
 void TVpClassData::Free() {
+  if (Lent) EndLending();
   TVpCompiler* compiler = Compiler();
   std::size_t slots = FBlockSlots;
   this->~TVpClassData();
@@ -851,6 +934,7 @@ Integer TVpClassData::FindFieldIndex(std::string_view AName) const {
 }
 
 Variant* TVpClassData::ArrayStorage(Integer AIndex) {
+  if (Lent) EndLending();
   if (FLayout->Slots[AIndex].Kind != TFieldLayout::skObject)
     return Values()[AIndex].IsArray() ? &Values()[AIndex] : nullptr;
   TIdentObject* object = ObjectAt(AIndex);
