@@ -728,7 +728,10 @@ TIdentObject* TVpCompiler::MemberNode(TDesignator& AContext, TIdentObject* AMemb
       node->Kind = ikComponent;
       break;
     case ikField:
-      node = new TFindClassVar(this);
+      if (IsScriptRecordType(object->ValueType))
+        node = new TFindRecordVar(this);
+      else
+        node = new TFindClassVar(this);
       node->Kind = object->Kind;
       static_cast<TFindClassVar*>(node)->Declaration = AMember;
       break;

@@ -14,6 +14,7 @@
 
 #include "core/vpCompil_compiler.h"
 #include "core/vpRtlConsts.h"
+#include "platform/rtl/invariant.h"
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/variant_vectors.h"
 #include "platform/rtl/unicode.h"
@@ -1293,6 +1294,7 @@ void TCharArrayExpression::SetValue(const Variant& AValue) {
 // --- Members of script-class instances ------------------------------------------------
 
 VP_IMPLEMENT_CLASS(TFindClassVar)
+VP_IMPLEMENT_CLASS(TFindRecordVar)
 VP_IMPLEMENT_CLASS(TClassProperty)
 VP_IMPLEMENT_CLASS(TFindComponent)
 
@@ -1339,34 +1341,7 @@ void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArg
 }
 }  // namespace
 
-void TFindClassVar::KnowOperand() {
-  FOperandKind = kOtherOperand;
-  // (A layout that gains fields while the compilation runs is another
-  // layout: the slot is found again.)
-  if (!IsScriptRecordType(Operand->ValueType)) return;
-  const TClass c = Operand->ClassType();
-  if (c == TScriptRecord::StaticClass())
-    FOperandKind = kRecordOperand;
-  else if (c == TArrayExpression::StaticClass())
-    FOperandKind = kRecordElementOperand;
-}
-
 [[gnu::always_inline]] inline TVpClassData* TFindClassVar::Field(Integer& ASlot) {
-  if (FOperandKind > kOtherOperand) {
-    if (FOperandKind == kRecordOperand) {
-      // The record's own data: the slot found once holds for its life.
-      TVpClassData* data = static_cast<TScriptRecord*>(Operand)->Current();
-      if (data && data->Layout() == FLayout) [[likely]] {
-        ASlot = FSlot;
-        return data;
-      }
-    } else if (const Variant* item = static_cast<TArrayExpression*>(Operand)->ElementInPlace();
-               item && item->IsInt64Exact()) {
-      return FieldOfAddress(item->RawInt64(), ASlot);
-    }
-  } else if (FOperandKind == kOperandUnknown) [[unlikely]] {
-    KnowOperand();
-  }
   Variant v;
   const Variant& operand = Operand->Read(v);
   return FieldOfAddress(operand.IsArray() ? SnapshotRecord(operand) : operand.AsInt64(), ASlot);
@@ -1426,26 +1401,86 @@ bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
   return false;
 }
 
-// Before a write through a record parameter that shares the record it was
-// given: its own copy.
-[[gnu::always_inline]] inline void TFindClassVar::UnshareOperand() {
-  if (FOperandKind == kOperandUnknown) [[unlikely]]
-    KnowOperand();
-  if (FOperandKind == kRecordOperand)
-    if (auto* record = static_cast<TScriptRecord*>(Operand); record->Lender) record->Unshare();
-}
-
 void TFindClassVar::SetValue(const Variant& AValue) {
-  if (FOperandKind != kOtherOperand) UnshareOperand();
+  // A record a parameter shares with its caller is written through
+  // TFindRecordVar alone.
+  VP_INVARIANT(!IsScriptRecordType(Operand->ValueType), "a field of a record is a TFindRecordVar");
   Integer slot;
   TVpClassData* data = Field(slot);
   data->WriteField(slot, AValue);
 }
 
 Variant* TFindClassVar::ArrayStorage() {
-  if (FOperandKind != kOtherOperand) UnshareOperand();
+  VP_INVARIANT(!IsScriptRecordType(Operand->ValueType), "a field of a record is a TFindRecordVar");
   Integer slot;
   TVpClassData* data = Field(slot);
+  return data->ArrayStorage(slot);
+}
+
+void TFindRecordVar::KnowOperand() {
+  FOperandKind = kOtherOperand;
+  // (A layout that gains fields while the compilation runs is another
+  // layout: the slot is found again.)
+  if (!IsScriptRecordType(Operand->ValueType)) return;
+  const TClass c = Operand->ClassType();
+  if (c == TScriptRecord::StaticClass())
+    FOperandKind = kRecordOperand;
+  else if (c == TArrayExpression::StaticClass())
+    FOperandKind = kRecordElementOperand;
+}
+
+[[gnu::always_inline]] inline TVpClassData* TFindRecordVar::RecordField(Integer& ASlot) {
+  if (FOperandKind == kOperandUnknown) [[unlikely]]
+    KnowOperand();
+  if (FOperandKind == kRecordOperand) {
+    // The record's own data: the slot found once holds for its life.
+    TVpClassData* data = static_cast<TScriptRecord*>(Operand)->Current();
+    if (data && data->Layout() == FLayout) [[likely]] {
+      ASlot = FSlot;
+      return data;
+    }
+  } else if (FOperandKind == kRecordElementOperand) {
+    if (const Variant* item = static_cast<TArrayExpression*>(Operand)->ElementInPlace(); item && item->IsInt64Exact())
+      return FieldOfAddress(item->RawInt64(), ASlot);
+  }
+  return Field(ASlot);
+}
+
+void TFindRecordVar::Evaluate(Variant& AResult) {
+  Integer slot;
+  TVpClassData* data = RecordField(slot);
+  data->ReadField(slot, AResult);
+}
+
+bool TFindRecordVar::EvaluateInt(Integer& AInt, Variant& AResult) {
+  Integer slot;
+  TVpClassData* data = RecordField(slot);
+  const Variant* value;
+  if (data->ReadFieldInt(slot, AInt, value, AResult)) return true;
+  if (value != &AResult) AResult = *value;
+  return false;
+}
+
+// Before a write through a record parameter that shares the record it was
+// given: its own copy.
+[[gnu::always_inline]] inline void TFindRecordVar::UnshareOperand() {
+  if (FOperandKind == kOperandUnknown) [[unlikely]]
+    KnowOperand();
+  if (FOperandKind == kRecordOperand)
+    if (auto* record = static_cast<TScriptRecord*>(Operand); record->Lender) record->Unshare();
+}
+
+void TFindRecordVar::SetValue(const Variant& AValue) {
+  UnshareOperand();
+  Integer slot;
+  TVpClassData* data = RecordField(slot);
+  data->WriteField(slot, AValue);
+}
+
+Variant* TFindRecordVar::ArrayStorage() {
+  UnshareOperand();
+  Integer slot;
+  TVpClassData* data = RecordField(slot);
   return data->ArrayStorage(slot);
 }
 

@@ -794,32 +794,51 @@ class TFindClassVar : public TSimpleExpression {
   void SetValue(const Variant& AValue) override;
   Variant* ArrayStorage() override;
 
- private:
-  // The instance's data and the field's slot in it.
+ protected:
+  // The instance's data and the field's slot in it, through the operand's
+  // value (an object's or a record's address).
   TVpClassData* Field(Integer& ASlot);
+  // The data and slot of the object at an address.
+  TVpClassData* FieldOfAddress(Int64 AAddress, Integer& ASlot);
+  // The slot of the field in the layout it was last found in.
+  const vp_detail::TFieldLayout* FLayout = nullptr;
+  Integer FSlot = -1;
+
+ private:
   [[gnu::noinline]] TVpClassData* FindField(Int64 AAddress, Integer& ASlot);
   // The address of a record holding the fields of ASnapshot, the value of
   // a function whose result is a script record.
   [[gnu::noinline]] Int64 SnapshotRecord(const Variant& ASnapshot);
-  // The data and slot through the general road (Field past its bound cases).
-  TVpClassData* FieldOfAddress(Int64 AAddress, Integer& ASlot);
   Int64 FSnapshotRecord = 0;
-  // What the operand is, found at the first evaluation: a script record
-  // variable or parameter (its data is its own for its whole life, so the
-  // field's slot is bound once), an element of an array of script records
-  // (read in place), or anything else.
-  enum : signed char { kOperandUnknown = -1, kOtherOperand, kRecordOperand, kRecordElementOperand };
-  signed char FOperandKind = kOperandUnknown;
-  void KnowOperand();
-  void UnshareOperand();
   // The data found for the last address: it holds while no class data was
   // made or removed (data goes with its object, so the object is live).
   Int64 FCacheAddress = 0;
   std::uint64_t FCacheVersion = 0;
   TVpClassData* FCachedData = nullptr;
-  // The slot of the field in the layout it was last found in.
-  const vp_detail::TFieldLayout* FLayout = nullptr;
-  Integer FSlot = -1;
+};
+
+// A field of a script record: of a record variable or parameter (its data
+// is its own for its whole life, so the field's slot is bound once; a
+// parameter that shares its caller's record takes its own copy before a
+// write), of an element of an array of records (read in place), or of any
+// other record (through its address, as an object's field).  Fields of
+// objects take TFindClassVar, which has none of these tests.
+class TFindRecordVar : public TFindClassVar {
+  VP_IDENT_CLASS(TFindRecordVar, TFindClassVar)
+ public:
+  explicit TFindRecordVar(TVpCompiler* ACompiler) : TFindClassVar(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  Variant* ArrayStorage() override;
+
+ private:
+  TVpClassData* RecordField(Integer& ASlot);
+  // What the operand is, found at the first evaluation.
+  enum : signed char { kOperandUnknown = -1, kOtherOperand, kRecordOperand, kRecordElementOperand };
+  signed char FOperandKind = kOperandUnknown;
+  void KnowOperand();
+  void UnshareOperand();
 };
 
 // A property declared in a script class, read and written through its

@@ -788,7 +788,8 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
       return ReadsOnlyValues(e->Left, ACallee, AWritten) && ReadsOnlyValues(e->Right, ACallee, AWritten);
     }
   // A field of an object (not one of a procedural type: reading it calls).
-  if ((c == TFindClassVar::StaticClass() && ANode->BaseType() != btPointerProc) ||
+  if (((c == TFindClassVar::StaticClass() || c == TFindRecordVar::StaticClass()) &&
+       ANode->BaseType() != btPointerProc) ||
       c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass() ||
       c == TCurrencyAsFloat::StaticClass())
     return ReadsOnlyValues(static_cast<TSimpleExpression*>(ANode)->Operand, ACallee, AWritten);
