@@ -1341,6 +1341,16 @@ void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArg
 }
 }  // namespace
 
+namespace {
+// A field's Integer, or false with its value in AResult.
+[[gnu::always_inline]] inline bool ReadIntField(TVpClassData* AData, Integer ASlot, Integer& AInt, Variant& AResult) {
+  const Variant* value;
+  if (AData->ReadFieldInt(ASlot, AInt, value, AResult)) return true;
+  if (value != &AResult) AResult = *value;
+  return false;
+}
+}  // namespace
+
 [[gnu::always_inline]] inline TVpClassData* TFindClassVar::Field(Integer& ASlot) {
   Variant v;
   const Variant& operand = Operand->Read(v);
@@ -1395,10 +1405,7 @@ void TFindClassVar::Evaluate(Variant& AResult) {
 bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer slot;
   TVpClassData* data = Field(slot);
-  const Variant* value;
-  if (data->ReadFieldInt(slot, AInt, value, AResult)) return true;
-  if (value != &AResult) AResult = *value;
-  return false;
+  return ReadIntField(data, slot, AInt, AResult);
 }
 
 void TFindClassVar::SetValue(const Variant& AValue) {
@@ -1455,10 +1462,7 @@ void TFindRecordVar::Evaluate(Variant& AResult) {
 bool TFindRecordVar::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer slot;
   TVpClassData* data = RecordField(slot);
-  const Variant* value;
-  if (data->ReadFieldInt(slot, AInt, value, AResult)) return true;
-  if (value != &AResult) AResult = *value;
-  return false;
+  return ReadIntField(data, slot, AInt, AResult);
 }
 
 // Before a write through a record parameter that shares the record it was

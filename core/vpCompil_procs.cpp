@@ -797,6 +797,30 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
 }
 }  // namespace
 
+namespace {
+// Runs a call, then writes its var arguments back (ACopyBack): also when it
+// raises, and when it leaves an exception pending.  The values then go back
+// as when the exception was thrown; it is put aside meanwhile (writing them
+// may run code), and an exception of the writing replaces it.
+template <class R, class C>
+void RunThenCopyBack(TVpCompiler* ACompiler, bool ALeavesPending, R&& ARun, C&& ACopyBack) {
+  try {
+    ARun();
+  } catch (...) {
+    ACopyBack();
+    throw;
+  }
+  if (ACompiler->Pending.IsSet()) [[unlikely]] {
+    vp_detail::TPendingError error = ACompiler->Pending.Take();
+    ACopyBack();
+    ACompiler->Pending = std::move(error);
+    if (!ALeavesPending) ACompiler->Pending.Throw();
+    return;
+  }
+  ACopyBack();
+}
+}  // namespace
+
 bool TProcCaller::FindArgumentsDirect() {
   bool direct = !FPointer;
   for (std::size_t i = 0; direct && i < Args.size(); ++i) {
@@ -847,23 +871,7 @@ bool TProcCaller::FindArgumentsDirect() {
     for (std::size_t i = 0; i < Args.size(); ++i)
       if (Param(P, i)->ByRef) Args[i]->SetValue(AValues[i]);
   };
-  try {
-    P->Run(AResult);
-  } catch (...) {
-    copyBack();
-    throw;
-  }
-  if (Compiler->Pending.IsSet()) [[unlikely]] {
-    // The values go back as when the exception was thrown; it is put aside
-    // meanwhile (writing them may run code).  An exception of the writing
-    // replaces it.
-    vp_detail::TPendingError error = Compiler->Pending.Take();
-    copyBack();
-    Compiler->Pending = std::move(error);
-    if (!LeavesPending) Compiler->Pending.Throw();
-    return;
-  }
-  copyBack();
+  RunThenCopyBack(Compiler, LeavesPending, [&] { P->Run(AResult); }, copyBack);
 }
 
 namespace {
@@ -1391,21 +1399,13 @@ void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveIns
     for (std::size_t i = 0; i < Args.size(); ++i)
       if (Param(P, i)->ByRef) Args[i]->SetValue(values[i]);
   };
-  try {
-    vp_detail::TNestedCall calls(P, frames);
-    P->Run(AResult);
-  } catch (...) {
-    copyBack();
-    throw;
-  }
-  if (Compiler->Pending.IsSet()) [[unlikely]] {
-    vp_detail::TPendingError error = Compiler->Pending.Take();
-    copyBack();
-    Compiler->Pending = std::move(error);
-    if (!LeavesPending) Compiler->Pending.Throw();
-    return;
-  }
-  copyBack();
+  RunThenCopyBack(
+      Compiler, LeavesPending,
+      [&] {
+        vp_detail::TNestedCall calls(P, frames);
+        P->Run(AResult);
+      },
+      copyBack);
 }
 
 void TConstrCaller::Evaluate(Variant& AResult) {
