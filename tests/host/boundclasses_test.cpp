@@ -16,8 +16,11 @@
 
 // The sweep's program is large: compiling it allocates more than the
 // sanitizer's default quarantine (256 MB) holds, which would let the freed
-// instances' memory be reused before the sweep reaches them.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=1024"; }
+// instances' memory be reused before the sweep reaches them.  The host tests
+// load the Firebird client too (cached updates, sort hooks): for its
+// thread-local blocks the program runs as tests/support/asan_options.cpp
+// says, with the sanitizer's interception of them off.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=1024:intercept_tls_get_addr=0"; }
 
 namespace {
 
