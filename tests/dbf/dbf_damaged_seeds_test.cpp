@@ -32,7 +32,7 @@ namespace {
 
 // A tag of a test table, and the key of record n as the test knows it:
 // records of equal keys have equal strings.
-struct TTagSpec {
+struct TTagShape {
   const char* Name;
   const char* Expression;
   TIndexOptions Options;
@@ -41,26 +41,26 @@ struct TTagSpec {
 };
 
 // A table t.dbf of ID N(8) and what Fill puts in, with its production index.
-struct TTableSpec {
+struct TTableShape {
   const char* What;
   Integer Records;
   std::vector<TFieldSpec> Fields;
   std::function<void(TDbfFile*, Byte*, Integer)> Fill;
-  std::vector<TTagSpec> Tags;
+  std::vector<TTagShape> Tags;
 };
 
 std::string NameOf(Integer ARecNo) { return "n" + std::to_string((ARecNo * 7919) % 1000); }
 
 // 500 records in an order of names unlike their physical order, each key
 // once: the tags BYNAME (NAME) and BYID (ID, decimal keys).
-const TTableSpec& DistinctKeys() {
-  static const TTableSpec spec{
+const TTableShape& DistinctKeys() {
+  static const TTableShape shape{
       "distinct keys",
       500,
       {{"NAME", 'C', 20}},
       [](TDbfFile* ATable, Byte* ARecord, Integer ARecNo) { SetText(ATable, ARecord, "NAME", NameOf(ARecNo)); },
       {{"BYNAME", "NAME", {}, NameOf}, {"BYID", "ID", {}, [](Integer ARecNo) { return std::to_string(ARecNo); }}}};
-  return spec;
+  return shape;
 }
 
 // 600 records whose keys several records hold each: 200 names, 100
@@ -84,8 +84,8 @@ std::string DupDate(Integer ARecNo) {
 std::string DupGroupKey(Integer ARecNo) { return std::to_string(DupGroup(ARecNo)); }
 std::string DupNameGroup(Integer ARecNo) { return DupName(ARecNo) + "/" + DupGroupKey(ARecNo); }
 
-const TTableSpec& DuplicateKeys() {
-  static const TTableSpec spec{"duplicate keys",
+const TTableShape& DuplicateKeys() {
+  static const TTableShape shape{"duplicate keys",
                                600,
                                {{"NAME", 'C', 20}, {"GRP", 'N', 4}, {"BORN", 'D', 8}},
                                [](TDbfFile* ATable, Byte* ARecord, Integer ARecNo) {
@@ -104,17 +104,17 @@ const TTableSpec& DuplicateKeys() {
                                 {"UBORN", "DTOS(BORN)", {ixUnique}, DupDate},
                                 {"NAMEGRP", "UPPER(NAME)+STR(GRP,4)", {}, DupNameGroup},
                                 {"UNAMEGRP", "UPPER(NAME)+STR(GRP,4)", {ixUnique}, DupNameGroup}}};
-  return spec;
+  return shape;
 }
 
 // The seeds' table of duplicate keys: its first 300 records under four of
 // its tags (a walk of every tag at each of hundreds of seeds).
-const TTableSpec& SeededDuplicateKeys() {
-  static const TTableSpec spec = [] {
-    TTableSpec s = DuplicateKeys();
+const TTableShape& SeededDuplicateKeys() {
+  static const TTableShape shape = [] {
+    TTableShape s = DuplicateKeys();
     s.Records = 300;
     s.Tags.erase(std::remove_if(s.Tags.begin(), s.Tags.end(),
-                                [](const TTagSpec& ATag) {
+                                [](const TTagShape& ATag) {
                                   for (const char* keep : {"NAME", "UNAME", "GRP", "UGRP"})
                                     if (std::strcmp(ATag.Name, keep) == 0) return false;
                                   return true;
@@ -122,21 +122,21 @@ const TTableSpec& SeededDuplicateKeys() {
                  s.Tags.end());
     return s;
   }();
-  return spec;
+  return shape;
 }
 
-void MakeTable(const TTempDir& ADir, const TTableSpec& ASpec) {
+void MakeTable(const TTempDir& ADir, const TTableShape& AShape) {
   const std::string name = ADir.File("t.dbf");
   std::vector<TFieldSpec> fields = {{"ID", 'N', 8}};
-  fields.insert(fields.end(), ASpec.Fields.begin(), ASpec.Fields.end());
+  fields.insert(fields.end(), AShape.Fields.begin(), AShape.Fields.end());
   CreateTable(name, xBaseIV, fields, 201);
   TOwned<TDbfFile> table(OpenTableFile(name, pmExclusiveOpen));
-  for (const TTagSpec& tag : ASpec.Tags) table->OpenIndex(tag.Name, tag.Expression, true, tag.Options);
+  for (const TTagShape& tag : AShape.Tags) table->OpenIndex(tag.Name, tag.Expression, true, tag.Options);
   std::vector<Byte> record(static_cast<std::size_t>(table->RecordSize()));
-  for (Integer i = 1; i <= ASpec.Records; ++i) {
+  for (Integer i = 1; i <= AShape.Records; ++i) {
     table->InitRecord(record.data());
     SetNumber(table.get(), record.data(), "ID", i);
-    ASpec.Fill(table.get(), record.data(), i);
+    AShape.Fill(table.get(), record.data(), i);
     table->Insert(record.data());
   }
 }
@@ -174,13 +174,13 @@ std::vector<std::size_t> TreePages(const std::string& AMdx) {
 // shows each record once; a unique tag a record of each key once (which
 // one of several holding the key is not fixed: after edits it need not be
 // the first).
-std::string Outcome(const TTempDir& ADir, const TTableSpec& ASpec, const std::string& AMdx,
+std::string Outcome(const TTempDir& ADir, const TTableShape& AShape, const std::string& AMdx,
                     TPagedFileMode AMode = pmReadOnly, const char* AOnly = nullptr) {
   WriteFileBytes(ADir.File("t.mdx"), AMdx);
-  const Integer records = ASpec.Records;
+  const Integer records = AShape.Records;
   try {
     TOwned<TDbfFile> table(OpenTableFile(ADir.File("t.dbf"), AMode));
-    for (const TTagSpec& tag : ASpec.Tags) {
+    for (const TTagShape& tag : AShape.Tags) {
       if (AOnly && std::strcmp(AOnly, tag.Name) != 0) continue;
       TIndexFile* index = table->GetIndexByName(tag.Name);
       if (!index) return std::string("no tag ") + tag.Name;
@@ -248,12 +248,12 @@ std::size_t SomeLeaf(const std::string& AMdx) {
 TEST(DamagedIndexes, SeededDamageRaisesOrWalksEveryRecord) {
   // Seeds land on a table of distinct keys and on one whose keys several
   // records hold, under tags that hold every record and unique ones.
-  for (const TTableSpec* spec : {&DistinctKeys(), &SeededDuplicateKeys()}) {
-    SCOPED_TRACE(spec->What);
+  for (const TTableShape* shape : {&DistinctKeys(), &SeededDuplicateKeys()}) {
+    SCOPED_TRACE(shape->What);
     TTempDir dir;
-    MakeTable(dir, *spec);
+    MakeTable(dir, *shape);
     const std::string pristine = ReadFileBytes(dir.File("t.mdx"));
-    ASSERT_EQ(Outcome(dir, *spec, pristine), "whole");
+    ASSERT_EQ(Outcome(dir, *shape, pristine), "whole");
     const std::vector<std::size_t> pages = TreePages(pristine);
     ASSERT_GT(pages.size(), 4u);
     const std::size_t leaf = SomeLeaf(pristine);
@@ -280,14 +280,14 @@ TEST(DamagedIndexes, SeededDamageRaisesOrWalksEveryRecord) {
       Put32(f, EntryAt(pristine, leaf, 0), 0xFFFFFFFF);
       fixed.push_back({"entry naming record -1", f});
       f = pristine;
-      Put32(f, EntryAt(pristine, leaf, 1), spec->Records + 1);
+      Put32(f, EntryAt(pristine, leaf, 1), shape->Records + 1);
       fixed.push_back({"entry naming a record past the table", f});
       for (std::size_t cut : {512, 1024, 1536, 4096}) {
         fixed.push_back({"cut by bytes", pristine.substr(0, pristine.size() - cut)});
       }
     }
     for (const TFixed& row : fixed)
-      EXPECT_TRUE(Sound(Outcome(dir, *spec, row.File))) << row.What << ": " << Outcome(dir, *spec, row.File);
+      EXPECT_TRUE(Sound(Outcome(dir, *shape, row.File))) << row.What << ": " << Outcome(dir, *shape, row.File);
 
     // Seeded damage.
     int raised = 0, whole = 0;
@@ -327,7 +327,7 @@ TEST(DamagedIndexes, SeededDamageRaisesOrWalksEveryRecord) {
           what = "cut";
           break;
       }
-      const std::string outcome = Outcome(dir, *spec, f);
+      const std::string outcome = Outcome(dir, *shape, f);
       EXPECT_TRUE(Sound(outcome)) << "seed " << seed << " (" << what << " at " << at << "): " << outcome;
       raised += outcome == "raised";
       whole += outcome == "whole";
@@ -399,7 +399,7 @@ const char* NamedText(TNamed ANamed) {
 // The first leaf entry of the tag whose record number can be damaged into
 // the kind of record asked for: the entry's place and the number to write
 // (0 when the tag has no such pair).
-std::pair<std::size_t, Integer> FindDamage(const std::vector<std::vector<TLeafEntry>>& ALeaves, const TTagSpec& ATag,
+std::pair<std::size_t, Integer> FindDamage(const std::vector<std::vector<TLeafEntry>>& ALeaves, const TTagShape& ATag,
                                            Integer ARecords, TNamed ANamed) {
   std::set<Integer> inTag;
   for (const auto& leaf : ALeaves)
@@ -434,13 +434,13 @@ std::pair<std::size_t, Integer> FindDamage(const std::vector<std::vector<TLeafEn
 // raises as its key is checked.  Character, numeric, date and expression
 // keys, ascending and descending, walked by an exclusive and a shared open.
 TEST(DamagedIndexes, EntriesNamingAnotherRecordRaiseOrShowEveryRecord) {
-  const TTableSpec& spec = DuplicateKeys();
+  const TTableShape& shape = DuplicateKeys();
   TTempDir dir;
-  MakeTable(dir, spec);
+  MakeTable(dir, shape);
   const std::string pristine = ReadFileBytes(dir.File("t.mdx"));
-  ASSERT_EQ(Outcome(dir, spec, pristine), "whole");
+  ASSERT_EQ(Outcome(dir, shape, pristine), "whole");
   int rows = 0;
-  for (const TTagSpec& tag : spec.Tags) {
+  for (const TTagShape& tag : shape.Tags) {
     const std::vector<std::vector<TLeafEntry>> leaves = TagLeaves(pristine, tag.Name);
     ASSERT_GT(leaves.size(), 1u) << tag.Name;
     const std::vector<TNamed> kinds =
@@ -449,13 +449,13 @@ TEST(DamagedIndexes, EntriesNamingAnotherRecordRaiseOrShowEveryRecord) {
                                            TNamed::OtherKeyOtherLeaf};
     for (TNamed named : kinds) {
       SCOPED_TRACE(std::string(tag.Name) + ", an entry naming " + NamedText(named));
-      const auto [at, recNo] = FindDamage(leaves, tag, spec.Records, named);
+      const auto [at, recNo] = FindDamage(leaves, tag, shape.Records, named);
       ASSERT_NE(recNo, 0);
       std::string f = pristine;
       PutLE32(&f[at], static_cast<DWord>(recNo));
       const char* expected = named == TNamed::SameKeyNotInTag ? "whole" : "raised";
       for (TPagedFileMode mode : {pmExclusiveOpen, pmReadOnly}) {
-        EXPECT_EQ(Outcome(dir, spec, f, mode, tag.Name), expected) << (mode == pmReadOnly ? "shared" : "exclusive");
+        EXPECT_EQ(Outcome(dir, shape, f, mode, tag.Name), expected) << (mode == pmReadOnly ? "shared" : "exclusive");
         ++rows;
       }
     }
