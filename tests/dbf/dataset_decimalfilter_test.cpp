@@ -10,8 +10,11 @@
 #include "dbf/xdbf_dsexpr.h"
 #include "platform/bufdataset/bufdataset.h"
 #include "platform/dataset/fields.h"
+#include "tests/dbf/dataset_names.h"
 
 namespace {
+
+using test_support::Names;
 
 struct TDecimalRow {
   const char* Name;
@@ -48,17 +51,6 @@ TOwned<TBufDataset> MakeDecimalRows() {
     d->Post();
   }
   return d;
-}
-
-std::string Names(TDataSet* ADataSet) {
-  std::string s;
-  ADataSet->First();
-  while (!ADataSet->Eof()) {
-    if (!s.empty()) s += ",";
-    s += ADataSet->FieldByName("NAME")->AsString();
-    ADataSet->Next();
-  }
-  return s;
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include "platform/bufdataset/bufdataset.h"
 #include "platform/rtl/dateutils.h"
 #include "tests/dbf/dbf_tables.h"
+#include "tests/dbf/dataset_names.h"
 
 namespace {
+
+using test_support::Names;
 
 TOwned<TBufDataset> MakeRows() {
   TOwned<TBufDataset> d(new TBufDataset(nullptr));
@@ -28,17 +31,6 @@ TOwned<TBufDataset> MakeRows() {
     d->Post();
   }
   return d;
-}
-
-std::string Names(TDataSet* ADataSet) {
-  std::string s;
-  ADataSet->First();
-  while (!ADataSet->Eof()) {
-    if (!s.empty()) s += ",";
-    s += ADataSet->FieldByName("NAME")->AsString();
-    ADataSet->Next();
-  }
-  return s;
 }
 
 }  // namespace
