@@ -1203,7 +1203,12 @@ class TGtkComboPeer : public TGtkPeer {
     PropertiesChanged();
     Connect(Widget(), "changed", G_CALLBACK(&TGtkComboPeer::OnChanged));
     Connect(Widget(), "notify::popup-shown", G_CALLBACK(&TGtkComboPeer::OnPopupShown));
+    Connect(Widget(), "popup", G_CALLBACK(&TGtkComboPeer::OnPopupKey));
+    Connect(Widget(), "style-set", G_CALLBACK(&TGtkComboPeer::OnStyleSet), true);
     if (GtkWidget* entry = Entry()) Connect(entry, "changed", G_CALLBACK(&TGtkComboPeer::OnEntryChanged));
+    // The button takes a press without rows too (see DropEmpty).
+    g_object_set(Widget(), "button-sensitivity", GTK_SENSITIVITY_ON, nullptr);
+    HookButton();
   }
   // A list alone for csDropDownList, an entry with a list otherwise.
   bool Fits() const override {
@@ -1234,6 +1239,10 @@ class TGtkComboPeer : public TGtkPeer {
   }
   ~TGtkComboPeer() override {
     if (FAttach) g_source_remove(FAttach);
+    if (FDropNews) g_source_remove(FDropNews);
+    ForButtons([](GtkWidget* AButton, TGtkComboPeer* APeer) {
+      g_signal_handlers_disconnect_matched(AButton, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, APeer);
+    });
     if (GtkWidget* entry = Entry())
       g_signal_handlers_disconnect_matched(entry, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     g_object_unref(FStore);
@@ -1262,8 +1271,16 @@ class TGtkComboPeer : public TGtkPeer {
       FItems = std::move(items);
     }
     Attach();
-    gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), combo->ItemIndex());
-    if (combo->DroppedDown()) gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
+    // Set only when it differs: setting it again would take the list's
+    // selection, which a pick reads after the popup has gone.
+    if (gtk_combo_box_get_active(GTK_COMBO_BOX(Widget())) != combo->ItemIndex())
+      gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), combo->ItemIndex());
+    // The popup as the control has it, unless GTK's news of it has yet
+    // to reach the control.
+    if (!FDropNews && !FAttach && !FDroppingEmpty && combo->DroppedDown() != PopupShown()) {
+      if (!combo->DroppedDown()) gtk_combo_box_popdown(GTK_COMBO_BOX(Widget()));
+      else if (!FItems.empty()) gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
+    }
     FSetting = false;
     TextChanged();
   }
@@ -1324,6 +1341,9 @@ class TGtkComboPeer : public TGtkPeer {
   // handles anything else.
   void Detach() {
     if (FAttach) return;
+    // A menu on the screen goes with its model; it comes back, made
+    // again, with the model.
+    if (PopupShown()) gtk_combo_box_popdown(GTK_COMBO_BOX(Widget()));
     gtk_combo_box_set_model(GTK_COMBO_BOX(Widget()), nullptr);
     FAttach = g_idle_add_full(G_PRIORITY_HIGH, &TGtkComboPeer::AttachLater, this, nullptr);
   }
@@ -1331,24 +1351,101 @@ class TGtkComboPeer : public TGtkPeer {
     if (!FAttach) return;
     g_source_remove(FAttach);
     FAttach = 0;
-    const bool setting = std::exchange(FSetting, true);
-    gtk_combo_box_set_model(GTK_COMBO_BOX(Widget()), GTK_TREE_MODEL(FStore));
-    gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), static_cast<TCustomComboBox*>(Control())->ItemIndex());
-    FSetting = setting;
+    Reattach();
   }
   static gboolean AttachLater(gpointer APeer) {
     auto* peer = static_cast<TGtkComboPeer*>(APeer);
     if (!peer->FAttach) return G_SOURCE_REMOVE;
     g_source_remove(peer->FAttach);
     peer->FAttach = 0;
-    const bool setting = std::exchange(peer->FSetting, true);
-    Guard([&] {
-      gtk_combo_box_set_model(GTK_COMBO_BOX(peer->Widget()), GTK_TREE_MODEL(peer->FStore));
-      gtk_combo_box_set_active(GTK_COMBO_BOX(peer->Widget()), static_cast<TCustomComboBox*>(peer->Control())->ItemIndex());
-    });
-    peer->FSetting = setting;
+    Guard([&] { peer->Reattach(); });
     Guard([&] { peer->TextChanged(); });
     return G_SOURCE_REMOVE;
+  }
+  // The model back, its active row the item index's, and the popup again
+  // where the control has it dropped down.
+  void Reattach() {
+    auto* combo = static_cast<TCustomComboBox*>(Control());
+    const bool setting = std::exchange(FSetting, true);
+    gtk_combo_box_set_model(GTK_COMBO_BOX(Widget()), GTK_TREE_MODEL(FStore));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), combo->ItemIndex());
+    if (!FDropNews && !FDroppingEmpty && combo->DroppedDown() && !PopupShown())
+      gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
+    FSetting = setting;
+  }
+  // A combo box with an entry drops its menu down below itself, or above
+  // where there is no room, with no item chosen: its active item is
+  // chosen, in view, so that the keys go on from it (as they do in a
+  // combo box without an entry, whose menu opens over it at that item).
+  void SelectActiveItem() {
+    if (FAsList) return;
+    GList* menus = gtk_menu_get_for_attach_widget(Widget());
+    for (GList* m = menus; m; m = m->next) {
+      GtkMenuShell* menu = GTK_MENU_SHELL(m->data);
+      GtkWidget* active = gtk_combo_box_get_active(GTK_COMBO_BOX(Widget())) >= 0 ? gtk_menu_get_active(GTK_MENU(menu)) : nullptr;
+      if (active && gtk_widget_get_mapped(GTK_WIDGET(menu)) && menu->active_menu_item != active)
+        gtk_menu_shell_select_item(menu, active);
+    }
+  }
+  // GTK drops nothing down for a combo box without rows, and says
+  // nothing; a program may fill it in OnDropDown.  A press on its button
+  // (the button GTK makes anew as the combo box changes between a menu and
+  // a list) or the keys that drop it down tell the control then, before
+  // GTK would; the rows the program adds drop down, and where it adds none
+  // the control closes up again.
+  template <class F>
+  void ForButtons(F ADo) {
+    std::pair<F*, TGtkComboPeer*> call{&ADo, this};
+    gtk_container_forall(
+        GTK_CONTAINER(Widget()),
+        [](GtkWidget* AChild, gpointer ACall) {
+          auto* call = static_cast<std::pair<F*, TGtkComboPeer*>*>(ACall);
+          if (GTK_IS_TOGGLE_BUTTON(AChild)) (*call->first)(AChild, call->second);
+        },
+        &call);
+  }
+  void HookButton() {
+    ForButtons([](GtkWidget* AButton, TGtkComboPeer* APeer) {
+      if (g_signal_handler_find(AButton, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, APeer)) return;
+      g_signal_connect(AButton, "event", G_CALLBACK(&TGtkComboPeer::OnButtonEvent), APeer);
+    });
+  }
+  static void OnStyleSet(GtkWidget*, GtkStyle*, TGtkComboPeer* APeer) { APeer->HookButton(); }
+  static gboolean OnButtonEvent(GtkWidget*, GdkEvent* AEvent, TGtkComboPeer* APeer) {
+    if (AEvent->type != GDK_BUTTON_PRESS || AEvent->button.button != 1) return FALSE;
+    return APeer->DropEmpty();
+  }
+  static void OnPopupKey(GtkComboBox* ABox, TGtkComboPeer* APeer) {
+    if (APeer->DropEmpty()) g_signal_stop_emission_by_name(ABox, "popup");
+  }
+  // Whether the press or key is done with: no rows came, or they are on
+  // the screen already (a list); else GTK drops the menu down for it, with
+  // its grab (a menu dropped by the program would go at the release).
+  bool DropEmpty() {
+    if (FSetting || gtk_tree_model_iter_n_children(GTK_TREE_MODEL(FStore), nullptr) > 0) return false;
+    auto* combo = static_cast<TCustomComboBox*>(Control());
+    TDispatch dispatch(combo);
+    FDroppingEmpty = true;
+    Guard([&] { combo->WMDropDown(true); });
+    if (!dispatch.Alive()) return true;
+    FDroppingEmpty = false;
+    if (gtk_tree_model_iter_n_children(GTK_TREE_MODEL(FStore), nullptr) == 0) {
+      Guard([&] { combo->WMDropDown(false); });
+      return true;
+    }
+    Attach();
+    if (!combo->DroppedDown() || PopupShown()) return true;
+    if (!FAsList) return false;
+    // (The rows made it a list: the button pressed may be gone.)
+    const bool setting = std::exchange(FSetting, true);
+    gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
+    FSetting = setting;
+    return true;
+  }
+  bool PopupShown() const {
+    gboolean shown = FALSE;
+    g_object_get(Widget(), "popup-shown", &shown, nullptr);
+    return shown != FALSE;
   }
   GtkWidget* Entry() const { return GTK_IS_COMBO_BOX_ENTRY(Widget()) ? gtk_bin_get_child(GTK_BIN(Widget())) : nullptr; }
   static void OnChanged(GtkComboBox* ABox, TGtkComboPeer* APeer) {
@@ -1360,15 +1457,28 @@ class TGtkComboPeer : public TGtkPeer {
     if (APeer->FSetting) return;
     Guard([&] { static_cast<TCustomComboBox*>(APeer->Control())->WMTextChanged(gtk_entry_get_text(AEntry)); });
   }
-  static void OnPopupShown(GObject* ABox, GParamSpec*, TGtkComboPeer* APeer) {
-    if (APeer->FSetting) return;
-    gboolean shown = FALSE;
-    g_object_get(ABox, "popup-shown", &shown, nullptr);
-    Guard([&] { static_cast<TCustomComboBox*>(APeer->Control())->WMDropDown(shown); });
+  // GTK tells of its popup in the middle of showing it (a menu before it
+  // has its place) and of hiding it before it hands on the row picked:
+  // the control hears of it once GTK is done, so that nothing the program
+  // does in OnDropDown or OnCloseUp comes between.
+  static void OnPopupShown(GObject*, GParamSpec*, TGtkComboPeer* APeer) {
+    if (APeer->FSetting || APeer->FDropNews) return;
+    APeer->FDropNews = g_idle_add_full(G_PRIORITY_HIGH, &TGtkComboPeer::DropNews, APeer, nullptr);
+  }
+  static gboolean DropNews(gpointer APeer) {
+    auto* peer = static_cast<TGtkComboPeer*>(APeer);
+    peer->FDropNews = 0;
+    const bool shown = peer->PopupShown();
+    if (shown) peer->SelectActiveItem();
+    auto* combo = static_cast<TCustomComboBox*>(peer->Control());
+    if (shown != combo->DroppedDown()) Guard([&] { combo->WMDropDown(shown); });
+    return G_SOURCE_REMOVE;
   }
   GtkListStore* FStore = GTK_LIST_STORE(g_object_ref(gtk_combo_box_get_model(GTK_COMBO_BOX(Widget()))));
   std::deque<AnsiString> FItems;
   guint FAttach = 0;  // the model comes back from the loop
+  guint FDropNews = 0;  // the control hears of GTK's popup from the loop
+  bool FDroppingEmpty = false;  // OnDropDown runs for a press on an empty one
   bool FAsList = false;  // the rows drop down as a list, not a menu
   bool FSetting = false;
 };

@@ -728,15 +728,10 @@ void TCustomListBox::ItemsChanged() {
   if (one) {
     // The marks of selection and the item index stay with their items.
     const auto place = FSelected.begin() + std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(FSelected.size()));
-    if (change == TItemEdit::Insert) {
-      FSelected.insert(place, false);
-      if (FItemIndex >= at) ++FItemIndex;
-    } else if (place != FSelected.end()) {
-      FSelected.erase(place);
-      if (FItemIndex == at) FItemIndex = -1;
-      else if (FItemIndex > at) --FItemIndex;
-    }
+    if (change == TItemEdit::Insert) FSelected.insert(place, false);
+    else if (place != FSelected.end()) FSelected.erase(place);
   }
+  FItemIndex = FItems->Followed(FItemIndex);
   FSelected.resize(static_cast<std::size_t>(FItems->Count()), false);
   if (FItemIndex >= FItems->Count()) FItemIndex = -1;
   FTopIndex = std::clamp<Integer>(FTopIndex, 0, std::max(0, FItems->Count() - 1));
@@ -939,6 +934,9 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
 TCustomComboBox::~TCustomComboBox() { FItems->Free(); }
 
 void TCustomComboBox::ItemsChanged() {
+  // The item index stays with its item, the text with it (GTK's active
+  // row moves with its row the same way).
+  FItemIndex = FItems->Followed(FItemIndex);
   if (FItemIndex >= FItems->Count()) FItemIndex = -1;
   TItemEdit change{};
   Integer at = -1;

@@ -63,6 +63,14 @@ class TControlStrings : public TStringList {
     AIndex = FIndex;
     return true;
   }
+  // AItemIndex after the change that is being heard of, following its item
+  // across one item's insertion or deletion (-1 when it was that item's);
+  // as it was after a replacement or any other change.
+  Integer Followed(Integer AItemIndex) const {
+    if (!FOne || AItemIndex < 0 || FChange == TItemEdit::Put) return AItemIndex;
+    if (FChange == TItemEdit::Insert) return AItemIndex >= FIndex ? AItemIndex + 1 : AItemIndex;
+    return AItemIndex == FIndex ? -1 : AItemIndex > FIndex ? AItemIndex - 1 : AItemIndex;
+  }
 
  protected:
   void Put(Integer AIndex, const AnsiString& S) override;

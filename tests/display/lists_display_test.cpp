@@ -5,9 +5,10 @@
 // a time and each inside BeginUpdate/EndUpdate: Add, Insert at the start
 // and in the middle, Delete of the first, last and chosen item, a put
 // string, Exchange, Move, Clear; Cyrillic items throughout.  The item index
-// stays with its item in a list box changed one item at a time and stays
-// where it was otherwise and in a combo box (-1 once outside the items);
-// the list box's marks of selection are the tree view's.
+// of a list box or combo box stays with its item when the items change one
+// at a time (-1 when it is deleted) and where it was otherwise (-1 once
+// outside the items); the list box's marks of selection are the tree
+// view's.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -60,23 +61,23 @@ bool AppearsAsList(TCustomComboBox* ACombo) {
 
 // One change of a control's strings, made on the strings and on the rows
 // the test expects; AIndex: the item index the change moves it to
-// (AList: a list box's, whose index follows its item; else a combo box's).
+// (AFollows: the index follows its item, as it does outside an update).
 struct TChange {
   const char* Name;
   std::function<void(TStrings*)> Make;
-  std::function<void(TRows&, Integer& AIndex, bool AList)> Expect;
+  std::function<void(TRows&, Integer& AIndex, bool AFollows)> Expect;
 };
 
 // Where the item index goes when the item at AAt is deleted.
-void Deleted(TRows& ARows, Integer AAt, Integer& AIndex, bool AList) {
+void Deleted(TRows& ARows, Integer AAt, Integer& AIndex, bool AFollows) {
   ARows.erase(ARows.begin() + AAt);
-  if (AList) AIndex = AIndex == AAt ? -1 : AIndex > AAt ? AIndex - 1 : AIndex;
+  if (AFollows) AIndex = AIndex == AAt ? -1 : AIndex > AAt ? AIndex - 1 : AIndex;
   else if (AIndex >= static_cast<Integer>(ARows.size())) AIndex = -1;
 }
 
-void Inserted(TRows& ARows, Integer AAt, const std::string& AItem, Integer& AIndex, bool AList) {
+void Inserted(TRows& ARows, Integer AAt, const std::string& AItem, Integer& AIndex, bool AFollows) {
   ARows.insert(ARows.begin() + AAt, AItem);
-  if (AList && AIndex >= AAt) ++AIndex;
+  if (AFollows && AIndex >= AAt) ++AIndex;
 }
 
 const std::vector<TChange>& Changes() {
@@ -189,8 +190,8 @@ TEST_F(ListsOnDisplay, EachChangeOfTheItemsShowsInTheWidget) {
           EXPECT_EQ(ModelRows(gtk_combo_box_get_model(GTK_COMBO_BOX(GtkWidgetOf(combo)))), rows);
           EXPECT_EQ(combo->ItemIndex(), index);
           // The active row: the item index's, but in an entry that shows
-          // another text (the item index stays where it was, its item may
-          // not), where GTK has none.
+          // another text (inside an update the item index stays where it
+          // was, its item may not), where GTK has none.
           const bool other = kind.Kind != TKind::ComboList && index >= 0 && rows[index] != comboText;
           EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(GtkWidgetOf(combo))), other ? -1 : index);
           EXPECT_EQ(AppearsAsList(combo), rows.size() > 250 && kind.Padding > 0);
@@ -214,9 +215,9 @@ TEST_F(ListsOnDisplay, EachChangeOfTheItemsShowsInTheWidget) {
         if (update) strings->BeginUpdate();
         change.Make(strings);
         if (update) strings->EndUpdate();
-        // (Inside an update the list box hears of no single item: its
-        // index stays where it was, as a combo box's.)
-        change.Expect(rows, index, list != nullptr && !update);
+        // (Inside an update the control hears of no single item: its
+        // index stays where it was.)
+        change.Expect(rows, index, !update);
         check(change.Name);
       }
     }
@@ -307,6 +308,195 @@ TEST_F(ListsOnDisplay, ALongComboBoxDropsDownAsAList) {
   EXPECT_EQ(combo->Text(), "пункт 9");
   gtk_combo_box_popdown(box);
   EXPECT_TRUE(PumpUntil([&] { return !combo->DroppedDown(); }));
+}
+
+// The tree view a long combo box drops down (in a popup window of its own).
+GtkTreeView* DroppedList(GtkComboBox* ABox) {
+  GtkTreeView* found = nullptr;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* AWidget) {
+    if (found) return;
+    if (GTK_IS_TREE_VIEW(AWidget) && gtk_tree_view_get_model(GTK_TREE_VIEW(AWidget)) == gtk_combo_box_get_model(ABox))
+      found = GTK_TREE_VIEW(AWidget);
+    else if (GTK_IS_CONTAINER(AWidget))
+      gtk_container_foreach(GTK_CONTAINER(AWidget), [](GtkWidget* W, gpointer F) { (*static_cast<decltype(walk)*>(F))(W); },
+                            &walk);
+  };
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) walk(GTK_WIDGET(w->data));
+  g_list_free(windows);
+  return found;
+}
+
+int PathRow(GtkTreePath* APath) {
+  const int row = APath ? gtk_tree_path_get_indices(APath)[0] : -1;
+  if (APath) gtk_tree_path_free(APath);
+  return row;
+}
+
+// The row a dropped-down combo box shows current (-1: none), and whether
+// it is on the screen: the cursor of a long one's list, the chosen item of
+// a short one's menu.
+int HighlightedRow(GtkComboBox* ABox, bool& AOnScreen) {
+  AOnScreen = false;
+  if (GtkTreeView* view = DroppedList(ABox)) {
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(view, &cursor, nullptr);
+    const int row = PathRow(cursor);
+    GtkTreePath* first = nullptr;
+    GtkTreePath* last = nullptr;
+    if (gtk_tree_view_get_visible_range(view, &first, &last)) AOnScreen = PathRow(first) <= row && row <= PathRow(last);
+    return row;
+  }
+  int row = -1;
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(ABox));
+  for (GList* m = menus; m; m = m->next) {
+    GtkWidget* item = GTK_MENU_SHELL(m->data)->active_menu_item;
+    if (!item || !gtk_widget_get_mapped(GTK_WIDGET(m->data))) continue;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(m->data));
+    row = g_list_index(items, item);
+    g_list_free(items);
+    GtkWidget* window = gtk_widget_get_toplevel(item);
+    int x = 0;
+    int y = 0;
+    AOnScreen = gtk_widget_translate_coordinates(item, window, 0, 0, &x, &y) && y >= 0 &&
+                y + item->allocation.height <= window->allocation.height;
+  }
+  return row;
+}
+
+// A combo box drops down at the control's item (a long one's list has
+// that row current and on the screen) however the items and the item
+// index came, and the keys move from there: Down and Return pick the next
+// item, the first when none was chosen.  The class: a short combo box (a
+// menu) and a long one (a list); items added before the form shows and
+// after, the index set before the items that make it long and after, at
+// the end, none, changed between two drops, moved by an insert before it;
+// items the program adds in OnDropDown; each style; dropped by the button,
+// the keys and the program.
+TEST_F(ListsOnDisplay, AComboBoxDropsDownAtItsItem) {
+  ASSERT_TRUE(UseGtkWhenDisplay());
+  // When the items come: before the form shows, after, in OnDropDown.
+  enum class TFill { BeforeShow, AfterShow, OnDropDown };
+  using enum TFill;
+  // What drops it down: a click on its button, Alt+Down, the program.
+  enum class TDrop { Button, Keys, Program };
+  using enum TDrop;
+  struct TCase {
+    const char* Name;
+    TComboBoxStyle Style;
+    int Rows;
+    TFill Fill;
+    int IndexAt;         // the item index is set after this many items
+    Integer Index;
+    std::function<void(TComboBox*)> Then;  // after the first drop and pick, before a second
+    TDrop Drop;
+  };
+  const auto none = std::function<void(TComboBox*)>();
+  const auto insertFirst = [](TComboBox* C) { C->Items()->Insert(0, "новый"); };
+  const std::vector<TCase> cases = {
+      {"long, before show", csDropDown, 2000, BeforeShow, 2000, 4, none, Button},
+      {"long, after show", csDropDown, 2000, AfterShow, 2000, 1500, none, Button},
+      {"long, index before it is long", csDropDown, 2000, AfterShow, 100, 7, none, Button},
+      {"long, index at the end", csDropDown, 2000, AfterShow, 2000, 1998, none, Program},
+      {"long, list style", csDropDownList, 2000, AfterShow, 2000, 900, none, Button},
+      {"long, no item", csDropDown, 2000, AfterShow, 2000, -1, none, Button},
+      {"long, list style, no item", csDropDownList, 2000, AfterShow, 2000, -1, none, Program},
+      {"long, changed between drops", csDropDown, 2000, AfterShow, 2000, 30,
+       [](TComboBox* C) { C->SetItemIndex(1200); }, Button},
+      {"long, an insert before it", csDropDown, 2000, AfterShow, 2000, 600, insertFirst, Program},
+      {"long, filled in OnDropDown", csDropDown, 2000, OnDropDown, 2000, 700, none, Button},
+      {"short", csDropDown, 40, AfterShow, 40, 4, none, Button},
+      {"short, list style", csDropDownList, 40, BeforeShow, 40, 30, none, Program},
+      {"short, no item", csDropDown, 40, AfterShow, 40, -1, none, Button},
+      {"short, list style, no item", csDropDownList, 40, AfterShow, 40, -1, none, Button},
+      {"short, an insert before it", csDropDown, 40, AfterShow, 40, 6, insertFirst, Button},
+      {"short, filled in OnDropDown", csDropDown, 40, OnDropDown, 40, 12, none, Button},
+      {"short, list style, filled in OnDropDown", csDropDownList, 40, OnDropDown, 40, 9, none, Program},
+      {"long, by the keys", csDropDown, 2000, AfterShow, 2000, 1700, none, Keys},
+      {"short, by the keys", csDropDown, 40, AfterShow, 40, 20, none, Keys},
+      {"short, list style, filled in OnDropDown, by the keys", csDropDownList, 40, OnDropDown, 40, 3, none, Keys},
+      {"short, filled in OnDropDown, by the keys", csDropDown, 40, OnDropDown, 40, 5, none, Keys},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TForm> form = MakeOwned<TForm>(nullptr);
+    form->SetBounds(40, 40, 400, 300);
+    auto* combo = new TComboBox(form.get());
+    combo->SetStyle(c.Style);
+    combo->SetBounds(10, 10, 200, 25);
+    combo->SetParent(form.get());
+    const auto fill = [&] {
+      for (int i = 0; i < c.Rows; ++i) {
+        combo->Items()->Add("строка " + std::to_string(i));
+        if (i + 1 == c.IndexAt) combo->SetItemIndex(c.Index);
+      }
+    };
+    struct TFiller {
+      std::function<void()> Fill;
+      void DroppedDown(TObject*) {
+        if (Fill) std::exchange(Fill, nullptr)();
+      }
+    } filler;
+    if (c.Fill == OnDropDown) {
+      filler.Fill = fill;
+      combo->OnDropDown = TNotifyEvent::Of<&TFiller::DroppedDown>(&filler);
+    }
+    if (c.Fill == BeforeShow) fill();
+    form->Show();
+    const std::string xid = MapAndFocus(GtkWidgetOf(form.get()));
+    ASSERT_FALSE(xid.empty());
+    if (c.Fill == AfterShow) fill();
+    Settle();
+    GtkComboBox* box = GTK_COMBO_BOX(GtkWidgetOf(combo));
+    const auto popped = [&] {
+      gboolean shown = FALSE;
+      g_object_get(box, "popup-shown", &shown, nullptr);
+      return shown != FALSE;
+    };
+    // Drops, checks where a list stands, and picks the next item with the
+    // keys.
+    const auto dropAndStep = [&](Integer AIndex) {
+      SCOPED_TRACE("at " + std::to_string(AIndex));
+      if (c.Drop == Button) {
+        const GtkAllocation& a = GTK_WIDGET(box)->allocation;
+        ASSERT_TRUE(XdotoolUntil("mousemove --window " + xid + " " + std::to_string(a.x + a.width - 8) + " " +
+                                     std::to_string(a.y + a.height / 2) + " click 1",
+                                 popped));
+      } else if (c.Drop == Keys) {
+        combo->SetFocus();
+        Settle();
+        ASSERT_TRUE(XdotoolUntil("key alt+Down", popped));
+      } else {
+        combo->SetDroppedDown(true);
+        ASSERT_TRUE(PumpUntil(popped));
+      }
+      EXPECT_TRUE(combo->DroppedDown());
+      Settle();
+      EXPECT_TRUE(popped());
+      EXPECT_EQ(ModelRows(gtk_combo_box_get_model(box)), Items(combo->Items()));
+      EXPECT_EQ(AppearsAsList(combo), c.Rows > 500);
+      bool onScreen = false;
+      const int current = HighlightedRow(box, onScreen);
+      // With no item GTK shows its first row current, but in the menu of a
+      // combo box with an entry, which has none: Down goes on from there.
+      EXPECT_EQ(current, AIndex >= 0 ? AIndex : c.Style == csDropDown && c.Rows <= 500 ? -1 : 0);
+      if (current >= 0) {
+        EXPECT_TRUE(onScreen);
+      }
+      ASSERT_TRUE(XdotoolUntil("key Down Return", [&] { return !popped(); }));
+      EXPECT_FALSE(combo->DroppedDown());
+      EXPECT_EQ(combo->ItemIndex(), current + 1);
+      EXPECT_EQ(combo->Text(), combo->Items()->Strings(current + 1));
+      EXPECT_EQ(gtk_combo_box_get_active(box), current + 1);
+    };
+    dropAndStep(c.Index);
+    if (c.Then) {
+      c.Then(combo);
+      Settle();
+      EXPECT_EQ(combo->Text(), combo->Items()->Strings(combo->ItemIndex()));
+      dropAndStep(combo->ItemIndex());
+    }
+  }
 }
 
 }  // namespace lists_display
