@@ -1278,8 +1278,17 @@ class TGtkComboPeer : public TGtkPeer {
     // The popup as the control has it, unless GTK's news of it has yet
     // to reach the control.
     if (!FDropNews && !FAttach && !FDroppingEmpty && combo->DroppedDown() != PopupShown()) {
-      if (!combo->DroppedDown()) gtk_combo_box_popdown(GTK_COMBO_BOX(Widget()));
-      else if (!FItems.empty()) gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
+      if (!combo->DroppedDown()) {
+        gtk_combo_box_popdown(GTK_COMBO_BOX(Widget()));
+      } else if (!FItems.empty()) {
+        gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
+        // A widget just made is not on the screen yet: it drops down from
+        // the loop, or the control closes up.
+        if (!PopupShown()) {
+          FWantPopup = true;
+          FDropNews = g_idle_add_full(G_PRIORITY_HIGH, &TGtkComboPeer::DropNews, this, nullptr);
+        }
+      }
     }
     FSetting = false;
     TextChanged();
@@ -1424,16 +1433,19 @@ class TGtkComboPeer : public TGtkPeer {
   bool DropEmpty() {
     if (FSetting || gtk_tree_model_iter_n_children(GTK_TREE_MODEL(FStore), nullptr) > 0) return false;
     auto* combo = static_cast<TCustomComboBox*>(Control());
+    const TWinPeer* self = this;
     TDispatch dispatch(combo);
     FDroppingEmpty = true;
     Guard([&] { combo->WMDropDown(true); });
-    if (!dispatch.Alive()) return true;
-    FDroppingEmpty = false;
+    // (OnDropDown may have freed the control, or made it a peer anew.)
+    if (!dispatch.Alive() || combo->Peer() != self) return true;
     if (gtk_tree_model_iter_n_children(GTK_TREE_MODEL(FStore), nullptr) == 0) {
+      FDroppingEmpty = false;
       Guard([&] { combo->WMDropDown(false); });
       return true;
     }
     Attach();
+    FDroppingEmpty = false;
     if (!combo->DroppedDown() || PopupShown()) return true;
     if (!FAsList) return false;
     // (The rows made it a list: the button pressed may be gone.)
@@ -1468,9 +1480,14 @@ class TGtkComboPeer : public TGtkPeer {
   static gboolean DropNews(gpointer APeer) {
     auto* peer = static_cast<TGtkComboPeer*>(APeer);
     peer->FDropNews = 0;
+    auto* combo = static_cast<TCustomComboBox*>(peer->Control());
+    if (std::exchange(peer->FWantPopup, false) && combo->DroppedDown() && !peer->PopupShown()) {
+      const bool setting = std::exchange(peer->FSetting, true);
+      gtk_combo_box_popup(GTK_COMBO_BOX(peer->Widget()));
+      peer->FSetting = setting;
+    }
     const bool shown = peer->PopupShown();
     if (shown) peer->SelectActiveItem();
-    auto* combo = static_cast<TCustomComboBox*>(peer->Control());
     if (shown != combo->DroppedDown()) Guard([&] { combo->WMDropDown(shown); });
     return G_SOURCE_REMOVE;
   }
@@ -1479,6 +1496,7 @@ class TGtkComboPeer : public TGtkPeer {
   guint FAttach = 0;  // the model comes back from the loop
   guint FDropNews = 0;  // the control hears of GTK's popup from the loop
   bool FDroppingEmpty = false;  // OnDropDown runs for a press on an empty one
+  bool FWantPopup = false;  // the control is dropped down, the widget not yet
   bool FAsList = false;  // the rows drop down as a list, not a menu
   bool FSetting = false;
 };

@@ -499,4 +499,68 @@ TEST_F(ListsOnDisplay, AComboBoxDropsDownAtItsItem) {
   }
 }
 
+// The OnDropDown of an empty combo box may do anything to it: a click on
+// its button then leaves a sound combo box or none.  The class: it fills
+// it and changes its style (the widget made anew), clears it again, frees
+// it.
+TEST_F(ListsOnDisplay, AnEmptyComboBoxsOnDropDownMayRemakeOrFreeIt) {
+  ASSERT_TRUE(UseGtkWhenDisplay());
+  struct THandler {
+    std::function<void(TComboBox*)> Do;
+    void DroppedDown(TObject* ASender) { Do(static_cast<TComboBox*>(ASender)); }
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(TComboBox*)> Do;
+    bool Freed;
+    bool Dropped;  // its items show dropped down after the click
+  };
+  const TCase cases[] = {
+      {"fills it and makes it a list",
+       [](TComboBox* C) {
+         for (int i = 0; i < 30; ++i) C->Items()->Add("пункт " + std::to_string(i));
+         C->SetStyle(csDropDownList);
+       },
+       false, true},
+      {"fills it and clears it", [](TComboBox* C) {
+         C->Items()->Add("один");
+         C->Items()->Clear();
+       },
+       false, false},
+      {"frees it", [](TComboBox* C) { C->Free(); }, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TForm> form = MakeOwned<TForm>(nullptr);
+    form->SetBounds(40, 40, 400, 300);
+    auto* combo = new TComboBox(form.get());
+    combo->SetBounds(10, 10, 200, 25);
+    combo->SetParent(form.get());
+    THandler handler{c.Do};
+    combo->OnDropDown = TNotifyEvent::Of<&THandler::DroppedDown>(&handler);
+    form->Show();
+    const std::string xid = MapAndFocus(GtkWidgetOf(form.get()));
+    ASSERT_FALSE(xid.empty());
+    const GtkAllocation a = GtkWidgetOf(combo)->allocation;
+    const auto popped = [&] {
+      if (form->ComponentCount() == 0) return false;
+      gboolean shown = FALSE;
+      g_object_get(GtkWidgetOf(combo), "popup-shown", &shown, nullptr);
+      return shown != FALSE;
+    };
+    ASSERT_TRUE(XdotoolToEnd("mousemove --window " + xid + " " + std::to_string(a.x + a.width - 8) + " " +
+                             std::to_string(a.y + a.height / 2) + " click 1"));
+    Settle();
+    EXPECT_EQ(form->ComponentCount(), c.Freed ? 0 : 1);
+    if (c.Freed) continue;
+    EXPECT_EQ(popped(), c.Dropped);
+    EXPECT_EQ(combo->DroppedDown(), c.Dropped);
+    EXPECT_EQ(ModelRows(gtk_combo_box_get_model(GTK_COMBO_BOX(GtkWidgetOf(combo)))), Items(combo->Items()));
+    if (c.Dropped) {
+      XdotoolToEnd("key Escape");
+      EXPECT_TRUE(PumpUntil([&] { return !combo->DroppedDown(); }));
+    }
+  }
+}
+
 }  // namespace lists_display
