@@ -42,6 +42,9 @@ begin
   Result.Database := SqlDatabase;
   Result.User := SqlUser;
   Result.Password := SqlPassword;
+  { A server's first connection on a loaded test machine can take longer
+    than the clients' ten seconds. }
+  Result.Properties.Add('timeout=60');
 end;
 
 function ScalarOf(AConnection: TZConnection; const ASQL: string): string;
