@@ -153,12 +153,14 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   ASSERT_NE(splitCursor, nullptr);
   EXPECT_EQ(gdk_cursor_get_cursor_type(splitCursor), GDK_SB_H_DOUBLE_ARROW);
   // The splitter dragged 60 pixels to the right: the panel widens, the
-  // pages narrow.
+  // pages narrow, once the button's release has come (xdotool may end
+  // before the server has read the last of its input).
   const Integer leftWidth = left->Width(), pagesWidth = pages->Width();
   const TPoint grip = InWindow(splitter, splitter->ClientRect());
   Drive("mousemove --window " + xid + " " + std::to_string(grip.X) + " " + std::to_string(grip.Y) +
         " mousedown 1 mousemove --window " + xid + " " + std::to_string(grip.X + 30) + " " + std::to_string(grip.Y) +
-        " mousemove --window " + xid + " " + std::to_string(grip.X + 60) + " " + std::to_string(grip.Y) + " mouseup 1");
+        " mousemove --window " + xid + " " + std::to_string(grip.X + 60) + " " + std::to_string(grip.Y) + " mouseup 1",
+        [&] { return !log.Lines.empty() && log.Lines.back().rfind("moved ", 0) == 0; });
   EXPECT_EQ(left->Width(), leftWidth + 60);
   EXPECT_EQ(pages->Width(), pagesWidth - 60);
   EXPECT_EQ(splitter->Left(), left->Width());
