@@ -16,10 +16,13 @@
 #include "platform/dataset/memds.h"
 #include "platform/rtl/dateutils.h"
 #include "tests/dbf/dbf_tables.h"
+#include "tests/dbf/dataset_names.h"
 #include "tests/dbf/dbf_test_util.h"
 #include "tests/platform/dataset_scroll_steps.h"
 
 namespace {
+
+using test_support::Names;
 
 // A dataset over a table of the folder, owned by the test.
 TOwned<TxDbf> NewDbf(const TTempDir& ADir, const std::string& ATable) {
@@ -45,18 +48,6 @@ void AddPerson(TxDbf* ADbf, const std::string& AName, double AAmount) {
   ADbf->FieldByName("NAME")->SetAsString(AName);
   ADbf->FieldByName("AMOUNT")->SetAsFloat(AAmount);
   ADbf->Post();
-}
-
-// The NAME of every record in the dataset's order.
-std::string Names(TxDbf* ADbf) {
-  std::string names;
-  ADbf->First();
-  while (!ADbf->Eof()) {
-    if (!names.empty()) names += ",";
-    names += ADbf->FieldByName("NAME")->AsString();
-    ADbf->Next();
-  }
-  return names;
 }
 
 // A table of five people: Анна, boris, Вера, dmitry, Елена (physical order).
