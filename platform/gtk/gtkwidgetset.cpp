@@ -1449,10 +1449,14 @@ class TGtkComboPeer : public TGtkPeer {
     if (!combo->DroppedDown() || PopupShown()) return true;
     if (!FAsList) return false;
     // (The rows made it a list: the button pressed may be gone.)
+    PopupForControl();
+    return true;
+  }
+  // GTK's popup shown for a control that is dropped down already.
+  void PopupForControl() {
     const bool setting = std::exchange(FSetting, true);
     gtk_combo_box_popup(GTK_COMBO_BOX(Widget()));
     FSetting = setting;
-    return true;
   }
   bool PopupShown() const {
     gboolean shown = FALSE;
@@ -1481,11 +1485,7 @@ class TGtkComboPeer : public TGtkPeer {
     auto* peer = static_cast<TGtkComboPeer*>(APeer);
     peer->FDropNews = 0;
     auto* combo = static_cast<TCustomComboBox*>(peer->Control());
-    if (std::exchange(peer->FWantPopup, false) && combo->DroppedDown() && !peer->PopupShown()) {
-      const bool setting = std::exchange(peer->FSetting, true);
-      gtk_combo_box_popup(GTK_COMBO_BOX(peer->Widget()));
-      peer->FSetting = setting;
-    }
+    if (std::exchange(peer->FWantPopup, false) && combo->DroppedDown() && !peer->PopupShown()) peer->PopupForControl();
     const bool shown = peer->PopupShown();
     if (shown) peer->SelectActiveItem();
     if (shown != combo->DroppedDown()) Guard([&] { combo->WMDropDown(shown); });

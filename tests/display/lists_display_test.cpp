@@ -59,6 +59,13 @@ bool AppearsAsList(TCustomComboBox* ACombo) {
   return list;
 }
 
+// Whether the combo box's menu or list is on the screen, as GTK has it.
+bool PopupShown(GtkWidget* ABox) {
+  gboolean shown = FALSE;
+  g_object_get(ABox, "popup-shown", &shown, nullptr);
+  return shown != FALSE;
+}
+
 // One change of a control's strings, made on the strings and on the rows
 // the test expects; AIndex: the item index the change moves it to
 // (AFollows: the index follows its item, as it does outside an update).
@@ -298,11 +305,7 @@ TEST_F(ListsOnDisplay, ALongComboBoxDropsDownAsAList) {
   Settle();
   ASSERT_TRUE(AppearsAsList(combo));
   combo->SetDroppedDown(true);
-  EXPECT_TRUE(PumpUntil([&] {
-    gboolean shown = FALSE;
-    g_object_get(box, "popup-shown", &shown, nullptr);
-    return shown;
-  }));
+  EXPECT_TRUE(PumpUntil([&] { return PopupShown(GTK_WIDGET(box)); }));
   gtk_combo_box_set_active(box, 9);
   EXPECT_TRUE(PumpUntil([&] { return combo->ItemIndex() == 9; }));
   EXPECT_EQ(combo->Text(), "пункт 9");
@@ -448,11 +451,7 @@ TEST_F(ListsOnDisplay, AComboBoxDropsDownAtItsItem) {
     if (c.Fill == AfterShow) fill();
     Settle();
     GtkComboBox* box = GTK_COMBO_BOX(GtkWidgetOf(combo));
-    const auto popped = [&] {
-      gboolean shown = FALSE;
-      g_object_get(box, "popup-shown", &shown, nullptr);
-      return shown != FALSE;
-    };
+    const auto popped = [&] { return PopupShown(GTK_WIDGET(box)); };
     // Drops, checks where a list stands, and picks the next item with the
     // keys.
     const auto dropAndStep = [&](Integer AIndex) {
@@ -542,12 +541,7 @@ TEST_F(ListsOnDisplay, AnEmptyComboBoxsOnDropDownMayRemakeOrFreeIt) {
     const std::string xid = MapAndFocus(GtkWidgetOf(form.get()));
     ASSERT_FALSE(xid.empty());
     const GtkAllocation a = GtkWidgetOf(combo)->allocation;
-    const auto popped = [&] {
-      if (form->ComponentCount() == 0) return false;
-      gboolean shown = FALSE;
-      g_object_get(GtkWidgetOf(combo), "popup-shown", &shown, nullptr);
-      return shown != FALSE;
-    };
+    const auto popped = [&] { return form->ComponentCount() > 0 && PopupShown(GtkWidgetOf(combo)); };
     ASSERT_TRUE(XdotoolToEnd("mousemove --window " + xid + " " + std::to_string(a.x + a.width - 8) + " " +
                              std::to_string(a.y + a.height / 2) + " click 1"));
     Settle();
