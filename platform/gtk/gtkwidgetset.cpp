@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
+#include <vector>
 
 #include "platform/app/application.h"
 #include "platform/app/translations.h"
@@ -111,31 +113,53 @@ Word KeyOfKeyval(guint AKeyval) {
 // Cyrillic layout, Shift+1 is '1'); other keys are their symbol's (the
 // keypad's with NumLock as it is), else those of the key's other symbols
 // (Shift+minus is VK_OEM_MINUS, the comma key of a Cyrillic layout too).
+// The symbols of the key of a key event, each with its group (layout)
+// and level.
+std::vector<std::pair<GdkKeymapKey, guint>> SymbolsOfKey(const GdkEventKey* AEvent) {
+  std::vector<std::pair<GdkKeymapKey, guint>> symbols;
+  GdkKeymapKey* keys = nullptr;
+  guint* keyvals = nullptr;
+  gint n = 0;
+  if (gdk_keymap_get_entries_for_keycode(gdk_keymap_get_default(), AEvent->hardware_keycode, &keys, &keyvals, &n)) {
+    for (gint i = 0; i < n; ++i) symbols.emplace_back(keys[i], keyvals[i]);
+    g_free(keys);
+    g_free(keyvals);
+  }
+  return symbols;
+}
+
 Word KeyOf(const GdkEventKey* AEvent) {
   const guint keyval = AEvent->keyval;
   const Word own = KeyOfKeyval(keyval);
   const bool letterOrDigit = (own >= VK_A && own <= VK_Z) || (own >= '0' && own <= '9');
   if (own && !letterOrDigit) return own;
-  GdkKeymapKey* keys = nullptr;
-  guint* keyvals = nullptr;
-  gint n = 0;
+  const auto symbols = SymbolsOfKey(AEvent);
   Word fromKey = 0, other = 0;
-  if (gdk_keymap_get_entries_for_keycode(gdk_keymap_get_default(), AEvent->hardware_keycode, &keys, &keyvals, &n)) {
-    // The event's own group first, then the others in order.
-    for (int pass = 0; pass < 2 && !fromKey; ++pass)
-      for (gint i = 0; i < n && !fromKey; ++i) {
-        if ((keys[i].group == AEvent->group) != (pass == 0)) continue;
-        const Word key = KeyOfKeyval(keyvals[i]);
-        if ((key >= VK_A && key <= VK_Z) || (key >= '0' && key <= '9'))
-          fromKey = key;
-        else if (key && !other && !(keyvals[i] >= GDK_KEY_KP_Space && keyvals[i] <= GDK_KEY_KP_9))
-          other = key;
+  // The event's own group first, then the others in order.
+  for (int pass = 0; pass < 2 && !fromKey; ++pass)
+    for (const auto& [entry, symbol] : symbols) {
+      if ((entry.group == AEvent->group) != (pass == 0)) continue;
+      const Word key = KeyOfKeyval(symbol);
+      if ((key >= VK_A && key <= VK_Z) || (key >= '0' && key <= '9')) {
+        fromKey = key;
+        break;
       }
-    g_free(keys);
-    g_free(keyvals);
-  }
+      if (key && !other && !(symbol >= GDK_KEY_KP_Space && symbol <= GDK_KEY_KP_9)) other = key;
+    }
   if (fromKey) return fromKey;
   return own ? own : other;
+}
+
+// The characters the key of a key event types unshifted in the keyboard's
+// other groups (layouts), in their order.
+std::vector<TUTF8Char> CharsInOtherLayouts(const GdkEventKey* AEvent) {
+  std::vector<TUTF8Char> chars;
+  for (const auto& [entry, symbol] : SymbolsOfKey(AEvent)) {
+    if (entry.group == AEvent->group || entry.level != 0) continue;
+    const gunichar code = gdk_keyval_to_unicode(symbol);
+    if (code >= 32) chars.push_back(Utf8FromCodePoint(code));
+  }
+  return chars;
 }
 
 // A caption with accelerator marks as GTK's mnemonics ("&Save" is "_Save").
@@ -1711,6 +1735,7 @@ class TGtkFormPeer : public TGtkPeer {
     gtk_widget_show(Fixed());
     Connect(window, "delete-event", G_CALLBACK(&TGtkFormPeer::OnDelete));
     Connect(window, "key-press-event", G_CALLBACK(&TGtkFormPeer::OnKeyPress));
+    Connect(window, "key-press-event", G_CALLBACK(&TGtkFormPeer::OnAltKeyLeft), true);
     Connect(window, "key-release-event", G_CALLBACK(&TGtkFormPeer::OnKeyRelease));
     Connect(window, "configure-event", G_CALLBACK(&TGtkFormPeer::OnConfigure), true);
     Connect(window, "realize", G_CALLBACK(&TGtkFormPeer::OnRealize), true);
@@ -1895,6 +1920,22 @@ class TGtkFormPeer : public TGtkPeer {
         if (focusPeer) focusPeer->InsertTyped(ch);
         handled = true;
       }
+    });
+    return handled;
+  }
+  // A key with Alt that nothing took in the layout in use (no accelerator
+  // of a control, no mnemonic of GTK's): the accelerator that its key gives
+  // in another layout, as GTK's mnemonics answer there too (Alt with the
+  // key of Д shows the page "&Два" whichever layout is on).
+  static gboolean OnAltKeyLeft(GtkWidget* AWindow, GdkEventKey* AEvent, TGtkFormPeer* APeer) {
+    if (!(AEvent->state & GDK_MOD1_MASK) || (AEvent->state & GDK_CONTROL_MASK)) return FALSE;
+    bool handled = false;
+    Guard([&] {
+      TGtkPeer* focusPeer = FocusPeer(AWindow);
+      TWinControl* target = focusPeer ? focusPeer->Control() : APeer->Form();
+      std::shared_ptr<TControl*> ref = target->Ref();
+      for (const TUTF8Char& typed : CharsInOtherLayouts(AEvent))
+        if (!*ref || (handled = target->WMAccelerator(typed))) return;
     });
     return handled;
   }

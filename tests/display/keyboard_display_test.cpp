@@ -35,6 +35,7 @@ using namespace test_support;
 
 const char* const kWalkForm = test_support::FormText("keyboard/walk");
 const char* const kKeysForm = test_support::FormText("keyboard/keys");
+const char* const kAccelForm = test_support::FormText("keyboard/accels");
 
 // Keys pressed by their key codes through the XTEST extension: the key
 // itself, whatever the layout makes of it.
@@ -107,7 +108,7 @@ class KeyboardOnDisplay : public OnDisplay {
       : OnDisplay({TEdit::StaticClass(), TStringGrid::StaticClass(), TDBGrid::StaticClass(),
                    TValueListEditor::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass(),
                    TPageControl::StaticClass(), TTabSheet::StaticClass(), TSpinEdit::StaticClass(),
-                   TRadioGroup::StaticClass(), TButton::StaticClass(), TMainMenu::StaticClass(),
+                   TRadioGroup::StaticClass(), TButton::StaticClass(), TLabel::StaticClass(), TMainMenu::StaticClass(),
                    TMenuItem::StaticClass(), TPopupMenu::StaticClass(), TActionList::StaticClass(),
                    TAction::StaticClass()}) {}
   void SetUp() override {
@@ -514,6 +515,56 @@ TEST_F(KeyboardOnDisplay, ATabsAcceleratorShowsItsPage) {
   cairo_surface_destroy(plain);
   EXPECT_GE(under, letter - 2);
   EXPECT_EQ(beside, 0);
+}
+
+// Alt with a key answers the accelerator that key types in the layout in
+// use, else the one it types in the keyboard's other layout, as GTK's own
+// mnemonics do: a label's and a tab's (ours) as a button's (GTK's), with
+// the Latin layout on and with the Russian one, Cyrillic accelerators and
+// Latin ones; where the key has one in each layout, the layout in use
+// wins.
+TEST_F(KeyboardOnDisplay, AcceleratorsAnswerTheirKeyInEveryLayout) {
+  TForm* form = ReadForm(kAccelForm);
+  TLog log;
+  Child<TButton>(form, "RunButton")->OnClick = TNotifyEvent::Of<&TLog::Click>(&log);
+  ASSERT_FALSE(ShowForm(form).empty());
+  auto* pages = Child<TPageControl>(form, "PageControl1");
+  auto* start = Child<TEdit>(form, "StartEdit");
+  struct TCase {
+    const char* Layouts;
+    const char* Key;  // the key, by its symbol in the Latin layout
+    const char* Then;  // the control focused, the page shown or the click
+  };
+  const TCase cases[] = {
+      {"us,ru", "b", "NameEdit"},    {"ru,us", "b", "NameEdit"},      // И
+      {"us,ru", "n", "NumberEdit"},  {"ru,us", "n", "NumberEdit"},    // N / т
+      {"us,ru", "l", "LockEdit"},    {"ru,us", "l", "TabSheet2"},     // L / Д
+      {"us,ru", "j", "TabSheet1"},   {"ru,us", "j", "TabSheet1"},     // О
+      {"us,ru", "g", "click RunButton"}, {"ru,us", "g", "click RunButton"},  // П
+  };
+  const int alt = FKeyboard.Code("Alt_L"), keyA = FKeyboard.Code("a");
+  for (const TCase& c : cases) FKeyboard.Code(c.Key);
+  // The click, else the control an accelerator focused, else the page.
+  const auto now = [&]() -> std::string {
+    if (!log.Lines.empty()) return log.Lines.back();
+    TWinControl* focused = form->ActiveControl();
+    if (focused && focused != start && focused != pages) return focused->Name();
+    return pages->ActivePage()->Name();
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string("Alt+") + c.Key + " in " + c.Layouts);
+    ASSERT_TRUE(TKeyboard::Layout(c.Layouts, keyA));
+    // From the edit below, the other page shown than the one wanted.
+    pages->SetActivePage(Child<TTabSheet>(form, std::string(c.Then) == "TabSheet1" ? "TabSheet2" : "TabSheet1"));
+    start->SetFocus();
+    log.Lines.clear();
+    Settle();
+    const std::string before = now();
+    FKeyboard.Chord({alt, FKeyboard.Code(c.Key)});
+    EXPECT_TRUE(PumpUntil([&] { return now() != before; }));
+    EXPECT_TRUE(HoldsFor(100, [&] { return now() == c.Then; })) << now();
+  }
+  X("setxkbmap -layout us");
 }
 
 // The control a form stores as active gets OnEnter when the form shows, as
