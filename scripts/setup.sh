@@ -40,7 +40,7 @@ test_packages=(
   python3 python3-pyftpdlib python3-openssl openssl
   python3-aiosmtpd dovecot-imapd dovecot-pop3d socat lighttpd
   zip unzip
-  xvfb xauth xclip imagemagick openbox x11-xkb-utils
+  xvfb xauth xclip imagemagick openbox x11-xkb-utils libxkbcommon-dev xkb-data
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
   python3-pil python3-cairo poppler-utils libharfbuzz-subset0
   python3-openpyxl python3-odf python3-matplotlib python3-xlrd python3-xlwt gnumeric
