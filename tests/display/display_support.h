@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <cairo.h>
+#include <gdk/gdkkeysyms.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 #include <string>
 #include <thread>
@@ -445,6 +447,75 @@ inline int HeldKeys() {
 inline std::string XidOf(GtkWidget* AWidget) {
   return AWidget && AWidget->window ? std::to_string(gdk_x11_drawable_get_xid(AWidget->window)) : std::string();
 }
+
+// Keys pressed by their key codes through the XTEST extension: the key
+// itself, whatever the layout makes of it.
+class TKeyboard {
+ public:
+  TKeyboard() {
+    // Kept for the process: the X library keeps the extension's data.
+    static void* const xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (xtst) FFake = reinterpret_cast<TFake>(dlsym(xtst, "XTestFakeKeyEvent"));
+    FToKeysym = reinterpret_cast<TToKeysym>(dlsym(RTLD_DEFAULT, "XStringToKeysym"));
+    FToKeycode = reinterpret_cast<TToKeycode>(dlsym(RTLD_DEFAULT, "XKeysymToKeycode"));
+    FFlush = reinterpret_cast<TFlush>(dlsym(RTLD_DEFAULT, "XFlush"));
+  }
+  bool Ready() const { return FFake && FToKeysym && FToKeycode && FFlush; }
+  // The key code of a key named by its symbol in the `us` layout (asked
+  // for the first time while that layout is set).
+  int Code(const std::string& AKeysym) {
+    auto known = FCodes.find(AKeysym);
+    if (known != FCodes.end()) return known->second;
+    const int code = FToKeycode(gdk_x11_get_default_xdisplay(), FToKeysym(AKeysym.c_str()));
+    FCodes[AKeysym] = code;
+    return code;
+  }
+  // Learns the key codes of the keys in the `us` layout.
+  void Learn(const std::vector<const char*>& AKeysyms) {
+    for (const char* keysym : AKeysyms) Code(keysym);
+  }
+  // Presses the keys in order and lets them go in the reverse order (a
+  // chord: modifiers first).
+  void Chord(const std::vector<int>& ACodes) const {
+    void* display = gdk_x11_get_default_xdisplay();
+    for (int code : ACodes) FFake(display, static_cast<unsigned>(code), 1, 0);
+    for (auto it = ACodes.rbegin(); it != ACodes.rend(); ++it) FFake(display, static_cast<unsigned>(*it), 0, 0);
+    FFlush(display);
+  }
+  // Sets the keyboard's layouts and waits until the program reads the new
+  // keyboard (the A key's first symbol is the first layout's letter: the
+  // Cyrillic layouts' ф, AZERTY's q, the others' a).
+  static bool Layout(const std::string& ALayouts, int AKeyA) {
+    X("setxkbmap -layout " + ALayouts);
+    const std::string first = ALayouts.substr(0, ALayouts.find(','));
+    const guint wanted = first == "ru" || first == "ua" || first == "by" ? GDK_KEY_Cyrillic_ef
+                         : first == "fr"                                  ? GDK_KEY_q
+                                                                          : GDK_KEY_a;
+    return PumpUntil([&] {
+      guint* keyvals = nullptr;
+      GdkKeymapKey* keys = nullptr;
+      gint n = 0;
+      bool found = false;
+      if (gdk_keymap_get_entries_for_keycode(gdk_keymap_get_default(), static_cast<guint>(AKeyA), &keys, &keyvals, &n)) {
+        for (gint i = 0; i < n; ++i) found = found || (keys[i].group == 0 && keys[i].level == 0 && keyvals[i] == wanted);
+        g_free(keys);
+        g_free(keyvals);
+      }
+      return found;
+    });
+  }
+
+ private:
+  using TFake = int (*)(void*, unsigned, int, unsigned long);
+  using TToKeysym = unsigned long (*)(const char*);
+  using TToKeycode = unsigned char (*)(void*, unsigned long);
+  using TFlush = int (*)(void*);
+  TFake FFake = nullptr;
+  TToKeysym FToKeysym = nullptr;
+  TToKeycode FToKeycode = nullptr;
+  TFlush FFlush = nullptr;
+  std::map<std::string, int> FCodes;
+};
 
 // The fixture of the tests of forms on the display: the toolkit in use, an
 // application object, the classes their stored forms name registered (the
