@@ -290,7 +290,15 @@ void TCustomDrawGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect, T
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FillRect(aRect);
   DrawCellGrid(aCol, aRow, aRect, aState);
-  if (GetIsCellTitle(aCol, aRow)) DrawColumnText(aCol, aRow, aRect, aState);
+  if (GetIsCellTitle(aCol, aRow))
+    DrawColumnText(aCol, aRow, aRect, aState);
+  else if (const AnsiString number = RowNumber(aCol, aRow); !number.empty())
+    DrawCellText(aCol, aRow, aRect, aState, number);
+}
+
+AnsiString TCustomDrawGrid::RowNumber(Integer aCol, Integer aRow) const {
+  if (aCol != 0 || FixedCols() < 1 || aRow < FixedRows() || !Options().Contains(xgoFixedRowNumbering)) return {};
+  return IntToStr(aRow - FixedRows() + 1);
 }
 
 AnsiString TCustomDrawGrid::GetEditText(Integer aCol, Integer aRow) {
@@ -448,7 +456,9 @@ void TCustomStringGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect,
     }
     if (column->ButtonStyle() == cbsxButtonColumn) DrawButtonCell(aCol, aRow, aRect, aState);
   }
-  DrawCellText(aCol, aRow, aRect, aState, GetCells(aCol, aRow));
+  // A row's number shows where its fixed cell has no text of its own.
+  const AnsiString text = GetCells(aCol, aRow);
+  DrawCellText(aCol, aRow, aRect, aState, text.empty() ? RowNumber(aCol, aRow) : text);
 }
 
 bool TCustomStringGrid::IsCheckboxCell(Integer aCol, Integer aRow) const {

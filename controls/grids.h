@@ -203,6 +203,10 @@ class TCustomDrawGrid : public TCustomGrid {
   virtual void DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState);
   AnsiString GetEditText(Integer aCol, Integer aRow) override;
   void SetEditText(Integer aCol, Integer aRow, const AnsiString& Value) override;
+  // The number a row shows in the fixed first column with
+  // goFixedRowNumbering (1 for the first row below the fixed ones); empty
+  // for other cells and without it.
+  AnsiString RowNumber(Integer aCol, Integer aRow) const;
 };
 
 class TDrawGrid : public TCustomDrawGrid {

@@ -36,8 +36,9 @@ void TCustomXGrid::AdjustEditorBounds(Integer NewCol, Integer NewRow) {
 
 void TCustomXGrid::SetSelectActive(bool AValue) {
   if (AValue && !(!EditingAllowed(FCol) || (ExtendedSelect && !EditorAlwaysShown()))) return;
+  // The pivot is where the range began: a range going on keeps it.
+  if (AValue && !FSelectActive) FPivot = {FCol, FRow};
   FSelectActive = AValue;
-  if (AValue) FPivot = {FCol, FRow};
 }
 
 bool TCustomXGrid::MoveExtend(bool Relative, Integer DCol, Integer DRow) {

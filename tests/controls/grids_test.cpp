@@ -297,4 +297,91 @@ TEST_F(StringGridTest, SelectCellRefusesAMove) {
   EXPECT_EQ(grid->Row(), 3);
 }
 
+// With goRangeSelect, Shift with the moving keys extends the selection
+// from the cell where it began (its pivot), whatever keys follow, in the
+// string grid and the draw grid alike; a key without Shift ends it, and a
+// drag of the mouse keeps its pivot too.
+TEST_F(StringGridTest, ARangeSelectedByKeysKeepsItsPivot) {
+  struct TCase {
+    const char* Keys;  // R(ight), L(eft), U(p), D(own), H(ome), E(nd), P(age up), N(ext page); lower case without Shift
+    TRect Selection;
+  };
+  const TCase cases[] = {
+      {"RDD", {1, 1, 2, 3}},
+      {"DDU", {1, 1, 1, 2}},
+      {"RRDL", {1, 1, 2, 2}},
+      {"ED", {1, 1, 5, 2}},
+      {"RRDDHU", {1, 1, 1, 2}},
+      {"NR", {1, 1, 2, 9}},
+      {"NP", {1, 1, 1, 1}},
+      {"RDrD", {3, 2, 3, 3}},
+  };
+  for (const char* kind : {"TStringGrid", "TDrawGrid"}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(kind) + " " + c.Keys);
+      auto* grid = LoadGrid<TCustomGrid>(kind, "    ColCount = 6\n    RowCount = 10\n    DefaultRowHeight = 20\n"
+                                               "    Options = [goRangeSelect, goFixedVertLine, goVertLine]\n");
+      grid->SetCol(1);
+      grid->SetRow(1);
+      for (const char* k = c.Keys; *k; ++k) {
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(*k)));
+        const Word key = upper == 'R' ? VK_RIGHT : upper == 'L' ? VK_LEFT : upper == 'U' ? VK_UP : upper == 'D' ? VK_DOWN
+                         : upper == 'H' ? VK_HOME : upper == 'E' ? VK_END : upper == 'P' ? VK_PRIOR : VK_NEXT;
+        Headless::PressKey(FForm, key, upper == *k ? TShiftState{ssShift} : TShiftState{});
+      }
+      EXPECT_EQ(grid->Selection(), c.Selection);
+      FForm->Free();
+    }
+    // A drag from cell (1, 1) over (2, 2) to (3, 3).
+    SCOPED_TRACE(std::string(kind) + " dragged");
+    auto* grid = LoadGrid<TCustomGrid>(kind, "    ColCount = 6\n    RowCount = 10\n    Options = [goRangeSelect]\n");
+    const auto middle = [&](Integer ACol, Integer ARow) {
+      const TRect r = grid->CellRect(ACol, ARow);
+      return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    TPoint at = middle(1, 1);
+    grid->WMMouseMove({}, at.X, at.Y);
+    grid->WMMouseDown(mbLeft, {ssLeft}, at.X, at.Y);
+    for (const TPoint cell : {TPoint{2, 2}, TPoint{3, 3}}) {
+      at = middle(cell.X, cell.Y);
+      grid->WMMouseMove({ssLeft}, at.X, at.Y);
+    }
+    grid->WMMouseUp(mbLeft, {}, at.X, at.Y);
+    EXPECT_EQ(grid->Selection(), (TRect{1, 1, 3, 3}));
+    FForm->Free();
+  }
+}
+
+// goFixedRowNumbering numbers the rows below the fixed ones in the fixed
+// first column, from 1, in the draw grid and the string grid: their cells
+// look as if they held the numbers; a cell's own text shows instead.
+TEST_F(StringGridTest, FixedRowNumberingShowsTheRowsNumbers) {
+  // The pixels of the grid's first column.
+  const auto column = [&](const char* AKind, const char* AFixedRows, bool ANumbered,
+                          const std::vector<std::pair<Integer, const char*>>& ATexts) {
+    auto* grid = LoadGrid<TCustomDrawGrid>(
+        AKind, std::string("    ColCount = 3\n    RowCount = 5\n    FixedRows = ") + AFixedRows +
+                   "\n    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine" +
+                   (ANumbered ? ", goFixedRowNumbering" : "") + "]\n");
+    for (const auto& [row, text] : ATexts) static_cast<TStringGrid*>(grid)->SetCells(0, row, text);
+    std::vector<TColor> pixels;
+    const TPoint origin = grid->ClientToScreen({0, 0}), form = FForm->ClientToScreen({0, 0});
+    for (Integer r = 0; r < grid->RowCount(); ++r) {
+      const TRect cell = grid->CellRect(0, r);
+      for (Integer y = cell.Top; y < cell.Bottom; ++y)
+        for (Integer x = cell.Left; x < cell.Right; ++x)
+          pixels.push_back(Headless::Pixel(FForm, origin.X - form.X + x, origin.Y - form.Y + y));
+    }
+    FForm->Free();
+    return pixels;
+  };
+  const auto numbers = column("TStringGrid", "1", false, {{1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}});
+  EXPECT_EQ(column("TStringGrid", "1", true, {}), numbers);
+  EXPECT_EQ(column("TDrawGrid", "1", true, {}), numbers);
+  EXPECT_NE(column("TStringGrid", "1", false, {}), numbers);
+  EXPECT_EQ(column("TStringGrid", "1", true, {{2, "x"}}),
+            column("TStringGrid", "1", false, {{1, "1"}, {2, "x"}, {3, "3"}, {4, "4"}}));
+  EXPECT_EQ(column("TStringGrid", "2", true, {}), column("TStringGrid", "2", false, {{2, "1"}, {3, "2"}, {4, "3"}}));
+}
+
 }  // namespace
