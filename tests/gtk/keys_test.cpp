@@ -188,37 +188,23 @@ const TKeyCase kKeyCases[] = {
     {"fr", "exclam", 0, VK_OEM_2, "!"},
 };
 
-class KeyTranslation : public testing::TestWithParam<TKeyCase> {
- protected:
-  static TLayouts& Layouts() {
-    static TLayouts layouts;
-    return layouts;
+TEST(KeyTranslation, EachLayoutsKeysGiveTheirCodesAndCharacters) {
+  TLayouts layouts;
+  for (const TKeyCase& c : kKeyCases) {
+    SCOPED_TRACE(std::string(c.Keysym) + " in " + c.Layouts);
+    xkb_keymap* keymap = layouts.Keymap(c.Layouts);
+    if (!keymap) GTEST_SKIP() << "the keyboard data for " << c.Layouts << " is not installed";
+    const TKeyStroke stroke = StrokeTyping(keymap, c.Keysym, c.State);
+    ASSERT_NE(stroke.Keyval, 0u) << "no key types it";
+    const TTranslatedKey key = TranslateKey(stroke);
+    EXPECT_EQ(key.Key, c.Key);
+    EXPECT_EQ(key.Char, c.Char);
   }
-};
-
-TEST_P(KeyTranslation, GivesTheKeysCodeAndCharacter) {
-  const TKeyCase& c = GetParam();
-  xkb_keymap* keymap = Layouts().Keymap(c.Layouts);
-  if (!keymap) GTEST_SKIP() << "the keyboard data for " << c.Layouts << " is not installed";
-  const TKeyStroke stroke = StrokeTyping(keymap, c.Keysym, c.State);
-  ASSERT_NE(stroke.Keyval, 0u) << "no key types " << c.Keysym << " in " << c.Layouts;
-  const TTranslatedKey key = TranslateKey(stroke);
-  EXPECT_EQ(key.Key, c.Key);
-  EXPECT_EQ(key.Char, c.Char);
 }
-
-std::string CaseName(const testing::TestParamInfo<TKeyCase>& AInfo) {
-  std::string name = std::string(AInfo.param.Layouts) + "_" + AInfo.param.Keysym + "_" + std::to_string(AInfo.index);
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, KeyTranslation, testing::ValuesIn(kKeyCases), CaseName);
 
 // Every key of each layout's typing block, in every shift state, has a
 // virtual key; the digit row gives its digits.
-TEST(KeyTranslationOfLayouts, EveryKeyOfTheTypingBlockHasAKey) {
+TEST(KeyTranslation, EveryKeyOfTheTypingBlockHasACode) {
   TLayouts layouts;
   for (const char* name : {"us", "ru", "de", "fr", "ua", "by"}) {
     SCOPED_TRACE(name);
