@@ -69,7 +69,10 @@ bool IsNameWord(TExprWord* AWord) {
 // its text ("text NAME", "integer 5").
 std::string DescribeOperand(TExprNode* ANode) {
   std::string text = ExprTypeName(ANode->Word->ValueType());
-  if (ANode->Word->IsValueWord() && !ANode->Word->Name().empty()) text += " " + ANode->Word->Name();
+  if (ANode->Word->IsValueWord() && !ANode->Word->Name().empty()) {
+    text += ' ';
+    text += ANode->Word->Name();
+  }
   return text;
 }
 
@@ -202,7 +205,7 @@ void TCustomExpressionParser::Tokenize(std::string_view AText, TExprCollection* 
     const std::string_view token = TrimControls(text.substr(start, pos - start));
     if (token.empty()) continue;
     if (constant) {
-      const std::string number = negative ? "-" + std::string(token) : std::string(token);
+      const std::string number = negative ? '-' + std::string(token) : std::string(token);
       TExprWord* word;
       if (token[0] == HexPrefix)
         word = HexLiteral(token);
