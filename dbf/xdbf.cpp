@@ -11,7 +11,7 @@
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_oscalls.h"
-#include "dbf/xdbf_prscore.h"
+#include "platform/dbexpr/exprparser.h"
 #include "platform/dataset/dbconst.h"
 #include "platform/rtl/rtlconsts.h"
 
@@ -780,7 +780,10 @@ TGetResult TxDbf::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool) {
 bool TxDbf::DoFilter(TRecordBuffer ABuffer) {
   TTempState state(this, dsFilter, FFilterBuffer, ABuffer);
   bool accept = true;
-  if (FParser && !Filter().empty()) accept = *FParser->EvaluateRecord(ABuffer + kImage) != 0;
+  if (FParser && !Filter().empty()) {
+    FParser->SetRecNo(GetInt(ABuffer + kBookmarkData));
+    accept = *FParser->EvaluateRecord(ABuffer + kImage) != 0;
+  }
   if (accept && OnFilterRecord) OnFilterRecord(this, accept);
   return accept;
 }
@@ -789,6 +792,7 @@ void TxDbf::ParseFilter(const AnsiString& AText) {
   if (AText.empty() || !FDbfFile) return;
   auto* parser = new TDbfParser(FDbfFile);
   TFreeGuard parserGuard(parser);
+  parser->SetForFilter(true);
   parser->SetTextMode(txTrimmed);
   parser->SetIgnoreCase(FilterOptions().Contains(foCaseInsensitive));
   parser->SetWildcardMatch(!FilterOptions().Contains(foNoPartialCompare));

@@ -15,7 +15,7 @@
 #include "dbf/xdbf_langdrv.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
-#include "dbf/xdbf_prssupp.h"
+#include "platform/dbexpr/exprlists.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/invariant.h"
 #include "platform/rtl/sysutils.h"

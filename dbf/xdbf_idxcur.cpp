@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dbf/xdbf_common.h"
-#include "dbf/xdbf_prscore.h"
+#include "platform/dbexpr/exprparser.h"
 
 VP_IMPLEMENT_CLASS(TIndexCursor)
 

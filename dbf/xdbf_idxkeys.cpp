@@ -13,8 +13,8 @@
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_messages.h"
-#include "dbf/xdbf_prscore.h"
-#include "dbf/xdbf_prssupp.h"
+#include "platform/dbexpr/exprparser.h"
+#include "platform/dbexpr/exprlists.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TDbfIndexParser)

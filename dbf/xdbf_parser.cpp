@@ -1,7 +1,9 @@
 #include "dbf/xdbf_parser.h"
 
 #include "dbf/xdbf_common.h"
+#include "dbf/xdbf_memo.h"
 #include "dbf/xdbf_messages.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TFieldVar)
@@ -10,6 +12,8 @@ VP_IMPLEMENT_CLASS(TFloatFieldVar)
 VP_IMPLEMENT_CLASS(TIntegerFieldVar)
 VP_IMPLEMENT_CLASS(TLargeIntFieldVar)
 VP_IMPLEMENT_CLASS(TDateTimeFieldVar)
+VP_IMPLEMENT_CLASS(TMemoFieldVar)
+VP_IMPLEMENT_CLASS(TCurrencyFieldVar)
 VP_IMPLEMENT_CLASS(TBooleanFieldVar)
 VP_IMPLEMENT_CLASS(TDbfParser)
 
@@ -79,6 +83,37 @@ void TDateTimeFieldVar::LoadFrom(const Byte* ARecord) {
     FValue = 0;
 }
 
+TMemoFieldVar::TMemoFieldVar(TDbfFieldDef* AFieldDef, TDbfFile* ATableFile, const Integer* ARecNo)
+    : TFieldVar(AFieldDef, ATableFile), FRecNo(ARecNo), FMemo(new TMemoryStream()), FBuffer(1, '\0') {
+  FText = FBuffer.data();
+}
+
+TMemoFieldVar::~TMemoFieldVar() { FreeAndNil(FMemo); }
+
+void TMemoFieldVar::LoadFrom(const Byte* ARecord) {
+  const Integer block = TableFile->GetMemoBlock(FieldDef, ARecord, *FRecNo);
+  Integer length = 0;
+  if (block != 0 && TableFile->MemoFile()) {
+    TableFile->MemoFile()->ReadMemo(block, FMemo);
+    length = static_cast<Integer>(FMemo->Size());
+  }
+  // UTF-8 takes at most three bytes for a byte of the table's code page.
+  FBuffer.resize(static_cast<std::size_t>(length) * 3 + 1);
+  const Integer written =
+      length > 0 ? RecodeTableTextLen(TableFile->UseCodePage, static_cast<const char*>(FMemo->Memory()),
+                                      FBuffer.data(), static_cast<Integer>(FBuffer.size()), false, length)
+                 : 0;
+  FBuffer[static_cast<std::size_t>(written)] = '\0';
+  FText = FBuffer.data();
+}
+
+void TCurrencyFieldVar::LoadFrom(const Byte* ARecord) {
+  Int64 scaled = 0;
+  if (!TableFile->GetFieldDataFromDef(FieldDef, ftBCD, ARecord, &scaled, sizeof scaled, false)) scaled = 0;
+  FValue = decimals::FromCurrency(Currency{scaled});
+  FText = FValue.data();
+}
+
 void TBooleanFieldVar::LoadFrom(const Byte* ARecord) {
   SmallInt value = 0;
   const bool has = TableFile->GetFieldDataFromDef(FieldDef, ftBoolean, ARecord, &value, sizeof value, false);
@@ -111,8 +146,9 @@ void TDbfParser::BuildWords() {
 
 void TDbfParser::ResolveUnknownName(const AnsiString& AName) {
   TDbfFieldDef* def = FindFieldDef(AName);
-  if (!def) RaiseNew<EDbfError>(Format(DbfMsg::SIndexOnUnknownField, {AName}));
-  TFieldVar* var;
+  if (!def)
+    RaiseNew<EDbfError>(Format(FForFilter ? ExprMsg::SFilterUnknownField : DbfMsg::SIndexOnUnknownField, {AName}));
+  TFieldVar* var = nullptr;
   switch (def->FieldType()) {
     case ftString: var = new TStringFieldVar(def, FTableFile); break;
     case ftSmallint:
@@ -123,12 +159,23 @@ void TDbfParser::ResolveUnknownName(const AnsiString& AName) {
     case ftDate:
     case ftDateTime: var = new TDateTimeFieldVar(def, FTableFile); break;
     case ftLargeint: var = new TLargeIntFieldVar(def, FTableFile); break;
-    default: RaiseNew<EDbfError>(Format(DbfMsg::SIndexOnInvalidField, {AName}));
+    case ftMemo:
+      if (FForFilter) var = new TMemoFieldVar(def, FTableFile, &FRecNo);
+      break;
+    case ftCurrency:
+    case ftBCD:
+      if (FForFilter) var = new TCurrencyFieldVar(def, FTableFile);
+      break;
+    default: break;
   }
+  if (!var && FForFilter)
+    RaiseNew<EDbfError>(Format(ExprMsg::SFilterFieldKind, {AName, FieldTypeName(def->FieldType()).substr(2)}));
+  if (!var) RaiseNew<EDbfError>(Format(DbfMsg::SIndexOnInvalidField, {AName}));
   TExprWord* word = nullptr;
   Byte* value = var->ValueRef();
   switch (var->ValueType()) {
     case xtString: word = AddStringVariable(AName, reinterpret_cast<char**>(value)); break;
+    case xtDecimal: word = AddDecimalVariable(AName, reinterpret_cast<char**>(value)); break;
     case xtInteger: word = AddIntegerVariable(AName, reinterpret_cast<Integer*>(value)); break;
     case xtBoolean: word = AddBooleanVariable(AName, value); break;
     case xtFloat: word = AddFloatVariable(AName, reinterpret_cast<double*>(value)); break;

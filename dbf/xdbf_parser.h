@@ -2,15 +2,19 @@
 // table.  Names that are no word of the language are fields of the table;
 // each becomes a variable whose value a field variable loads from the record
 // before every evaluation.  A text that is exactly one field name is not
-// compiled: the field's value is handed out directly.
+// compiled: the field's value is handed out directly.  A filter's parser
+// also takes memo fields (their text) and Currency fields (exact decimals),
+// which no key can hold.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "dbf/xdbf_dbffile.h"
-#include "dbf/xdbf_prscore.h"
 #include "platform/classes/lists.h"
+#include "platform/classes/streams.h"
+#include "platform/dbexpr/exprparser.h"
 
 // How a text field enters an expression: its bytes as they are in the
 // record (the table's code page, blanks included), converted to UTF-8, or
@@ -104,6 +108,40 @@ class TDateTimeFieldVar : public TFieldVar {
   double FValue = 0;
 };
 
+// A memo field of a filter: its text from the memo file, converted to
+// UTF-8 (the empty text without a memo).
+class TMemoFieldVar : public TFieldVar {
+  VP_CLASS(TMemoFieldVar, TFieldVar)
+ public:
+  // ARecNo: where the parser keeps the number of the record it reads (for
+  // the message of a broken block number).
+  TMemoFieldVar(TDbfFieldDef* AFieldDef, TDbfFile* ATableFile, const Integer* ARecNo);
+  ~TMemoFieldVar() override;
+  Byte* ValueRef() override { return reinterpret_cast<Byte*>(&FText); }
+  TExprValueType ValueType() const override { return xtString; }
+  void LoadFrom(const Byte* ARecord) override;
+
+ private:
+  const Integer* FRecNo;
+  TMemoryStream* FMemo;
+  std::vector<char> FBuffer;
+  char* FText = nullptr;
+};
+
+// A Currency field of a filter as an exact decimal.
+class TCurrencyFieldVar : public TFieldVar {
+  VP_CLASS(TCurrencyFieldVar, TFieldVar)
+ public:
+  using TFieldVar::TFieldVar;
+  Byte* ValueRef() override { return reinterpret_cast<Byte*>(&FText); }
+  TExprValueType ValueType() const override { return xtDecimal; }
+  void LoadFrom(const Byte* ARecord) override;
+
+ private:
+  std::string FValue = "0";
+  char* FText = FValue.data();
+};
+
 class TBooleanFieldVar : public TFieldVar {
   VP_CLASS(TBooleanFieldVar, TFieldVar)
  public:
@@ -153,6 +191,13 @@ class TDbfParser : public TCustomExpressionParser {
   void SetCutConvertedText(bool AValue);
   // The table's definition of the field (name compared upper-cased).
   TDbfFieldDef* FindFieldDef(std::string_view AName) const;
+  // A filter's parser (set before the text): memo and Currency fields
+  // enter too, and its messages about fields speak of the filter.
+  bool ForFilter() const { return FForFilter; }
+  void SetForFilter(bool AValue) { FForFilter = AValue; }
+  // The number of the record EvaluateRecord reads next, which a broken
+  // memo block number is reported with (0 when unknown).
+  void SetRecNo(Integer ARecNo) { FRecNo = ARecNo; }
   Integer FieldVarCount() const { return FFieldVars->Count(); }
 
  protected:
@@ -172,5 +217,7 @@ class TDbfParser : public TCustomExpressionParser {
   bool FIgnoreCase = true;
   TFieldTextMode FTextMode = txRaw;
   bool FWildcardMatch = false;
+  bool FForFilter = false;
+  Integer FRecNo = 0;
   AnsiString FText;
 };

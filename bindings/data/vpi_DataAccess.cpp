@@ -2,7 +2,6 @@
 
 #include "bindings/data/vpi_DB.h"
 #include "dbf/xdbf.h"
-#include "dbf/xdbf_dsexpr.h"
 #include "dbf/xdbf_langdrv.h"
 #include "platform/bufdataset/bufdataset.h"
 #include "platform/dataset/memds.h"
@@ -226,7 +225,6 @@ const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Consts = kCons
 VP_IMPLEMENT_TABLE_IMPORTER(TDataAccImport, kTable)
 
 void RegisterDataAccImporter() {
-  InstallDbfDataSetExpressions();
   SetBuiltInImporter(biDataAcc, TDataAccImport::StaticClass());
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/dbexpr/datasetfilter.h"
 #include "platform/rtl/decimal.h"
 #include "platform/rtl/sysutils.h"
 
@@ -390,9 +391,7 @@ void TBufDataset::SetIndexName(const AnsiString& AValue) {
 void TBufDataset::CompileFilter() {
   FFilterExpression.reset();
   if (Filter().empty()) return;
-  TDataSetExpressionFactory factory = DataSetExpressionFactory();
-  if (!factory) DatabaseError("Filter expressions are not available", this);
-  FFilterExpression.reset(factory(this, Filter(), FilterOptions()));
+  FFilterExpression.reset(NewDataSetFilter(this, Filter(), FilterOptions()));
 }
 
 bool TBufDataset::RecordAccepted(TRecordBuffer ABuffer) {

@@ -6,9 +6,8 @@
 // writes the platform's data packets: the binary packet and the XML packet
 // (bufpackets.cpp describes both).
 //
-// Filter texts are compiled by the expression language a database engine
-// installs (SetDataSetExpressionFactory, platform/dataset/db.h); the DBF
-// engine's is the one in use.
+// Filter texts are compiled by the expression language of datasets
+// (platform/dbexpr/datasetfilter.h).
 #pragma once
 
 #include <algorithm>

@@ -14,13 +14,6 @@ VP_IMPLEMENT_CLASS(EUpdateError)
 VP_IMPLEMENT_CLASS(TBufferBlobStream)
 
 namespace {
-TDataSetExpressionFactory gExpressionFactory = nullptr;
-}  // namespace
-
-void SetDataSetExpressionFactory(TDataSetExpressionFactory AFactory) { gExpressionFactory = AFactory; }
-TDataSetExpressionFactory DataSetExpressionFactory() { return gExpressionFactory; }
-
-namespace {
 
 // The platform's ring holds at least this many records.
 constexpr Integer kDefaultBufferCount = 10;

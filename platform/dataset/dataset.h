@@ -443,15 +443,11 @@ Integer CompareNumberBookmarks(const TBookmark& A, const TBookmark& B, bool ASig
 // --- Filter expressions ----------------------------------------------------------------------
 
 // A compiled filter text over a dataset's fields; Evaluate reads the fields
-// of the record the dataset shows in its filter state.  Datasets that keep
-// their own rows compile their filters through the factory a database
-// engine installs (nil until then).
+// of the record the dataset shows in its filter state (the expression
+// language's, platform/dbexpr/datasetfilter.h, for the datasets that keep
+// their own rows).
 class TDataSetExpression : public TObject {
   VP_CLASS(TDataSetExpression, TObject)
  public:
   virtual bool Evaluate() = 0;
 };
-using TDataSetExpressionFactory = TDataSetExpression* (*)(TDataSet* ADataSet, const AnsiString& AText,
-                                                          TFilterOptions AOptions);
-void SetDataSetExpressionFactory(TDataSetExpressionFactory AFactory);
-TDataSetExpressionFactory DataSetExpressionFactory();

@@ -6,7 +6,7 @@
 #include "alloc_counter.h"
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_parser.h"
-#include "dbf/xdbf_prscore.h"
+#include "platform/dbexpr/exprparser.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
 #include "platform/rtl/codepages.h"
@@ -73,6 +73,7 @@ class TExprFixture : public ::testing::Test {
         std::snprintf(buf, sizeof buf, "F:%.10g", GetRaw<double>(r));
         return buf;
       case xtDateTime: return "D:" + FormatDateTime("yyyymmdd", GetRaw<double>(r));
+      case xtDecimal: return std::string("N:") + reinterpret_cast<const char*>(r);
       case xtString: {
         Integer n = Parser->ResultLength();
         const char* text = reinterpret_cast<const char*>(r);
@@ -177,6 +178,39 @@ TEST_F(TExprFixture, Values) {
       {"12", "I:12"},
       {"QTY\t+\t1", "I:8"},
       {"QTY = 7 and YES AnD not FLAG", "B:true"},
+      // Literals past Integer's range are Int64, past Int64's exact
+      // decimals; a number with an exponent is a float.
+      {"99999999999", "L:99999999999"},
+      {"2147483648", "L:2147483648"},
+      {"-2147483648", "I:-2147483648"},
+      {"-2147483649", "L:-2147483649"},
+      {"9223372036854775807", "L:9223372036854775807"},
+      {"-9223372036854775808", "L:-9223372036854775808"},
+      {"9223372036854775808", "N:9223372036854775808"},
+      {"BIG < 9223372036854775808", "B:true"},
+      {"BIG = 5000000000.0", "B:true"},
+      {"$1FFFFFFFF", "L:8589934591"},
+      {"1e5", "F:100000"},
+      {"BIG = 5000000000", "B:true"},
+      {"BIG < 5000000001", "B:true"},
+      {"BIG > 4999999999.5", "B:true"},
+      // Signs: a number's own, or "-" in front of any operand.
+      {"-5", "I:-5"},
+      {"3*-2", "I:-6"},
+      {"3 - -2", "I:5"},
+      {"- 2", "I:-2"},
+      {"-.5", "F:-0.5"},
+      {"2-1-1", "I:0"},
+      {"-QTY", "I:-7"},
+      {"-QTY*2", "I:-14"},
+      {"- -QTY", "I:7"},
+      {"-(QTY+1)", "I:-8"},
+      {"-PRICE", "F:-12.5"},
+      {"-BIG", "L:-5000000000"},
+      {"SMALL < -4", "B:true"},
+      {"PRICE > -0.000000005", "B:true"},
+      {"STR(-42)", "S:-42"},
+      {"NOT -QTY > 0", "B:true"},
       // Fields named like routines.
       {"STR + 'x'", "S:fieldx"},
       {"STR", "S:field"},
@@ -242,19 +276,23 @@ TEST_F(TExprFixture, Errors) {
       {"STR(1,2,3,4,5,6,7)", "EParserException: Function or operand has too many arguments"},
       {"1.5E3", "EParserException: Missing operator between '1.5' and 'E3'"},
       {"12abc", "EParserException: Missing operator between '12' and 'abc'"},
-      // Names that are no field: signs, operators on the wrong types, aliases.
+      // Operators on the wrong kinds or counts of operands.
+      {"'A'+1", "EParserException: Operator \"+\" cannot take text 'A' and integer 1"},
+      {"NAME > 5", "EParserException: Operator \">\" cannot take text NAME and integer 5"},
+      {"NOT QTY", "EParserException: Operator \"NOT\" cannot take integer QTY"},
+      {"-'x'", "EParserException: Operator \"-\" cannot take text 'x'"},
+      {"-(QTY > 1)", "EParserException: Operator \"-\" cannot take boolean"},
+      {"+5", "EParserException: Function or operand has too few arguments"},
+      {"QTY +", "EParserException: Function or operand has too few arguments"},
+      // Names that are no field, aliases.
       {"zzz", "EDbfError: Index based on unknown field \"zzz\"."},
-      {"-5", "EDbfError: Index based on unknown field \"-\"."},
-      {"3*-2", "EDbfError: Index based on unknown field \"*\"."},
-      {"'A'+1", "EDbfError: Index based on unknown field \"+\"."},
       {"UPPER + 'x'", "EDbfError: Index based on unknown field \"UPPERCASE\"."},
       {"$G", "EDbfError: Index based on unknown field \"$G\"."},
       {"NOTES", "EDbfError: Field \"NOTES\" is an invalid field type to base index on."},
       {"NOTES + 'x'", "EDbfError: Field \"NOTES\" is an invalid field type to base index on."},
       // The platform's errors.
       {"1/0", "EDivByZero: Division by zero"},
-      {"99999999999", "EConvertError: \"99999999999\" is an invalid integer"},
-      {"$1FFFFFFFF", "EConvertError: \"$1FFFFFFFF\" is an invalid integer"},
+      {"$1FFFFFFFFFFFFFFFF", "EConvertError: \"$1FFFFFFFFFFFFFFFF\" is an invalid integer"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Raised([&] { Parser->SetExpression(c.Text); }), c.Error) << c.Text;

@@ -3,12 +3,30 @@ program numbers;
 // scaled integer (NUMERIC(18,4) at 16 digits, NUMERIC(18,5) past
 // Currency's decimals), as TIBQuery's fields do; a NUMERIC(18,2) value past
 // Currency's range reads exactly through TIBSQL, and a dataset refuses it
-// naming the field and the value.
+// naming the field and the value.  Filters of a TIBQuery keep the rows of
+// a bigint past Integer's range and at its end, of negative literals
+// against an exact decimal and of a text blob by its text.
 uses ibxconfig, ibxhelpers;
 var
   Db: TIBDatabase;
   S: TIBSQL;
   Q: TIBQuery;
+
+procedure ShowFilter(const AFilter: string);
+var Ids: string;
+begin
+  Q.Filtered := False;
+  Q.Filter := AFilter;
+  Q.Filtered := True;
+  Ids := '';
+  Q.First;
+  while not Q.Eof do
+  begin
+    Ids := Ids + ' ' + Q.FieldByName('ID').AsString;
+    Q.Next;
+  end;
+  Print('filter ' + AFilter + ':' + Ids);
+end;
 const
   Cols = 'cast(123456789012.3456 as numeric(18,4)) as a, cast(-1234567890123.12345 as numeric(18,5)) as b';
 begin
@@ -35,6 +53,26 @@ begin
   except
     on E: Exception do Print(E.ClassName + ': ' + E.Message);
   end;
+  Q.Close;
+  Exec(Db, 'create table ff (id integer not null primary key, b bigint, n numeric(18,10), t blob sub_type text)');
+  Db.DefaultTransaction.Commit;
+  Exec(Db, 'insert into ff values (1, 9223372036854775807, 12345678.0123456789, ''Привет, мир'')');
+  Exec(Db, 'insert into ff values (2, -3000000000, -0.000000005, ''привет'')');
+  Exec(Db, 'insert into ff values (3, 3000000000, -0.0000000049, null)');
+  Db.DefaultTransaction.Commit;
+  Q.SQL.Text := 'select id, b, n, t from ff order by id';
+  Q.Open;
+  Print('fields: ' + Q.FieldByName('B').ClassName + ', ' + Q.FieldByName('N').ClassName + ', '
+    + Q.FieldByName('T').ClassName);
+  ShowFilter('B = 9223372036854775807');
+  ShowFilter('B > 2147483647');
+  ShowFilter('B = -3000000000');
+  ShowFilter('N = 12345678.0123456789');
+  ShowFilter('N < -0.000000005');
+  ShowFilter('N <= -0.000000005');
+  ShowFilter('-N > 0.000000004');
+  ShowFilter('T = ''Привет*''');
+  ShowFilter('UPPER(T) = ''ПРИВЕТ''');
   Q.Free;
   S.Free;
   Db.Free;

@@ -1,7 +1,8 @@
 program srv_exact_filter;
 // A Filter over an exact decimal of 18 digits keeps the rows the server's
 // where keeps: values a step of the last decimal apart, each comparison,
-// against a literal and against another decimal column.
+// against a literal and against another decimal column, negative literals,
+// signs and exact arithmetic.
 uses sqlconfig, sqlhelpers;
 var
   C: TZConnection;
@@ -53,6 +54,7 @@ begin
   C.ExecuteDirect('insert into ef values (2, 12345678.0123456788, 12345678.0123456788)');
   C.ExecuteDirect('insert into ef values (3, 12345678.0123456789, 12345678.0123456788)');
   C.ExecuteDirect('insert into ef values (4, -1.5, 0)');
+  C.ExecuteDirect('insert into ef values (5, -12345678.0123456789, -0.0000000001)');
   Q := TZQuery.Create(nil);
   Q.Connection := C;
   Q.SQL.Text := 'select id, v, w from ef order by id';
@@ -66,6 +68,15 @@ begin
   Show('v > w');
   Show('v = w');
   Show('v < 0');
+  Show('v < -0.000000005');
+  Show('v = -12345678.0123456789');
+  Show('w < -0.00000000005');
+  Show('-v > 12345678');
+  Show('v + 1 = 12345679.0123456788');
+  Show('v - w = 0.0000000001');
+  Show('v * 2 = 24691356.0246913576');
+  Show('v * -1 = 12345678.0123456789');
+  Show('v + w < -12345678.0123456789');
   Q.Free;
   C.Free;
 end.

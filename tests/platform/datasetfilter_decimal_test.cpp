@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dbf/xdbf_dsexpr.h"
 #include "platform/bufdataset/bufdataset.h"
 #include "platform/dataset/fields.h"
 #include "tests/dbf/dataset_names.h"
@@ -56,7 +55,6 @@ TOwned<TBufDataset> MakeDecimalRows() {
 }  // namespace
 
 TEST(DataSetDecimalFilter, ComparesExactDecimalsExactly) {
-  InstallDbfDataSetExpressions();
   TOwned<TBufDataset> d = MakeDecimalRows();
   d->First();
   ASSERT_EQ(d->FieldByName("V")->AsString(), "12345678901234567890.01234567884");
@@ -88,10 +86,14 @@ TEST(DataSetDecimalFilter, ComparesExactDecimalsExactly) {
       {"M > 98765432109876.5432", "above"},
       {"M < 98765432109876.5432", "below,far,null"},
       {"M >= 98765432109876.5433", "above"},
-      // Inside a larger expression; arithmetic stays in doubles.
+      // Inside a larger expression; arithmetic with decimals and integers
+      // is exact too.
       {"V > 12345678901234567890.01234567884 AND NAME <> 'equal'", "above"},
       {"V >= 12345678901234567890.01234567885 OR M = 0", "equal,above,far,null"},
-      {"V + 0 > 12345678901234567890.01234567885", ""},
+      {"V + 0 > 12345678901234567890.01234567885", "above"},
+      {"V - W = 0.00000000001", "above"},
+      {"V - W = -12345678901234567890.01234567885", "far"},
+      {"M * 10000 = 987654321098765432", "equal"},
   };
   for (const auto& c : cases) {
     d->SetFilter(c.Filter);

@@ -1,9 +1,9 @@
-#include "dbf/xdbf_prsdef.h"
+#include "platform/dbexpr/exprwords.h"
 
 #include <cstring>
 #include <limits>
 
-#include "dbf/xdbf_common.h"
+#include "platform/rtl/decimal.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(EParserException)
@@ -14,6 +14,9 @@ VP_IMPLEMENT_CLASS(TFloatConstant)
 VP_IMPLEMENT_CLASS(TStringConstant)
 VP_IMPLEMENT_CLASS(TBooleanConstant)
 VP_IMPLEMENT_CLASS(TIntegerConstant)
+VP_IMPLEMENT_CLASS(TLargeIntConstant)
+VP_IMPLEMENT_CLASS(TDecimalConstant)
+VP_IMPLEMENT_CLASS(TDecimalVariable)
 VP_IMPLEMENT_CLASS(TVariable)
 VP_IMPLEMENT_CLASS(TFloatVariable)
 VP_IMPLEMENT_CLASS(TStringVariable)
@@ -30,7 +33,7 @@ VP_IMPLEMENT_CLASS(TExpressList)
 VP_IMPLEMENT_CLASS(TExprCollection)
 
 namespace {
-constexpr char TypeLetters[] = "ISBLFD";
+constexpr char TypeLetters[] = "ISBLFDN";
 const AnsiString EmptyText;
 }  // namespace
 
@@ -40,7 +43,20 @@ TExprValueType ExprTypeOfLetter(char ALetter) {
 }
 
 char ExprTypeLetter(TExprValueType AType) {
-  return AType <= xtDateTime ? TypeLetters[AType] : '\0';
+  return AType <= xtDecimal ? TypeLetters[AType] : '\0';
+}
+
+const char* ExprTypeName(TExprValueType AType) {
+  switch (AType) {
+    case xtInteger: return "integer";
+    case xtString: return "text";
+    case xtBoolean: return "boolean";
+    case xtLargeInt: return "large integer";
+    case xtFloat: return "float";
+    case xtDateTime: return "date-time";
+    case xtDecimal: return "decimal";
+    default: return "nothing";
+  }
 }
 
 // --- Buffers -------------------------------------------------------------------
@@ -128,10 +144,28 @@ TBooleanConstant::TBooleanConstant(std::string_view AName, Byte AValue)
 TIntegerConstant::TIntegerConstant(Integer AValue)
     : TConstant(std::to_string(AValue), xtInteger, ExprValue::IntegerCopy), FValue(AValue) {}
 
+TLargeIntConstant::TLargeIntConstant(Int64 AValue)
+    : TConstant(std::to_string(AValue), xtLargeInt, ExprValue::LargeIntCopy), FValue(AValue) {}
+
+TDecimalConstant::TDecimalConstant(std::string_view AName, std::string_view ACanonical)
+    : TConstant(AName, xtDecimal, ExprValue::StringConstant), FValue(ACanonical) {}
+
+bool LiteralDecimal(TExprWord* AWord, AnsiString& ACanonical) {
+  if (!AWord || !AWord->Is<TConstant>() || AWord->Name().empty()) return false;
+  const TExprValueType type = AWord->ValueType();
+  if (type != xtInteger && type != xtLargeInt && type != xtFloat) return false;
+  std::string text;
+  if (!decimals::Parse(AWord->Name(), '.', false, text)) return false;
+  ACanonical = text;
+  return true;
+}
+
 TFloatVariable::TFloatVariable(std::string_view AName, double* AValue)
     : TVariable(AName, xtFloat, ExprValue::FloatCopy), FValue(AValue) {}
 TStringVariable::TStringVariable(std::string_view AName, char** AValue)
     : TVariable(AName, xtString, ExprValue::StringVariable), FValue(AValue) {}
+TDecimalVariable::TDecimalVariable(std::string_view AName, char** AValue)
+    : TVariable(AName, xtDecimal, ExprValue::StringVariable), FValue(AValue) {}
 TDateTimeVariable::TDateTimeVariable(std::string_view AName, double* AValue)
     : TVariable(AName, xtDateTime, ExprValue::DateTimeCopy), FValue(AValue) {}
 TIntegerVariable::TIntegerVariable(std::string_view AName, Integer* AValue)
@@ -250,10 +284,10 @@ void TExprCollection::CheckBrackets() const {
 
 namespace ExprValue {
 
-void FloatCopy(TExprNode* ANode) { ANode->Dest->Put(GetRaw<double>(ANode->ArgValue[0])); }
-void DateTimeCopy(TExprNode* ANode) { ANode->Dest->Put(GetRaw<double>(ANode->ArgValue[0])); }
-void LargeIntCopy(TExprNode* ANode) { ANode->Dest->Put(GetRaw<Int64>(ANode->ArgValue[0])); }
-void IntegerCopy(TExprNode* ANode) { ANode->Dest->Put(GetRaw<Integer>(ANode->ArgValue[0])); }
+void FloatCopy(TExprNode* ANode) { ANode->Dest->Put(ReadExprValue<double>(ANode->ArgValue[0])); }
+void DateTimeCopy(TExprNode* ANode) { ANode->Dest->Put(ReadExprValue<double>(ANode->ArgValue[0])); }
+void LargeIntCopy(TExprNode* ANode) { ANode->Dest->Put(ReadExprValue<Int64>(ANode->ArgValue[0])); }
+void IntegerCopy(TExprNode* ANode) { ANode->Dest->Put(ReadExprValue<Integer>(ANode->ArgValue[0])); }
 void BooleanCopy(TExprNode* ANode) { ANode->Dest->Put(*ANode->ArgValue[0]); }
 
 void StringConstant(TExprNode* ANode) {
@@ -262,8 +296,8 @@ void StringConstant(TExprNode* ANode) {
 }
 
 void StringVariable(TExprNode* ANode) {
-  const char* text = GetRaw<const char*>(ANode->ArgValue[0]);
-  Integer length = GetRaw<Integer>(ANode->ArgValue[1]);
+  const char* text = ReadExprValue<const char*>(ANode->ArgValue[0]);
+  Integer length = ReadExprValue<Integer>(ANode->ArgValue[1]);
   if (length == -1) length = text ? static_cast<Integer>(std::strlen(text)) : 0;
   ANode->Dest->AppendText(text, length);
 }

@@ -1,4 +1,4 @@
-// The expression parser of the DBF engine and its built-in words.
+// The expression parser of dataset filters and DBF keys.
 //
 // TCustomExpressionParser turns an expression text into a flat list of nodes
 // that, run one after the other, leave the value in a result buffer: the text
@@ -7,16 +7,25 @@
 // whose root is the most loosely binding operator, resolved against the
 // overloads of each word, folded where constant, and linked in post-order.
 // Evaluation walks the list without recursion and allocates nothing once the
-// buffers have grown to their working size (STR of a float excepted: it goes
-// through the platform's float formatting).
+// buffers have grown to their working size (STR of a float and everything
+// that computes with exact decimals excepted).
 //
-// Precedence: "*" and "/" bind tighter than "+" and "-", comparisons more
-// loosely, then NOT, AND, OR; operators of equal precedence group to the left.
+// Literals: an integer is an Integer, past its range an Int64, past that an
+// exact decimal; a number with a point or an exponent ("1.5", "1e5") is a
+// float; a sign in front of a number where no operand precedes it is part
+// of the literal ("-5", "A < -0.000000005").  A number literal compared or
+// computed with an exact decimal, and a float literal compared with an
+// Int64, becomes an exact decimal of its text.
+//
+// Precedence: a sign in front of an operand ("-A") binds tightest, then "*"
+// and "/", then "+" and "-", comparisons more loosely, then NOT, AND, OR;
+// binary operators of equal precedence group to the left.
 #pragma once
 
 #include <string_view>
 
-#include "dbf/xdbf_prsdef.h"
+#include "platform/dbexpr/exprlibrary.h"
+#include "platform/dbexpr/exprwords.h"
 
 class TCustomExpressionParser : public TObject {
   VP_CLASS(TCustomExpressionParser, TObject)
@@ -61,6 +70,8 @@ class TCustomExpressionParser : public TObject {
   TExprWord* AddFloatVariable(std::string_view AName, double* AValue);
   // AValue: the address of a text pointer.
   TExprWord* AddStringVariable(std::string_view AName, char** AValue);
+  // AValue: the address of a pointer to a decimal's canonical text.
+  TExprWord* AddDecimalVariable(std::string_view AName, char** AValue);
 
  protected:
   virtual TExprNode* NewNode();
@@ -81,6 +92,9 @@ class TCustomExpressionParser : public TObject {
   void BuildArguments(TExprNode* ANode, TExprCollection* ATokens, Integer AFirst, Integer ALast,
                       Integer ADepth);
   void ResolveOverloads(TExprNode* ANode);
+  // A number literal beside an exact decimal, and a float literal compared
+  // with an Int64, becomes an exact decimal of its text.
+  void TakeLiteralsAsDecimals(TExprNode* ANode);
   void BindValueWords(TExprNode* ANode);
   bool TreeVaries(TExprNode* ANode);
   void FoldConstants(TExprNode*& ANode);
@@ -96,25 +110,3 @@ class TCustomExpressionParser : public TObject {
   Integer FResultSize = 32;
   TExpressList* FWords;
 };
-
-// The process-wide word lists: everything but the string comparisons, and
-// the string comparisons ignoring case or not, "=" exact or with wildcards.
-TExpressList* GeneralWords();
-TExpressList* IgnoreCaseWords();
-TExpressList* IgnoreCaseExactWords();
-TExpressList* IgnoreCaseWildcardWords();
-TExpressList* CaseWords();
-TExpressList* CaseExactWords();
-TExpressList* CaseWildcardWords();
-// Adds the general words and the string comparisons ignoring case or not,
-// "=" exact or with wildcards.
-void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch);
-
-// UTF-8 text in upper (AUpper) or lower case, as UPPER and LOWER give it.
-AnsiString FoldExprText(std::string_view AText, bool AUpper);
-
-// Text comparison of the string operators: bytes (case-sensitive), or
-// characters mapped to lower case; negative, zero or positive.  Never
-// allocates.
-Integer CompareExprText(const char* A, std::size_t ALength1, const char* B, std::size_t ALength2,
-                        bool AIgnoreCase);

@@ -1,4 +1,4 @@
-#include "dbf/xdbf_prssupp.h"
+#include "platform/dbexpr/exprlists.h"
 
 VP_IMPLEMENT_CLASS(TOCollection)
 VP_IMPLEMENT_CLASS(TNoOwnerCollection)

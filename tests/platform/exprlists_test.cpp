@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dbf/xdbf_prssupp.h"
+#include "platform/dbexpr/exprlists.h"
 
 namespace {
 

@@ -1,23 +1,25 @@
-// The vocabulary of the DBF expression language: value types, the word
-// classes (constants, variables, brackets, comma, routines and operators),
-// the word lists names are looked up in, the compiled node and the growable
-// destination buffer the nodes write their values through.
+// The vocabulary of the expression language of dataset filters and DBF
+// keys: value kinds, the word classes (constants, variables, brackets,
+// comma, routines and operators), the word lists names are looked up in,
+// the compiled node and the growable destination buffer the nodes write
+// their values through.
 #pragma once
 
 #include <string_view>
 
-#include "dbf/xdbf_prssupp.h"
+#include "platform/dbexpr/exprlists.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/types.h"
 
-// Value types with their letters in argument lists.
+// Value kinds with their letters in argument lists.
 enum TExprValueType : Byte {
   xtInteger,       // 'I': 32-bit signed
-  xtString,        // 'S': zero-terminated text
+  xtString,        // 'S': zero-terminated text of any length
   xtBoolean,       // 'B': one byte, 0 or 1
   xtLargeInt,      // 'L': 64-bit signed
   xtFloat,         // 'F': double
   xtDateTime,      // 'D': double, days since 30 December 1899
+  xtDecimal,       // 'N': an exact decimal, its canonical text zero-terminated
   xtLeftBracket,
   xtRightBracket,
   xtComma,
@@ -27,7 +29,18 @@ enum TExprValueType : Byte {
 TExprValueType ExprTypeOfLetter(char ALetter);
 char ExprTypeLetter(TExprValueType AType);
 
+// The kind's name in messages ("integer", "text"...).
+const char* ExprTypeName(TExprValueType AType);
+
 VP_EXCEPTION(EParserException, Exception)
+
+// A value in an argument or result buffer (at any alignment).
+template <class T>
+inline T ReadExprValue(const void* P) {
+  T v;
+  __builtin_memcpy(&v, P, sizeof v);
+  return v;
+}
 
 // Texts of the expression language's errors.
 namespace ExprMsg {
@@ -46,6 +59,14 @@ inline constexpr const char* SRemoveBrackets = "No function with this name, remo
 inline constexpr const char* STooManyArguments = "Too many arguments";
 // An expression whose tree would be deeper than MaxExprDepth.
 inline constexpr const char* SExpressionTooDeep = "Expression nested too deeply";
+// An operator none of whose forms takes its operands: the operator and the
+// operands, each as its kind and, for a field or a literal, its text
+// ("text NAME and integer 5").
+inline constexpr const char* SOperatorOperands = "Operator \"%s\" cannot take %s";
+// A filter's name that is no field, and a field of a kind no filter
+// compares (the field, and its type without "ft").
+inline constexpr const char* SFilterUnknownField = "Unknown field \"%s\" in the filter.";
+inline constexpr const char* SFilterFieldKind = "Field \"%s\" of type %s cannot be used in a filter.";
 }  // namespace ExprMsg
 
 inline constexpr int MaxExprArgs = 6;
@@ -67,6 +88,7 @@ struct TExprNode {
   TExprWord* Word = nullptr;
   bool RewindDest = false;        // the first writer of its destination
   bool CalledWithBrackets = false;
+  bool Resolved = false;          // its word fits its arguments
   // Argument buffers; for a value node slot 0 is the address of the value
   // and slot 1 the address of its fixed length.
   Byte* ArgValue[MaxExprArgs] = {};
@@ -208,6 +230,35 @@ class TIntegerConstant : public TConstant {
   Integer FValue;
 };
 
+class TLargeIntConstant : public TConstant {
+  VP_CLASS(TLargeIntConstant, TConstant)
+ public:
+  explicit TLargeIntConstant(Int64 AValue);
+  Byte* ValueRef() override { return reinterpret_cast<Byte*>(&FValue); }
+
+ private:
+  Int64 FValue;
+};
+
+// An exact decimal: its name as written (empty when folded) and its
+// canonical text.
+class TDecimalConstant : public TConstant {
+  VP_CLASS(TDecimalConstant, TConstant)
+ public:
+  TDecimalConstant(std::string_view AName, std::string_view ACanonical);
+  Byte* ValueRef() override { return reinterpret_cast<Byte*>(FValue.data()); }
+  const AnsiString& Value() const { return FValue; }
+
+ private:
+  AnsiString FValue;
+};
+
+// A number literal as written (an integer, large integer or float constant
+// with its text for a name, negative ones with their sign): the exact
+// decimal it reads as.  False for any other word, and for a folded value
+// (its text is gone).
+bool LiteralDecimal(TExprWord* AWord, AnsiString& ACanonical);
+
 // --- Variables -----------------------------------------------------------------
 
 class TVariable : public TExprWord {
@@ -245,6 +296,20 @@ class TStringVariable : public TVariable {
  private:
   char** FValue;
   Integer FFixedLength = -1;
+};
+
+// An exact decimal: AValue is the address of a pointer to its canonical
+// text.
+class TDecimalVariable : public TVariable {
+  VP_CLASS(TDecimalVariable, TVariable)
+ public:
+  TDecimalVariable(std::string_view AName, char** AValue);
+  Integer* LengthRef() override { return &FLength; }
+  Byte* ValueRef() override { return reinterpret_cast<Byte*>(FValue); }
+
+ private:
+  char** FValue;
+  Integer FLength = -1;
 };
 
 class TDateTimeVariable : public TVariable {
@@ -406,7 +471,7 @@ void FloatCopy(TExprNode* ANode);      // also date-times
 void LargeIntCopy(TExprNode* ANode);
 void IntegerCopy(TExprNode* ANode);
 void BooleanCopy(TExprNode* ANode);
-void StringConstant(TExprNode* ANode);
-void StringVariable(TExprNode* ANode);
+void StringConstant(TExprNode* ANode);   // also decimals
+void StringVariable(TExprNode* ANode);   // also decimals
 void DateTimeCopy(TExprNode* ANode);
 }  // namespace ExprValue
