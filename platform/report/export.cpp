@@ -380,6 +380,18 @@ const char* vp_detail::frFrameCss(TfrFrameStyle AStyle) {
   }
 }
 
+namespace {
+
+// A CSS border's width, style and colour, after its property's name.
+AnsiString BorderCss(const TfrView* V) {
+  return Format(":%dpx %s %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)), vp_detail::frFrameCss(V->FrameStyle),
+                                 vp_detail::frCssColor(V->FrameColor)});
+}
+
+}  // namespace
+
+void vp_detail::TfrHtmlBox::Outline(const TfrView* V) { Style += "border" + BorderCss(V); }
+
 // The place and the fill of a view.
 void vp_detail::TfrHtmlBox::Place(const TfrView* V) {
   Style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, V->dx, V->dy});
@@ -391,8 +403,7 @@ void vp_detail::TfrHtmlBox::Place(const TfrView* V) {
 
 void vp_detail::TfrHtmlBox::Borders(const TfrView* V) {
   if (V->Frames.Bits() == 0 || V->FrameWidth <= 0) return;
-  const AnsiString border = Format(":%dpx %s %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)),
-                                                    frFrameCss(V->FrameStyle), frCssColor(V->FrameColor)});
+  const AnsiString border = BorderCss(V);
   if (V->Frames.Contains(frbLeft)) Style += "border-left" + border;
   if (V->Frames.Contains(frbTop)) Style += "border-top" + border;
   if (V->Frames.Contains(frbRight)) Style += "border-right" + border;

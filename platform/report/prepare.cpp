@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/dataset/db.h"
+#include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/dateutils.h"
@@ -1544,8 +1545,38 @@ bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p
 }  // namespace vp_detail
 
 namespace {
+
 TfrReport* CurrentReport = nullptr;
-}
+
+// The records the datasets under the live dataset components stand on,
+// kept to go back to.
+class TKeptPlaces {
+ public:
+  explicit TKeptPlaces(bool AKeep) {
+    if (!AKeep) return;
+    for (TfrDataset* d : vp_detail::frLiveDatasets())
+      if (auto* db = dynamic_cast<TfrDBDataSet*>(d); db && db->DataSet() && db->DataSet()->Active())
+        if (TBookmark mark = db->DataSet()->GetBookmark(); !mark.empty())
+          FPlaces.push_back({db->DataSet(), std::move(mark)});
+  }
+  ~TKeptPlaces() {
+    for (auto& [dataset, mark] : FPlaces) {
+      if (!IsLiveObject(dataset) || !dataset->Active()) continue;
+      try {
+        dataset->GotoBookmark(mark);
+      } catch (...) {
+        // A record gone meanwhile (deleted by a handler) leaves the dataset where it is.
+      }
+    }
+  }
+  TKeptPlaces(const TKeptPlaces&) = delete;
+  TKeptPlaces& operator=(const TKeptPlaces&) = delete;
+
+ private:
+  std::vector<std::pair<TDataSet*, TBookmark>> FPlaces;
+};
+
+}  // namespace
 
 TfrReport* CurReport() { return CurrentReport; }
 
@@ -1593,6 +1624,9 @@ bool TfrReport::PrepareReport() {
     }
   } restore{this, savedReport, OwnedElsewhere()};
   SetOwnedElsewhere(true);
+  // roSaveAndRestoreBookmarks: every open dataset of the report's dataset
+  // components is back on its record when the pages are made.
+  TKeptPlaces places(Options.Contains(roSaveAndRestoreBookmarks));
   if (OnBeginDoc) OnBeginDoc();
   if (twoPasses) {
     FinalPass = false;

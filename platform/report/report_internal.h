@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -118,6 +119,13 @@ class TfrDrawTarget {
 
   // The dashes of a frame style at AWidth (at least half a pixel).
   void StyledLine(double AWidth, TfrFrameStyle AStyle);
+  // A line in a frame style (a double one as two lines) stroked in AColor.
+  void StyledSegment(double AX0, double AY0, double AX1, double AY1, double AWidth, TfrFrameStyle AStyle,
+                     TColor AColor);
+  // The outline APath makes (called again for a double line) in a frame
+  // style, filled in AFill (clNone: not filled).
+  void StyledOutline(const std::function<void()>& APath, double AWidth, TfrFrameStyle AStyle, TColor AFill,
+                     TColor AColor);
   // A rectangle with rounded corners of radius AR as the current path.
   void RoundRectPath(double AX, double AY, double AWidth, double AHeight, double AR);
   // The view's frame, stroked with the page's frames by StrokeFrames.
@@ -129,7 +137,7 @@ class TfrDrawTarget {
     TColor Color;
     double Width;
     TfrFrameStyle Style;
-    std::vector<std::array<double, 4>> Lines;
+    std::vector<std::array<double, 6>> Lines;  // from, to, the way out of the box
   };
   std::vector<TFrameGroup> FFrames;
 };
@@ -150,6 +158,9 @@ struct TfrHtmlBox {
   void Place(const TfrView* V);
   // The view's frame borders as CSS borders after it.
   void Borders(const TfrView* V);
+  // An outline of the view's own (a shape's) in its frame's width, style
+  // and colour.
+  void Outline(const TfrView* V);
 };
 AnsiString frCssColor(TColor AColor);
 AnsiString frHtmlEscape(const AnsiString& AText);

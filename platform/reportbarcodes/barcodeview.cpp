@@ -142,13 +142,6 @@ void TfrBarCodeView::SaveToStream(TStream* AStream) const {
   AStream->WriteQWord(std::bit_cast<QWord>(Angle));
 }
 
-void TfrBarCodeView::PrepareText() {
-  if (!Visible || Memo()->Count() == 0) return;
-  const AnsiString line = Memo()->Strings(0);
-  if (line.empty() || line.find('[') == AnsiString::npos) return;
-  Memo()->SetStrings(0, VarToStr(frParser()->Calc(line)));
-}
-
 void TfrBarCodeView::DrawOn(TfrCanvas& ACanvas) {
   LastError.clear();
   const AnsiString text = Memo()->Count() > 0 ? Trim(Memo()->Strings(0)) : AnsiString();

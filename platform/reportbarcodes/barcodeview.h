@@ -58,7 +58,6 @@ class TfrBarCodeView : public TfrAddInView {
   void SaveToXML(TfrXMLKeys& AKeys) const override;
   void LoadFromStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const override;
-  void PrepareText() override;
   void DrawOn(TfrCanvas& ACanvas) override;
 };
 

@@ -450,9 +450,11 @@ TEST(ReportPdf417, FirstLineIsAnExpressionWhilePrepared) {
       EXPECT_EQ(v->Memo()->Text(), c.After) << v->ClassName() << " " << c.Text;
     }
   }
+  // A line that is not one expression is taken as a memo takes it.
   auto p = MakeOwned<TfrPDF417View>();
   p->Memo()->SetText("[Art] [Art]");
-  EXPECT_NE(BcErrorOf([&] { p->PrepareText(); }), "");
+  EXPECT_EQ(BcErrorOf([&] { p->PrepareText(); }), "");
+  EXPECT_EQ(p->Memo()->Text(), "A-17 A-17\n");
   frVariables()->Clear();
 }
 
