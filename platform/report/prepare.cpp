@@ -1439,7 +1439,7 @@ Variant frResolveVariable(const AnsiString& AName, TfrNameState* AState) {
       value = Variant(p->CurrentNo);
       known = true;
     } else if (up == "COLUMN#") {
-      value = Variant(p->ColumnTop >= 0 ? p->ColumnNo + 1 : 1);
+      value = Variant(p->ColumnOfBand >= 0 ? p->ColumnOfBand + 1 : p->ColumnTop >= 0 ? p->ColumnNo + 1 : 1);
       known = true;
     }
   }
