@@ -418,10 +418,10 @@ void TfrView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
 
 const std::vector<TfrExportFilterInfo>& frExportFilters() { return Filters(); }
 
-const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName) {
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName, const std::vector<TfrExportFilterInfo>& AFilters) {
   const AnsiString ext = LowerCase(ExtractFileExt(AFileName));
   if (ext.size() < 2) return nullptr;
-  for (const TfrExportFilterInfo& f : Filters()) {
+  for (const TfrExportFilterInfo& f : AFilters) {
     TStringList masks;
     masks.SetDelimiter(';');
     masks.SetStrictDelimiter(true);
@@ -430,6 +430,18 @@ const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName) {
       if (LowerCase(masks.Strings(i)) == "*" + ext) return &f;
   }
   return nullptr;
+}
+
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName) {
+  return frFindExportFilter(AFileName, Filters());
+}
+
+std::vector<TfrExportFilterInfo> frSaveFilters(const TfrReport* AReport) {
+  std::vector<TfrExportFilterInfo> out = Filters();
+  if (!AReport || !AReport->Options.Contains(roHideDefaultFilter))
+    out.push_back({"Prepared report (*.frp)", "*.frp",
+                   [](TfrReport* R, const AnsiString& AFileName) { R->SavePreparedReport(AFileName); }});
+  return out;
 }
 
 void TfrReport::ExportTo(const AnsiString& AFileName) {

@@ -873,8 +873,14 @@ struct TfrExportFilterInfo {
 };
 // The engine's export filters: text, HTML, CSV and PDF.
 const std::vector<TfrExportFilterInfo>& frExportFilters();
-// The filter for a file name by its extension; nil for none.
+// The filter for a file name by its extension (among AFilters); nil for
+// none.
 const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName);
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName, const std::vector<TfrExportFilterInfo>& AFilters);
+// What a preview saves a report's pages as: the export filters, then the
+// prepared pages' own file (*.frp) unless the report's options hold
+// roHideDefaultFilter.
+std::vector<TfrExportFilterInfo> frSaveFilters(const TfrReport* AReport);
 
 namespace vp_detail {
 
