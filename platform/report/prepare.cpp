@@ -1497,6 +1497,12 @@ Variant frResolveVariable(const AnsiString& AName, TfrNameState* AState) {
       for (vp_detail::TfrKeptRecord* k : p->Recording) k->Given[up] = value;
     known = known || !value.IsEmpty();
   }
+  // A variable of the report's dictionary that stands for nothing
+  // (vtNotAssigned, a line without an expression) is empty.
+  if (!known && report && (report->FindVariable(AName) >= 0 || report->Values()->FindVariable(AName))) {
+    value = Variant("");
+    known = true;
+  }
   if (!known && AState) *AState = fieldMissing ? TfrNameState::FieldMissing : TfrNameState::Unknown;
   return value;
 }
@@ -1548,18 +1554,21 @@ namespace {
 
 TfrReport* CurrentReport = nullptr;
 
-// The records the datasets under the live dataset components stand on,
-// kept to go back to.
+// The records the datasets under the live dataset components stand on
+// (all of them, or those whose walks start there: rbCurrent), kept to go
+// back to.
 class TKeptPlaces {
  public:
-  explicit TKeptPlaces(bool AKeep) {
-    if (!AKeep) return;
+  enum TWhich { None, All, Starts };
+  explicit TKeptPlaces(TWhich AWhich) {
+    if (AWhich == None) return;
     for (TfrDataset* d : vp_detail::frLiveDatasets())
-      if (auto* db = dynamic_cast<TfrDBDataSet*>(d); db && db->DataSet() && db->DataSet()->Active())
+      if (auto* db = dynamic_cast<TfrDBDataSet*>(d); db && db->DataSet() && db->DataSet()->Active() &&
+                                                     (AWhich == All || db->RangeBegin == rbCurrent))
         if (TBookmark mark = db->DataSet()->GetBookmark(); !mark.empty())
           FPlaces.push_back({db->DataSet(), std::move(mark)});
   }
-  ~TKeptPlaces() {
+  void Restore() {
     for (auto& [dataset, mark] : FPlaces) {
       if (!IsLiveObject(dataset) || !dataset->Active()) continue;
       try {
@@ -1574,6 +1583,13 @@ class TKeptPlaces {
 
  private:
   std::vector<std::pair<TDataSet*, TBookmark>> FPlaces;
+};
+
+// Puts the datasets back when it goes.
+struct TRestorePlaces {
+  TKeptPlaces Places;
+  explicit TRestorePlaces(bool AKeep) : Places(AKeep ? TKeptPlaces::All : TKeptPlaces::None) {}
+  ~TRestorePlaces() { Places.Restore(); }
 };
 
 }  // namespace
@@ -1626,18 +1642,22 @@ bool TfrReport::PrepareReport() {
   SetOwnedElsewhere(true);
   // roSaveAndRestoreBookmarks: every open dataset of the report's dataset
   // components is back on its record when the pages are made.
-  TKeptPlaces places(Options.Contains(roSaveAndRestoreBookmarks));
+  TRestorePlaces places(Options.Contains(roSaveAndRestoreBookmarks));
+  // Each pass starts the rbCurrent walks from the same records.
+  TKeptPlaces starts(TKeptPlaces::Starts);
   if (OnBeginDoc) OnBeginDoc();
   if (twoPasses) {
     FinalPass = false;
     preparer.Run(true);
     preparer.TotalPages = preparer.PageNo;
+    starts.Restore();
   }
   FinalPass = true;
   preparer.AskedTotal = false;
   preparer.Run(false);
   if (!twoPasses && preparer.AskedTotal && !Terminated) {
     preparer.TotalPages = preparer.PageNo;
+    starts.Restore();
     preparer.Run(false);
   }
   preparer.TotalPages = preparer.PageNo;
