@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbf/xdbf.h"
+#include "platform/classes/streams.h"
 #include "platform/dataset/db.h"
 #include "platform/report/report.h"
 #include "platform/rtl/dateutils.h"
@@ -207,8 +208,22 @@ TEST(ReportPages, PrintToPrevPageGoesOnOnTheSameSheet) {
       AddBand(page, btMasterData, 40, 30, "3");
       AddMemo(page, 40, 40, 100, 30, AnsiString(name) + "[LINE#]");
     }
-    ASSERT_TRUE(report->PrepareReport());
-    EXPECT_EQ(PdfText(report.get()), onPrevious ? "AT A1 A2 A3 BT B1 B2 B3 BF" : "AT A1 A2 A3 AF | BT B1 B2 B3 BF");
+    // The same after both report files.
+    TTempDir dir;
+    report->SaveToXMLFile(dir.File("/flow.lrf"));
+    auto xml = MakeOwned<TfrReport>(nullptr);
+    xml->LoadFromXMLFile(dir.File("/flow.lrf"));
+    auto stream = MakeOwned<TMemoryStream>();
+    xml->SaveToStream(stream.get());
+    EXPECT_EQ(static_cast<const Byte*>(stream->Memory())[0], onPrevious ? 30 : 28);
+    stream->SetPosition(0);
+    auto binary = MakeOwned<TfrReport>(nullptr);
+    binary->LoadFromStream(stream.get());
+    for (TfrReport* r : {report.get(), xml.get(), binary.get()}) {
+      EXPECT_EQ(r->Pages()->Pages(1)->PrintToPrevPage, onPrevious);
+      ASSERT_TRUE(r->PrepareReport());
+      EXPECT_EQ(PdfText(r), onPrevious ? "AT A1 A2 A3 BT B1 B2 B3 BF" : "AT A1 A2 A3 AF | BT B1 B2 B3 BF");
+    }
   }
 }
 
