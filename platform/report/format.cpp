@@ -2,6 +2,7 @@
 // shown in the view's format (Format, FormatStr).
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
@@ -100,11 +101,17 @@ bool vp_detail::frTextNumber(const AnsiString& AText, double& AValue) {
 AnsiString vp_detail::frFormatValue(const Variant& AValue, Integer AFormat, const AnsiString& AFormatStr) {
   if (AValue.IsEmpty() || AValue.IsNull()) return AnsiString();
   const int kind = (AFormat >> 24) & 0x0F;
+  if (kind == fkText && AFormatStr.empty()) return VarToStr(AValue);
   const int form = (AFormat >> 16) & 0xFF;
   const int decimals = (AFormat >> 8) & 0xFF;
   const char separator = static_cast<char>(AFormat & 0xFF);
-  TFormatSettings fs = FormatSettings();
-  if (separator) fs.DecimalSeparator = separator;
+  // The platform's settings, with the format's own decimal separator.
+  std::optional<TFormatSettings> own;
+  if (separator) {
+    own = FormatSettings();
+    own->DecimalSeparator = separator;
+  }
+  const TFormatSettings& fs = own ? *own : FormatSettings();
   double number = 0;
   TDateTime date = 0;
   bool flag = false;
