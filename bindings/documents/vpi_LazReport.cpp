@@ -657,7 +657,8 @@ const TTypeRow kTypes[] = {
     TypeRow<TfrRgnType>(),          TypeRow<TfrReportType>(),    TypeRow<TfrFrameBorder>(),
     TypeRow<TfrFrameBorders>(),     TypeRow<TfrFrameStyle>(),    TypeRow<TLayoutOrder>(),
     TypeRow<TPrinterOrientation>(), TypeRow<TPrinterType>(),     TypeRow<TfrPageType>(),
-    TypeRow<TfrReportOption>(),     TypeRow<TfrReportOptions>(), TypeRow<TfrRangeEnd>(),
+    TypeRow<TfrReportOption>(),     TypeRow<TfrReportOptions>(), TypeRow<TfrRangeBegin>(),
+    TypeRow<TfrRangeEnd>(),
 };
 
 // The 1-D barcode classes (TfrBarCodeObject, TfrBarcodeView) come with the

@@ -33,6 +33,23 @@ bool TfrAddInView::Prepare() {
   return false;
 }
 
+void TfrAddInView::PrepareText() {
+  if (!Visible || Memo()->Count() == 0) return;
+  const AnsiString line = Memo()->Strings(0);
+  if (line.find('[') == AnsiString::npos) return;
+  Variant value;
+  try {
+    if (vp_detail::frTryCalc(line, value)) {
+      Memo()->SetStrings(0, VarToStr(value));
+      return;
+    }
+  } catch (RaisedException& e) {
+    // A name nothing knows: the line as a memo makes it.
+    if (!dynamic_cast<EfrUnknownName*>(e.Object())) throw;
+  }
+  Memo()->SetStrings(0, vp_detail::frCalcLine(line, nullptr));
+}
+
 // No fill: what it draws is its own.
 void TfrAddInView::Draw(vp_detail::TfrDrawTarget& T) const {
   T.AddIn(this);

@@ -62,9 +62,12 @@ class TfrAddInView : public TfrView {
   virtual void SaveToXML(TfrXMLKeys& AKeys) const {}
   virtual void LoadFromStream(TStream* AStream) {}
   virtual void SaveToStream(TStream* AStream) const {}
-  // The copy on a page being prepared, after OnEnterRect: its text may
-  // become what the report's expressions make of it.
-  virtual void PrepareText() {}
+  // The copy on a page being prepared, after OnEnterRect: a first line
+  // holding "[" becomes the value of the line when the whole line is one
+  // expression ([Goods."CODE"], 'N' + [CODE]), else the line as a memo
+  // makes it (each [..] replaced by its value, other brackets kept:
+  // "Lot ok", {"ids":[1,2]}).
+  virtual void PrepareText();
   // Draws the view into its rectangle (x, y, dx, dy); the frame is the
   // engine's.
   virtual void DrawOn(TfrCanvas& ACanvas) {}

@@ -380,6 +380,18 @@ const char* vp_detail::frFrameCss(TfrFrameStyle AStyle) {
   }
 }
 
+namespace {
+
+// A CSS border's width, style and colour, after its property's name.
+AnsiString BorderCss(const TfrView* V) {
+  return Format(":%dpx %s %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)), vp_detail::frFrameCss(V->FrameStyle),
+                                 vp_detail::frCssColor(V->FrameColor)});
+}
+
+}  // namespace
+
+void vp_detail::TfrHtmlBox::Outline(const TfrView* V) { Style += "border" + BorderCss(V); }
+
 // The place and the fill of a view.
 void vp_detail::TfrHtmlBox::Place(const TfrView* V) {
   Style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, V->dx, V->dy});
@@ -391,8 +403,7 @@ void vp_detail::TfrHtmlBox::Place(const TfrView* V) {
 
 void vp_detail::TfrHtmlBox::Borders(const TfrView* V) {
   if (V->Frames.Bits() == 0 || V->FrameWidth <= 0) return;
-  const AnsiString border = Format(":%dpx %s %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)),
-                                                    frFrameCss(V->FrameStyle), frCssColor(V->FrameColor)});
+  const AnsiString border = BorderCss(V);
   if (V->Frames.Contains(frbLeft)) Style += "border-left" + border;
   if (V->Frames.Contains(frbTop)) Style += "border-top" + border;
   if (V->Frames.Contains(frbRight)) Style += "border-right" + border;
@@ -407,10 +418,10 @@ void TfrView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
 
 const std::vector<TfrExportFilterInfo>& frExportFilters() { return Filters(); }
 
-const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName) {
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName, const std::vector<TfrExportFilterInfo>& AFilters) {
   const AnsiString ext = LowerCase(ExtractFileExt(AFileName));
   if (ext.size() < 2) return nullptr;
-  for (const TfrExportFilterInfo& f : Filters()) {
+  for (const TfrExportFilterInfo& f : AFilters) {
     TStringList masks;
     masks.SetDelimiter(';');
     masks.SetStrictDelimiter(true);
@@ -419,6 +430,18 @@ const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName) {
       if (LowerCase(masks.Strings(i)) == "*" + ext) return &f;
   }
   return nullptr;
+}
+
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName) {
+  return frFindExportFilter(AFileName, Filters());
+}
+
+std::vector<TfrExportFilterInfo> frSaveFilters(const TfrReport* AReport) {
+  std::vector<TfrExportFilterInfo> out = Filters();
+  if (!AReport || !AReport->Options.Contains(roHideDefaultFilter))
+    out.push_back({"Prepared report (*.frp)", "*.frp",
+                   [](TfrReport* R, const AnsiString& AFileName) { R->SavePreparedReport(AFileName); }});
+  return out;
 }
 
 void TfrReport::ExportTo(const AnsiString& AFileName) {

@@ -1,12 +1,14 @@
 // The binary report files (.frf) and the report's binary stream
 // (LoadFromStream, SaveToStream).  All numbers are little-endian:
 //
-//   Byte     version (28; 29 when a view has a script)
+//   Byte     version (28; 29 when a view has a script; 30 when a page goes
+//            on on the page before it)
 //   report   Title, Subject, KeyWords, ReportAutor (strings), DoublePass
 //   DWord    number of pages, then each page:
 //     page   Name, PgSize, Width, Height (tenths of a millimetre),
 //            Orientation, Margins Left, Top, Right, Bottom, UseMargins,
-//            ColCount, ColWidth, ColGap, LayoutOrder
+//            ColCount, ColWidth, ColGap, LayoutOrder, PrintToPrevPage
+//            (version 30 only)
 //     DWord  number of objects, then each object: its class name (a
 //            string) and its values in the order of the XML keys (its
 //            Exchange; Script/Value in version 29 only): the view's, then
@@ -39,10 +41,12 @@
 
 namespace {
 
-// Version 29 adds the views' scripts after their texts; a report without
-// scripts is written in version 28.
+// Version 29 adds the views' scripts after their texts, version 30 the
+// pages' PrintToPrevPage; a report is written in the lowest version that
+// holds it.
 constexpr Byte kVersion = 28;
 constexpr Byte kScriptsVersion = 29;
+constexpr Byte kPageFlowVersion = 30;
 
 class TBinaryFields : public vp_detail::TfrFileFields {
  public:
@@ -54,8 +58,9 @@ class TBinaryFields : public vp_detail::TfrFileFields {
   }
 
   bool Reading() const override { return !FWriting; }
-  bool HoldsScripts() const override { return FScripts; }
-  void SetScripts(bool AValue) { FScripts = AValue; }
+  bool HoldsScripts() const override { return FVersion >= kScriptsVersion; }
+  bool HoldsPageFlow() const override { return FVersion >= kPageFlowVersion; }
+  void SetVersion(Byte AValue) { FVersion = AValue; }
   void SetWhere(const AnsiString& AWhere) { FWhere = AWhere; }
   void SetPage(TfrPage* APage) { FPage = APage; }
 
@@ -199,7 +204,7 @@ class TBinaryFields : public vp_detail::TfrFileFields {
   bool FWriting;
   AnsiString FSource, FWhere;
   Int64 FEnd = 0;
-  bool FScripts = false;
+  Byte FVersion = kVersion;
   TfrPage* FPage = nullptr;
   std::vector<TChild> FChildren;
 };
@@ -211,9 +216,9 @@ constexpr Integer kMinObjectBytes = 4 + 4;
 void ReadReport(TfrReport* AReport, TStream* AStream, const AnsiString& ASource) {
   TBinaryFields F(AStream, false, ASource);
   const Byte version = F.GetByte("Version");
-  if (version != kVersion && version != kScriptsVersion)
-    F.Fail("Version", "not a report file of version 28 or 29: " + IntToStr(version));
-  F.SetScripts(version == kScriptsVersion);
+  if (version < kVersion || version > kPageFlowVersion)
+    F.Fail("Version", "not a report file of version 28, 29 or 30: " + IntToStr(version));
+  F.SetVersion(version);
   AReport->Clear();
   vp_detail::frExchangeReport(F, AReport);
   const Integer pages = F.GetCount("Pages/Count", vp_detail::kfrMaxPages, kMinPageBytes);
@@ -242,12 +247,15 @@ void ReadReport(TfrReport* AReport, TStream* AStream, const AnsiString& ASource)
 
 void WriteReport(TfrReport* AReport, TStream* AStream) {
   TBinaryFields F(AStream, true, "");
-  bool scripts = false;
-  for (Integer i = 0; i < AReport->Pages()->Count() && !scripts; ++i)
+  bool scripts = false, flow = false;
+  for (Integer i = 0; i < AReport->Pages()->Count(); ++i) {
+    flow = flow || AReport->Pages()->Pages(i)->PrintToPrevPage;
     for (Integer n = 0; n < AReport->Pages()->Pages(i)->Count() && !scripts; ++n)
       scripts = !Trim(AReport->Pages()->Pages(i)->Objects(n)->Script()->Text()).empty();
-  F.SetScripts(scripts);
-  F.PutByte(scripts ? kScriptsVersion : kVersion);
+  }
+  const Byte version = flow ? kPageFlowVersion : scripts ? kScriptsVersion : kVersion;
+  F.SetVersion(version);
+  F.PutByte(version);
   vp_detail::frExchangeReport(F, AReport);
   TfrPages* pages = AReport->Pages();
   F.PutInt(pages->Count());

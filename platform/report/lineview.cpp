@@ -17,11 +17,7 @@ bool TfrLineView::Prepare() {
 }
 
 void TfrLineView::Draw(vp_detail::TfrDrawTarget& T) const {
-  T.StyledLine(FrameWidth, FrameStyle);
-  T.NewPath();
-  T.MoveTo(x, y);
-  T.LineTo(x + dx, y + dy);
-  T.Stroke(FrameColor);
+  T.StyledSegment(x, y, x + dx, y + dy, FrameWidth, FrameStyle, FrameColor);
 }
 
 // A horizontal or vertical line as one border of an empty box.

@@ -5,7 +5,7 @@
 //   LazReport/Pages/Count, Pages/PageN (N from 1):
 //     Name, PgSize, Width, Height (tenths of a millimetre for a custom size),
 //     Orientation, Margins/Left|Top|Right|Bottom, UseMargins, ColCount,
-//     ColWidth, ColGap, LayoutOrder (loColumns, loRows),
+//     ColWidth, ColGap, LayoutOrder (loColumns, loRows), PrintToPrevPage,
 //     ObjectN (N from 1):
 //       ClassName, Name, Visible, Size/Left|Top|Width|Height, FillColor,
 //       Frames/FrameBorders|FrameColor|FrameStyle|FrameWidth, Format,
@@ -423,6 +423,7 @@ void vp_detail::frExchangePage(TfrFileFields& F, TfrPage* APage) {
   F.Int("ColWidth", APage->ColWidth, 0, 10000, true);
   F.Int("ColGap", APage->ColGap, 0, 10000, true);
   vp_detail::frExchangeEnum(F, "LayoutOrder", APage->LayoutOrder, kLayoutOrders, true);
+  if (F.HoldsPageFlow()) F.Bool("PrintToPrevPage", APage->PrintToPrevPage, true);
 }
 
 // The values every view has, in the order of its keys; each kind's own

@@ -11,6 +11,8 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 
+VP_IMPLEMENT_CLASS(EfrUnknownName)
+
 namespace {
 
 constexpr int kMaxDepth = 200;
@@ -32,6 +34,10 @@ bool IsNameChar(unsigned char c) {
 class TExprParser {
  public:
   explicit TExprParser(const AnsiString& AText) : S(AText) {}
+
+  // Whether the text was nested too deeply to parse (an error never passed
+  // over).
+  bool Deep() const { return TooDeep; }
 
   TNode Parse() {
     TNode n = Or();
@@ -318,6 +324,24 @@ AnsiString NameCase(const AnsiString& S) {
 
 Variant Eval(const TNode& N, int ADepth);
 
+// Whether a [..] of a view's text is being calculated.
+int InViewText = 0;
+
+// A name nothing knows while a report is prepared: a field its dataset
+// lacks is an error, and a name in a view's text leaves its [..] as it is
+// written, unless the report's options say to pass over them (their value
+// is then empty).
+void NameNotFound(const AnsiString& AName, vp_detail::TfrNameState AState) {
+  TfrReport* report = CurReport();
+  if (!report) return;
+  if (AState == vp_detail::TfrNameState::FieldMissing) {
+    if (report->Options.Contains(roIgnoreFieldNotFound)) return;
+    RaiseNew<EfrError>(Format("Field \"%s\" not found", {AName}));
+  }
+  if (InViewText == 0 || report->Options.Contains(roIgnoreSymbolNotFound)) return;
+  RaiseNew<EfrUnknownName>(Format("Unknown name \"%s\" in a report expression", {AName}));
+}
+
 Variant Arg(const TNode& N, std::size_t I, int ADepth) {
   return I < N.Kids.size() ? Eval(N.Kids[I], ADepth) : Variant();
 }
@@ -396,7 +420,10 @@ Variant Eval(const TNode& N, int ADepth) {
     case TNode::Name: {
       Variant constant;
       if (vp_detail::frScriptConstant(N.Text, constant)) return constant;
-      return vp_detail::frResolveVariable(N.Text);
+      vp_detail::TfrNameState state = vp_detail::TfrNameState::Known;
+      Variant value = vp_detail::frResolveVariable(N.Text, &state);
+      if (state != vp_detail::TfrNameState::Known) NameNotFound(N.Text, state);
+      return value;
     }
     case TNode::Unary: {
       Variant v = Eval(N.Kids[0], D);
@@ -463,6 +490,23 @@ std::size_t vp_detail::frScanNested(std::string_view AText, std::size_t AFrom, s
   }
   if (AQuoteOpen) *AQuoteOpen = quote != 0;
   return std::string_view::npos;
+}
+
+bool vp_detail::frTryCalc(const AnsiString& AText, Variant& AValue) {
+  TExprParser p(AText);
+  TNode n;
+  try {
+    n = p.Parse();
+  } catch (RaisedException& e) {
+    if (!dynamic_cast<EfrError*>(e.Object()) || p.Deep()) throw;
+    return false;
+  }
+  struct TInText {
+    TInText() { ++InViewText; }
+    ~TInText() { --InViewText; }
+  } inText;
+  AValue = Eval(n, 0);
+  return true;
 }
 
 Variant TfrParser::Calc(const AnsiString& AExpression) {

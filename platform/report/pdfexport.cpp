@@ -30,8 +30,9 @@ TRgb RgbOf(TColor AColor) {
   return {(rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0};
 }
 
-// The dash pattern of a frame style (no entries: a solid line).
-int DashOf(TfrFrameStyle AStyle, double AWidth, double (&ADash)[4]) {
+// The dash pattern of a frame style (no entries: a solid line; a double
+// line is two solid ones).
+int DashOf(TfrFrameStyle AStyle, double AWidth, double (&ADash)[6]) {
   const double w = std::max(AWidth, 0.5);
   switch (AStyle) {
     case frsDash:
@@ -43,12 +44,16 @@ int DashOf(TfrFrameStyle AStyle, double AWidth, double (&ADash)[4]) {
       ADash[1] = 2 * w;
       return 2;
     case frsDashDot:
-    case frsDashDotDot:
+    case frsDashDotDot: {
       ADash[0] = 6 * w;
       ADash[1] = 2 * w;
-      ADash[2] = w;
-      ADash[3] = 2 * w;
-      return 4;
+      const int dots = AStyle == frsDashDot ? 1 : 2;
+      for (int i = 0; i < dots; ++i) {
+        ADash[2 + 2 * i] = w;
+        ADash[3 + 2 * i] = 2 * w;
+      }
+      return 2 + 2 * dots;
+    }
     default:
       return 0;
   }
@@ -796,9 +801,52 @@ std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight, 
 }
 
 void vp_detail::TfrDrawTarget::StyledLine(double AWidth, TfrFrameStyle AStyle) {
-  double dash[4];
+  double dash[6];
   const int n = DashOf(AStyle, AWidth, dash);
   LineStyle(std::max(AWidth, 0.5), dash, n);
+}
+
+void vp_detail::TfrDrawTarget::StyledSegment(double AX0, double AY0, double AX1, double AY1, double AWidth,
+                                             TfrFrameStyle AStyle, TColor AColor) {
+  const double w = std::max(AWidth, 0.5);
+  StyledLine(w, AStyle);
+  NewPath();
+  if (AStyle == frsDouble) {
+    // Two lines of the width, one width apart, either side of the line.
+    const double len = std::hypot(AX1 - AX0, AY1 - AY0);
+    const double nx = len > 0 ? -(AY1 - AY0) / len * w : 0, ny = len > 0 ? (AX1 - AX0) / len * w : w;
+    for (const double k : {-1.0, 1.0}) {
+      MoveTo(AX0 + k * nx, AY0 + k * ny);
+      LineTo(AX1 + k * nx, AY1 + k * ny);
+    }
+  } else {
+    MoveTo(AX0, AY0);
+    LineTo(AX1, AY1);
+  }
+  Stroke(AColor);
+}
+
+void vp_detail::TfrDrawTarget::StyledOutline(const std::function<void()>& APath, double AWidth, TfrFrameStyle AStyle,
+                                             TColor AFill, TColor AColor) {
+  const double w = std::max(AWidth, 0.5);
+  APath();
+  if (AStyle == frsDouble) {
+    // A line three widths wide with its middle width in the fill: two lines.
+    LineStyle(3 * w, nullptr, 0);
+    if (AFill != clNone)
+      FillStroke(AFill, AColor);
+    else
+      Stroke(AColor);
+    APath();
+    LineStyle(w, nullptr, 0);
+    Stroke(AFill != clNone ? AFill : clWhite);
+    return;
+  }
+  StyledLine(w, AStyle);
+  if (AFill != clNone)
+    FillStroke(AFill, AColor);
+  else
+    Stroke(AColor);
 }
 
 void vp_detail::TfrDrawTarget::RoundRectPath(double x, double y, double w, double h, double r) {
@@ -818,21 +866,33 @@ void vp_detail::TfrDrawTarget::Frame(const TfrView* V) {
     if (each.Color == V->FrameColor && each.Width == V->FrameWidth && each.Style == V->FrameStyle) g = &each;
   if (!g) g = &FFrames.emplace_back(TFrameGroup{V->FrameColor, V->FrameWidth, V->FrameStyle, {}});
   const double x0 = V->x, y0 = V->y, x1 = V->x + V->dx, y1 = V->y + V->dy;
-  if (V->Frames.Contains(frbLeft)) g->Lines.push_back({x0, y0, x0, y1});
-  if (V->Frames.Contains(frbTop)) g->Lines.push_back({x0, y0, x1, y0});
-  if (V->Frames.Contains(frbRight)) g->Lines.push_back({x1, y0, x1, y1});
-  if (V->Frames.Contains(frbBottom)) g->Lines.push_back({x0, y1, x1, y1});
+  // Each side with the way out of the box (for a double frame).
+  if (V->Frames.Contains(frbLeft)) g->Lines.push_back({x0, y0, x0, y1, -1, 0});
+  if (V->Frames.Contains(frbTop)) g->Lines.push_back({x0, y0, x1, y0, 0, -1});
+  if (V->Frames.Contains(frbRight)) g->Lines.push_back({x1, y0, x1, y1, 1, 0});
+  if (V->Frames.Contains(frbBottom)) g->Lines.push_back({x0, y1, x1, y1, 0, 1});
 }
 
 void vp_detail::TfrDrawTarget::StrokeFrames() {
   for (const TFrameGroup& g : FFrames) {
-    double dash[4];
+    double dash[6];
     const int n = DashOf(g.Style, g.Width, dash);
     LineStyle(g.Width, dash, n);
     NewPath();
     for (const auto& l : g.Lines) {
-      MoveTo(l[0], l[1]);
-      LineTo(l[2], l[3]);
+      if (g.Style != frsDouble) {
+        MoveTo(l[0], l[1]);
+        LineTo(l[2], l[3]);
+        continue;
+      }
+      // A double frame: a line outside the side, longer by the width at
+      // each end to meet the next side's, and one inside, shorter.
+      const double w = std::max(g.Width, 0.5), ox = l[4], oy = l[5];
+      const double ax = l[2] == l[0] ? 0 : 1, ay = l[3] == l[1] ? 0 : 1;
+      for (const double k : {1.0, -1.0}) {
+        MoveTo(l[0] + k * (ox * w - ax * w), l[1] + k * (oy * w - ay * w));
+        LineTo(l[2] + k * (ox * w + ax * w), l[3] + k * (oy * w + ay * w));
+      }
     }
     Stroke(g.Color);
   }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/dataset/db.h"
+#include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/dateutils.h"
@@ -54,9 +55,31 @@ struct TfrKeptRecord {
 // Where a view of a horizontal band lies among the cross bands.
 enum class TfrStrip { Fixed, Header, Data, Footer };
 
+// The totals of an expression over the records of a band.  Numbers (and
+// texts that hold one) are added up; dates, texts and Booleans are only
+// compared (MIN, MAX), each kind with its own kind.
 struct TfrAccumulator {
-  double Sum = 0, Min = 0, Max = 0;
+  enum TKind { None, Number, Date, Text, Boolean };
+  double Sum = 0;
   Integer Count = 0;
+  TKind Kind = None;
+  Variant Min, Max;
+  AnsiString NotNumber;  // the first value SUM and AVG cannot add
+  AnsiString Mixed;      // the kinds of values met, when they differ
+};
+
+// A data band (master, detail or sub-detail) with its header and footer,
+// its groups (GroupFooters[i], nil for none, closes GroupHeaders[i], outer
+// group first) and the data bands of the next level, run for each of its
+// records, in the order of the page.
+struct TfrSection {
+  TfrBandInfo* Data = nullptr;
+  TfrBandInfo* Header = nullptr;
+  TfrBandInfo* Footer = nullptr;
+  std::vector<TfrBandInfo*> GroupHeaders, GroupFooters;
+  std::vector<TfrSection*> Children;
+  Integer Level = 1;
+  Integer Through = 0;  // records printed so far in the report (LINETHROUGH#)
 };
 
 }  // namespace vp_detail
@@ -98,15 +121,39 @@ class TfrPreparer {
 
   Integer Bottom() {
     vp_detail::TfrBandInfo* f = Find(btPageFooter);
-    return Page->BottomMargin() - (f ? f->View->dy : 0);
+    vp_detail::TfrBandInfo* c = Find(btColumnFooter);
+    return Page->BottomMargin() - (f ? f->View->dy : 0) - (c ? c->View->dy : 0);
   }
 
   void Collect();
+  // The data bands of the page with what belongs to each (by the bands'
+  // order down the page: a header goes with the data band of its level
+  // below it, a footer with the one above it, a detail band with the
+  // master above it, a group header with the data band below it and a
+  // group footer closes the innermost group open).  With ACheck a band
+  // that cannot be printed raises EfrError naming it.
+  void BuildSections(bool ACheck);
+  std::vector<std::unique_ptr<vp_detail::TfrSection>> Sections;
+  std::vector<vp_detail::TfrSection*> Masters;
   // The sheets of a new page: one, or one for each part of the cross
   // columns when they are wider than the page.
   void AddSheets();
+  // A new sheet: its overlay, then (AFirst: the design page's first, with
+  // the title) its headers.
+  void StartPage(bool AFirst);
   void NewPage();
   void EndPage();
+  // A band shown once for each column of the page (one when it has no
+  // columns) at AY; ColumnOfBand tells each copy its column.
+  void ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY);
+  Integer ColumnOfBand = -1;
+  Integer ColumnCopies() const { return Page->ColCount > 1 ? Page->ColCount : 1; }
+  // The column a band printed now is counted in (column footers total
+  // their own column).
+  Integer CountingColumn() const { return ColumnTop >= 0 ? ColumnNo : 0; }
+  // Where a page's bands start (below its page and column headers) and
+  // where they end (above its column and page footers).
+  Integer BandsTop();
   // A view made for the sheet being prepared and the part of a wide page
   // (the sheet among Sheets) it goes on.
   struct TCopy {
@@ -133,8 +180,12 @@ class TfrPreparer {
   static AnsiString CrossKey(const AnsiString& AArg, Integer AColumn) {
     return AArg + "\x01" + IntToStr(AColumn);
   }
+  // What a column footer's key adds for column AColumn.
+  static AnsiString ColumnKey(Integer AColumn) { return "\x04" + IntToStr(AColumn); }
   TfrDataset* OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount);
-  void RunDetail(vp_detail::TfrBandInfo* AData);
+  // The record numbers of the band being printed: in its list, through
+  // the report, in its dataset.
+  Integer Through = 0, CurrentNo = 0;
   Integer ChildDepth = 0;
   // The footers that close a group or the data show the values of the last
   // record printed (Shown), kept while the dataset goes on: Recording holds
@@ -176,7 +227,9 @@ class TfrPreparer {
   void ResetAggregates(vp_detail::TfrBandInfo* B) {
     for (auto it = Acc.begin(); it != Acc.end();) it = it->first.first == B ? Acc.erase(it) : std::next(it);
   }
-  void RunData(vp_detail::TfrBandInfo* AData);
+  // A data band over its dataset, with its header, groups, footer and the
+  // sections of the next level for each record.
+  void RunSection(vp_detail::TfrSection* S);
   void ShowGroupFooters(const std::vector<vp_detail::TfrBandInfo*>& AFooters, std::size_t AFrom, std::size_t ATo);
 
   // Cross bands: vertical strips across the horizontal bands.  The views of
@@ -266,41 +319,38 @@ void ScanAggregates(const AnsiString& AText, std::vector<TAggregateCall>& AOut) 
 }
 
 bool IsFooter(TfrBandType T) {
-  return T == btGroupFooter || T == btMasterFooter || T == btReportSummary || T == btPageFooter || T == btDetailFooter;
+  return T == btGroupFooter || T == btMasterFooter || T == btReportSummary || T == btPageFooter ||
+         T == btDetailFooter || T == btSubDetailFooter || T == btColumnFooter;
+}
+
+// The level of a data band, a header or a footer of data (1 master, 2
+// detail, 3 sub-detail); 0 for another band.
+Integer DataLevel(TfrBandType T) {
+  return T == btMasterData ? 1 : T == btDetailData ? 2 : T == btSubDetailData ? 3 : 0;
+}
+Integer HeaderLevel(TfrBandType T) {
+  return T == btMasterHeader ? 1 : T == btDetailHeader ? 2 : T == btSubDetailHeader ? 3 : 0;
+}
+Integer FooterLevel(TfrBandType T) {
+  return T == btMasterFooter ? 1 : T == btDetailFooter ? 2 : T == btSubDetailFooter ? 3 : 0;
+}
+
+// The bands a page has one of at most.
+bool OnePerPage(TfrBandType T) {
+  return T == btReportTitle || T == btReportSummary || T == btPageHeader || T == btPageFooter ||
+         T == btColumnHeader || T == btColumnFooter || T == btOverlay || T == btCrossHeader || T == btCrossData ||
+         T == btCrossFooter;
+}
+
+const char* const kLevelNames[] = {"", "master", "detail", "sub-detail"};
+
+[[noreturn]] void CannotPrint(const TfrBandView* V, const AnsiString& AWhy) {
+  RaiseNew<EfrError>(Format("Band \"%s\" (%s) cannot be printed: %s", {V->Name, BandTypeName(V->BandType), AWhy}));
 }
 
 }  // namespace
 
-void vp_detail::frCalcTexts(TfrView* AView) {
-  TfrMemoStrings* memo = AView->Memo();
-  for (Integer i = 0; i < memo->Count(); ++i) {
-    const AnsiString line = memo->Strings(i);
-    const AnsiString trimmed = Trim(line);
-    // One [..] and nothing else ("[A]", not "[A] [B]"): the view's format
-    // applies to its value.
-    if (!AView->FormatStr.empty() && trimmed.size() >= 3 && trimmed.front() == '[' &&
-        frClosingBracket(trimmed, 0) == trimmed.size() - 1) {
-      const Variant v = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
-      memo->SetStrings(i, VarIsNumeric(v) ? FormatFloat(AView->FormatStr, v.AsDouble()) : VarToStr(v));
-      continue;
-    }
-    AnsiString out;
-    std::size_t p = 0;
-    while (p < line.size()) {
-      const std::size_t open = line.find('[', p);
-      if (open == AnsiString::npos) {
-        out += line.substr(p);
-        break;
-      }
-      out += line.substr(p, open - p);
-      const std::size_t close = frClosingBracket(line, open);
-      if (close == AnsiString::npos) RaiseNew<EfrError>(Format("Report text \"%s\": \"[\" without \"]\"", {line}));
-      out += VarToStr(frParser()->Calc(line.substr(open + 1, close - open - 1)));
-      p = close + 1;
-    }
-    memo->SetStrings(i, out);
-  }
-}
+static bool BandShown(vp_detail::TfrBandInfo* B);
 
 void TfrPreparer::Collect() {
   for (auto& b : Bands) FreeObject(b.Band);
@@ -337,10 +387,9 @@ void TfrPreparer::Collect() {
         break;
       }
   }
-  vp_detail::TfrBandInfo* master = Find(btMasterData);
-  vp_detail::TfrBandInfo* detail = Find(btDetailData);
+  // A page laid out by its script shows what it names.
+  BuildSections(!R->OnManualBuild);
   for (auto& b : Bands) {
-    if (IsFooter(b.View->BandType)) b.Totals = b.View->BandType == btDetailFooter ? detail : master;
     for (TfrView* v : b.Views) {
       const vp_detail::TfrStrip strip = StripOf(v);
       if (strip != vp_detail::TfrStrip::Footer && !IsFooter(b.View->BandType)) continue;
@@ -364,6 +413,103 @@ void TfrPreparer::Collect() {
       }
     }
   }
+}
+
+void TfrPreparer::BuildSections(bool ACheck) {
+  using vp_detail::TfrBandInfo;
+  using vp_detail::TfrSection;
+  Sections.clear();
+  Masters.clear();
+  // One band of each of these kinds on a page; none of no type.
+  for (std::vector<TfrBandInfo>* list : {&Bands, &CrossBands})
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const TfrBandView* v = (*list)[i].View;
+      if (!ACheck) break;
+      if (v->BandType == btNone) CannotPrint(v, "a band of no type has no place on the page");
+      if (OnePerPage(v->BandType))
+        for (std::size_t j = 0; j < i; ++j)
+          if ((*list)[j].View->BandType == v->BandType)
+            CannotPrint(v, Format("the page has a band of this type already (\"%s\")", {(*list)[j].View->Name}));
+    }
+  if (ACheck && !CrossData)
+    for (auto& b : CrossBands) CannotPrint(b.View, "the page has no cross data band");
+  // Down the page: the data band last seen at each level (a band of a
+  // level ends the lists of the levels below it), the headers waiting for
+  // their data band, the groups open.
+  TfrSection* last[4] = {};
+  TfrBandInfo* waitingHeader[4] = {};
+  std::vector<TfrBandInfo*> waitingGroups;
+  std::vector<std::pair<TfrSection*, std::size_t>> openGroups;
+  for (auto& b : Bands) {
+    const TfrBandType t = b.View->BandType;
+    if (const Integer level = DataLevel(t)) {
+      auto owned = std::make_unique<TfrSection>();
+      TfrSection* s = owned.get();
+      Sections.push_back(std::move(owned));
+      s->Data = &b;
+      s->Level = level;
+      if (level == 1) {
+        Masters.push_back(s);
+      } else if (last[level - 1]) {
+        last[level - 1]->Children.push_back(s);
+      } else if (ACheck) {
+        CannotPrint(b.View, Format("no %s data band above it", {kLevelNames[level - 1]}));
+      }
+      for (Integer l = level + 1; l < 4; ++l) last[l] = nullptr;
+      last[level] = s;
+      s->Header = std::exchange(waitingHeader[level], nullptr);
+      for (TfrBandInfo* g : waitingGroups) {
+        openGroups.emplace_back(s, s->GroupHeaders.size());
+        s->GroupHeaders.push_back(g);
+        s->GroupFooters.push_back(nullptr);
+      }
+      waitingGroups.clear();
+    } else if (const Integer level = HeaderLevel(t)) {
+      if (ACheck && waitingHeader[level])
+        CannotPrint(waitingHeader[level]->View, Format("no %s data band below it", {kLevelNames[level]}));
+      waitingHeader[level] = &b;
+    } else if (const Integer level = FooterLevel(t)) {
+      TfrSection* s = last[level];
+      if (s && !s->Footer) {
+        s->Footer = &b;
+        b.Totals = s->Data;
+      } else if (ACheck) {
+        CannotPrint(b.View, Format(s ? "the %s data band above it has a footer already" : "no %s data band above it",
+                                   {kLevelNames[level]}));
+      }
+    } else if (t == btGroupHeader) {
+      waitingGroups.push_back(&b);
+    } else if (t == btGroupFooter) {
+      if (!openGroups.empty()) {
+        auto [s, g] = openGroups.back();
+        openGroups.pop_back();
+        s->GroupFooters[g] = &b;
+        b.Totals = s->Data;
+      } else if (ACheck) {
+        CannotPrint(b.View, "no group header above it is left to close");
+      }
+    }
+  }
+  if (ACheck) {
+    for (Integer l = 1; l < 4; ++l)
+      if (waitingHeader[l]) CannotPrint(waitingHeader[l]->View, Format("no %s data band below it", {kLevelNames[l]}));
+    if (!waitingGroups.empty()) CannotPrint(waitingGroups.front()->View, "no data band below it");
+    // A child band is shown after the band that names it.
+    for (auto& b : Bands) {
+      if (b.View->BandType != btChild) continue;
+      const bool named = std::any_of(Bands.begin(), Bands.end(), [&b](const TfrBandInfo& o) {
+        return &o != &b && SameText(Trim(o.View->Child), b.View->Name);
+      });
+      if (!named) CannotPrint(b.View, "no band names it as its child");
+    }
+  }
+  // The footers of the page and the report total the first master list
+  // unless they name a band.
+  TfrBandInfo* first = Masters.empty() ? nullptr : Masters.front()->Data;
+  for (auto& b : Bands)
+    if (b.View->BandType == btPageFooter || b.View->BandType == btReportSummary ||
+        b.View->BandType == btColumnFooter)
+      b.Totals = first;
 }
 
 // An aggregate call of band AOwner: COUNT(band) or COUNT(expression),
@@ -493,25 +639,74 @@ void TfrPreparer::Put(TCopies& ACopies) {
   }
 }
 
-void TfrPreparer::NewPage() {
-  if (Cur) EndPage();
+// The overlay lies under the rest of the sheet at its place on the page;
+// the title comes before the page header unless the report's options say
+// otherwise; the column header follows the page header.
+void TfrPreparer::StartPage(bool AFirst) {
   AddSheets();
   AnyPage = true;
   CurY = Page->TopMargin();
   if (R->OnBeginPage) R->OnBeginPage(SheetNo() - 1);
   if (R->OnProgress) R->OnProgress(PageNo);
-  if (vp_detail::TfrBandInfo* h = Find(btPageHeader)) Show(h);
+  if (vp_detail::TfrBandInfo* o = Find(btOverlay)) ShowOn(o, o->View->y);
+  vp_detail::TfrBandInfo* title = AFirst ? Find(btReportTitle) : nullptr;
+  const bool headerFirst = R->Options.Contains(roPageHeaderBeforeReportTitle);
+  if (!headerFirst) Show(title);
+  Show(Find(btPageHeader));
+  if (headerFirst) Show(title);
+  if (vp_detail::TfrBandInfo* c = Find(btColumnHeader); c && BandShown(c)) {
+    ShowInEachColumn(c, CurY);
+    CurY += c->View->dy;
+  }
+}
+
+void TfrPreparer::NewPage() {
+  if (Cur) EndPage();
+  StartPage(false);
+}
+
+Integer TfrPreparer::BandsTop() {
+  Integer top = Page->TopMargin();
+  for (TfrBandType t : {btPageHeader, btColumnHeader})
+    if (vp_detail::TfrBandInfo* b = Find(t)) top += b->View->dy;
+  return top;
 }
 
 void TfrPreparer::EndPage() {
   if (!Cur) return;
-  if (vp_detail::TfrBandInfo* f = Find(btPageFooter)) {
+  vp_detail::TfrBandInfo* f = Find(btPageFooter);
+  if (vp_detail::TfrBandInfo* c = Find(btColumnFooter)) {
+    ShowInEachColumn(c, Page->BottomMargin() - (f ? f->View->dy : 0) - c->View->dy);
+    ResetAggregates(c);
+  }
+  if (f) {
     ShowOn(f, Page->BottomMargin() - f->View->dy);
     ResetAggregates(f);
   }
   if (R->OnEndPage) R->OnEndPage(SheetNo() - 1);
   Cur = nullptr;
   Sheets.clear();
+}
+
+void TfrPreparer::ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY) {
+  if (!BandShown(B)) return;
+  vp_detail::TfrBandInfo* saved = Printing;
+  Printing = B;
+  if (R->OnBeginBand) R->OnBeginBand(B->Band);
+  struct TRestore {
+    TfrPreparer* P;
+    ~TRestore() { P->ColumnOfBand = -1; }
+  } restore{this};
+  for (Integer k = 0; k < ColumnCopies(); ++k) {
+    ColumnOfBand = k;
+    TCopies copies;
+    Build(B, AY, copies);
+    for (auto& c : copies) c.View->x += k * ColumnStep();
+    Put(copies);
+  }
+  ColumnOfBand = -1;
+  if (R->OnEndBand) R->OnEndBand(B->Band);
+  Printing = saved;
 }
 
 TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight) {
@@ -636,9 +831,7 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     ShowChild(B);
     return;
   }
-  // Where a page's bands start: below its header.
-  vp_detail::TfrBandInfo* header = Find(btPageHeader);
-  const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
+  const Integer top = BandsTop();
   const bool stretched = B->View->Stretched;
   TCopies copies;
   Integer h = stretched ? Build(B, CurY, copies) : B->View->dy;
@@ -800,15 +993,44 @@ void TfrPreparer::ShowChild(vp_detail::TfrBandInfo* B) {
 }
 
 void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AArg) {
+  using TKind = vp_detail::TfrAccumulator::TKind;
   if (AArg.empty()) {
     ++A.Count;
     return;
   }
-  const Variant v = frParser()->Calc(AArg);
+  Variant v = frParser()->Calc(AArg);
   if (v.IsEmpty() || v.IsNull()) return;
-  const double d = VarIsNumeric(v) ? (v).AsDouble() : 0;
-  if (A.Count == 0 || d < A.Min) A.Min = d;
-  if (A.Count == 0 || d > A.Max) A.Max = d;
+  TKind kind = TKind::Number;
+  double d = 0;
+  if (v.IsBoolean()) {
+    kind = TKind::Boolean;
+    d = v.AsBoolean() ? 1 : 0;
+  } else if (v.VType() == varDate) {
+    kind = TKind::Date;
+    d = v.AsDouble();
+  } else if (VarIsNumeric(v)) {
+    d = v.AsDouble();
+  } else if (vp_detail::frTextNumber(VarToStr(v), d)) {
+    // A text holding a number counts as that number.
+    v = Variant(d);
+  } else {
+    if (Trim(VarToStr(v)).empty()) return;
+    kind = TKind::Text;
+  }
+  static const char* const kKinds[] = {"", "number", "date", "text", "Boolean"};
+  if (kind != TKind::Number && A.NotNumber.empty()) A.NotNumber = VarToStr(v);
+  if (A.Kind == TKind::None) {
+    A.Kind = kind;
+  } else if (A.Kind != kind && A.Mixed.empty()) {
+    A.Mixed = AnsiString(kKinds[A.Kind]) + ", " + kKinds[kind];
+  }
+  auto less = [kind](const Variant& a, const Variant& b) {
+    return kind == TKind::Text ? AnsiCompareStr(VarToStr(a), VarToStr(b)) < 0 : a.AsDouble() < b.AsDouble();
+  };
+  if (A.Kind == kind) {
+    if (A.Count == 0 || A.Min.IsEmpty() || less(v, A.Min)) A.Min = v;
+    if (A.Count == 0 || A.Max.IsEmpty() || less(A.Max, v)) A.Max = v;
+  }
   A.Sum += d;
   ++A.Count;
 }
@@ -816,8 +1038,10 @@ void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AAr
 // Band APlaced is printed: the footers that total its records take it.
 void TfrPreparer::Accumulate(vp_detail::TfrBandInfo* APlaced) {
   for (auto& b : Bands) {
+    // A column footer totals each column on its own.
+    const AnsiString column = b.View->BandType == btColumnFooter ? ColumnKey(CountingColumn()) : AnsiString();
     for (const vp_detail::TfrAggregate& a : b.Aggregates)
-      if (a.Target == APlaced) AddToTotal(Acc[{&b, a.Key}], a.Expr);
+      if (a.Target == APlaced) AddToTotal(Acc[{&b, a.Key + column}], a.Expr);
     if (b.Totals != APlaced) continue;
     // A footer's cells in the cross bands total each column, and across
     // the columns.
@@ -902,45 +1126,6 @@ struct TRecord {
 
 }  // namespace
 
-// The detail band over its dataset, once for the current master record,
-// between the detail header and footer.
-void TfrPreparer::RunDetail(vp_detail::TfrBandInfo* AData) {
-  Integer virtualCount = -1;
-  TfrDataset* ds = OpenDataset(AData, virtualCount);
-  TKeepAlive keepDs(ds);
-  TKeepAlive keepTable(TableOf(ds));
-  TfrDataset* savedDs = DataSet;
-  const Integer savedLine = Line;
-  DataSet = ds;
-  if (ds) {
-    ds->Init();
-    ds->First();
-  }
-  Show(Find(btDetailHeader));
-  Integer rec = 0;
-  vp_detail::TfrKeptRecord kept, now;
-  auto eof = [&] { return ds ? ds->Eof() : rec >= virtualCount; };
-  while (!eof() && !R->Terminated) {
-    Line = rec + 1;
-    now.Clear();
-    {
-      TRecord record(this, &now);
-      Show(AData);
-      KeepFields(now, ds);
-    }
-    std::swap(kept, now);
-    ++rec;
-    if (ds) ds->Next();
-  }
-  {
-    TUseKept use(this, rec > 0 ? &kept : nullptr);
-    Show(Find(btDetailFooter));
-  }
-  if (ds) ds->Exit();
-  DataSet = savedDs;
-  Line = savedLine;
-}
-
 // The footers of groups AFrom .. ATo - 1, the inner one first.
 void TfrPreparer::ShowGroupFooters(const std::vector<vp_detail::TfrBandInfo*>& AFooters, std::size_t AFrom,
                                    std::size_t ATo) {
@@ -948,27 +1133,24 @@ void TfrPreparer::ShowGroupFooters(const std::vector<vp_detail::TfrBandInfo*>& A
     if (g < AFooters.size()) Show(AFooters[g]);
 }
 
-void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
+void TfrPreparer::RunSection(vp_detail::TfrSection* S) {
+  vp_detail::TfrBandInfo* data = S->Data;
   Integer virtualCount = -1;
-  TfrDataset* ds = OpenDataset(AData, virtualCount);
-  // The group headers and footers of this page, outer group first.
-  std::vector<vp_detail::TfrBandInfo*> headers, footers;
-  for (auto& b : Bands) {
-    if (b.View->BandType == btGroupHeader) headers.push_back(&b);
-    if (b.View->BandType == btGroupFooter) footers.push_back(&b);
-  }
-  std::reverse(footers.begin(), footers.end());  // footers[i] closes headers[i]
+  TfrDataset* ds = OpenDataset(data, virtualCount);
+  const std::vector<vp_detail::TfrBandInfo*>& headers = S->GroupHeaders;
+  const std::vector<vp_detail::TfrBandInfo*>& footers = S->GroupFooters;
   std::vector<AnsiString> last(headers.size());
 
   TKeepAlive keepDs(ds);
   TKeepAlive keepTable(TableOf(ds));
   TfrDataset* savedDs = DataSet;
+  const Integer savedLine = Line, savedThrough = Through, savedCurrent = CurrentNo;
   DataSet = ds;
   if (ds) {
     ds->Init();
     ds->First();
   }
-  Show(Find(btMasterHeader));
+  Show(S->Header);
   Integer rec = 0;
   bool any = false;
   // The last record printed and the one being printed: the footers that
@@ -998,8 +1180,14 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
     }
     last = cond;
     any = true;
-    Show(AData);
-    if (vp_detail::TfrBandInfo* detail = Find(btDetailData)) RunDetail(detail);
+    Through = ++S->Through;
+    auto* db = dynamic_cast<TfrDBDataSet*>(ds);
+    const Integer recNo = db && db->DataSet() && db->DataSet()->Active() ? db->DataSet()->RecNo() : -1;
+    CurrentNo = recNo > 0 ? recNo : Line;
+    Show(data);
+    for (vp_detail::TfrSection* child : S->Children) RunSection(child);
+    Line = rec + 1;
+    Through = S->Through;
     KeepFields(now, ds);
     std::swap(kept, now);
     ++rec;
@@ -1009,41 +1197,50 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
   {
     TUseKept use(this, any ? &kept : nullptr);
     if (any) ShowGroupFooters(footers, 0, headers.size());
-    Show(Find(btMasterFooter));
+    Show(S->Footer);
   }
   if (ds) ds->Exit();
   DataSet = savedDs;
+  Line = savedLine;
+  Through = savedThrough;
+  CurrentNo = savedCurrent;
 }
 
 void TfrPreparer::Run(bool ACountOnly) {
   R->EMFPages()->FPages.clear();
   PageNo = 0;
+  Cur = nullptr;
+  Sheets.clear();
   for (Integer i = 0; i < R->Pages()->Count() && !R->Terminated; ++i) {
     Page = R->Pages()->Pages(i);
     if (Page->PageType != ptReport) continue;
+    // PrintToPrevPage: the page goes on below what the one before left on
+    // its last sheet, which then ends with this page's footer.
+    const bool onPrevious = Cur && Page->PrintToPrevPage && Sheets.size() == 1 && Cur->Width == Page->Width &&
+                            Cur->Height == Page->Height && Cur->Orientation == Page->Orientation;
+    if (!onPrevious) EndPage();
     Collect();
     Acc.clear();
     ColumnTop = -1;
     ColumnNo = 0;
-    Cur = nullptr;
     LayoutCross();
-    // The title comes first, then the page header.
-    AddSheets();
-    CurY = Page->TopMargin();
-    if (R->OnBeginPage) R->OnBeginPage(SheetNo() - 1);
-    if (R->OnProgress) R->OnProgress(PageNo);
-    Show(Find(btReportTitle));
-    Show(Find(btPageHeader));
+    if (onPrevious && Segments == 1) {
+      Show(Find(btReportTitle));
+    } else {
+      if (onPrevious) EndPage();
+      StartPage(true);
+    }
     if (R->OnManualBuild) {
       // The script lays the page out itself (TfrPage.ShowBandByName,
       // ShowBandByType, NewPage).
       R->OnManualBuild(Page);
     } else {
-      if (vp_detail::TfrBandInfo* data = Find(btMasterData)) RunData(data);
+      for (vp_detail::TfrSection* master : Masters) RunSection(master);
       Show(Find(btReportSummary));
     }
-    EndPage();
+    EndColumns();
   }
+  EndPage();
   (void)ACountOnly;
 }
 
@@ -1218,10 +1415,11 @@ namespace vp_detail {
 
 bool frPreparing() { return Current != nullptr; }
 
-Variant frResolveVariable(const AnsiString& AName) {
+Variant frResolveVariable(const AnsiString& AName, TfrNameState* AState) {
   TfrPreparer* p = Current;
   Variant value;
-  bool known = false;
+  bool known = false, fieldMissing = false;
+  if (AState) *AState = TfrNameState::Known;
   const AnsiString up = UpperCase(AName);
   if (p) {
     if (up == "PAGE#") {
@@ -1231,11 +1429,17 @@ Variant frResolveVariable(const AnsiString& AName) {
       p->AskedTotal = true;
       value = Variant(p->TotalPages);
       known = true;
-    } else if (up == "LINE#" || up == "LINETHROUGH#" || up == "CURRENT#") {
+    } else if (up == "LINE#") {
       value = Variant(p->Line);
       known = true;
+    } else if (up == "LINETHROUGH#") {
+      value = Variant(p->Through);
+      known = true;
+    } else if (up == "CURRENT#") {
+      value = Variant(p->CurrentNo);
+      known = true;
     } else if (up == "COLUMN#") {
-      value = Variant(p->ColumnTop >= 0 ? p->ColumnNo + 1 : 1);
+      value = Variant(p->ColumnOfBand >= 0 ? p->ColumnOfBand + 1 : p->ColumnTop >= 0 ? p->ColumnNo + 1 : 1);
       known = true;
     }
   }
@@ -1258,7 +1462,11 @@ Variant frResolveVariable(const AnsiString& AName) {
             db && db->DataSet() && SameText(db->DataSet()->Name(), dsName))
           ds = db;
       }
-      if (ds) known = FieldValue(p, ds, field, value);
+      if (ds) {
+        known = FieldValue(p, ds, field, value);
+        auto* db = dynamic_cast<TfrDBDataSet*>(ds);
+        fieldMissing = !known && db && db->LacksField(field);
+      }
     }
     // In a cross cell the cross band's fields come first.
     if (!known && p && p->CrossDs) known = FieldValue(p, p->CrossDs, AName, value);
@@ -1279,12 +1487,23 @@ Variant frResolveVariable(const AnsiString& AName) {
     // has gone on gets the last printed record's answer.
     if (!known && p && p->Using) {
       auto it = p->Using->Given.find(up);
-      if (it != p->Using->Given.end()) return it->second;
+      if (it != p->Using->Given.end()) {
+        if (AState && it->second.IsEmpty()) *AState = TfrNameState::Unknown;
+        return it->second;
+      }
     }
     report->OnGetValue(AName, value);
     if (!known && p)
       for (vp_detail::TfrKeptRecord* k : p->Recording) k->Given[up] = value;
+    known = known || !value.IsEmpty();
   }
+  // A variable of the report's dictionary that stands for nothing
+  // (vtNotAssigned, a line without an expression) is empty.
+  if (!known && report && (report->FindVariable(AName) >= 0 || report->Values()->FindVariable(AName))) {
+    value = Variant("");
+    known = true;
+  }
+  if (!known && AState) *AState = fieldMissing ? TfrNameState::FieldMissing : TfrNameState::Unknown;
   return value;
 }
 
@@ -1295,22 +1514,28 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
   const AnsiString arg = AArgs.empty() ? AnsiString() : AArgs[0];
   vp_detail::TfrAccumulator a;
   if (p && p->Printing) {
-    const AnsiString key = p->CrossColumn >= 0   ? TfrPreparer::CrossKey(arg, p->CrossColumn)
-                           : p->CrossColumn == -2 ? arg + "\x02"
-                                                  : p->ResolveAggregate(p->Printing, AName, AArgs).Key;
+    AnsiString key = p->CrossColumn >= 0   ? TfrPreparer::CrossKey(arg, p->CrossColumn)
+                     : p->CrossColumn == -2 ? arg + "\x02"
+                                            : p->ResolveAggregate(p->Printing, AName, AArgs).Key;
+    if (p->ColumnOfBand >= 0 && p->Printing->View->BandType == btColumnFooter)
+      key += TfrPreparer::ColumnKey(p->ColumnOfBand);
     auto it = p->Acc.find({p->Printing, key});
     if (it != p->Acc.end()) a = it->second;
   }
-  if (count)
+  // SUM and AVG add numbers (and texts that hold one); MIN and MAX compare
+  // values of one kind and give one of them (a date stays a date).
+  const AnsiString call = AName + "(" + arg + ")";
+  if (count) {
     AResult = Variant(a.Count);
-  else if (AName == "SUM")
-    AResult = Variant(a.Sum);
-  else if (AName == "AVG")
-    AResult = Variant(a.Count ? a.Sum / a.Count : 0.0);
-  else if (AName == "MIN")
-    AResult = Variant(a.Min);
-  else
-    AResult = Variant(a.Max);
+  } else if (AName == "SUM" || AName == "AVG") {
+    if (!a.NotNumber.empty())
+      RaiseNew<EfrError>(Format("%s: \"%s\" is not a number", {call, a.NotNumber}));
+    AResult = AName == "SUM" ? Variant(a.Sum) : Variant(a.Count ? a.Sum / a.Count : 0.0);
+  } else {
+    if (!a.Mixed.empty()) RaiseNew<EfrError>(Format("%s: values of different kinds (%s)", {call, a.Mixed}));
+    const Variant& v = AName == "MIN" ? a.Min : a.Max;
+    AResult = v.IsEmpty() ? Variant(0.0) : v;
+  }
   return true;
 }
 
@@ -1326,8 +1551,48 @@ bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p
 }  // namespace vp_detail
 
 namespace {
+
 TfrReport* CurrentReport = nullptr;
-}
+
+// The records the datasets under the live dataset components stand on
+// (all of them, or those whose walks start there: rbCurrent), kept to go
+// back to.
+class TKeptPlaces {
+ public:
+  enum TWhich { None, All, Starts };
+  explicit TKeptPlaces(TWhich AWhich) {
+    if (AWhich == None) return;
+    for (TfrDataset* d : vp_detail::frLiveDatasets())
+      if (auto* db = dynamic_cast<TfrDBDataSet*>(d); db && db->DataSet() && db->DataSet()->Active() &&
+                                                     (AWhich == All || db->RangeBegin == rbCurrent))
+        if (TBookmark mark = db->DataSet()->GetBookmark(); !mark.empty())
+          FPlaces.push_back({db->DataSet(), std::move(mark)});
+  }
+  void Restore() {
+    for (auto& [dataset, mark] : FPlaces) {
+      if (!IsLiveObject(dataset) || !dataset->Active()) continue;
+      try {
+        dataset->GotoBookmark(mark);
+      } catch (...) {
+        // A record gone meanwhile (deleted by a handler) leaves the dataset where it is.
+      }
+    }
+  }
+  TKeptPlaces(const TKeptPlaces&) = delete;
+  TKeptPlaces& operator=(const TKeptPlaces&) = delete;
+
+ private:
+  std::vector<std::pair<TDataSet*, TBookmark>> FPlaces;
+};
+
+// Puts the datasets back when it goes.
+struct TRestorePlaces {
+  TKeptPlaces Places;
+  explicit TRestorePlaces(bool AKeep) : Places(AKeep ? TKeptPlaces::All : TKeptPlaces::None) {}
+  ~TRestorePlaces() { Places.Restore(); }
+};
+
+}  // namespace
 
 TfrReport* CurReport() { return CurrentReport; }
 
@@ -1375,17 +1640,24 @@ bool TfrReport::PrepareReport() {
     }
   } restore{this, savedReport, OwnedElsewhere()};
   SetOwnedElsewhere(true);
+  // roSaveAndRestoreBookmarks: every open dataset of the report's dataset
+  // components is back on its record when the pages are made.
+  TRestorePlaces places(Options.Contains(roSaveAndRestoreBookmarks));
+  // Each pass starts the rbCurrent walks from the same records.
+  TKeptPlaces starts(TKeptPlaces::Starts);
   if (OnBeginDoc) OnBeginDoc();
   if (twoPasses) {
     FinalPass = false;
     preparer.Run(true);
     preparer.TotalPages = preparer.PageNo;
+    starts.Restore();
   }
   FinalPass = true;
   preparer.AskedTotal = false;
   preparer.Run(false);
   if (!twoPasses && preparer.AskedTotal && !Terminated) {
     preparer.TotalPages = preparer.PageNo;
+    starts.Restore();
     preparer.Run(false);
   }
   preparer.TotalPages = preparer.PageNo;

@@ -521,7 +521,10 @@ std::vector<TfrDataset*> vp_detail::frLiveDatasets() { return LiveDatasets(); }
 
 void TfrDataset::First() { FRecNo = 0; }
 void TfrDataset::Next() { ++FRecNo; }
-bool TfrDataset::Eof() { return RangeEnd == reCount ? FRecNo >= RangeEndCount : false; }
+bool TfrDataset::Eof() {
+  if (RangeEnd == reCount) return FRecNo >= RangeEndCount;
+  return RangeEnd == reCurrent && FRecNo >= 1;
+}
 
 void TfrDBDataSet::SetDataSet(TDataSet* AValue) {
   if (FDataSet == AValue) return;
@@ -535,24 +538,51 @@ void TfrDBDataSet::Notification(TComponent* AComponent, TOperation AOperation) {
   if (AOperation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
 }
 
+// The record current when the walk begins is kept (by its bookmark, or
+// its number where the dataset has no bookmarks) for rbCurrent and
+// reCurrent.
 void TfrDBDataSet::Init() {
   if (FDataSet && !FDataSet->Active()) FDataSet->Open();
+  FStart.clear();
+  FStartRecNo = -1;
+  FPastRange = false;
+  if (!FDataSet || !FDataSet->Active()) return;
+  FStart = FDataSet->GetBookmark();
+  FStartRecNo = FDataSet->RecNo();
 }
 
 void TfrDBDataSet::First() {
   inherited::First();
-  if (FDataSet) FDataSet->First();
+  FPastRange = false;
+  if (FDataSet && RangeBegin == rbFirst) FDataSet->First();
+}
+
+bool TfrDBDataSet::AtStartRecord() {
+  if (!FDataSet || !FDataSet->Active()) return false;
+  if (!FStart.empty() && FDataSet->BookmarkAvailable())
+    return FDataSet->CompareBookmarks(FDataSet->GetBookmark(), FStart) == 0;
+  return FStartRecNo >= 0 && FDataSet->RecNo() == FStartRecNo;
 }
 
 void TfrDBDataSet::Next() {
   inherited::Next();
+  // reCurrent: the record the walk began on is its last.
+  if (RangeEnd == reCurrent && AtStartRecord()) {
+    FPastRange = true;
+    return;
+  }
   if (FDataSet) FDataSet->Next();
 }
 
 bool TfrDBDataSet::Eof() {
   if (!FDataSet || !FDataSet->Active()) return true;
   if (RangeEnd == reCount && FRecNo >= RangeEndCount) return true;
+  if (FPastRange) return true;
   return FDataSet->Eof();
+}
+
+bool TfrDBDataSet::LacksField(const AnsiString& AField) const {
+  return FDataSet && FDataSet->Active() && !FDataSet->FindField(AField);
 }
 
 bool TfrDBDataSet::GetFieldValue(const AnsiString& AField, Variant& AValue) {
@@ -563,9 +593,10 @@ bool TfrDBDataSet::GetFieldValue(const AnsiString& AField, Variant& AValue) {
   return true;
 }
 
+// rbCurrent: the script's dataset stays on its current record.
 void TfrUserDataset::First() {
   inherited::First();
-  if (OnFirst) OnFirst(this);
+  if (OnFirst && RangeBegin == rbFirst) OnFirst(this);
 }
 
 void TfrUserDataset::Next() {
@@ -575,6 +606,7 @@ void TfrUserDataset::Next() {
 
 bool TfrUserDataset::Eof() {
   if (RangeEnd == reCount) return FRecNo >= RangeEndCount;
+  if (RangeEnd == reCurrent && FRecNo >= 1) return true;
   bool eof = false;
   if (OnCheckEOF)
     OnCheckEOF(this, eof);
@@ -865,6 +897,7 @@ void TfrReport::Publish(TPublisher& P) {
   P.Field("Title", &TfrReport::Title);
   P.Property("Preview", &TfrReport::Preview, &TfrReport::SetPreview);
   P.Field("DoublePass", &TfrReport::DoublePass);
+  P.Field("Options", &TfrReport::Options);
   P.Field("OnBeginDoc", &TfrReport::OnBeginDoc);
   P.Field("OnEndDoc", &TfrReport::OnEndDoc);
   P.Field("OnBeginPage", &TfrReport::OnBeginPage);
@@ -883,11 +916,13 @@ void TfrReport::Publish(TPublisher& P) {
 
 void TfrDBDataSet::Publish(TPublisher& P) {
   P.Property("DataSet", &TfrDBDataSet::DataSet, &TfrDBDataSet::SetDataSet);
+  P.Field("RangeBegin", &TfrDBDataSet::RangeBegin);
   P.Field("RangeEnd", &TfrDBDataSet::RangeEnd);
   P.Field("RangeEndCount", &TfrDBDataSet::RangeEndCount);
 }
 
 void TfrUserDataset::Publish(TPublisher& P) {
+  P.Field("RangeBegin", &TfrUserDataset::RangeBegin);
   P.Field("RangeEnd", &TfrUserDataset::RangeEnd);
   P.Field("RangeEndCount", &TfrUserDataset::RangeEndCount);
   P.Field("OnCheckEOF", &TfrUserDataset::OnCheckEOF);

@@ -60,6 +60,7 @@ VP_ENUM(TfrReportOption, roIgnoreFieldNotFound, roIgnoreSymbolNotFound, roHideDe
 using TfrReportOptions = TSet<TfrReportOption>;
 VP_SET_TYPE(TfrReportOptions, TfrReportOption)
 VP_ENUM(TfrShapeType, frstRectangle, frstRoundRect, frstEllipse, frstTriangle, frstDiagonal1, frstDiagonal2)
+VP_ENUM(TfrRangeBegin, rbFirst, rbCurrent)
 VP_ENUM(TfrRangeEnd, reLast, reCurrent, reCount)
 // The vertical place of a memo's text (stored as tlTop, tlCenter, tlBottom).
 enum class TfrTextLayout { Top, Center, Bottom };
@@ -436,8 +437,14 @@ class TfrDataset : public TComponent {
   // The live dataset component of that name (case-insensitive), nil for none.
   static TfrDataset* Find(const AnsiString& AName);
 
-  Integer RangeEndCount = 0;  // records of a counted range (RangeEnd reCount)
+  // Where a walk starts: the first record (rbFirst) or the one current
+  // when it begins (rbCurrent); where it ends: after the last record
+  // (reLast), after the record current when it began (reCurrent; a
+  // dataset of a script's events has one record then), or after
+  // RangeEndCount records (reCount).
+  TfrRangeBegin RangeBegin = rbFirst;
   TfrRangeEnd RangeEnd = reLast;
+  Integer RangeEndCount = 0;
 
  protected:
   Integer FRecNo = 0;
@@ -456,9 +463,16 @@ class TfrDBDataSet : public TfrDataset {
   void Next() override;
   bool Eof() override;
   bool GetFieldValue(const AnsiString& AField, Variant& AValue) override;
+  // Whether its dataset is open and has no field of that name.
+  bool LacksField(const AnsiString& AField) const;
 
  private:
+  // Whether the dataset stands on the record current when the walk began.
+  bool AtStartRecord();
   TDataSet* FDataSet = nullptr;
+  std::vector<Byte> FStart;  // its bookmark
+  Integer FStartRecNo = -1;
+  bool FPastRange = false;
 };
 
 using TCheckEOFEvent = TMethodPtr<void(TObject* Sender, bool& Eof), struct TCheckEOFEventTag>;
@@ -859,8 +873,14 @@ struct TfrExportFilterInfo {
 };
 // The engine's export filters: text, HTML, CSV and PDF.
 const std::vector<TfrExportFilterInfo>& frExportFilters();
-// The filter for a file name by its extension; nil for none.
+// The filter for a file name by its extension (among AFilters); nil for
+// none.
 const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName);
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName, const std::vector<TfrExportFilterInfo>& AFilters);
+// What a preview saves a report's pages as: the export filters, then the
+// prepared pages' own file (*.frp) unless the report's options hold
+// roHideDefaultFilter.
+std::vector<TfrExportFilterInfo> frSaveFilters(const TfrReport* AReport);
 
 namespace vp_detail {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -12,12 +13,24 @@
 
 class TfrAddInView;
 
+// A name of a view's text nothing knows, while a report without
+// roIgnoreSymbolNotFound is prepared: the view keeps the [..] that names
+// it as it is written (frCalcLine).
+VP_EXCEPTION(EfrUnknownName, EfrError)
+
 namespace vp_detail {
 
+// What became of a name in a report expression.
+enum class TfrNameState {
+  Known,
+  Unknown,       // nothing knows it
+  FieldMissing,  // DataSet."Field": the dataset is open and has no such field
+};
 // The value of a name in a report expression: the engine's own variables
-// (PAGE#, TOTALPAGES, LINE#, DATE, TIME), dataset fields, the report
-// variables, then the report's OnGetValue.
-Variant frResolveVariable(const AnsiString& AName);
+// (PAGE#, TOTALPAGES, LINE#, DATE, TIME ...), dataset fields, the report
+// variables, then the report's OnGetValue (whose answer makes a name known
+// when it gives a value).
+Variant frResolveVariable(const AnsiString& AName, TfrNameState* AState = nullptr);
 // SUM, AVG, MIN, MAX and COUNT of the band being printed; false for
 // another name.
 bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, Variant& AResult);
@@ -38,10 +51,29 @@ std::size_t frScanNested(std::string_view AText, std::size_t AFrom, std::string_
 inline std::size_t frClosingBracket(std::string_view AText, std::size_t AOpen, bool* AQuoteOpen = nullptr) {
   return frScanNested(AText, AOpen + 1, "]", false, AQuoteOpen);
 }
-// A view's text with the report's expressions calculated, line by line: a
-// line that is one [..] takes the view's FormatStr, any other has each of
-// its [..] replaced by its value.
+// A view's text with the report's expressions calculated, line by line:
+// each [..] is replaced by its value in the view's format.  A [..] that
+// holds no expression (JSON, "[1,2]") and names no variable, or that names
+// what nothing knows (see EfrUnknownName), stays as it is written, as does
+// a "[" that nothing closes.
 void frCalcTexts(TfrView* AView);
+// One line of a text made so (AView gives the format; may be nil).
+AnsiString frCalcLine(const AnsiString& ALine, const TfrView* AView);
+// The number a text holds ("7.5", "7,5", " 12 "); false for a text that is
+// none.
+bool frTextNumber(const AnsiString& AText, double& AValue);
+// Calculates AText of a view's text when it is an expression (an error of
+// its calculation is raised, EfrUnknownName for a name nothing knows);
+// false, calculating nothing, when it does not parse as one.
+bool frTryCalc(const AnsiString& AText, Variant& AValue);
+// A value as a view of format AFormat (its kind in bits 24-27: 0 text,
+// 1 number, 2 date, 3 time, 4 Boolean; the kind's form in bits 16-23, the
+// last form of each kind being AFormatStr; the decimals of a number in bits
+// 8-15; the decimal separator in bits 0-7, 0 for the platform's) and
+// AFormatStr shows it.  Format 0 with a FormatStr formats by the value's
+// own kind: numbers by FormatFloat, dates and times by FormatDateTime,
+// Booleans as "true text;false text".
+AnsiString frFormatValue(const Variant& AValue, Integer AFormat, const AnsiString& AFormatStr);
 
 // The height a memo's text needs at the memo's width (pixels, 0 for none).
 Integer frTextHeight(const TfrMemoView* AMemo);
@@ -87,6 +119,13 @@ class TfrDrawTarget {
 
   // The dashes of a frame style at AWidth (at least half a pixel).
   void StyledLine(double AWidth, TfrFrameStyle AStyle);
+  // A line in a frame style (a double one as two lines) stroked in AColor.
+  void StyledSegment(double AX0, double AY0, double AX1, double AY1, double AWidth, TfrFrameStyle AStyle,
+                     TColor AColor);
+  // The outline APath makes (called again for a double line) in a frame
+  // style, filled in AFill (clNone: not filled).
+  void StyledOutline(const std::function<void()>& APath, double AWidth, TfrFrameStyle AStyle, TColor AFill,
+                     TColor AColor);
   // A rectangle with rounded corners of radius AR as the current path.
   void RoundRectPath(double AX, double AY, double AWidth, double AHeight, double AR);
   // The view's frame, stroked with the page's frames by StrokeFrames.
@@ -98,7 +137,7 @@ class TfrDrawTarget {
     TColor Color;
     double Width;
     TfrFrameStyle Style;
-    std::vector<std::array<double, 4>> Lines;
+    std::vector<std::array<double, 6>> Lines;  // from, to, the way out of the box
   };
   std::vector<TFrameGroup> FFrames;
 };
@@ -119,6 +158,9 @@ struct TfrHtmlBox {
   void Place(const TfrView* V);
   // The view's frame borders as CSS borders after it.
   void Borders(const TfrView* V);
+  // An outline of the view's own (a shape's) in its frame's width, style
+  // and colour.
+  void Outline(const TfrView* V);
 };
 AnsiString frCssColor(TColor AColor);
 AnsiString frHtmlEscape(const AnsiString& AText);
@@ -164,6 +206,9 @@ class TfrFileFields {
   // Whether the file holds the views' scripts (binary files from version 29
   // on).
   virtual bool HoldsScripts() const { return true; }
+  // Whether the file holds the pages' PrintToPrevPage (binary files from
+  // version 30 on).
+  virtual bool HoldsPageFlow() const { return true; }
   // Whether the file holds prepared pages (their views' results too).
   virtual bool Prepared() const { return false; }
   // A view's copy (TfrView::AssignFrom), which copies the text and script

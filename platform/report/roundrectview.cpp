@@ -23,16 +23,14 @@ void TfrRoundRectView::Draw(vp_detail::TfrDrawTarget& T) const {
     T.RoundRectPath(x + ShadowWidth, y + ShadowWidth, dx, dy, Curve);
     T.Fill(ShadowColor);
   }
-  T.RoundRectPath(x, y, dx, dy, Curve);
-  T.LineStyle(std::max(FrameWidth, 0.5), nullptr, 0);
-  T.FillStroke(FillColor == clNone ? clWhite : FillColor, FrameColor);
+  T.StyledOutline([&] { T.RoundRectPath(x, y, dx, dy, Curve); }, FrameWidth, FrameStyle,
+                  FillColor == clNone ? clWhite : FillColor, FrameColor);
   T.Text(this);
 }
 
 void TfrRoundRectView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
   ABox.Place(this);
-  ABox.Style += ::Format("border:%dpx solid %s;", {std::max<Integer>(1, std::lround(FrameWidth)),
-                                                 vp_detail::frCssColor(FrameColor)});
+  ABox.Outline(this);
   ABox.Style += ::Format("border-radius:%dpx;", {Curve});
   if (FillColor == clNone) ABox.Style += "background:#ffffff;";
   HtmlText(ABox);

@@ -21,46 +21,48 @@ void TfrShapeView::Exchange(vp_detail::TfrFileFields& F) {
   vp_detail::frExchangeEnum(F, "ShapeType", ShapeType, kShapeTypes);
 }
 
-// Its outline is its own: no frame.
+// Its outline is its own, in the frame's colour, width and style: no frame.
 void TfrShapeView::Draw(vp_detail::TfrDrawTarget& T) const {
   const double w = dx, h = dy;
-  T.NewPath();
-  switch (ShapeType) {
-    case frstRectangle:
-      T.Rectangle(x, y, w, h);
-      break;
-    case frstRoundRect:
-      T.RoundRectPath(x, y, w, h, std::min(w, h) / 4);
-      break;
-    case frstEllipse:
-      T.Ellipse(x, y, w, h);
-      break;
-    case frstTriangle:
-      T.MoveTo(x + w / 2, y);
-      T.LineTo(x + w, y + h);
-      T.LineTo(x, y + h);
-      T.ClosePath();
-      break;
-    case frstDiagonal1:
-      T.MoveTo(x, y + h);
-      T.LineTo(x + w, y);
-      break;
-    case frstDiagonal2:
-      T.MoveTo(x, y);
-      T.LineTo(x + w, y + h);
-      break;
-  }
-  T.LineStyle(std::max(FrameWidth, 0.5), nullptr, 0);
-  if (FillColor != clNone && ShapeType != frstDiagonal1 && ShapeType != frstDiagonal2)
-    T.FillStroke(FillColor, FrameColor);
+  auto path = [&] {
+    T.NewPath();
+    switch (ShapeType) {
+      case frstRectangle:
+        T.Rectangle(x, y, w, h);
+        break;
+      case frstRoundRect:
+        T.RoundRectPath(x, y, w, h, std::min(w, h) / 4);
+        break;
+      case frstEllipse:
+        T.Ellipse(x, y, w, h);
+        break;
+      case frstTriangle:
+        T.MoveTo(x + w / 2, y);
+        T.LineTo(x + w, y + h);
+        T.LineTo(x, y + h);
+        T.ClosePath();
+        break;
+      case frstDiagonal1:
+        T.MoveTo(x, y + h);
+        T.LineTo(x + w, y);
+        break;
+      case frstDiagonal2:
+        T.MoveTo(x, y);
+        T.LineTo(x + w, y + h);
+        break;
+    }
+  };
+  if (ShapeType == frstDiagonal1)
+    T.StyledSegment(x, y + h, x + w, y, FrameWidth, FrameStyle, FrameColor);
+  else if (ShapeType == frstDiagonal2)
+    T.StyledSegment(x, y, x + w, y + h, FrameWidth, FrameStyle, FrameColor);
   else
-    T.Stroke(FrameColor);
+    T.StyledOutline(path, FrameWidth, FrameStyle, FillColor, FrameColor);
 }
 
 void TfrShapeView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
   ABox.Place(this);
-  ABox.Style += ::Format("border:%dpx solid %s;", {std::max<Integer>(1, std::lround(FrameWidth)),
-                                                 vp_detail::frCssColor(FrameColor)});
+  ABox.Outline(this);
   if (ShapeType == frstEllipse) ABox.Style += "border-radius:50%;";
   if (ShapeType == frstRoundRect) ABox.Style += "border-radius:25%;";
 }

@@ -142,16 +142,42 @@ void TfrBarCodeView::SaveToStream(TStream* AStream) const {
   AStream->WriteQWord(std::bit_cast<QWord>(Angle));
 }
 
-void TfrBarCodeView::PrepareText() {
-  if (!Visible || Memo()->Count() == 0) return;
-  const AnsiString line = Memo()->Strings(0);
-  if (line.empty() || line.find('[') == AnsiString::npos) return;
-  Memo()->SetStrings(0, VarToStr(frParser()->Calc(line)));
+namespace {
+
+// Whether the UTF-8 character at AText[AAt] (ALength bytes) is a blank or a
+// control character: ASCII's, DEL, the C1 controls, the no-break space.
+bool BlankOrControl(const AnsiString& AText, std::size_t AAt, std::size_t& ALength) {
+  const auto c = static_cast<unsigned char>(AText[AAt]);
+  ALength = 1;
+  if (c <= ' ' || c == 0x7F) return true;
+  if (c == 0xC2 && AAt + 1 < AText.size()) {
+    const auto d = static_cast<unsigned char>(AText[AAt + 1]);
+    ALength = 2;
+    return d >= 0x80 && d <= 0xA0;
+  }
+  return false;
 }
+
+// The memo's text without the blanks and control characters at its ends
+// (its line ends among them): what the symbol encodes.
+AnsiString SymbolText(const AnsiString& AText) {
+  std::size_t from = 0, to = AText.size(), n = 0;
+  while (from < to && BlankOrControl(AText, from, n)) from += n;
+  // From the end: back to the start of the last character.
+  while (to > from) {
+    std::size_t start = to - 1;
+    while (start > from && (static_cast<unsigned char>(AText[start]) & 0xC0) == 0x80) --start;
+    if (!BlankOrControl(AText, start, n) || start + n != to) break;
+    to = start;
+  }
+  return AText.substr(from, to - from);
+}
+
+}  // namespace
 
 void TfrBarCodeView::DrawOn(TfrCanvas& ACanvas) {
   LastError.clear();
-  const AnsiString text = Memo()->Count() > 0 ? Trim(Memo()->Strings(0)) : AnsiString();
+  const AnsiString text = SymbolText(Memo()->Text());
   if (BarType < bcCode_2_5_interleaved || BarType > bcCodeEAN128C) {
     LastError = "unknown barcode type";
     return;

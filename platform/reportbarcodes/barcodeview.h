@@ -1,6 +1,7 @@
-// The 1-D barcode view of reports (TfrBarCodeView): the first line of its
-// text (a data field or expression in brackets while the report is
-// prepared) drawn as a linear symbol (platform/barcode2d/barcode1d.h).
+// The 1-D barcode view of reports (TfrBarCodeView): its text (the first
+// line's data fields and expressions in brackets calculated while the
+// report is prepared), without the blanks and control characters at its
+// ends, drawn as a linear symbol (platform/barcode2d/barcode1d.h).
 //
 // Sizing, fixed once:
 // - A module (the narrowest bar) is Zoom pixels wide, rounded, at least 1;
@@ -58,7 +59,6 @@ class TfrBarCodeView : public TfrAddInView {
   void SaveToXML(TfrXMLKeys& AKeys) const override;
   void LoadFromStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const override;
-  void PrepareText() override;
   void DrawOn(TfrCanvas& ACanvas) override;
 };
 

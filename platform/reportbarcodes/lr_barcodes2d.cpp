@@ -107,13 +107,6 @@ void TfrCustomBarCode2dView::LoadFromStream(TStream* AStream) {
 
 void TfrCustomBarCode2dView::SaveToStream(TStream* AStream) const { AStream->WriteDWord(static_cast<DWord>(FBarType)); }
 
-void TfrCustomBarCode2dView::PrepareText() {
-  if (!Visible || Memo()->Count() == 0) return;
-  const AnsiString line = Memo()->Strings(0);
-  if (line.empty() || line.find('[') == AnsiString::npos) return;
-  Memo()->SetStrings(0, VarToStr(frParser()->Calc(line)));
-}
-
 void TfrCustomBarCode2dView::DrawOn(TfrCanvas& ACanvas) {
   UpdateControl();
   FControl->Paint(ACanvas, x, y, dx, dy);

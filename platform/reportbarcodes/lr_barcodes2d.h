@@ -52,7 +52,6 @@ class TfrCustomBarCode2dView : public TfrAddInView {
   void SaveToXML(TfrXMLKeys& AKeys) const override;
   void LoadFromStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const override;
-  void PrepareText() override;
   void DrawOn(TfrCanvas& ACanvas) override;
 
  private:

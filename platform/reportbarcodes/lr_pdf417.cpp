@@ -275,13 +275,6 @@ void TfrCustomPDF417View::SaveToStream(TStream* AStream) const {
   AStream->WriteDWord(static_cast<DWord>(FTextEncode));
 }
 
-void TfrCustomPDF417View::PrepareText() {
-  if (!Visible || Memo()->Count() == 0) return;
-  const AnsiString line = Memo()->Strings(0);
-  if (line.empty() || line.find('[') == AnsiString::npos) return;
-  Memo()->SetStrings(0, VarToStr(frParser()->Calc(line)));
-}
-
 void TfrCustomPDF417View::DrawOn(TfrCanvas& ACanvas) {
   RebuildSymbol();
   DrawSymbol(ACanvas, x, y, dx, dy);

@@ -69,7 +69,6 @@ class TfrCustomPDF417View : public TfrAddInView {
   void SaveToXML(TfrXMLKeys& AKeys) const override;
   void LoadFromStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const override;
-  void PrepareText() override;
   void DrawOn(TfrCanvas& ACanvas) override;
 
  private:

@@ -460,21 +460,23 @@ void TfrPreviewForm::ExportReport() {
   TfrReport* report = View->Report();
   if (!report || View->PageCount() == 0) return;
   auto dialog = MakeOwned<TSaveDialog>(nullptr);
+  const std::vector<TfrExportFilterInfo> filters = frSaveFilters(report);
   AnsiString filter;
-  for (const TfrExportFilterInfo& f : frExportFilters()) filter += (filter.empty() ? "" : "|") + f.Description + "|" + f.Extension;
+  for (const TfrExportFilterInfo& f : filters) filter += (filter.empty() ? "" : "|") + f.Description + "|" + f.Extension;
   dialog->Filter = filter;
   dialog->Options.Include(ofOverwritePrompt);
   if (!dialog->Execute() || dialog->FileName.empty()) return;
   AnsiString name = dialog->FileName;
-  if (!frFindExportFilter(name)) {
+  const TfrExportFilterInfo* chosen = frFindExportFilter(name, filters);
+  if (!chosen) {
     // No known extension: the one of the filter chosen.
-    const auto& filters = frExportFilters();
     const Integer i = std::clamp(dialog->FilterIndex - 1, 0, static_cast<Integer>(filters.size()) - 1);
-    AnsiString ext = filters[static_cast<std::size_t>(i)].Extension;
+    chosen = &filters[static_cast<std::size_t>(i)];
+    AnsiString ext = chosen->Extension;
     ext = ext.substr(1, ext.find(';') == AnsiString::npos ? AnsiString::npos : ext.find(';') - 1);
     name += ext;
   }
-  report->ExportTo(name);
+  chosen->Export(report, name);
   lblStatus->SetCaption("Exported to " + name);
 }
 

@@ -175,7 +175,8 @@ begin
   if R.PrepareReport and (P.TopMargin > 0) then W.Connect(R);
   V.FrameStyle := frsDash; V.Memo.Add('x'); P.Orientation := poLandscape;
   frVariables.Variable['a'] := frVariables.Value[frVariables.IndexOf('a')];
-  W.ExportTo('x.pdf'); D.RangeEnd := reCount;
+  W.ExportTo('x.pdf'); D.RangeEnd := reCount; D.RangeBegin := rbCurrent;
+  R.Options := [roIgnoreFieldNotFound, roPageHeaderBeforeReportTitle];
   R.OnGetValue := @Got;
   if Ord(btMasterData) + Ord(frsDouble) = 10 then R.Clear;
   R.Values.Objects[R.Values.AddValue].Typ := vtDBField; R.Variables.Add('a=1');

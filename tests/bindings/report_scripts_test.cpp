@@ -164,6 +164,14 @@ TEST(ReportScripts, InvoiceOverSqliteWithGroupsColoursAndALongNote) {
   EXPECT_NE(ppm.find(std::string("\xFF\xFF\x00\xFF\xFF\x00\xFF\xFF\x00", 9)), std::string::npos);
 }
 
+// A report's Options and a dataset's range as the script sets them.
+TEST(ReportScripts, OptionsAndRangesSetByTheScript) {
+  TTempDir dir;
+  const TOutcome outcome = RunFixture(dir, "options");
+  EXPECT_EQ(outcome.Err, "");
+  ExpectFixtureOutput(outcome, (kRoot / "options.out").string());
+}
+
 // A cross-tab from its hand-written file: months across, people down, the
 // totals of each; seven months go on two sheets.  Each row of the table is
 // one line of the PDF's text.
@@ -242,7 +250,8 @@ TEST(ReportScripts, ValuesExportsAndPrintingToFiles) {
   const std::string printed = dir.File("printed.pdf");
   EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(printed)).find("Pages:           2"), std::string::npos);
   const std::string text = RunCommand("pdftotext " + ShellQuote(printed) + " -");
-  for (const char* s : {"Список людей: по ГОРОДАМ", "Город: Псков", "3 Псков", "Стр. 1"})
+  // The memo's format (0.00) shows each of its values.
+  for (const char* s : {"Список людей: по ГОРОДАМ", "Город: Псков", "3.00 Псков", "Стр. 1"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
   const std::string canvas = dir.File("canvas.pdf");
   const std::string info = RunCommand("pdfinfo " + ShellQuote(canvas));

@@ -450,9 +450,11 @@ TEST(ReportPdf417, FirstLineIsAnExpressionWhilePrepared) {
       EXPECT_EQ(v->Memo()->Text(), c.After) << v->ClassName() << " " << c.Text;
     }
   }
+  // A line that is not one expression is taken as a memo takes it.
   auto p = MakeOwned<TfrPDF417View>();
   p->Memo()->SetText("[Art] [Art]");
-  EXPECT_NE(BcErrorOf([&] { p->PrepareText(); }), "");
+  EXPECT_EQ(BcErrorOf([&] { p->PrepareText(); }), "");
+  EXPECT_EQ(p->Memo()->Text(), "A-17 A-17\n");
   frVariables()->Clear();
 }
 
@@ -1132,6 +1134,96 @@ TEST(ReportBarcodeExport, HtmlHoldsTheSymbolsAsPictures) {
         << views[n].first << " of record " << views[n].second;
   }
   EXPECT_EQ(n, views.size());
+}
+
+// A barcode's first line holding brackets that are not one whole
+// expression is taken as a memo takes it: the bracketed expressions
+// replaced, other brackets kept.  Each symbol of a prepared report read
+// back by ZXing: PDF417 joins its lines with CR LF, a QR code ends each
+// line with LF, a 1-D symbol is its text without blanks and control
+// characters at its ends.
+TEST(ReportBarcodeTexts, BracketsThatAreNoWholeExpression) {
+  frVariables()->SetVariable("NUM", Variant(Int64(17)));
+  frVariables()->SetVariable("DAY", Variant("05.03.2024"));
+  const struct {
+    std::string Text, Shown;
+    bool Latin;  // Code 128 carries it
+  } cases[] = {
+      {"Lot [A-7] ok", "Lot [A-7] ok", true},
+      {"{\"ids\":[1,2]}", "{\"ids\":[1,2]}", true},
+      {"Заказ №[NUM] от [DAY]", "Заказ №17 от 05.03.2024", false},
+      {"Order [NUM] of [DAY]", "Order 17 of 05.03.2024", true},
+      {"[NUM]", "17", true},
+      {"'N' + [NUM]", "N17", true},
+      {"Size [5", "Size [5", true},
+      {"[] and [ ]", "[] and [ ]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    report->Pages()->Add();
+    TfrPage* page = report->Pages()->Pages(0);
+    auto* band = new TfrBandView(page);
+    band->BandType = btReportTitle;
+    band->dy = 700;
+    TfrAddInView* views[] = {new TfrPDF417View(), new TfrBarCode2dView(), new TfrBarCodeView()};
+    Integer y = 10;
+    for (TfrAddInView* v : views) {
+      page->Add(v);
+      v->Memo()->SetText(c.Text);
+      v->x = 10;
+      v->y = y;
+      v->dx = 600;
+      v->dy = 200;
+      y += 220;
+    }
+    static_cast<TfrBarCodeView*>(views[2])->BarType = bcCode128B;
+    static_cast<TfrBarCodeView*>(views[2])->Zoom = 2;
+    ASSERT_EQ(BcErrorOf([&] { report->PrepareReport(); }), "");
+    const TfrPreparedPage& prepared = report->EMFPages()->Pages(0);
+    ASSERT_EQ(prepared.Views.size(), 3u);
+    auto view = [&](std::size_t i) { return static_cast<TfrAddInView*>(prepared.Views[i].get()); };
+    EXPECT_EQ(BcDrawAndRead(*view(0), ZXing::BarcodeFormat::PDF417), c.Shown);
+    EXPECT_EQ(BcDrawAndRead(*view(1), ZXing::BarcodeFormat::QRCode), c.Shown + "\n");
+    if (c.Latin) {
+      EXPECT_EQ(BcDrawAndRead(*view(2), ZXing::BarcodeFormat::Code128), c.Shown);
+    }
+  }
+  frVariables()->Clear();
+}
+
+// A 1-D symbol encodes its text without the blanks and control characters
+// at its ends (line ends, tabs, NUL, DEL, no-break spaces); a QR code keeps
+// them.
+TEST(ReportBarcodeTexts, OneDimensionalTextsAreTrimmedQrTextsKept) {
+  const std::string ends[] = {" ", "\t", "\r\n", std::string(1, '\0'), "\x7F", "\xC2\xA0", "\xC2\x85", " \t\r\n "};
+  const struct {
+    TBarcodeType Type;
+    std::string Text;
+    ZXing::BarcodeFormat Format;
+    std::string Read;
+  } kinds[] = {
+      {bcCode128B, "Lot 42", ZXing::BarcodeFormat::Code128, "Lot 42"},
+      {bcCode39, "LOT-42", ZXing::BarcodeFormat::Code39, "LOT-42"},
+      {bcCodeEAN13, "4601234567893", ZXing::BarcodeFormat::EAN13, "4601234567893"},
+      {bcCode93, "LOT 42", ZXing::BarcodeFormat::Code93, "LOT 42"},
+  };
+  for (const auto& k : kinds)
+    for (const std::string& end : ends) {
+      SCOPED_TRACE(k.Text + " within " + BcHex(end));
+      auto v = MakeOwned<TfrBarCodeView>();
+      v->BarType = k.Type;
+      v->CheckSum = false;
+      v->Memo()->SetText(end + k.Text + end);
+      v->Zoom = 2;
+      v->dx = 600;
+      v->dy = 80;
+      EXPECT_EQ(BcDrawAndRead(*v, k.Format), k.Read) << v->LastError;
+    }
+  auto qr = MakeOwned<TfrBarCode2dView>();
+  qr->Memo()->SetText("  A B\t");
+  qr->dx = qr->dy = 200;
+  EXPECT_EQ(BcDrawAndRead(*qr, ZXing::BarcodeFormat::QRCode), "  A B\t\n");
 }
 
 }  // namespace

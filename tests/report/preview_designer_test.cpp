@@ -40,6 +40,7 @@ class TUiAnswers : public TDialogProvider {
     ++Asked;
     if (auto* file = dynamic_cast<TFileDialog*>(ADialog)) {
       file->FileName = FileName;
+      Filter = file->Filter;
       return !FileName.empty();
     }
     if (auto* colour = dynamic_cast<TColorDialog*>(ADialog)) {
@@ -53,7 +54,7 @@ class TUiAnswers : public TDialogProvider {
     }
     return false;
   }
-  AnsiString FileName;
+  AnsiString FileName, Filter;
   TColor Color = clRed;
   Integer FontSize = 14;
   Integer Asked = 0;
@@ -289,6 +290,21 @@ TEST_F(ReportWindowTest, PreviewPagesZoomsFindsAndExports) {
     EXPECT_EQ(FAnswers.Asked, 1);
     EXPECT_TRUE(FileExists(dir.File("plain.txt")));
     EXPECT_EQ(form->lblStatus->Caption(), "Exported to " + dir.File("plain.txt"));
+    // The prepared pages' own file among the filters (not with the
+    // report's roHideDefaultFilter), read back as the same pages.
+    EXPECT_NE(FAnswers.Filter.find("Prepared report (*.frp)|*.frp"), AnsiString::npos) << FAnswers.Filter;
+    FAnswers.FileName = dir.File("pages.frp");
+    Headless::Click(form->btnExport);
+    auto again = MakeOwned<TfrReport>(nullptr);
+    again->LoadPreparedReport(dir.File("pages.frp"));
+    EXPECT_EQ(again->EMFPages()->Count(), pages);
+    report->Options.Include(roHideDefaultFilter);
+    FAnswers.FileName = dir.File("hidden.frp");
+    Headless::Click(form->btnExport);
+    EXPECT_EQ(FAnswers.Filter.find("*.frp"), AnsiString::npos) << FAnswers.Filter;
+    EXPECT_FALSE(FileExists(dir.File("hidden.frp")));
+    EXPECT_TRUE(FileExists(dir.File("hidden.frp.txt")));
+    report->Options.Exclude(roHideDefaultFilter);
     // The print dialog lists the printers; Cancel prints nothing.
     Then([&] {
       auto* print = Top<TfrPrintForm>();

@@ -19,6 +19,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/report/report_pdf.h"
 #include "tests/report/report_views.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
@@ -400,8 +401,8 @@ TEST(ReportBinaryFile, DamagedFilesGiveClearErrors) {
     const char* Error;
   } cases[] = {
       {"empty", "", "the file ends too early (Version)"},
-      {"XML text", "<CONFIG/>", "not a report file of version 28 or 29: 60"},
-      {"other version", TFrfBytes().Head(0, 25).B, "version 28 or 29: 25"},
+      {"XML text", "<CONFIG/>", "not a report file of version 28, 29 or 30: 60"},
+      {"other version", TFrfBytes().Head(0, 25).B, "version 28, 29 or 30: 25"},
       {"cut in the title", TFrfBytes().Byte(28).Int(10).B + "От", "text of 10 bytes where 4 are left (Title)"},
       {"huge text", TFrfBytes().Byte(28).Int(-2).B, "text of 4294967294 bytes"},
       {"page count huge", TFrfBytes().Head(2000000000).B, "count out of range: 2000000000 (Pages/Count)"},
@@ -1196,27 +1197,16 @@ TEST(ReportPrepare, AStretchedBandTallerThanThePageGoesOnOverThePages) {
     std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
   // Every word's box from the PDF: the page's words, in order, and none of
   // the memo's below the footer's top (pixels of 1/96 inch are 0.75 pt).
-  const std::string boxes = RunCommand("pdftotext -bbox " + ShellQuote(pdf) + " -");
-  std::vector<std::string> tokens;
   int pageNo = 0;
-  std::size_t at = 0;
-  while ((at = boxes.find('<', at)) != std::string::npos) {
-    if (boxes.compare(at, 6, "<page ") == 0) ++pageNo;
-    if (boxes.compare(at, 6, "<word ") == 0) {
-      double x0, y0, x1, y1;
-      ASSERT_EQ(std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0,
-                            &x1, &y1),
-                4);
-      const std::size_t start = boxes.find('>', at) + 1;
-      const std::string word = boxes.substr(start, boxes.find('<', start) - start);
-      if (word.rfind("слово", 0) == 0 || word == "Строка" || std::isdigit(static_cast<unsigned char>(word[0]))) {
-        if (x0 >= 200 * 0.75) {
-          EXPECT_LE(y1, footerTop * 0.75) << word << " on page " << pageNo;
-          tokens.push_back(word);
-        }
+  std::vector<std::string> tokens;
+  for (const TPdfWord& w : PdfWords(pdf, &pageNo)) {
+    const std::string& word = w.Text;
+    if (word.rfind("слово", 0) == 0 || word == "Строка" || std::isdigit(static_cast<unsigned char>(word[0]))) {
+      if (w.X0 >= 200 * 0.75) {
+        EXPECT_LE(w.Y1, footerTop * 0.75) << word << " on page " << w.Page;
+        tokens.push_back(word);
       }
     }
-    ++at;
   }
   EXPECT_EQ(pageNo, pages);
   std::vector<std::string> want;

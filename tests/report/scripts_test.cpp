@@ -280,9 +280,13 @@ TEST(ReportScripts, ColourNamesPaintTheirColours) {
     EXPECT_EQ(error.rfind("EfrError: Script of object \"Cell\": ", 0), 0u) << error;
     EXPECT_NE(error.find("is no colour"), std::string::npos) << error;
   }
-  // Outside scripts the names are no colours: a memo's text shows nothing.
+  // Outside scripts the names are no colours: a memo's text keeps the name
+  // nothing knows as it is written (nothing with roIgnoreSymbolNotFound).
   cell->Script()->Clear();
   cell->Memo()->SetText("[clRed]");
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(Trim(report->EMFPages()->Pages(0).Views[0]->Memo()->Text()), "[clRed]");
+  report->Options.Include(roIgnoreSymbolNotFound);
   ASSERT_TRUE(report->PrepareReport());
   EXPECT_EQ(Trim(report->EMFPages()->Pages(0).Views[0]->Memo()->Text()), "");
 }
