@@ -177,7 +177,10 @@ TEST(IndexFiles, InsertWalkAndDeleteKeepOrder) {
     }
     CheckTree(t.Index, 0);
     EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
-    // Deleting every third record keeps the others in order.
+    // Deleting every third record keeps the others in order.  Their records
+    // stay in the table, which the index then no longer holds whole: its
+    // walks do not compare it with the table.
+    t.Index->CheckRecordNumbers = false;
     for (auto it = expected.begin(); it != expected.end();) {
       if (it->second % 3 == 0) {
         std::vector<Byte> r = t.Read(it->second);
@@ -191,6 +194,7 @@ TEST(IndexFiles, InsertWalkAndDeleteKeepOrder) {
     EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
     // The same after closing and opening the file again.
     t.Reopen(pmExclusiveOpen);
+    t.Index->CheckRecordNumbers = false;
     EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
   }
 }
@@ -222,7 +226,9 @@ TEST(IndexFiles, UniqueAndPrimaryTags) {
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2}));
   t.Index->SelectTagByName("PNAME");
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{3, 1, 2}));
-  // A primary tag refuses the key: the tags before it lose the record's key.
+  // A primary tag refuses the key: the tags before it lose the record's key
+  // (and hold the table's records no more: the walks below do not compare).
+  t.Index->CheckRecordNumbers = false;
   t.Add("alpha", 4, false);
   t.Index->SelectTagByName("NUM");
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2, 3}));

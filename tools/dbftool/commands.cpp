@@ -26,9 +26,10 @@
 // with the table.  "index" builds a tag of the production index, or a
 // single-key file when NAME has an extension.  "keys" prints the keys of an
 // index in its order, one "key<TAB>recno" line each (after a "[NAME]" line
-// for each of several indexes).  "check" walks every
-// index and reports any key out of order, missing, doubled or not matching
-// its record ("ok" lines otherwise, exit status 1 on a problem).  edit-hold
+// for each of several indexes).  "check" runs the engine's check of each
+// index's tree as a whole (TIndexFile::CheckTree, the check walks run), then
+// walks it and reports any key out of order, missing, doubled or not
+// matching its record ("ok" lines otherwise, exit status 1 on a problem).  edit-hold
 // locks the record for editing, prints "editing" and writes the edit once
 // its standard input ends.  stress appends COUNT records (ID:C, SEQ:N, CNT:N
 // fields), each followed by an increment of CNT of record 1 and of a record
@@ -555,7 +556,6 @@ int Check(const std::vector<std::string>& AArgs) {
   for (Integer n = 0; n < names->Count(); ++n) {
     const std::string name = names->Strings(n);
     TIndexFile* index = SelectIndex(table.File, name);
-    index->CheckRecordNumbers = false;  // reported below
     std::vector<int> seen(static_cast<std::size_t>(count) + 1, 0);
     std::vector<Byte> previous;
     int keys = 0;
@@ -563,6 +563,13 @@ int Check(const std::vector<std::string>& AArgs) {
       if (good || keys < 1000000) (*GOut) << name << ": " << AText << "\n";
       good = false;
     };
+    // The engine's check of the tree as a whole, as walks run it.
+    try {
+      index->CheckTree();
+    } catch (const RaisedException& e) {
+      problem(e.Object()->Message());
+    }
+    index->CheckRecordNumbers = false;  // the entries are listed below
     index->First();
     while (index->Next()) {
       ++keys;
