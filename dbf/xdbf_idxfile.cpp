@@ -348,9 +348,15 @@ void TIndexFile::OpenTag(Integer ATag, const AnsiString& AExpression) {
   else
     tag.Root->Clear();
   tag.TreeChecked = false;
-  // A tag without a key expression could only build empty keys.
+  // A tag without a key expression could only build empty keys; one whose
+  // expression does not compile (a damaged header) builds none.
   if (AExpression.empty()) RaiseInvalidIndex(FileName());
-  tag.Parser->SetExpression(AExpression);
+  try {
+    tag.Parser->SetExpression(AExpression);
+  } catch (const RaisedException& e) {
+    if (!e.Object()->Is<EDbfError>() && !e.Object()->Is<EParserException>()) throw;
+    RaiseInvalidIndex(FileName());
+  }
   LoadRoot(tag);
   RecomputeWeights(&tag);
   tag.Root->GoFirst();
@@ -376,7 +382,9 @@ void TIndexFile::ReadTags() {
   }
   FTagEntryLength = Header()[MdxHeader::TagEntryLength];
   const Integer count = TagsInUse();
-  if (count > MaxIndexTags || FTagEntryLength < FTagEntry->MinEntryLength() ||
+  // An entry is as long as its layout needs (32 bytes in files of every
+  // writer seen), not a stretch of the header.
+  if (count > MaxIndexTags || FTagEntryLength < FTagEntry->MinEntryLength() || FTagEntryLength > MdxTagEntry::MaxLength ||
       TagTableOffset() + static_cast<Int64>(FTagEntryLength) * count > MdxHeaderSize)
     RaiseInvalidIndex(FileName());
   // Every tag's header page first: roots are checked against all of them.

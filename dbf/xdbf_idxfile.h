@@ -89,6 +89,7 @@ inline constexpr Integer Reserved = 4;         // ReservedValue
 inline constexpr Integer KeyType = 5;          // "C" or "N"
 inline constexpr Integer TailSize = 6;
 inline constexpr Integer Length = 32;          // the entry length written
+inline constexpr Integer MaxLength = 64;       // the longest read
 inline constexpr Byte KeyFormatField = 0x10;
 inline constexpr Byte ReservedValue = 2;
 }  // namespace MdxTagEntry
