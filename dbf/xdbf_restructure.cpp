@@ -56,7 +56,9 @@ void ReplaceFile(const AnsiString& ASource, const AnsiString& ADest) {
 }
 
 // The journal of a swap: "R" with a file and the name it takes, "D" with a
-// file that goes, then "E"; fields end with a zero byte.
+// file that goes, then "E"; fields end with a zero byte.  Files beside the
+// table are named without their folder, so the journal holds when the
+// folder is moved or copied.
 AnsiString SwapJournalName(const AnsiString& ATable) { return ATable + ".swap"; }
 
 struct TSwapStep {
@@ -65,14 +67,20 @@ struct TSwapStep {
 };
 
 void WriteSwapJournal(const AnsiString& ATable, const std::vector<TSwapStep>& ASteps) {
+  const AnsiString folder = ExtractFilePathPart(ATable);
+  auto field = [&folder](const AnsiString& AFile) {
+    return !folder.empty() && AFile.rfind(folder, 0) == 0 && AFile.find('/', folder.size()) == AnsiString::npos
+               ? AFile.substr(folder.size())
+               : AFile;
+  };
   AnsiString text;
   for (const TSwapStep& step : ASteps) {
     text += step.Kind;
     text += '\0';
-    text += step.From;
+    text += field(step.From);
     text += '\0';
     if (step.Kind == 'R') {
-      text += step.To;
+      text += field(step.To);
       text += '\0';
     }
   }
@@ -104,6 +112,10 @@ bool FinishTableSwap(const AnsiString& ATable) {
   std::vector<AnsiString> fields;
   for (std::size_t from = 0, zero; (zero = text.find('\0', from)) != AnsiString::npos; from = zero + 1)
     fields.push_back(text.substr(from, zero - from));
+  const AnsiString folder = ExtractFilePathPart(ATable);
+  auto path = [&folder](const AnsiString& AField) {
+    return AField.find('/') == AnsiString::npos ? folder + AField : AField;
+  };
   // A journal without its end is none (it is written beside and renamed).
   if (fields.empty() || fields.back() != "E") {
     std::remove(journal.c_str());
@@ -113,10 +125,11 @@ bool FinishTableSwap(const AnsiString& ATable) {
   // swap) finds its file gone and is passed.
   for (std::size_t i = 0; i + 1 < fields.size();) {
     if (fields[i] == "R" && i + 2 < fields.size()) {
-      if (FileExistsAt(fields[i + 1])) std::rename(fields[i + 1].c_str(), fields[i + 2].c_str());
+      const AnsiString from = path(fields[i + 1]), to = path(fields[i + 2]);
+      if (FileExistsAt(from)) std::rename(from.c_str(), to.c_str());
       i += 3;
     } else if (fields[i] == "D") {
-      std::remove(fields[i + 1].c_str());
+      std::remove(path(fields[i + 1]).c_str());
       i += 2;
     } else {
       break;
