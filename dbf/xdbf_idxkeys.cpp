@@ -15,6 +15,7 @@
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_prscore.h"
 #include "dbf/xdbf_prssupp.h"
+#include "platform/rtl/invariant.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TDbfIndexParser)
@@ -461,6 +462,8 @@ bool TIndexFile::DeleteSearchedEntry(Integer ARecNo) {
   // Only the entry that carries this record's number goes.
   if (FindKey(false) != 0 || Leaf()->EntryRecNo() != ARecNo) return false;
   Leaf()->DeleteEntry();
+  VP_INVARIANT(Leaf()->EntryCount() > 0 || Leaf()->UnderEmptyChain(),
+               "a delete leaves no empty page in a tree (but the root of an empty tag)");
   return true;
 }
 
@@ -795,6 +798,7 @@ bool TIndexFile::Step(bool AForward) {
     if (FWalk.Seen.Contains(Leaf()->EntryRecNo()) && std::memcmp(Leaf()->EntryKey(), FWalk.Key.data(), keyLength) == 0)
       CheckListedOnce();
   }
+  VP_INVARIANT(!moved || OnEntry(), "a step that moves ends on an entry, of a key and its record");
   FWalk.Forward = AForward;
   FWalk.At = NotePosition();
   FWalk.StampKnown = shared && CountStamp(FWalk.Stamp);

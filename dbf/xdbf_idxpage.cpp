@@ -306,6 +306,14 @@ void TIndexPage::InsertEntry(Integer ARecNo, const Byte* AKey, Integer ALowerPag
   FModified = true;
   UnlockPage();
   if (!inner && pos == count) PropagateLastKey();
+  VP_INVARIANT(FIndexFile->FTag != FTag || pos == 0 || pos >= count ||
+                   FIndexFile->CompareKeys(KeyAt(pos - 1), KeyAt(pos + 1)) > 0 ||
+                   (FIndexFile->CompareKeys(KeyAt(pos - 1), AKey) <= 0 && FIndexFile->CompareKeys(AKey, KeyAt(pos + 1)) <= 0),
+               "an entry inserted between two keys in order lies between them");
+  VP_INVARIANT(inner || FIndexFile->FTag != FTag || !FUpperPage || FUpperPage->FEntryNo < 0 ||
+                   FUpperPage->FEntryNo >= FUpperPage->EntryCount() ||
+                   FIndexFile->CompareKeys(LastKey(), FUpperPage->KeyAt(FUpperPage->FEntryNo)) <= 0,
+               "the parent's entry of a leaf holds a key not below the leaf's last (a new last key is passed up)");
 }
 
 void TIndexPage::PropagateLastKey() {
