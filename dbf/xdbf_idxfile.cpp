@@ -505,12 +505,19 @@ void TIndexFile::BeginRead() {
   // open's own.
   if (FReadLocks == 0 && FHeaderLocks == 0 && IsShared()) {
     LockRecordForReading(0);
+    FReadStampKnown = CountStamp(FReadStamp);
     // No change of another open is under way now: a mark found set is one
     // whose writer stopped midway, and the trees may be cut.  The next
-    // writer (or writable open) rebuilds them.
-    if (FOpened && FDbfFile && FDbfFile->IndexChangeInterrupted()) {
-      UnlockRecordForReading(0);
-      RaiseInvalidIndex(FileName());
+    // writer (or writable open) rebuilds them.  The mark is read again only
+    // once the file has changed since it was last found clear.
+    if (FOpened && FDbfFile && (!FReadStampKnown || !FMarkClearKnown || FMarkClearAt != FReadStamp)) {
+      if (FDbfFile->IndexChangeInterrupted()) {
+        FReadStampKnown = false;
+        UnlockRecordForReading(0);
+        RaiseInvalidIndex(FileName());
+      }
+      FMarkClearKnown = FReadStampKnown;
+      FMarkClearAt = FReadStamp;
     }
     FReadLocked = true;
   }
@@ -520,6 +527,7 @@ void TIndexFile::BeginRead() {
 void TIndexFile::EndRead() {
   if (FReadLocks == 0 || --FReadLocks > 0 || !FReadLocked) return;
   FReadLocked = false;
+  FReadStampKnown = false;
   UnlockRecordForReading(0);
 }
 

@@ -813,6 +813,12 @@ class TIndexFile : public TPagedFile {
   Int64 FChangesAtLock = 0;
   Integer FReadLocks = 0;
   bool FReadLocked = false;
+  // The shared file as it was when this open took its read lock (see
+  // CountStamp), and as it was when the table's mark was last found clear.
+  bool FReadStampKnown = false;
+  std::array<Int64, 4> FReadStamp{};
+  bool FMarkClearKnown = false;
+  std::array<Int64, 4> FMarkClearAt{};
   AnsiString FKeyViolation;
   // The key being searched, inserted or deleted, its record number or
   // search mode, and buffers for keys and records.

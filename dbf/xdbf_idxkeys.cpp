@@ -458,6 +458,15 @@ bool TIndexFile::InsertSearchedKey(Integer ARecNo) {
 }
 
 bool TIndexFile::DeleteSearchedEntry(Integer ARecNo) {
+  // An exclusive file's path is the tree's: a leaf that stands on the
+  // record's entry (the dataset's record under its own index) needs no
+  // search.
+  TIndexPage* leaf = Leaf();
+  if (!IsShared() && OnEntry() && !leaf->IsInner() && leaf->EntryRecNo() == ARecNo &&
+      CompareKeys(leaf->EntryKey(), FSearchKey.data()) == 0) {
+    leaf->DeleteEntry();
+    return true;
+  }
   FSearchRecNo = ARecNo;
   // Only the entry that carries this record's number goes.
   if (FindKey(false) != 0 || Leaf()->EntryRecNo() != ARecNo) return false;
@@ -801,7 +810,9 @@ bool TIndexFile::Step(bool AForward) {
   VP_INVARIANT(!moved || OnEntry(), "a step that moves ends on an entry, of a key and its record");
   FWalk.Forward = AForward;
   FWalk.At = NotePosition();
-  FWalk.StampKnown = shared && CountStamp(FWalk.Stamp);
+  // The file is as the read lock found it (this open changes nothing here).
+  FWalk.StampKnown = shared && FReadStampKnown;
+  FWalk.Stamp = FReadStamp;
   return moved;
 }
 
@@ -810,8 +821,7 @@ bool TIndexFile::WalkUnchanged(const TPosition& AAt) {
       FWalk.At.AfterLast != AAt.AfterLast || FWalk.At.RecNo != AAt.RecNo ||
       std::memcmp(FWalk.At.Key.data(), AAt.Key.data(), static_cast<std::size_t>(FTag->KeyLength)) != 0)
     return false;
-  std::array<Int64, 4> stamp;
-  return CountStamp(stamp) && stamp == FWalk.Stamp;
+  return FReadStampKnown && FReadStamp == FWalk.Stamp;
 }
 
 void TIndexFile::NoteWalk(const TPosition& AAt, bool AForward) {
