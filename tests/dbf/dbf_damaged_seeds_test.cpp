@@ -511,12 +511,12 @@ namespace {
 // long (nine entries a page), rebuilt into full pages, one tag of distinct
 // keys and one of two values.
 const TTableShape& TwoLevels() {
-  static const TTableShape shape{
-      "two levels",
-      240,
-      {{"NAME", 'C', 20}},
-      [](TDbfFile* ATable, Byte* ARecord, Integer ARecNo) { SetText(ATable, ARecord, "NAME", NameOf(ARecNo)); },
-      {{"BYNAME", "NAME", {}, NameOf}, {"BYID", "ID", {}, [](Integer ARecNo) { return std::to_string(ARecNo); }}}};
+  static const TTableShape shape = [] {
+    TTableShape s = DistinctKeys();
+    s.What = "two levels";
+    s.Records = 240;
+    return s;
+  }();
   return shape;
 }
 

@@ -127,6 +127,21 @@ TDbfFile* OpenTable(const std::string& AFileName, TPagedFileMode AMode) {
   return file;
 }
 
+// A field NAME:TYPE[:SIZE[:DEC]] after the definitions.
+void AddField(TDbfFieldDefs* ADefs, const std::string& ASpec) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t colon; (colon = ASpec.find(':', from)) != std::string::npos; from = colon + 1)
+    parts.push_back(ASpec.substr(from, colon - from));
+  parts.push_back(ASpec.substr(from));
+  if (parts.size() < 2 || parts[1].size() != 1) Usage();
+  TDbfFieldDef* def = ADefs->AddFieldDef();
+  def->SetFieldName(parts[0]);
+  if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
+  if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
+  def->SetNativeFieldType(parts[1][0]);
+}
+
 int Create(const std::vector<std::string>& AArgs) {
   if (AArgs.size() < 2) Usage();
   auto* defs = new TDbfFieldDefs();
@@ -145,17 +160,7 @@ int Create(const std::vector<std::string>& AArgs) {
       blockSize = std::stoi(AArgs[++i]);
       continue;
     }
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t colon; (colon = a.find(':', from)) != std::string::npos; from = colon + 1)
-      parts.push_back(a.substr(from, colon - from));
-    parts.push_back(a.substr(from));
-    if (parts.size() < 2 || parts[1].size() != 1) Usage();
-    TDbfFieldDef* def = defs->AddFieldDef();
-    def->SetFieldName(parts[0]);
-    if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
-    if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
-    def->SetNativeFieldType(parts[1][0]);
+    AddField(defs, a);
   }
   table->SetFileName(AArgs[0]);
   table->SetMode(pmExclusiveCreate);
@@ -730,17 +735,7 @@ int Restructure(const std::vector<std::string>& AArgs) {
   TFreeGuard defsGuard(defs);
   defs->DbfVersion = table->DbfVersion;
   for (Integer i = 0; i < table->FieldDefs()->Count(); ++i) defs->AddFieldDef()->Assign(table->FieldDefs()->Items(i));
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (std::size_t colon; (colon = AArgs[1].find(':', from)) != std::string::npos; from = colon + 1)
-    parts.push_back(AArgs[1].substr(from, colon - from));
-  parts.push_back(AArgs[1].substr(from));
-  if (parts.size() < 2 || parts[1].size() != 1) Usage();
-  TDbfFieldDef* def = defs->AddFieldDef();
-  def->SetFieldName(parts[0]);
-  if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
-  if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
-  def->SetNativeFieldType(parts[1][0]);
+  AddField(defs, AArgs[1]);
   table->RestructureTable(defs, false);
   return 0;
 }
