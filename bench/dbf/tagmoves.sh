@@ -26,7 +26,8 @@ from readme_section import put_section
 path, cores, readme, moves, small, large = sys.argv[1:]
 figures = dict(line.rstrip('\n').split('\t', 1) for line in open(path) if '\t' in line)
 lines = ['## DBF grid moves under a tag', '',
-         'Measured %s on a machine with %s cores, release build: from the record in the middle of a table '
+         'Measured %s on a machine with %s cores (load average %s), release build: from the record in the '
+         'middle of a table '
          '(NAME C(20), a value of its own each; FLAG C(1), \'A\' or \'B\'), %s moves, each a Next and a '
          'RecordCount (a data grid asks for it at every move for its scroll bar), under the tag BYFLAG (two '
          'values) and BYNAME (unique values); under BYFLAG %s moves inside SetRange(\'B\', \'B\'); and %d posts '
@@ -34,7 +35,8 @@ lines = ['## DBF grid moves under a tag', '',
          'in the order of their records, so a key with its record is found by a descent, and a shared walk '
          'goes on from its path while no open changed the file: neither a move nor a post grows with the '
          'table or with the records under its key.'
-         % (datetime.date.today().isoformat(), cores, moves, moves, max(int(moves) // 10, 1)), '',
+         % (datetime.date.today().isoformat(), cores, '%.0f' % os.getloadavg()[0], moves, moves,
+            max(int(moves) // 10, 1)), '',
          '| records | tag | exclusive move | shared move | exclusive post | shared post |',
          '|---|---|---|---|---|---|']
 def cell(name):

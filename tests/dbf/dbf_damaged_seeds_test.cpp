@@ -575,13 +575,14 @@ struct TMdxImage {
   }
 };
 
-// What the table shows with the index file in the mode: "raised" when the
-// open or a walk raised "Invalid index file", "whole" when each tag (the
-// tags of the slots given, by their place in the tag table whatever their
-// names) walks every record once both ways, "dropped" when the table opened
-// without its index file, else what went wrong.
+// What the table shows with the index file in the mode, walked in one
+// direction: "raised" when the open or a walk raised "Invalid index file",
+// "whole" when each tag (the tags of the slots given, by their place in the
+// tag table whatever their names) walks every record once, "dropped" when
+// the table opened without its index file, else what went wrong.
 std::string TreeOutcome(const TTempDir& ADir, const TTableShape& AShape, const std::string& ATable,
-                        const std::string& AMdx, TPagedFileMode AMode, const std::vector<Integer>& ASlots) {
+                        const std::string& AMdx, TPagedFileMode AMode, const std::vector<Integer>& ASlots,
+                        bool AForward) {
   WriteFileBytes(ADir.File("t.dbf"), ATable);
   WriteFileBytes(ADir.File("t.mdx"), AMdx);
   const Integer records = AShape.Records;
@@ -593,21 +594,19 @@ std::string TreeOutcome(const TTempDir& ADir, const TTableShape& AShape, const s
       return std::to_string(index->TagCount()) + " tags";
     for (Integer slot : ASlots) {
       index->SelectTag(slot);
-      for (bool forward : {true, false}) {
-        std::vector<int> seen(static_cast<std::size_t>(records) + 1, 0);
-        Integer steps = 0, distinct = 0;
-        if (forward) index->First(); else index->Last();
-        while ((forward ? index->Next() : index->Prev()) && steps < 4 * records) {
-          const Integer recNo = index->GetPhysicalRecNo();
-          if (recNo < 1 || recNo > records) return "record " + std::to_string(recNo) + " walked";
-          distinct += seen[static_cast<std::size_t>(recNo)]++ == 0;
-          ++steps;
-        }
-        if (steps != records || distinct != records)
-          return AShape.Tags[static_cast<std::size_t>(slot)].Name + std::string(forward ? " forwards" : " backwards") +
-                 " walks " + std::to_string(distinct) + " records of " + std::to_string(records) + " in " +
-                 std::to_string(steps) + " entries";
+      std::vector<int> seen(static_cast<std::size_t>(records) + 1, 0);
+      Integer steps = 0, distinct = 0;
+      if (AForward) index->First(); else index->Last();
+      while ((AForward ? index->Next() : index->Prev()) && steps < 4 * records) {
+        const Integer recNo = index->GetPhysicalRecNo();
+        if (recNo < 1 || recNo > records) return "record " + std::to_string(recNo) + " walked";
+        distinct += seen[static_cast<std::size_t>(recNo)]++ == 0;
+        ++steps;
       }
+      if (steps != records || distinct != records)
+        return AShape.Tags[static_cast<std::size_t>(slot)].Name + std::string(AForward ? " forwards" : " backwards") +
+               " walks " + std::to_string(distinct) + " records of " + std::to_string(records) + " in " +
+               std::to_string(steps) + " entries";
     }
   } catch (const RaisedException& e) {
     const std::string message = e.Object()->Message();
@@ -712,7 +711,9 @@ TEST(DamagedIndexes, TreesAreCheckedAsAWhole) {
     const TMadeTable& m = *made[shape];
     ASSERT_EQ(m.Mdx.Levels(0).size(), shape == three ? 3u : 2u) << shape->What;
     for (TPagedFileMode mode : {pmExclusiveOpen, pmSharedOpen})
-      ASSERT_EQ(TreeOutcome(m.Dir, *shape, m.Table, m.Mdx.Bytes, mode, AllSlots(*shape)), "whole") << shape->What;
+      for (bool forward : {true, false})
+        ASSERT_EQ(TreeOutcome(m.Dir, *shape, m.Table, m.Mdx.Bytes, mode, AllSlots(*shape), forward), "whole")
+            << shape->What;
   }
   for (const TRow& row : rows) {
     SCOPED_TRACE(std::string(row.Shape->What) + ": " + row.What);
@@ -720,8 +721,9 @@ TEST(DamagedIndexes, TreesAreCheckedAsAWhole) {
     TMdxImage damaged = m.Mdx;
     row.Damage(damaged);
     for (TPagedFileMode mode : {pmExclusiveOpen, pmSharedOpen})
-      EXPECT_EQ(TreeOutcome(m.Dir, *row.Shape, m.Table, damaged.Bytes, mode, AllSlots(*row.Shape)), "raised")
-          << (mode == pmSharedOpen ? "shared" : "exclusive");
+      for (bool forward : {true, false})
+        EXPECT_EQ(TreeOutcome(m.Dir, *row.Shape, m.Table, damaged.Bytes, mode, AllSlots(*row.Shape), forward), "raised")
+            << (mode == pmSharedOpen ? "shared" : "exclusive") << (forward ? ", forwards" : ", backwards");
   }
   // An append into a tree whose root hides a subtree: the driver's check
   // still finds the tag short.
@@ -835,22 +837,26 @@ TEST(DamagedIndexes, SeedsInEveryStructureRaiseOrWalkEveryRecord) {
       }
       ++hit[kind->first];
       for (TPagedFileMode mode : {pmExclusiveOpen, pmSharedOpen}) {
-        const std::string outcome = TreeOutcome(m.Dir, *shape, m.Table, damaged.Bytes, mode, target.Slots);
-        // An index whose language no longer is the table's is left closed
-        // (the table opens without it, as without a locale handler).
-        const bool language =
-            damaged.Bytes[MdxHeader::LanguageId] != m.Mdx.Bytes[MdxHeader::LanguageId] && outcome == "dropped";
-        EXPECT_TRUE(outcome == "raised" || outcome == "whole" || language)
-            << "seed " << seed << " (" << what << " in the " << target.What << " at " << at << ", "
-            << (mode == pmSharedOpen ? "shared" : "exclusive") << "): " << outcome;
-        raised += outcome == "raised";
-        whole += outcome == "whole";
+        for (bool forward : {true, false}) {
+          const std::string outcome =
+              TreeOutcome(m.Dir, *shape, m.Table, damaged.Bytes, mode, target.Slots, forward);
+          // An index whose language no longer is the table's is left closed
+          // (the table opens without it, as without a locale handler).
+          const bool language =
+              damaged.Bytes[MdxHeader::LanguageId] != m.Mdx.Bytes[MdxHeader::LanguageId] && outcome == "dropped";
+          EXPECT_TRUE(outcome == "raised" || outcome == "whole" || language)
+              << "seed " << seed << " (" << what << " in the " << target.What << " at " << at << ", "
+              << (mode == pmSharedOpen ? "shared" : "exclusive") << (forward ? ", forwards" : ", backwards")
+              << "): " << outcome;
+          raised += outcome == "raised";
+          whole += outcome == "whole";
+        }
       }
     }
   }
   // Every kind of structure was hit, and both answers occur.
   EXPECT_EQ(hit.size(), 6u);
   for (const auto& [kind, times] : hit) EXPECT_GT(times, 10) << kind;
-  EXPECT_GT(raised, 100);
-  EXPECT_GT(whole, 50);
+  EXPECT_GT(raised, 200);
+  EXPECT_GT(whole, 100);
 }
