@@ -100,6 +100,11 @@ bool FileExistsAt(const AnsiString& AFileName) {
   return stat(AFileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+Int64 FileSizeAt(const AnsiString& AFileName) {
+  struct stat st;
+  return stat(AFileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? static_cast<Int64>(st.st_size) : -1;
+}
+
 AnsiString UniqueTempName(std::string_view AFileName, Integer& ACounter) {
   std::size_t slash = AFileName.rfind('/');
   std::size_t dot = AFileName.rfind('.');

@@ -36,6 +36,8 @@ AnsiString ExtractFilePathPart(std::string_view AFileName);
 AnsiString ExtractFileNamePart(std::string_view AFileName);
 AnsiString ExtractFileExtPart(std::string_view AFileName);
 bool FileExistsAt(const AnsiString& AFileName);
+// The size of the file in bytes (-1 when there is none).
+Int64 FileSizeAt(const AnsiString& AFileName);
 
 // --- Dates -----------------------------------------------------------------
 // The platform's time-stamp form: days since 1 January of year 1 plus one,

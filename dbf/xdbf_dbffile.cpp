@@ -365,6 +365,9 @@ void TDbfFile::TryExclusive() {
 }
 
 void TDbfFile::EndExclusive() {
+  // Other opens come back: the indexes are written out and the mark this
+  // open kept is cleared first.
+  if (!IsShared() && Active()) FlushIndexes();
   ClearKeptRecords();
   for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->EndExclusive();
   if (FMemoFile) FMemoFile->EndExclusive();
@@ -375,6 +378,7 @@ void TDbfFile::EndExclusive() {
 
 void TDbfFile::Open() {
   if (Active()) return;
+  if (Mode() != pmMemoryCreate && Mode() != pmMemoryOpen && !IsCreateMode()) FinishTableSwap(FileName());
   OpenFile();
   if (IsCreateMode()) return;
   try {
@@ -418,7 +422,9 @@ void TDbfFile::Open() {
       // A FoxPro header says nothing of an ".mdx" (its byte 28 announces a
       // structural ".cdx", which is not read here and stays as it is): the
       // production index is the ".mdx" of the table's name when there is one.
-      if (!memory && FileExistsAt(CompanionFileName(".mdx", true))) OpenProductionIndex();
+      // An empty file is one whose making stopped before its header.
+      const AnsiString mdx = CompanionFileName(".mdx", true);
+      if (!memory && FileExistsAt(mdx) && FileSizeAt(mdx) > 0) OpenProductionIndex();
     } else if (Header()[DbfHeader::ProductionIndex] != 0) {
       if (FileExistsAt(CompanionFileName(".mdx", true))) {
         OpenProductionIndex();
@@ -440,13 +446,18 @@ void TDbfFile::Open() {
       CheckIndexAgainstRecords(index);
     }
     if (countWrong || clearMdx || DbfVersion != xFoxPro) RepairHeader(DbfVersion != xFoxPro, clearMdx);
-    // Indexes that an interrupted change left behind are rebuilt now.
-    if (IsWritable() && HasIndexes() && Header()[DbfHeader::ChangeMark] != 0) {
+    // Indexes that an interrupted change left behind are rebuilt now (a
+    // mark without indexes is one of an index whose making stopped before
+    // the table named it).
+    if (IsWritable() && Header()[DbfHeader::ChangeMark] != 0) {
       LockRecord(0, true);
       try {
         TIndexesLock indexes(this);
         if (LocksNeeded()) ReadHeader();
-        RecoverIndexes();
+        if (HasIndexes())
+          RecoverIndexes();
+        else if (Header()[DbfHeader::ChangeMark] != 0)
+          WriteChangeMark(0);
       } catch (...) {
         UnlockRecord(0);
         throw;
@@ -813,6 +824,9 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
 
 void TDbfFile::Zap() {
   RequireExclusive();
+  // The indexes keep the records' keys until they are rebuilt: the mark
+  // goes first, so an open after a stop at any point rebuilds them.
+  if (HasIndexes()) MarkIndexChange();
   ClearKeptRecords();
   SetPageCount(0);
   SetRecordCount(0);
@@ -1258,6 +1272,10 @@ Integer TDbfFile::Insert(Byte* ABuffer) {
       if (WriteError()) SetRecordCount(recNo - 1);
     }
     if (WriteError()) {
+      // The record may be in the file though its header or end marker is
+      // not: it goes too (it is the last one, and no other append is under
+      // way), so the table holds no record without its keys.
+      if (PageCountNow() >= recNo) SetPageCount(recNo - 1);
       RemoveKeys(recNo, ABuffer, -1);
       EndIndexChange();
       CheckWriteErrors();
@@ -1428,6 +1446,12 @@ bool TDbfFile::HasIndexes() const {
   return false;
 }
 
+bool TDbfFile::IndexChangeInterrupted() {
+  if (!LocksNeeded() || !Active()) return false;
+  Byte mark = 0;
+  return ReadAt(DbfHeader::ChangeMark, &mark, 1) == 1 && mark != 0;
+}
+
 void TDbfFile::WriteChangeMark(Byte AValue) {
   Header()[DbfHeader::ChangeMark] = AValue;
   Seek(DbfHeader::ChangeMark);
@@ -1437,10 +1461,13 @@ void TDbfFile::WriteChangeMark(Byte AValue) {
 void TDbfFile::RecoverIndexes() {
   if (Header()[DbfHeader::ChangeMark] == 0 || (FChangeMarked && !LocksNeeded())) return;
   RegenerateIndexes();
-  FIndexesSuspect = false;
-  FChangeMarked = false;
-  WriteChangeMark(0);
+}
+
+void TDbfFile::MarkIndexChange() {
+  if (FChangeMarked && Header()[DbfHeader::ChangeMark] != 0) return;
+  WriteChangeMark(1);
   CheckWriteErrors();
+  FChangeMarked = true;
 }
 
 void TDbfFile::BeginIndexChange() {
@@ -1600,6 +1627,9 @@ void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpres
   if (switched) TryExclusive();
   try {
     RequireExclusive();
+    // The mark goes first: an open after a stop at any point of the build
+    // rebuilds the indexes (the tag is whole or not in the file at all).
+    if (!readOnly) MarkIndexChange();
     if (!missingTag && !singleFile) {
       index->DeleteTag(tagName);
       RemoveIndexFile(index);
@@ -1619,6 +1649,7 @@ void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpres
       WriteHeader();
       CheckWriteErrors();
     }
+    if (!readOnly) FlushIndexes();
   } catch (const RaisedException& e) {
     if (e.Object()->Is<EDbfError>()) {
       if (madeFile) {
@@ -1725,8 +1756,22 @@ void TDbfFile::RegenerateIndexes() {
   try {
     if (LocksNeeded()) ReadHeader();
     TIndexesLock indexes(this);
+    // The mark is in the file before any tree changes and leaves it once
+    // every index is written whole: a rebuild stopped midway is done again
+    // by the next open or change, and no reader trusts it meanwhile.
+    const bool indexed = HasIndexes();
+    if (indexed) MarkIndexChange();
     for (Integer i = 0; i < FIndexFiles->Count(); ++i)
       if (IndexFile(i)->Opened()) RegenerateIndex(IndexFile(i), "");
+    for (Integer i = 0; i < FIndexFiles->Count(); ++i)
+      if (IndexFile(i)->Opened() && IndexFile(i)->Active()) IndexFile(i)->Flush();
+    if (IndexWriteFailed()) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+    if (indexed) {
+      FIndexesSuspect = false;
+      FChangeMarked = false;
+      WriteChangeMark(0);
+      CheckWriteErrors();
+    }
   } catch (...) {
     if (takeHeader) UnlockRecord(0);
     throw;

@@ -298,7 +298,8 @@ class TDbfFile : public TPagedFile {
   // Puts this (new, open) table in place of another: its files take the
   // destination names, replacing those files at once; without
   // ADeletePrevious the destination table is first kept under a numbered
-  // backup name.
+  // backup name.  The renames are listed in a journal beside the table
+  // first, so an open after a stop between them finishes them.
   void Rename(const AnsiString& ADestFileName, TStrings* ADestIndexNames, bool ADeletePrevious);
   // Raises EDbfWriteError "Error while writing occurred. (Disk full?)" when
   // a write of the table or its memo file failed since the last check.
@@ -338,6 +339,15 @@ class TDbfFile : public TPagedFile {
   void EndIndexChange();
   // Rebuilds the indexes when header byte 14 shows an interrupted change.
   void RecoverIndexes();
+ public:
+  // A shared table's mark, read from the file: set while an index reader
+  // holds its index's read lock, it was left by a change whose writer
+  // stopped midway (a live writer holds the index locks while it is set).
+  bool IndexChangeInterrupted();
+
+ private:
+  // Sets the mark (written at once) unless this open holds it already.
+  void MarkIndexChange();
   void WriteChangeMark(Byte AValue);
   void OpenProductionIndex();
   // A table cut short (its header counts more records than the file holds)
@@ -403,6 +413,11 @@ class TDbfCursor : public TVirtualCursor {
  private:
   Integer FPhysicalRecNo = 0;
 };
+
+// Finishes a pack or restructure of the table that stopped while its new
+// files took their names (see TDbfFile::Rename): the renames its journal
+// lists that are not done yet are done.  False when there was none.
+bool FinishTableSwap(const AnsiString& ATable);
 
 // Number text of records: "." as decimal point whatever the settings.
 // The decimal value, 0 when the text is no number.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "dbf/xdbf_common.h"
 #include "platform/rtl/invariant.h"
@@ -345,9 +347,16 @@ void TIndexFile::OpenTag(Integer ATag, const AnsiString& AExpression) {
     tag.Root = NewPage(&tag);
   else
     tag.Root->Clear();
-  // A tag without a key expression could only build empty keys.
+  tag.TreeChecked = false;
+  // A tag without a key expression could only build empty keys; one whose
+  // expression does not compile (a damaged header) builds none.
   if (AExpression.empty()) RaiseInvalidIndex(FileName());
-  tag.Parser->SetExpression(AExpression);
+  try {
+    tag.Parser->SetExpression(AExpression);
+  } catch (const RaisedException& e) {
+    if (!e.Object()->Is<EDbfError>() && !e.Object()->Is<EParserException>()) throw;
+    RaiseInvalidIndex(FileName());
+  }
   LoadRoot(tag);
   RecomputeWeights(&tag);
   tag.Root->GoFirst();
@@ -373,12 +382,28 @@ void TIndexFile::ReadTags() {
   }
   FTagEntryLength = Header()[MdxHeader::TagEntryLength];
   const Integer count = TagsInUse();
-  if (count > MaxIndexTags || FTagEntryLength < FTagEntry->MinEntryLength() ||
+  // An entry is as long as its layout needs (32 bytes in files of every
+  // writer seen), not a stretch of the header.
+  if (count > MaxIndexTags || FTagEntryLength < FTagEntry->MinEntryLength() || FTagEntryLength > MdxTagEntry::MaxLength ||
       TagTableOffset() + static_cast<Int64>(FTagEntryLength) * count > MdxHeaderSize)
     RaiseInvalidIndex(FileName());
   // Every tag's header page first: roots are checked against all of them.
-  for (Integer i = 0; i < count; ++i)
-    FTags[static_cast<std::size_t>(i)].HeaderPage = TagEntry(i)->GetHeaderPage();
+  // Two tags on one header page would walk one tree under two names.
+  for (Integer i = 0; i < count; ++i) {
+    const Integer page = TagEntry(i)->GetHeaderPage();
+    FTags[static_cast<std::size_t>(i)].HeaderPage = page;
+    if (!AtPageStart(page)) RaiseInvalidIndex(FileName());
+    for (Integer j = 0; j < i; ++j)
+      if (FTags[static_cast<std::size_t>(j)].HeaderPage == page) RaiseInvalidIndex(FileName());
+  }
+  // The table past the tags in use is empty: a count lowered by a damage
+  // would leave a tag out (and unmaintained).
+  const Byte* table = Header() + TagTableOffset();
+  const Integer slots = std::min<Integer>(MaxIndexTags, (MdxHeaderSize - TagTableOffset()) / FTagEntryLength);
+  if (std::any_of(table + static_cast<std::size_t>(FTagEntryLength) * count,
+                  table + static_cast<std::size_t>(FTagEntryLength) * std::max(slots, count),
+                  [](Byte B) { return B != 0; }))
+    RaiseInvalidIndex(FileName());
   const Int64 fileSize = static_cast<Int64>(PageCountNow()) * IndexBlockSize;
   for (Integer i = 0; i < count; ++i) {
     TIndexTagState& tag = FTags[static_cast<std::size_t>(i)];
@@ -410,6 +435,7 @@ void TIndexFile::TryExclusive() {
     SelectTag(i);
     ReloadTag();
     ApplyRange(false);
+    FTag->TreeChecked = false;
   }
   SelectTag(previous);
 }
@@ -431,6 +457,7 @@ void TIndexFile::CloseIndex() {
     tag.Header = nullptr;
   }
   FreeAndNil(FTagEntry);
+  FreeAndNil(FProbe);
   FOpened = false;
   CloseFile();
 }
@@ -478,6 +505,20 @@ void TIndexFile::BeginRead() {
   // open's own.
   if (FReadLocks == 0 && FHeaderLocks == 0 && IsShared()) {
     LockRecordForReading(0);
+    FReadStampKnown = CountStamp(FReadStamp);
+    // No change of another open is under way now: a mark found set is one
+    // whose writer stopped midway, and the trees may be cut.  The next
+    // writer (or writable open) rebuilds them.  The mark is read again only
+    // once the file has changed since it was last found clear.
+    if (FOpened && FDbfFile && (!FReadStampKnown || !FMarkClearKnown || FMarkClearAt != FReadStamp)) {
+      if (FDbfFile->IndexChangeInterrupted()) {
+        FReadStampKnown = false;
+        UnlockRecordForReading(0);
+        RaiseInvalidIndex(FileName());
+      }
+      FMarkClearKnown = FReadStampKnown;
+      FMarkClearAt = FReadStamp;
+    }
     FReadLocked = true;
   }
   ++FReadLocks;
@@ -486,6 +527,7 @@ void TIndexFile::BeginRead() {
 void TIndexFile::EndRead() {
   if (FReadLocks == 0 || --FReadLocks > 0 || !FReadLocked) return;
   FReadLocked = false;
+  FReadStampKnown = false;
   UnlockRecordForReading(0);
 }
 
@@ -511,12 +553,17 @@ void TIndexFile::ReadTagHeader(TIndexTagState& ATag) {
   }
 }
 
+bool TIndexFile::AtPageStart(Integer APageNo) const {
+  return !IsMdx() || (APageNo - MdxHeaderSize / IndexBlockSize) % MdxBlocksPerPage == 0;
+}
+
 bool TIndexFile::IsTreePage(Integer APageNo) {
   const bool mdx = IsMdx();
   // The size last seen first: a file seldom shrinks, but grows under
   // other opens.
   const Int64 end = static_cast<Int64>(APageNo) + PagesPerRecord();
-  if (APageNo < (mdx ? MdxHeaderSize / IndexBlockSize : 1) || (end > PageCountSeen() && end > PageCountNow()))
+  if (APageNo < (mdx ? MdxHeaderSize / IndexBlockSize : 1) || !AtPageStart(APageNo) ||
+      (end > PageCountSeen() && end > PageCountNow()))
     return false;
   if (!mdx) return true;
   // A page covers two blocks, as does every tag header.
@@ -528,6 +575,70 @@ bool TIndexFile::IsTreePage(Integer APageNo) {
       return false;
   }
   return true;
+}
+
+Integer TIndexFile::CheckTree() {
+  if (!FTag || !FTag->Valid || !FTag->Root) return 0;
+  TReadLock lock(this);
+  const auto keyLength = static_cast<std::size_t>(FTag->KeyLength);
+  // One page object a level; each keeps its page while the pages below are
+  // looked at, so the bounds of a level are keys in its buffer.
+  std::vector<TOwned<TIndexPage>> levels;
+  std::vector<bool> reached(static_cast<std::size_t>(std::max(PageCountNow(), 0)) + MaxAllocationLead, false);
+  Integer leafDepth = -1;
+  Int64 entries = 0;
+  std::array<Byte, MaxIndexKeyLength> previous{};
+  bool havePrevious = false;
+  auto bad = [this] { RaiseInvalidIndex(FileName()); };
+  // AEmptyAbove: every page above holds only its pointer (an emptied tag
+  // that earlier versions left as a chain over an empty leaf).
+  std::function<void(Integer, Integer, const Byte*, const Byte*, bool)> visit =
+      [&](Integer APageNo, Integer ADepth, const Byte* ALow, const Byte* AHigh, bool AEmptyAbove) {
+        if (ADepth >= MaxIndexDepth || APageNo < 0) bad();
+        const auto slot = static_cast<std::size_t>(APageNo);
+        if (slot < reached.size()) {
+          if (reached[slot]) bad();  // a page named twice (or its own ancestor)
+          reached[slot] = true;
+        }
+        while (levels.size() <= static_cast<std::size_t>(ADepth)) levels.emplace_back(NewPage(FTag));
+        TIndexPage* page = levels[static_cast<std::size_t>(ADepth)].get();
+        ReadTreePage(APageNo, page);
+        const Integer count = page->EntryCount();
+        auto inBounds = [&](const Byte* AKey) {
+          return (!ALow || CompareKeys(AKey, ALow) >= 0) && (!AHigh || CompareKeys(AKey, AHigh) <= 0);
+        };
+        if (page->IsInner()) {
+          for (Integer i = 0; i < count; ++i)
+            if (!inBounds(page->KeyAt(i)) || (i > 0 && CompareKeys(page->KeyAt(i - 1), page->KeyAt(i)) > 0)) bad();
+          for (Integer i = 0; i <= count; ++i)
+            visit(page->LowerPageAt(i), ADepth + 1, i > 0 ? page->KeyAt(i - 1) : ALow, i < count ? page->KeyAt(i) : AHigh,
+                  AEmptyAbove && count == 0);
+          return;
+        }
+        if (leafDepth < 0) leafDepth = ADepth;
+        if (ADepth != leafDepth || (count == 0 && !AEmptyAbove)) bad();
+        for (Integer i = 0; i < count; ++i) {
+          const Byte* key = page->KeyAt(i);
+          if (!inBounds(key) || (havePrevious && CompareKeys(previous.data(), key) > 0) ||
+              !NamesRecord(page->RecNoAt(i)))
+            bad();
+          std::memcpy(previous.data(), key, keyLength);
+          havePrevious = true;
+        }
+        entries += count;
+      };
+  visit(static_cast<Integer>(GetLE32(FTag->Header + IndexTagHeader::Root)), 0, nullptr, nullptr, true);
+  // A tag without a unique flag holds every record once: fewer entries are
+  // a part of the tree that no page names any more.
+  if (FTag->UniqueMode == 0 && FUpdateMode && FDbfFile && CheckRecordNumbers && entries != FDbfFile->PageCountNow())
+    bad();
+  return static_cast<Integer>(std::min<Int64>(entries, std::numeric_limits<Integer>::max()));
+}
+
+void TIndexFile::EnsureTreeChecked() {
+  if (!CheckRecordNumbers || !FTag || !FTag->Valid || FTag->TreeChecked) return;
+  CheckTree();
+  FTag->TreeChecked = true;
 }
 
 Integer TIndexFile::AllocatePage() {
@@ -542,8 +653,11 @@ Integer TIndexFile::AllocatePage() {
   // yet to write the pages it took), and a damaged one must neither
   // overwrite pages in use nor send a write far past the end.
   const Int64 end = (Stream() ? Stream()->Size() : 0) / IndexBlockSize;
-  const Int64 page = std::max({static_cast<Int64>(GetLE32(nextFree)), end,
-                               static_cast<Int64>(mdx ? MdxHeaderSize / IndexBlockSize : 1)});
+  Int64 page = std::max({static_cast<Int64>(GetLE32(nextFree)), end,
+                         static_cast<Int64>(mdx ? MdxHeaderSize / IndexBlockSize : 1)});
+  // Pages of an ".mdx" start at even blocks after its header (a file of
+  // another program may end in the middle of a page).
+  if (mdx && (page - MdxHeaderSize / IndexBlockSize) % MdxBlocksPerPage != 0) ++page;
   if (page * IndexBlockSize + PageBytes() >= FileLimit || page > end + MaxAllocationLead)
     RaiseInvalidIndex(FileName());
   if (mdx) {
@@ -612,6 +726,9 @@ void TIndexFile::ClearIndex() {
   FCollation = LanguageId() != 0 ? CollationOfLanguage(LanguageId()) : BinaryCollation();
   SelectTag(-1);
   WriteFileHeader();
+  // A new file holds its header from the start (an ".mdx" beside a FoxPro
+  // table is opened whenever it is there).
+  FlushHeader();
   const Integer count = TagsInUse();
   for (Integer i = 0; i < count; ++i) {
     TIndexTagState& tag = FTags[static_cast<std::size_t>(i)];
@@ -757,27 +874,12 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
     if (!tag.Parser) tag.Parser = new TDbfIndexParser(FDbfFile);
     if (!tag.Root) tag.Root = new TMdxPage(this, &tag);
     std::fill(tag.HeaderBuf.begin(), tag.HeaderBuf.end(), 0);
-    tag.KeyLength = keyType == 'C' ? 1 : MdxDecimalKey::Size;
-    tag.EntrySize = 8;
-    tag.MaxEntries = (MdxPageSize - MdxPageLayout::HeaderSize) / 8;
+    tag.HeaderPage = 0;
     SelectTag(slot);
-    TIndexTag* entry = TagEntry(slot);
-    std::memset(entry->Entry(), 0, static_cast<std::size_t>(FTagEntryLength));
-    entry->SetName(ATagName);
-    const bool calculated = AOptions.Contains(ixExpression) || !UnwrapCaseInsensitiveKey(AExpression).empty();
-    entry->SetKeyFormat(calculated ? 0 : MdxTagEntry::KeyFormatField);
-    entry->SetReserved(MdxTagEntry::ReservedValue);
-    entry->SetKeyType(keyType);
-    WriteFileHeader();
-    tag.HeaderPage = AllocatePage();
-    entry->SetHeaderPage(tag.HeaderPage);
-    PutLE16(Header() + MdxHeader::TagsInUse, static_cast<Word>(slot + 1));
-    WriteFileHeader();
-    FIndexName = entry->GetName();
   } else {
     SelectTag(0);
+    ResetTag();
   }
-  ResetTag();
   FTag->Parser->SetExpression(AExpression);
 
   namespace T = IndexTagHeader;
@@ -813,6 +915,40 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
   h[T::TrailerOne] = 1;
   std::memset(h + T::TrailerZeros, 0, 8);
   ValidateTag(*FTag);
+  if (mdx) {
+    // The tag's header page and its empty root are in the file before the
+    // tag table names the tag: an index whose writing stops at any point
+    // opens, with the tag or without it.
+    TIndexTagState& tag = *FTag;
+    THeaderLock lock(this);
+    SelectTag(-1);  // the pages are counted below
+    tag.HeaderPage = AllocatePage();
+    const Integer root = AllocatePage();
+    SelectTag(slot);
+    PutLE32(h + T::Blocks, static_cast<DWord>(HeaderSize() / IndexBlockSize + MdxBlocksPerPage));
+    tag.Root->Clear();
+    tag.Root->FPageNo = root;
+    tag.Root->FInFile = true;
+    tag.Root->UpdateBounds();
+    tag.Root->FEntryNo = 0;
+    tag.Root->FModified = true;
+    tag.Root->WritePage();
+    PutLE32(h + T::Root, static_cast<DWord>(root));
+    NoteChange();
+    WriteRecord(tag.HeaderPage, tag.HeaderBuf.data());
+    tag.HeaderModified = false;
+    TIndexTag* entry = TagEntry(slot);
+    std::memset(entry->Entry(), 0, static_cast<std::size_t>(FTagEntryLength));
+    entry->SetName(ATagName);
+    const bool calculated = AOptions.Contains(ixExpression) || !UnwrapCaseInsensitiveKey(AExpression).empty();
+    entry->SetKeyFormat(calculated ? 0 : MdxTagEntry::KeyFormatField);
+    entry->SetReserved(MdxTagEntry::ReservedValue);
+    entry->SetKeyType(keyType);
+    entry->SetHeaderPage(tag.HeaderPage);
+    PutLE16(Header() + MdxHeader::TagsInUse, static_cast<Word>(slot + 1));
+    WriteFileHeader();
+    FIndexName = entry->GetName();
+  }
   FTag->Root->UpdateBounds();
   RecomputeWeights(FTag);
   WriteTagHeader(*FTag);

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -88,6 +89,7 @@ inline constexpr Integer Reserved = 4;         // ReservedValue
 inline constexpr Integer KeyType = 5;          // "C" or "N"
 inline constexpr Integer TailSize = 6;
 inline constexpr Integer Length = 32;          // the entry length written
+inline constexpr Integer MaxLength = 64;       // the longest read
 inline constexpr Byte KeyFormatField = 0x10;
 inline constexpr Byte ReservedValue = 2;
 }  // namespace MdxTagEntry
@@ -345,9 +347,10 @@ class TIndexPage : public TObject {
   bool Prev();
   bool Next();
   // Binary search for the index file's search key: R = -3 finds the place
-  // after all equal keys, R > 0 the entry of that record among equal keys,
-  // other values the first key not below.  0 in an inner page; in a leaf the
-  // comparison with the entry found (1 after the last).
+  // after all equal keys, R > 0 the place of that record among equal keys
+  // (which lie in the order of their records), other values the first key
+  // not below.  0 in an inner page; in a leaf the comparison with the entry
+  // found (1 after the last; with R > 0, 1 on another record of the key).
   Integer FindNearest(Integer ARecNoMode);
   // Inserts at the current position; the parents keep the greatest keys.
   void InsertEntry(Integer ARecNo, const Byte* AKey, Integer ALowerPage);
@@ -459,6 +462,8 @@ struct TIndexTagState {
   TIndexPage* Root = nullptr;
   // Checked geometry: false leaves the tag out.
   bool Valid = false;
+  // The whole tree passed TIndexFile::CheckTree since the file was read.
+  bool TreeChecked = false;
   Integer KeyLength = 0;
   Integer EntrySize = 0;
   Integer MaxEntries = 0;
@@ -571,9 +576,12 @@ class TIndexFile : public TPagedFile {
   using THeaderLock = vp_detail::TScopedLock<TIndexFile, &TIndexFile::LockHeader, &TIndexFile::UnlockHeader>;
   // A new page at the end of the file (under the header lock).
   Integer AllocatePage();
-  // Page n can be a page of a tag's tree: after the file header, wholly
-  // inside the file, and no tag's header page.
+  // Page n can be a page of a tag's tree: after the file header, at a page
+  // start, wholly inside the file, and no tag's header page.
   bool IsTreePage(Integer APageNo);
+  // Page n starts a page: ".mdx" pages (two blocks each) start at even
+  // blocks after the header.
+  bool AtPageStart(Integer APageNo) const;
   void WriteFileHeader() { TPagedFile::WriteHeader(); }
   // Writes every modified tag header and page, then the file header.
   void Flush() override;
@@ -600,8 +608,12 @@ class TIndexFile : public TPagedFile {
   bool KeyViolationPending() const { return !FKeyViolation.empty(); }
 
   // Rebuilds every tag (an empty name) or the named one from the table's
-  // records: their keys are sorted and written into full pages.  A primary
-  // tag with a key twice raises the key violation.
+  // records: their keys are sorted (equal keys in the order of their
+  // records) and written into full pages.  A primary tag with a key twice
+  // raises the key violation before anything is written.  No moment leaves
+  // a tag cut: every tag of an exclusive file goes into a new file that
+  // takes the old one's name in one step; otherwise each new tree goes into
+  // new pages and its tag header names it in one write.
   void Rebuild(const AnsiString& ATagName);
 
   // --- Whole-file maintenance (exclusive access) ---
@@ -630,6 +642,17 @@ class TIndexFile : public TPagedFile {
   // Whether some tag holds an entry of a record past ALastRecNo (the tags
   // are walked; the selection is kept).
   bool HoldsRecordsPast(Integer ALastRecNo);
+  // Walks the selected tag's whole tree from its root, page by page, and
+  // checks it as a whole: every page a whole page of a tree at a page start
+  // and reached once; every leaf at one depth, none empty but the root of an
+  // empty tag; the keys of each page inside the bounds its parents' entries
+  // give and in order with their neighbours; leaf entries naming records of
+  // the table; and under a maintained tag without a unique flag, as many
+  // entries as the table holds records.  "Invalid index file" otherwise.
+  // The position is kept; the number of entries.  Walks, searches and counts
+  // run it once per tag before their first use (see CheckRecordNumbers),
+  // dbftool check for every tag.
+  Integer CheckTree();
 
   // Geometry of the open file.
   Integer PageBytes() const { return RecordSize(); }
@@ -666,8 +689,23 @@ class TIndexFile : public TPagedFile {
   // Names the page as the tag's root in its header and writes the header.
   void SetRootPage(TIndexTagState& ATag, Integer APageNo);
   // Descends to the search key (FSearchKey, FSearchRecNo): the comparison
-  // found in the leaf (0: found).
+  // found in the leaf (0: found).  Equal keys lie in the order of their
+  // records, so a key with its record is found by a descent; where they do
+  // not (files other programs or earlier versions wrote), the entries of the
+  // key are looked through.
   Integer FindKey(bool AInsert);
+  // One descent from the root with the search mode of TIndexPage::FindNearest.
+  Integer Descend(Integer AMode, bool AInsert);
+  // Of the inner page's entries AFrom..ATo (those before ATo hold the search
+  // key), the first whose subtree ends at a record not below ARecNo; ATo
+  // when none does.
+  Integer ChildHolding(TIndexPage* APage, Integer AFrom, Integer ATo, Integer ARecNo);
+  // The record of the last entry under page n (0 under an empty leaf).
+  Integer LastRecNoUnder(Integer APageNo);
+  // Page n of the selected tag as it stands, into the page object: from a
+  // page object of the tag that holds changes not yet written, else from
+  // the file ("Invalid index file" for no whole page of a tree).
+  void ReadTreePage(Integer APageNo, TIndexPage* AInto);
   // A leaf position after its last entry moves to the next entry in the tree.
   void SkipPageEnd();
   bool NextLeaf();
@@ -698,7 +736,10 @@ class TIndexFile : public TPagedFile {
   Integer WriteSortedTree(const std::vector<const Byte*>& AKeys, const std::vector<Integer>& ARecNos,
                           TPageSink& ASink);
   Integer CopyTree(Integer APageNo, Integer ADepth, TPageSink& ASink);
-  void RewriteFile(bool ACompact);
+  // Writes the file anew beside it, each tag's tree by AWriteTree (the
+  // root's page number in the new file), and gives the new file the name in
+  // one step; the ranges of the tags go on.
+  void RewriteFile(const std::function<Integer(Integer, TPageSink&)>& AWriteTree);
   void ApplyRange(bool AKeepPosition);
   void LiftRangeLimits();
   // Positions in a shared file are found again by their key and record.
@@ -715,9 +756,15 @@ class TIndexFile : public TPagedFile {
   // Puts the selected tag at a noted position (the tag as it is now).
   void GoTo(const TPosition& AAt);
   bool StepWithinLeaf(const TPosition& AAt, bool AForward);
+  // The walk stands where its last step left it and no open has changed the
+  // shared file since.
+  bool WalkUnchanged(const TPosition& AAt);
   bool Step(bool AForward);
   // Re-reads a shared tag's header and root and applies its range.
   void Resync();
+  // CheckTree on the selected tag unless it passed since its tree was read
+  // (a change of this open or another keeps a tree whole).
+  void EnsureTreeChecked();
   bool OnEntry();
   // Changes of this open (pages locked for a change, tag headers written,
   // closes), and the count when the header lock was taken.
@@ -748,6 +795,8 @@ class TIndexFile : public TPagedFile {
   TDbfFile* FDbfFile;
   std::array<TIndexTagState, MaxIndexTags> FTags;
   TIndexTag* FTagEntry = nullptr;
+  // Reads pages for ChildHolding off the tag's path.
+  TIndexPage* FProbe = nullptr;
   Integer FSelected = -1;
   TIndexTagState* FTag = nullptr;
   AnsiString FIndexName;
@@ -764,6 +813,12 @@ class TIndexFile : public TPagedFile {
   Int64 FChangesAtLock = 0;
   Integer FReadLocks = 0;
   bool FReadLocked = false;
+  // The shared file as it was when this open took its read lock (see
+  // CountStamp), and as it was when the table's mark was last found clear.
+  bool FReadStampKnown = false;
+  std::array<Int64, 4> FReadStamp{};
+  bool FMarkClearKnown = false;
+  std::array<Int64, 4> FMarkClearAt{};
   AnsiString FKeyViolation;
   // The key being searched, inserted or deleted, its record number or
   // search mode, and buffers for keys and records.
@@ -779,6 +834,9 @@ class TIndexFile : public TPagedFile {
     Integer Tag = -1;
     bool Forward = true;
     TPosition At;
+    // A shared file as it was when the last step ended (see CountStamp).
+    bool StampKnown = false;
+    std::array<Int64, 4> Stamp{};
     std::array<Byte, MaxIndexKeyLength> Key{};
     TRecordNumberSet Seen;
   } FWalk;

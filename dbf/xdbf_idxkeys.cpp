@@ -15,6 +15,7 @@
 #include "dbf/xdbf_messages.h"
 #include "platform/dbexpr/exprparser.h"
 #include "platform/dbexpr/exprlists.h"
+#include "platform/rtl/invariant.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TDbfIndexParser)
@@ -265,25 +266,74 @@ bool TIndexFile::RecordInTag(const Byte* ARecord) const {
 Integer TIndexFile::FindKey(bool AInsert) {
   if (IsShared()) ReloadTag();
   const Integer mode = FSearchRecNo;
+  const Integer result = Descend(mode, AInsert);
+  if (result == 0 || mode <= 0 || AInsert) return result;
+  // Equal keys out of the order of their records (files of other programs
+  // and of earlier versions, which kept equal keys in the order they came):
+  // the record's entry is looked for among all entries of its key.
+  Descend(-2, false);
+  SkipPageEnd();
+  while (OnEntry() && CompareKeys(Leaf()->EntryKey(), FSearchKey.data()) == 0) {
+    if (Leaf()->EntryRecNo() == mode) return 0;
+    if (!Leaf()->Next()) break;
+  }
+  return 1;
+}
+
+Integer TIndexFile::Descend(Integer AMode, bool AInsert) {
   TIndexPage* page = FTag->Root;
   Integer result = 1;
   for (;;) {
-    result = page->FindNearest(mode);
+    result = page->FindNearest(AMode);
     const bool inner = page->IsInner();
     if (AInsert && page->EntryCount() >= page->MaxEntries() - (inner ? 1 : 0)) {
       page->Split();
-      page->UpperPage()->FindNearest(mode);  // shows the half where the key belongs
-      result = page->FindNearest(mode);
+      page->UpperPage()->FindNearest(AMode);  // shows the half where the key belongs
+      result = page->FindNearest(AMode);
     }
     if (!page->IsInner()) break;
     if (page->AfterLast() || !page->LowerPage()) return 1;
     page = page->LowerPage();
   }
-  // The leaf is looked up again after each move: in a damaged file whose
-  // leaves lie at different depths, the move may free the page object found
-  // before.
-  while (result > 0 && mode > 0 && NextLeaf()) result = Leaf()->FindNearest(mode);
   return result;
+}
+
+Integer TIndexFile::ChildHolding(TIndexPage* APage, Integer AFrom, Integer ATo, Integer ARecNo) {
+  Integer lo = AFrom, hi = ATo;
+  while (lo < hi) {
+    const Integer mid = lo + (hi - lo) / 2;
+    if (LastRecNoUnder(APage->LowerPageAt(mid)) < ARecNo)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return hi;
+}
+
+Integer TIndexFile::LastRecNoUnder(Integer APageNo) {
+  if (!FProbe) FProbe = NewPage(FTag);
+  FProbe->FTag = FTag;
+  Integer page = APageNo;
+  for (Integer depth = 0; depth < MaxIndexDepth; ++depth) {
+    ReadTreePage(page, FProbe);
+    const Integer count = FProbe->EntryCount();
+    if (!FProbe->IsInner()) return count > 0 ? FProbe->RecNoAt(count - 1) : 0;
+    page = FProbe->LowerPageAt(count);
+  }
+  RaiseInvalidIndex(FileName());
+}
+
+void TIndexFile::ReadTreePage(Integer APageNo, TIndexPage* AInto) {
+  // An exclusive file's page objects keep their changes until they show
+  // another page.
+  for (TIndexPage* held = FTag->Root; held; held = held->LowerPage()) {
+    if (held->Modified() && held->PageNo() == APageNo) {
+      std::memcpy(AInto->Buffer(), held->Buffer(), static_cast<std::size_t>(PageBytes()));
+      return;
+    }
+  }
+  if (!IsTreePage(APageNo) || ReadRecord(APageNo, AInto->Buffer()) < PageBytes() || !AInto->CountFits())
+    RaiseInvalidIndex(FileName());
 }
 
 bool TIndexFile::NextLeaf() {
@@ -336,12 +386,13 @@ void TIndexFile::CheckListedOnce() {
   // entry may lie on either side of this one.
   LiftRangeLimits();
   std::memcpy(FSearchKey.data(), at.Key.data(), static_cast<std::size_t>(FTag->KeyLength));
-  FSearchRecNo = at.RecNo;
+  FSearchRecNo = -2;
+  FindKey(false);
+  SkipPageEnd();
   Integer listed = 0;
-  if (FindKey(false) == 0) {
-    do {
-      listed += Leaf()->EntryRecNo() == at.RecNo;
-    } while (listed < 2 && Leaf()->Next() && CompareKeys(Leaf()->EntryKey(), at.Key.data()) == 0);
+  while (listed < 2 && OnEntry() && CompareKeys(Leaf()->EntryKey(), at.Key.data()) == 0) {
+    listed += Leaf()->EntryRecNo() == at.RecNo;
+    if (!Leaf()->Next()) break;
   }
   if (listed > 1) RaiseInvalidIndex(FileName());
   ApplyRange(false);
@@ -386,7 +437,8 @@ void TIndexFile::RaiseKeyViolation() {
 
 bool TIndexFile::InsertSearchedKey(Integer ARecNo) {
   const Byte unique = FTag->UniqueMode;
-  FSearchRecNo = unique != 0 ? -2 : -3;
+  // Equal keys go in the order of their records.
+  FSearchRecNo = unique != 0 ? -2 : ARecNo;
   Integer result = FindKey(true);
   if (unique != 0 && result != 0 && Leaf()->AfterLast()) {
     // An equal key may open the next leaf: look there, then come back.
@@ -406,10 +458,21 @@ bool TIndexFile::InsertSearchedKey(Integer ARecNo) {
 }
 
 bool TIndexFile::DeleteSearchedEntry(Integer ARecNo) {
+  // An exclusive file's path is the tree's: a leaf that stands on the
+  // record's entry (the dataset's record under its own index) needs no
+  // search.
+  TIndexPage* leaf = Leaf();
+  if (!IsShared() && OnEntry() && !leaf->IsInner() && leaf->EntryRecNo() == ARecNo &&
+      CompareKeys(leaf->EntryKey(), FSearchKey.data()) == 0) {
+    leaf->DeleteEntry();
+    return true;
+  }
   FSearchRecNo = ARecNo;
   // Only the entry that carries this record's number goes.
   if (FindKey(false) != 0 || Leaf()->EntryRecNo() != ARecNo) return false;
   Leaf()->DeleteEntry();
+  VP_INVARIANT(Leaf()->EntryCount() > 0 || Leaf()->UnderEmptyChain(),
+               "a delete leaves no empty page in a tree (but the root of an empty tag)");
   return true;
 }
 
@@ -552,6 +615,7 @@ void TIndexFile::DeleteFromPrimaryTags(Integer ARecNo, const Byte* ARecord) {
 bool TIndexFile::SearchKey(const Byte* AKey, TSearchKeyType AType) {
   if (!FTag || !FTag->Valid) return false;
   TReadLock lock(this);
+  EnsureTreeChecked();
   const Integer position = GetSequentialRecNo();
   std::memcpy(FSearchKey.data(), AKey, static_cast<std::size_t>(FTag->KeyLength));
   FSearchRecNo = -2;
@@ -583,6 +647,7 @@ void TIndexFile::LiftRangeLimits() {
 void TIndexFile::SetRange(const Byte* ALowKey, const Byte* AHighKey) {
   if (!FTag || !FTag->Valid) return;
   TReadLock lock(this);
+  EnsureTreeChecked();
   const auto length = static_cast<std::size_t>(FTag->KeyLength);
   std::memcpy(FTag->LowKey.data(), ALowKey, length);
   std::memcpy(FTag->HighKey.data(), AHighKey, length);
@@ -691,17 +756,21 @@ bool TIndexFile::StepWithinLeaf(const TPosition& AAt, bool AForward) {
 bool TIndexFile::Step(bool AForward) {
   if (!FTag || !FTag->Valid) return false;
   TReadLock lock(this);
+  EnsureTreeChecked();
   const TPosition at = NotePosition();
   const bool onEntry = !at.BeforeFirst && !at.AfterLast;
   const auto keyLength = static_cast<std::size_t>(FTag->KeyLength);
   const bool shared = IsShared();
+  // A shared file that no open changed since this walk's last step holds
+  // the pages its path shows: the step goes on from them.
+  const bool reread = shared && !WalkUnchanged(at);
   std::array<Byte, MaxIndexKeyLength> from = at.Key;
   NoteWalk(at, AForward);
   bool moved;
-  if (shared && StepWithinLeaf(at, AForward)) {
+  if (reread && StepWithinLeaf(at, AForward)) {
     moved = true;
   } else {
-    if (shared) {
+    if (reread) {
       Refind(at);
       // A record whose key another open changed was followed to its new
       // place: the step starts there.
@@ -710,14 +779,17 @@ bool TIndexFile::Step(bool AForward) {
     }
     // A shared walk finds its place again by key and record number: records
     // already shown under the key are stepped over, so every step makes
-    // progress.  One of them listed twice under the key (a damaged file)
-    // raises.
+    // progress.  One of them listed twice under the key, or the record left
+    // shown under another key than its own (a damaged number), raises.
     auto shown = [&] {
       if (!onEntry || !OnEntry()) return false;
       const Integer recNo = Leaf()->EntryRecNo();
       const bool underKey = std::memcmp(Leaf()->EntryKey(), at.Key.data(), keyLength) == 0;
       if (recNo != at.RecNo && !(shared && underKey && FWalk.Seen.Contains(recNo))) return false;
-      if (underKey) CheckListedOnce();
+      if (underKey)
+        CheckListedOnce();
+      else
+        CheckEntryKey();
       return true;
     };
     do {
@@ -735,9 +807,21 @@ bool TIndexFile::Step(bool AForward) {
     if (FWalk.Seen.Contains(Leaf()->EntryRecNo()) && std::memcmp(Leaf()->EntryKey(), FWalk.Key.data(), keyLength) == 0)
       CheckListedOnce();
   }
+  VP_INVARIANT(!moved || OnEntry(), "a step that moves ends on an entry, of a key and its record");
   FWalk.Forward = AForward;
   FWalk.At = NotePosition();
+  // The file is as the read lock found it (this open changes nothing here).
+  FWalk.StampKnown = shared && FReadStampKnown;
+  FWalk.Stamp = FReadStamp;
   return moved;
+}
+
+bool TIndexFile::WalkUnchanged(const TPosition& AAt) {
+  if (!FWalk.StampKnown || FWalk.Tag != FSelected || FWalk.At.BeforeFirst != AAt.BeforeFirst ||
+      FWalk.At.AfterLast != AAt.AfterLast || FWalk.At.RecNo != AAt.RecNo ||
+      std::memcmp(FWalk.At.Key.data(), AAt.Key.data(), static_cast<std::size_t>(FTag->KeyLength)) != 0)
+    return false;
+  return FReadStampKnown && FReadStamp == FWalk.Stamp;
 }
 
 void TIndexFile::NoteWalk(const TPosition& AAt, bool AForward) {
@@ -763,6 +847,7 @@ void TIndexFile::Resync() {
 void TIndexFile::First() {
   if (!FTag || !FTag->Valid) return;
   TReadLock lock(this);
+  EnsureTreeChecked();
   Resync();
   FTag->Root->GoFirst();
   Leaf()->SetEntryNo(Leaf()->EntryNo() - 1);
@@ -771,6 +856,7 @@ void TIndexFile::First() {
 void TIndexFile::Last() {
   if (!FTag || !FTag->Valid) return;
   TReadLock lock(this);
+  EnsureTreeChecked();
   Resync();
   FTag->Root->GoLast();
   Leaf()->SetEntryNo(Leaf()->HighIndex() + 1);
@@ -787,6 +873,7 @@ Integer TIndexFile::GetPhysicalRecNo() {
 void TIndexFile::SetPhysicalRecNo(Integer ARecNo) {
   if (!FTag || !FTag->Valid || !FDbfFile || GetPhysicalRecNo() == ARecNo) return;
   TReadLock lock(this);
+  EnsureTreeChecked();
   // The records the file holds now (a shared file may have grown since its
   // header was read).
   if (ARecNo < 1 || ARecNo > FDbfFile->PageCountNow()) return;
@@ -863,6 +950,7 @@ bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
 Integer TIndexFile::GetSequentialRecordCount() {
   if (!FTag || !FTag->Valid || !FTag->Root) return 0;
   TReadLock lock(this);
+  EnsureTreeChecked();
   std::array<Int64, 4> stamp;
   const bool keep = CountStamp(stamp);
   if (keep && FTag->CountKnown && FTag->CountAt == stamp) return FTag->Count;

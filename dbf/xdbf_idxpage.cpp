@@ -208,27 +208,46 @@ bool TIndexPage::Prev() {
 Integer TIndexPage::FindNearest(Integer ARecNoMode) {
   const Byte* key = FIndexFile->FSearchKey.data();
   const bool inner = IsInner();
-  Integer lo = FLowIndex, hi = EntryCount();
-  while (lo < hi) {
-    const Integer mid = lo + (hi - lo) / 2;
-    const Integer c = FIndexFile->CompareKeys(key, KeyAt(mid));
-    if (c < 0 || (c == 0 && ARecNoMode != -3))
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  SetEntryNo(hi);
-  if (inner) return 0;
-  if (hi > FHighIndex) return 1;
-  Integer c = FIndexFile->CompareKeys(key, KeyAt(hi));
+  const Integer count = EntryCount();
+  // The first entry whose key is not below the search key, or (AAfter) is
+  // above it.
+  auto search = [&](Integer AFrom, bool AAfter) {
+    Integer lo = AFrom, hi = count;
+    while (lo < hi) {
+      const Integer mid = lo + (hi - lo) / 2;
+      const Integer c = FIndexFile->CompareKeys(key, KeyAt(mid));
+      if (c < 0 || (c == 0 && !AAfter))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return hi;
+  };
+  Integer at = search(FLowIndex, ARecNoMode == -3);
   if (ARecNoMode > 0) {
-    while (c == 0) {
-      if (RecNoAt(FEntryNo) == ARecNoMode) return 0;
-      SetEntryNo(FEntryNo + 1);
-      if (AfterLast()) return 1;
-      c = FIndexFile->CompareKeys(key, KeyAt(FEntryNo));
+    // Equal keys lie in the order of their records: the record's place
+    // among them is found by its number, in an inner page by the last
+    // record of each subtree whose entry holds the key.
+    const Integer end = search(at, true);
+    if (inner) {
+      at = FIndexFile->ChildHolding(this, at, end, ARecNoMode);
+    } else {
+      Integer lo = at, hi = end;
+      while (lo < hi) {
+        const Integer mid = lo + (hi - lo) / 2;
+        if (RecNoAt(mid) < ARecNoMode)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      at = hi;
     }
   }
+  SetEntryNo(at);
+  if (inner) return 0;
+  if (at > FHighIndex) return 1;
+  const Integer c = FIndexFile->CompareKeys(key, KeyAt(at));
+  if (ARecNoMode > 0 && c == 0) return RecNoAt(at) == ARecNoMode ? 0 : 1;
   return c;
 }
 
@@ -287,6 +306,14 @@ void TIndexPage::InsertEntry(Integer ARecNo, const Byte* AKey, Integer ALowerPag
   FModified = true;
   UnlockPage();
   if (!inner && pos == count) PropagateLastKey();
+  VP_INVARIANT(FIndexFile->FTag != FTag || pos == 0 || pos >= count ||
+                   FIndexFile->CompareKeys(KeyAt(pos - 1), KeyAt(pos + 1)) > 0 ||
+                   (FIndexFile->CompareKeys(KeyAt(pos - 1), AKey) <= 0 && FIndexFile->CompareKeys(AKey, KeyAt(pos + 1)) <= 0),
+               "an entry inserted between two keys in order lies between them");
+  VP_INVARIANT(inner || FIndexFile->FTag != FTag || !FUpperPage || FUpperPage->FEntryNo < 0 ||
+                   FUpperPage->FEntryNo >= FUpperPage->EntryCount() ||
+                   FIndexFile->CompareKeys(LastKey(), FUpperPage->KeyAt(FUpperPage->FEntryNo)) <= 0,
+               "the parent's entry of a leaf holds a key not below the leaf's last (a new last key is passed up)");
 }
 
 void TIndexPage::PropagateLastKey() {

@@ -149,6 +149,9 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
   struct TKeys {
     std::vector<Byte> Bytes;
     std::vector<Integer> RecNos;
+    // In key order, equal keys in the order of their records.
+    std::vector<const Byte*> Sorted;
+    std::vector<Integer> SortedRecNos;
   };
   std::vector<TKeys> keys(tags.size());
   // Every whole record the file holds (under the table's header lock when
@@ -166,15 +169,8 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
       keys[t].RecNos.push_back(recNo);
     }
   }
-  if (ATagName.empty() && !IsShared()) {
-    ClearIndex();
-  } else {
-    for (Integer tag : tags) {
-      SelectTag(tag);
-      ResetTag();
-    }
-  }
-  TOwnPages sink(this);
+  // Every tag is sorted (and a primary tag's key violation raised) before
+  // anything of the file changes.
   for (std::size_t t = 0; t < tags.size(); ++t) {
     SelectTag(tags[t]);
     const auto length = static_cast<std::size_t>(FTag->KeyLength);
@@ -186,8 +182,8 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
     std::stable_sort(order.begin(), order.end(), [&](Integer A, Integer B) {
       return CompareKeys(base + A * length, base + B * length) < 0;
     });
-    std::vector<const Byte*> sorted;
-    std::vector<Integer> recNos;
+    std::vector<const Byte*>& sorted = keys[t].Sorted;
+    std::vector<Integer>& recNos = keys[t].SortedRecNos;
     sorted.reserve(n);
     recNos.reserve(n);
     for (Integer i : order) {
@@ -202,9 +198,28 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
       sorted.push_back(key);
       recNos.push_back(keys[t].RecNos[static_cast<std::size_t>(i)]);
     }
+  }
+  const bool memory = Mode() == pmMemoryCreate || Mode() == pmMemoryOpen;
+  if (ATagName.empty() && !IsShared() && !memory) {
+    // Every tag of an exclusive file: a new file takes the old one's name in
+    // one step, so a rebuild stopped midway leaves the old file whole.
+    RewriteFile([&](Integer ATag, TPageSink& ASink) {
+      for (std::size_t t = 0; t < tags.size(); ++t)
+        if (tags[t] == ATag) return WriteSortedTree(keys[t].Sorted, keys[t].SortedRecNos, ASink);
+      return WriteSortedTree({}, {}, ASink);
+    });
+    return;
+  }
+  if (ATagName.empty() && memory) ClearIndex();
+  // In place: each tree goes into new pages at the end of the file, and the
+  // tag header names its new root in one write; until then the old tree
+  // stays whole for the readers of a shared file.
+  TOwnPages sink(this);
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    SelectTag(tags[t]);
     {
       THeaderLock lock(this);
-      SetRootPage(*FTag, WriteSortedTree(sorted, recNos, sink));
+      SetRootPage(*FTag, WriteSortedTree(keys[t].Sorted, keys[t].SortedRecNos, sink));
     }
     FTag->Root->Clear();
     LoadRoot(*FTag);
@@ -230,11 +245,34 @@ Integer TIndexFile::CopyTree(Integer APageNo, Integer ADepth, TPageSink& ASink) 
   return newPage;
 }
 
-void TIndexFile::RepageFile() { RewriteFile(false); }
+void TIndexFile::RepageFile() {
+  RewriteFile([this](Integer, TPageSink& ASink) {
+    return CopyTree(static_cast<Integer>(GetLE32(FTag->Header + IndexTagHeader::Root)), 0, ASink);
+  });
+}
 
-void TIndexFile::CompactFile() { RewriteFile(true); }
+void TIndexFile::CompactFile() {
+  RewriteFile([this](Integer, TPageSink& ASink) {
+    LiftRangeLimits();
+    std::vector<Byte> keys;
+    std::vector<Integer> recNos;
+    FTag->Root->GoFirst();
+    TIndexPage* leaf = Leaf();
+    leaf->SetEntryNo(leaf->EntryNo() - 1);
+    const auto length = static_cast<std::size_t>(FTag->KeyLength);
+    while (Leaf()->Next()) {
+      keys.insert(keys.end(), Leaf()->EntryKey(), Leaf()->EntryKey() + length);
+      recNos.push_back(Leaf()->EntryRecNo());
+    }
+    std::vector<const Byte*> sorted;
+    for (std::size_t i = 0; i < recNos.size(); ++i) sorted.push_back(keys.data() + i * length);
+    const Integer root = WriteSortedTree(sorted, recNos, ASink);
+    ApplyRange(false);
+    return root;
+  });
+}
 
-void TIndexFile::RewriteFile(bool ACompact) {
+void TIndexFile::RewriteFile(const std::function<Integer(Integer, TPageSink&)>& AWriteTree) {
   RequireExclusive();
   Flush();
   const Integer previous = FSelected;
@@ -244,6 +282,13 @@ void TIndexFile::RewriteFile(bool ACompact) {
   auto* target = new TPagedFile();
   TFreeGuard targetGuard(target);
   bool written = false;
+  // The ranges of the tags go on in the new file.
+  struct TRange {
+    bool Active;
+    std::array<Byte, MaxIndexKeyLength> Low, High;
+  };
+  std::vector<TRange> ranges;
+  for (const TIndexTagState& tag : FTags) ranges.push_back({tag.RangeActive, tag.LowKey, tag.HighKey});
   try {
     target->SetFileName(tempName);
     target->SetMode(pmExclusiveCreate);
@@ -261,26 +306,7 @@ void TIndexFile::RewriteFile(bool ACompact) {
       SelectTag(ATag);
       std::vector<Byte> header(FTag->Header, FTag->Header + PageBytes());
       const Integer headerPage = mdx ? sink.NewPage() : 0;
-      Integer root;
-      if (ACompact) {
-        LiftRangeLimits();
-        std::vector<Byte> keys;
-        std::vector<Integer> recNos;
-        FTag->Root->GoFirst();
-        TIndexPage* leaf = Leaf();
-        leaf->SetEntryNo(leaf->EntryNo() - 1);
-        const auto length = static_cast<std::size_t>(FTag->KeyLength);
-        while (Leaf()->Next()) {
-          keys.insert(keys.end(), Leaf()->EntryKey(), Leaf()->EntryKey() + length);
-          recNos.push_back(Leaf()->EntryRecNo());
-        }
-        std::vector<const Byte*> sorted;
-        for (std::size_t i = 0; i < recNos.size(); ++i) sorted.push_back(keys.data() + i * length);
-        root = WriteSortedTree(sorted, recNos, sink);
-        ApplyRange(false);
-      } else {
-        root = CopyTree(static_cast<Integer>(GetLE32(FTag->Header + IndexTagHeader::Root)), 0, sink);
-      }
+      const Integer root = AWriteTree(ATag, sink);
       PutLE32(header.data() + IndexTagHeader::Root, static_cast<DWord>(root));
       if (mdx) {
         PutLE32(header.data() + IndexTagHeader::Blocks, static_cast<DWord>(sink.Next()));
@@ -317,6 +343,15 @@ void TIndexFile::RewriteFile(bool ACompact) {
   if (written && std::rename(tempName.c_str(), name.c_str()) != 0) written = false;
   SetMode(mode);
   OpenIndex();
+  for (Integer i = 0; i < TagCount(); ++i) {
+    const TRange& range = ranges[static_cast<std::size_t>(i)];
+    if (!range.Active) continue;
+    SelectTag(i);
+    FTag->LowKey = range.Low;
+    FTag->HighKey = range.High;
+    FTag->RangeActive = true;
+    ApplyRange(false);
+  }
   SelectTag(previous);
   if (!written) RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
 }

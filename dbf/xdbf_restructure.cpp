@@ -55,7 +55,89 @@ void ReplaceFile(const AnsiString& ASource, const AnsiString& ADest) {
   if (std::rename(ASource.c_str(), ADest.c_str()) != 0) RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
 }
 
+// The journal of a swap: "R" with a file and the name it takes, "D" with a
+// file that goes, then "E"; fields end with a zero byte.  Files beside the
+// table are named without their folder, so the journal holds when the
+// folder is moved or copied.
+AnsiString SwapJournalName(const AnsiString& ATable) { return ATable + ".swap"; }
+
+struct TSwapStep {
+  char Kind;  // 'R' rename, 'D' delete
+  AnsiString From, To;
+};
+
+void WriteSwapJournal(const AnsiString& ATable, const std::vector<TSwapStep>& ASteps) {
+  const AnsiString folder = ExtractFilePathPart(ATable);
+  auto field = [&folder](const AnsiString& AFile) {
+    return !folder.empty() && AFile.rfind(folder, 0) == 0 && AFile.find('/', folder.size()) == AnsiString::npos
+               ? AFile.substr(folder.size())
+               : AFile;
+  };
+  AnsiString text;
+  for (const TSwapStep& step : ASteps) {
+    text += step.Kind;
+    text += '\0';
+    text += field(step.From);
+    text += '\0';
+    if (step.Kind == 'R') {
+      text += field(step.To);
+      text += '\0';
+    }
+  }
+  text += "E";
+  text += '\0';
+  // The journal appears whole or not at all.
+  const AnsiString journal = SwapJournalName(ATable);
+  const AnsiString temp = journal + ".new";
+  {
+    auto* stream = new TFileStream(temp, fmCreate);
+    TFreeGuard streamGuard(stream);
+    stream->WriteBuffer(text.data(), static_cast<Int64>(text.size()));
+  }
+  ReplaceFile(temp, journal);
+}
+
 }  // namespace
+
+bool FinishTableSwap(const AnsiString& ATable) {
+  const AnsiString journal = SwapJournalName(ATable);
+  if (!FileExistsAt(journal)) return false;
+  AnsiString text;
+  {
+    auto* stream = new TFileStream(journal, fmOpenRead | fmShareDenyNone);
+    TFreeGuard streamGuard(stream);
+    text.resize(static_cast<std::size_t>(stream->Size()));
+    if (!text.empty()) stream->ReadBuffer(text.data(), static_cast<Int64>(text.size()));
+  }
+  std::vector<AnsiString> fields;
+  for (std::size_t from = 0, zero; (zero = text.find('\0', from)) != AnsiString::npos; from = zero + 1)
+    fields.push_back(text.substr(from, zero - from));
+  const AnsiString folder = ExtractFilePathPart(ATable);
+  auto path = [&folder](const AnsiString& AField) {
+    return AField.find('/') == AnsiString::npos ? folder + AField : AField;
+  };
+  // A journal without its end is none (it is written beside and renamed).
+  if (fields.empty() || fields.back() != "E") {
+    std::remove(journal.c_str());
+    return false;
+  }
+  // Each step done before a stop (or by another open finishing the same
+  // swap) finds its file gone and is passed.
+  for (std::size_t i = 0; i + 1 < fields.size();) {
+    if (fields[i] == "R" && i + 2 < fields.size()) {
+      const AnsiString from = path(fields[i + 1]), to = path(fields[i + 2]);
+      if (FileExistsAt(from)) std::rename(from.c_str(), to.c_str());
+      i += 3;
+    } else if (fields[i] == "D") {
+      std::remove(path(fields[i + 1]).c_str());
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  std::remove(journal.c_str());
+  return true;
+}
 
 void TDbfFile::CopyFieldValue(TDbfFieldDef* AOldDef, const Byte* AOldRecord, TDbfFile* ANewTable,
                               TDbfFieldDef* ANewDef, Byte* ANewRecord) {
@@ -236,6 +318,7 @@ void TDbfFile::Rename(const AnsiString& ADestFileName, TStrings* ADestIndexNames
   const AnsiString memo = ownMemo ? FMemoFile->FileName() : AnsiString();
   std::vector<AnsiString> indexes;
   for (Integer i = 0; i < FIndexFiles->Count(); ++i) indexes.push_back(IndexFile(i)->FileName());
+  const bool ownMdx = FMdxFile != nullptr;
   const AnsiString memoExt = GetMemoExt();
   Close();
   const AnsiString destMemo = CompanionName(ADestFileName, memoExt, true);
@@ -246,15 +329,23 @@ void TDbfFile::Rename(const AnsiString& ADestFileName, TStrings* ADestIndexNames
     KeepAsBackup(ADestFileName, backup);
     if (FileExistsAt(destMemo)) KeepAsBackup(destMemo, CompanionName(backup, memoExt, false));
   }
-  // Each file replaces its destination in one step: no moment leaves the
-  // table without a file.
-  if (ownMemo) ReplaceFile(memo, destMemo);
-  ReplaceFile(table, ADestFileName);
-  if (!ownMemo) std::remove(destMemo.c_str());
+  // Each file replaces its destination in one step, so no moment leaves the
+  // table without a file; but a stop between two steps would pair the new
+  // table with the old memo file or the old one with the new: the steps go
+  // into a journal first, and the next open finishes them (FinishTableSwap).
+  std::vector<TSwapStep> steps;
+  if (ownMemo) steps.push_back({'R', memo, destMemo});
+  steps.push_back({'R', table, ADestFileName});
+  if (!ownMemo) steps.push_back({'D', destMemo, {}});
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     if (static_cast<Integer>(i) < ADestIndexNames->Count())
-      ReplaceFile(indexes[i], ADestIndexNames->Strings(static_cast<Integer>(i)));
+      steps.push_back({'R', indexes[i], ADestIndexNames->Strings(static_cast<Integer>(i))});
     else
-      std::remove(indexes[i].c_str());
+      steps.push_back({'D', indexes[i], {}});
   }
+  // A production index of the old table that the new one has not would be
+  // taken for the new table's.
+  if (!ownMdx) steps.push_back({'D', CompanionName(ADestFileName, ".mdx", true), {}});
+  WriteSwapJournal(ADestFileName, steps);
+  FinishTableSwap(ADestFileName);
 }

@@ -31,15 +31,15 @@ build_packages=(
 # start (databases, mail, web, printing); the display tests' X server, window
 # manager and tools; the libraries the machine opens when a script asks
 # (sound, hyphenation, Firebird and FreeTDS clients); the programs and Python
-# modules whose results the tests compare with ours; fonts other than DejaVu
-# that a report names; clang for the fuzz
-# targets (scripts/fuzz.sh).
+# modules whose results the tests compare with ours; strace, whose fault
+# injection kills the DBF tests' programs at chosen writes; fonts other than
+# DejaVu that a report names; clang for the fuzz targets (scripts/fuzz.sh).
 test_packages=(
   libgtest-dev googletest lld clang-14 libclang-rt-14-dev
   libxml2-utils locales
   python3 python3-pyftpdlib python3-openssl openssl
   python3-aiosmtpd dovecot-imapd dovecot-pop3d socat lighttpd
-  zip unzip
+  zip unzip strace
   xvfb xauth xclip imagemagick openbox x11-xkb-utils libxkbcommon-dev xkb-data
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
   python3-pil python3-cairo poppler-utils libharfbuzz-subset0

@@ -15,6 +15,8 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -47,6 +49,9 @@ struct TTableShape {
   std::vector<TFieldSpec> Fields;
   std::function<void(TDbfFile*, Byte*, Integer)> Fill;
   std::vector<TTagShape> Tags;
+  // The tags are rebuilt into full pages once the records are in (else
+  // they are the pages the appends split).
+  bool Rebuilt = false;
 };
 
 std::string NameOf(Integer ARecNo) { return "n" + std::to_string((ARecNo * 7919) % 1000); }
@@ -139,6 +144,7 @@ void MakeTable(const TTempDir& ADir, const TTableShape& AShape) {
     AShape.Fill(table.get(), record.data(), i);
     table->Insert(record.data());
   }
+  if (AShape.Rebuilt) table->RegenerateIndexes();
 }
 
 // The blocks of every page of the trees of the ".mdx" image (from each
@@ -495,4 +501,362 @@ TEST(DamagedIndexes, TagPagesPastTheEndOfTheFileRaise) {
     }
   });
   EXPECT_NE(raised.find("Invalid index file"), std::string::npos) << raised;
+}
+
+namespace {
+
+// The tables of the whole-tree checks: tags without a unique flag, which
+// hold every record once.  Two levels: 240 records of distinct names under
+// pages the appends split.  Three levels: 200 records of keys 100 bytes
+// long (nine entries a page), rebuilt into full pages, one tag of distinct
+// keys and one of two values.
+const TTableShape& TwoLevels() {
+  static const TTableShape shape = [] {
+    TTableShape s = DistinctKeys();
+    s.What = "two levels";
+    s.Records = 240;
+    return s;
+  }();
+  return shape;
+}
+
+std::string LongName(Integer ARecNo) { return "k" + std::to_string(1000 + (ARecNo * 37) % 200); }
+std::string Half(Integer ARecNo) { return ARecNo % 2 == 0 ? "even" : "odd"; }
+
+const TTableShape& ThreeLevels() {
+  static const TTableShape shape{"three levels",
+                                 200,
+                                 {{"LONG", 'C', 100}, {"HALF", 'C', 100}},
+                                 [](TDbfFile* ATable, Byte* ARecord, Integer ARecNo) {
+                                   SetText(ATable, ARecord, "LONG", LongName(ARecNo));
+                                   SetText(ATable, ARecord, "HALF", Half(ARecNo));
+                                 },
+                                 {{"BYLONG", "LONG", {}, LongName}, {"BYHALF", "HALF", {}, Half}},
+                                 true};
+  return shape;
+}
+
+// An ".mdx" image read as the format lays it out.
+struct TMdxImage {
+  std::string Bytes;
+  const Byte* At(std::size_t AOffset) const { return reinterpret_cast<const Byte*>(Bytes.data()) + AOffset; }
+  DWord Get32(std::size_t AOffset) const { return GetLE32(At(AOffset)); }
+  Word Get16(std::size_t AOffset) const { return GetLE16(At(AOffset)); }
+  void Put32(std::size_t AOffset, DWord AValue) { PutLE32(&Bytes[AOffset], AValue); }
+  void Put16(std::size_t AOffset, Word AValue) { PutLE16(&Bytes[AOffset], AValue); }
+  Integer Tags() const { return Get16(MdxHeader::TagsInUse); }
+  std::size_t TagHeader(Integer ATag) const { return BlockAt(Get32(MdxTagEntryAt(ATag) + MdxTagEntry::HeaderPage)); }
+  Integer Root(Integer ATag) const { return static_cast<Integer>(Get32(TagHeader(ATag) + IndexTagHeader::Root)); }
+  Integer EntrySize(Integer ATag) const { return Get16(TagHeader(ATag) + IndexTagHeader::EntrySize); }
+  Integer MaxEntries(Integer ATag) const { return Get16(TagHeader(ATag) + IndexTagHeader::MaxEntries); }
+  Integer Count(Integer APage) const { return Get16(BlockAt(APage) + MdxPageLayout::Count); }
+  std::size_t Ref(Integer ATag, Integer APage, Integer AEntry) const {
+    return BlockAt(APage) + MdxPageLayout::HeaderSize + static_cast<std::size_t>(AEntry) * EntrySize(ATag) +
+           MdxPageLayout::EntryRef;
+  }
+  bool Inner(Integer ATag, Integer APage) const {
+    const Integer count = Count(APage);
+    return count < MaxEntries(ATag) && Get32(Ref(ATag, APage, count)) != 0;
+  }
+  // The lower page of entry n of an inner page.
+  Integer Child(Integer ATag, Integer APage, Integer AEntry) const {
+    return static_cast<Integer>(Get32(Ref(ATag, APage, AEntry)));
+  }
+  // The pages of the tag's tree by level, from the root down.
+  std::vector<std::vector<Integer>> Levels(Integer ATag) const {
+    std::vector<std::vector<Integer>> levels = {{Root(ATag)}};
+    while (Inner(ATag, levels.back().front())) {
+      std::vector<Integer> next;
+      for (Integer page : levels.back())
+        for (Integer e = 0; e <= Count(page); ++e) next.push_back(Child(ATag, page, e));
+      levels.push_back(next);
+    }
+    return levels;
+  }
+};
+
+// What the table shows with the index file in the mode, walked in one
+// direction: "raised" when the open or a walk raised "Invalid index file",
+// "whole" when each tag (the tags of the slots given, by their place in the
+// tag table whatever their names) walks every record once, "dropped" when
+// the table opened without its index file, else what went wrong.
+std::string TreeOutcome(const TTempDir& ADir, const TTableShape& AShape, const std::string& ATable,
+                        const std::string& AMdx, TPagedFileMode AMode, const std::vector<Integer>& ASlots,
+                        bool AForward) {
+  WriteFileBytes(ADir.File("t.dbf"), ATable);
+  WriteFileBytes(ADir.File("t.mdx"), AMdx);
+  const Integer records = AShape.Records;
+  try {
+    TOwned<TDbfFile> table(OpenTableFile(ADir.File("t.dbf"), AMode));
+    TIndexFile* index = table->MdxFile();
+    if (!index) return "dropped";
+    if (index->TagCount() != static_cast<Integer>(AShape.Tags.size()))
+      return std::to_string(index->TagCount()) + " tags";
+    for (Integer slot : ASlots) {
+      index->SelectTag(slot);
+      std::vector<int> seen(static_cast<std::size_t>(records) + 1, 0);
+      Integer steps = 0, distinct = 0;
+      if (AForward) index->First(); else index->Last();
+      while ((AForward ? index->Next() : index->Prev()) && steps < 4 * records) {
+        const Integer recNo = index->GetPhysicalRecNo();
+        if (recNo < 1 || recNo > records) return "record " + std::to_string(recNo) + " walked";
+        distinct += seen[static_cast<std::size_t>(recNo)]++ == 0;
+        ++steps;
+      }
+      if (steps != records || distinct != records)
+        return AShape.Tags[static_cast<std::size_t>(slot)].Name + std::string(AForward ? " forwards" : " backwards") +
+               " walks " + std::to_string(distinct) + " records of " + std::to_string(records) + " in " +
+               std::to_string(steps) + " entries";
+    }
+  } catch (const RaisedException& e) {
+    const std::string message = e.Object()->Message();
+    return message.find("Invalid index file") != std::string::npos ? "raised" : "raised " + message;
+  }
+  return "whole";
+}
+
+std::vector<Integer> AllSlots(const TTableShape& AShape) {
+  std::vector<Integer> slots;
+  for (std::size_t i = 0; i < AShape.Tags.size(); ++i) slots.push_back(static_cast<Integer>(i));
+  return slots;
+}
+
+// A table made once per shape, with its files as made.
+struct TMadeTable {
+  TTempDir Dir;
+  std::string Table;
+  TMdxImage Mdx;
+  explicit TMadeTable(const TTableShape& AShape) {
+    MakeTable(Dir, AShape);
+    Table = ReadFileBytes(Dir.File("t.dbf"));
+    Mdx.Bytes = ReadFileBytes(Dir.File("t.mdx"));
+  }
+};
+
+}  // namespace
+
+// The damages of whole trees that each page's own checks pass: a subtree
+// that no page names any more (an entry count lowered, a root moved to one
+// of its leaves), a root at the second half of a page, the tag table cut
+// short or naming one header page twice, a descending flag toggled, a page
+// named twice, a child naming its parent or a sibling, and an entry naming
+// its neighbour's record.  Every one raises "Invalid index file" in an
+// exclusive and a shared open, and the driver's check names it also after
+// an append.
+TEST(DamagedIndexes, TreesAreCheckedAsAWhole) {
+  struct TRow {
+    const char* What;
+    const TTableShape* Shape;
+    std::function<void(TMdxImage&)> Damage;
+  };
+  const auto root = [](const TMdxImage& M) { return M.Root(0); };
+  const auto inner = [](const TMdxImage& M) { return M.Levels(0)[1][1]; };
+  const auto leaf = [](const TMdxImage& M) { return M.Levels(0).back()[1]; };
+  auto lower = [](Integer ADelta) {
+    return [ADelta](Integer ACount) { return ADelta == 0 ? 0 : ACount + ADelta; };
+  };
+  std::vector<TRow> rows;
+  for (const TTableShape* shape : {&TwoLevels(), &ThreeLevels()}) {
+    for (auto [what, count] : {std::pair{"the root's count lowered by one", lower(-1)}, {"the root's count zeroed", lower(0)}})
+      rows.push_back({what, shape, [root, count](TMdxImage& M) {
+                        M.Put16(BlockAt(root(M)) + MdxPageLayout::Count,
+                                static_cast<Word>(count(M.Count(root(M)))));
+                      }});
+    rows.push_back({"the root moved to one of its leaves", shape, [leaf](TMdxImage& M) {
+                      M.Put32(M.TagHeader(0) + IndexTagHeader::Root, static_cast<DWord>(leaf(M)));
+                    }});
+    rows.push_back({"the root at the second half of its page", shape, [root](TMdxImage& M) {
+                      M.Put32(M.TagHeader(0) + IndexTagHeader::Root, static_cast<DWord>(root(M) + 1));
+                    }});
+    rows.push_back({"the tag count lowered by one", shape,
+                    [](TMdxImage& M) { M.Put16(MdxHeader::TagsInUse, static_cast<Word>(M.Tags() - 1)); }});
+    rows.push_back({"a tag entry naming the other tag's header page", shape, [](TMdxImage& M) {
+                      M.Put32(MdxTagEntryAt(1) + MdxTagEntry::HeaderPage, M.Get32(MdxTagEntryAt(0) + MdxTagEntry::HeaderPage));
+                    }});
+    rows.push_back({"the descending flag toggled", shape, [](TMdxImage& M) {
+                      Byte& flags = reinterpret_cast<Byte&>(M.Bytes[M.TagHeader(0) + IndexTagHeader::KeyFlags]);
+                      flags ^= IndexTagHeader::FlagDescending;
+                    }});
+    rows.push_back({"a page named twice in the root", shape, [root](TMdxImage& M) {
+                      M.Put32(M.Ref(0, root(M), 1), static_cast<DWord>(M.Child(0, root(M), 0)));
+                    }});
+    rows.push_back({"a child naming its parent", shape, [root](TMdxImage& M) {
+                      M.Put32(M.Ref(0, root(M), 1), static_cast<DWord>(root(M)));
+                    }});
+    rows.push_back({"an entry naming its neighbour's record", shape, [leaf](TMdxImage& M) {
+                      M.Put32(M.Ref(0, leaf(M), 2), M.Get32(M.Ref(0, leaf(M), 3)));
+                    }});
+  }
+  const TTableShape* three = &ThreeLevels();
+  rows.push_back({"a leaf of the root swapped with it", &TwoLevels(), [root](TMdxImage& M) {
+                    const Integer old = root(M), child = M.Child(0, old, 1);
+                    M.Put32(M.TagHeader(0) + IndexTagHeader::Root, static_cast<DWord>(child));
+                    M.Put32(M.Ref(0, old, 1), static_cast<DWord>(old));
+                  }});
+  rows.push_back({"an inner page's count lowered by one", three, [inner](TMdxImage& M) {
+                    M.Put16(BlockAt(inner(M)) + MdxPageLayout::Count, static_cast<Word>(M.Count(inner(M)) - 1));
+                  }});
+  rows.push_back({"an inner page's count zeroed", three,
+                  [inner](TMdxImage& M) { M.Put16(BlockAt(inner(M)) + MdxPageLayout::Count, 0); }});
+  rows.push_back({"an inner page naming its sibling", three, [inner](TMdxImage& M) {
+                    M.Put32(M.Ref(0, M.Root(0), 0), static_cast<DWord>(inner(M)));
+                  }});
+  rows.push_back({"an inner page's child naming its parent", three, [inner](TMdxImage& M) {
+                    M.Put32(M.Ref(0, inner(M), 0), static_cast<DWord>(inner(M)));
+                  }});
+
+  std::map<const TTableShape*, std::unique_ptr<TMadeTable>> made;
+  for (const TTableShape* shape : {&TwoLevels(), &ThreeLevels()}) {
+    made[shape] = std::make_unique<TMadeTable>(*shape);
+    const TMadeTable& m = *made[shape];
+    ASSERT_EQ(m.Mdx.Levels(0).size(), shape == three ? 3u : 2u) << shape->What;
+    for (TPagedFileMode mode : {pmExclusiveOpen, pmSharedOpen})
+      for (bool forward : {true, false})
+        ASSERT_EQ(TreeOutcome(m.Dir, *shape, m.Table, m.Mdx.Bytes, mode, AllSlots(*shape), forward), "whole")
+            << shape->What;
+  }
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(std::string(row.Shape->What) + ": " + row.What);
+    TMadeTable& m = *made[row.Shape];
+    TMdxImage damaged = m.Mdx;
+    row.Damage(damaged);
+    for (TPagedFileMode mode : {pmExclusiveOpen, pmSharedOpen})
+      for (bool forward : {true, false})
+        EXPECT_EQ(TreeOutcome(m.Dir, *row.Shape, m.Table, damaged.Bytes, mode, AllSlots(*row.Shape), forward), "raised")
+            << (mode == pmSharedOpen ? "shared" : "exclusive") << (forward ? ", forwards" : ", backwards");
+  }
+  // An append into a tree whose root hides a subtree: the driver's check
+  // still finds the tag short.
+  TMadeTable& m = *made[&TwoLevels()];
+  TMdxImage damaged = m.Mdx;
+  damaged.Put16(BlockAt(damaged.Root(0)) + MdxPageLayout::Count, static_cast<Word>(damaged.Count(damaged.Root(0)) - 1));
+  WriteFileBytes(m.Dir.File("t.dbf"), m.Table);
+  WriteFileBytes(m.Dir.File("t.mdx"), damaged.Bytes);
+  int status = 0;
+  RunDbfToolHere(m.Dir.Path(), {"append", "t.dbf", "ID=999", "NAME=zz"}, &status);
+  const std::string check = RunDbfToolHere(m.Dir.Path(), {"check", "t.dbf"}, &status);
+  EXPECT_EQ(status, 1) << check;
+  EXPECT_NE(check.find("BYNAME: Invalid index file"), std::string::npos) << check;
+}
+
+namespace {
+
+// Where a seed lands: the ".mdx" header, the tag table, a tag header, a
+// root, an inner page or a leaf; the byte range and the tag slots whose
+// walks it can change.
+struct TTarget {
+  const char* What;
+  std::size_t From, To;
+  std::vector<Integer> Slots;
+  // Where its numbers start (counts, page and record numbers, flags).
+  std::vector<std::size_t> Fields;
+};
+
+std::vector<TTarget> Targets(const TMdxImage& AMdx, const TTableShape& AShape) {
+  const std::vector<Integer> all = AllSlots(AShape);
+  namespace M = MdxHeader;
+  namespace T = IndexTagHeader;
+  std::vector<TTarget> targets = {
+      {"file header", 0, 64, all, {M::Version, M::TagEntryLength, M::TagsInUse, M::LanguageId, M::NextFreeBlock}}};
+  TTarget table{"tag table", MdxTagEntryAt(0), MdxTagEntryAt(AMdx.Tags() + 1), all, {}};
+  for (Integer t = 0; t <= AMdx.Tags(); ++t) table.Fields.push_back(MdxTagEntryAt(t) + MdxTagEntry::HeaderPage);
+  targets.push_back(table);
+  for (Integer t = 0; t < AMdx.Tags(); ++t) {
+    const std::size_t header = AMdx.TagHeader(t);
+    targets.push_back({"tag header", header, header + T::Expression + 8, {t}, {}});
+    for (Integer field : {T::Root, T::KeyFlags, T::KeyType, T::KeyLength, T::MaxEntries, T::EntrySize, T::UniqueMode})
+      targets.back().Fields.push_back(header + static_cast<std::size_t>(field));
+    const auto levels = AMdx.Levels(t);
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      const char* what = l + 1 == levels.size() ? "leaf" : l == 0 ? "root" : "inner page";
+      for (Integer page : levels[l]) {
+        // The count and the entries in use (with the pointing one).
+        const std::size_t end = AMdx.Ref(t, page, AMdx.Count(page) + 1);
+        targets.push_back({what, BlockAt(page), std::min(end, BlockAt(page) + MdxPageSize), {t}, {BlockAt(page)}});
+        for (Integer e = 0; e <= AMdx.Count(page) && e < AMdx.MaxEntries(t); ++e)
+          targets.back().Fields.push_back(AMdx.Ref(t, page, e));
+      }
+    }
+  }
+  return targets;
+}
+
+}  // namespace
+
+// Seeded damage of every structure of the file, drawn by kind of structure:
+// the ".mdx" header, the tag table, the tag headers, roots, inner pages and
+// leaves; bit flips and 16- and 32-bit writes of 0, 0xFFFF (and 0xFFFFFFFF),
+// and of the value there plus or minus one and two (a neighbouring count,
+// page or record).  On trees of two and three levels of distinct keys and of
+// a tag of two values, each damaged copy raises "Invalid index file" or
+// walks every record both ways, exclusive and shared.
+TEST(DamagedIndexes, SeedsInEveryStructureRaiseOrWalkEveryRecord) {
+  std::map<std::string, int> hit;
+  int raised = 0, whole = 0;
+  for (const TTableShape* shape : {&TwoLevels(), &ThreeLevels()}) {
+    SCOPED_TRACE(shape->What);
+    TMadeTable m(*shape);
+    const std::vector<TTarget> targets = Targets(m.Mdx, *shape);
+    // Kinds of structure are drawn alike, then one of that kind.
+    std::map<std::string, std::vector<const TTarget*>> byKind;
+    for (const TTarget& t : targets) byKind[t.What].push_back(&t);
+    ASSERT_EQ(byKind.size(), shape == &ThreeLevels() ? 6u : 5u);
+    // The soak run (scripts/soak.sh) draws many more.
+    const unsigned seeds = SoakRun() ? 3000 : 120;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+      std::mt19937 random(seed * 7 + (shape == &ThreeLevels()));
+      auto kind = byKind.begin();
+      std::advance(kind, static_cast<long>(random() % byKind.size()));
+      const TTarget& target = *kind->second[random() % kind->second.size()];
+      // Most seeds land on a number (a count, a page or record number, a
+      // flag), the others on any byte.
+      const std::size_t at = random() % 3 != 0 ? target.Fields[random() % target.Fields.size()]
+                                               : target.From + random() % (target.To - target.From);
+      TMdxImage damaged = m.Mdx;
+      std::string what;
+      const int delta[] = {-2, -1, 1, 2};
+      switch (random() % 3) {
+        case 0:
+          damaged.Bytes[at] = static_cast<char>(damaged.Bytes[at] ^ (1 << (random() % 8)));
+          what = "bit flip";
+          break;
+        case 1: {
+          const Word was = damaged.Get16(at);
+          const Word values[] = {0, 0xFFFF, static_cast<Word>(was + delta[random() % 4])};
+          damaged.Put16(at, values[random() % 3]);
+          what = "16-bit write";
+          break;
+        }
+        default: {
+          const DWord was = damaged.Get32(at);
+          const DWord values[] = {0, 0xFFFF, 0xFFFFFFFF, static_cast<DWord>(was + delta[random() % 4])};
+          damaged.Put32(at, values[random() % 4]);
+          what = "32-bit write";
+          break;
+        }
+      }
+      ++hit[kind->first];
+      for (TPagedFileMode mode : {pmExclusiveOpen, pmSharedOpen}) {
+        for (bool forward : {true, false}) {
+          const std::string outcome =
+              TreeOutcome(m.Dir, *shape, m.Table, damaged.Bytes, mode, target.Slots, forward);
+          // An index whose language no longer is the table's is left closed
+          // (the table opens without it, as without a locale handler).
+          const bool language =
+              damaged.Bytes[MdxHeader::LanguageId] != m.Mdx.Bytes[MdxHeader::LanguageId] && outcome == "dropped";
+          EXPECT_TRUE(outcome == "raised" || outcome == "whole" || language)
+              << "seed " << seed << " (" << what << " in the " << target.What << " at " << at << ", "
+              << (mode == pmSharedOpen ? "shared" : "exclusive") << (forward ? ", forwards" : ", backwards")
+              << "): " << outcome;
+          raised += outcome == "raised";
+          whole += outcome == "whole";
+        }
+      }
+    }
+  }
+  // Every kind of structure was hit, and both answers occur.
+  EXPECT_EQ(hit.size(), 6u);
+  for (const auto& [kind, times] : hit) EXPECT_GT(times, 10) << kind;
+  EXPECT_GT(raised, 200);
+  EXPECT_GT(whole, 100);
 }

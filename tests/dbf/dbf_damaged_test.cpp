@@ -79,7 +79,15 @@ constexpr std::size_t SecondTagHeaderPage = MdxTagEntryAt(1) + MdxTagEntry::Head
 
 bool IsIndexError(const TRun& ARun, const std::string& AFileName) {
   const std::string tail = AFileName + "\".\n";
-  return ARun.Status == 1 && ARun.Output.rfind("EDbfError: Invalid index file: \"", 0) == 0 &&
+  // "check" names the index whose tree failed its check first.
+  std::size_t last = ARun.Output.rfind('\n', ARun.Output.size() >= 2 ? ARun.Output.size() - 2 : 0);
+  last = last == std::string::npos ? 0 : last + 1;
+  const std::string before = ARun.Output.substr(0, last);
+  for (std::size_t from = 0, end; from < before.size(); from = end + 1) {
+    end = before.find('\n', from);
+    if (before.substr(from, end - from).find(": Invalid index file: \"") == std::string::npos) return false;
+  }
+  return ARun.Status == 1 && ARun.Output.compare(last, 32, "EDbfError: Invalid index file: \"") == 0 &&
          ARun.Output.size() >= tail.size() &&
          ARun.Output.compare(ARun.Output.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -382,14 +390,19 @@ TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
     const char* What;
     std::function<void(std::string&)> Damage;
   } cases[] = {
-      // The header, page 1 and a page of two empty entries after them.
+      // The header, the pages before the root and the root cut after a
+      // count of two.
       {"page cut after its count",
-       [](std::string& F) { F = F.substr(0, BlockAt(2)) + std::string("\x02\0\0\0", 4); }},
+       [](std::string& F) {
+         const std::size_t root = BlockAt(GetLE32(F.data() + IndexTagHeader::Root));
+         F = F.substr(0, root) + std::string("\x02\0\0\0", 4);
+       }},
       // The same inside the file: two equal entries naming record 0.
       {"leaf of two entries of record 0",
        [](std::string& F) {
-         std::fill(F.begin() + BlockAt(2), F.begin() + BlockAt(3), '\0');
-         PutLE32(F.data() + BlockAt(2) + NdxPageLayout::Count, 2);
+         const std::size_t root = BlockAt(GetLE32(F.data() + IndexTagHeader::Root));
+         std::fill(F.begin() + root, F.begin() + root + NdxPageSize, '\0');
+         PutLE32(F.data() + root + NdxPageLayout::Count, 2);
        }},
   };
   for (const auto& c : cases) {
@@ -400,8 +413,8 @@ TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
       Tool(dir.Path(), {"append", "t.dbf", std::string("NAME=") + name});
     Tool(dir.Path(), {"index", "t.dbf", "t.ndx", "NAME"});
     std::string ndx = ReadFileBytes(dir.File("t.ndx"));
-    ASSERT_EQ(ndx.size(), 1536u);
-    ASSERT_EQ(GetLE32(ndx.data() + IndexTagHeader::Root), 2u);  // the root: the last page
+    // The root: the last page.
+    ASSERT_EQ(BlockAt(GetLE32(ndx.data() + IndexTagHeader::Root)) + NdxPageSize, ndx.size());
     c.Damage(ndx);
     WriteFileBytes(dir.File("t.ndx"), ndx);
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"keys", "t.dbf", "t.ndx", "--index", "t.ndx"}), "t.ndx"));
@@ -443,10 +456,10 @@ TEST(DamagedIndexes, WalksOverEntriesPastTheRecordsStop) {
       PutLE32(bytes.data() + recNoAt, damaged);
       WriteFileBytes(dir.File(file), bytes);
       const std::string table = ReadFileBytes(dir.File("t.dbf"));
-      // The walk shows the keys before the entry, then stops.
+      // The walk checks the tree as a whole before its first step.
       const TRun keys = Tool(dir.Path(), with({"keys", "t.dbf", index}));
       const std::size_t error = std::min(keys.Output.find("EDbfError"), keys.Output.size());
-      EXPECT_EQ(keys.Output.substr(0, error), "a         \t6\nb         \t5\n");
+      EXPECT_EQ(keys.Output.substr(0, error), "");
       EXPECT_TRUE(IsIndexError(TRun{keys.Status, keys.Output.substr(error)}, file)) << keys;
       const TRun check = Tool(dir.Path(), with({"check", "t.dbf"}));
       EXPECT_EQ(check.Status, 1);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_idxcur.h"
@@ -177,7 +178,10 @@ TEST(IndexFiles, InsertWalkAndDeleteKeepOrder) {
     }
     CheckTree(t.Index, 0);
     EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
-    // Deleting every third record keeps the others in order.
+    // Deleting every third record keeps the others in order.  Their records
+    // stay in the table, which the index then no longer holds whole: its
+    // walks do not compare it with the table.
+    t.Index->CheckRecordNumbers = false;
     for (auto it = expected.begin(); it != expected.end();) {
       if (it->second % 3 == 0) {
         std::vector<Byte> r = t.Read(it->second);
@@ -191,6 +195,7 @@ TEST(IndexFiles, InsertWalkAndDeleteKeepOrder) {
     EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
     // The same after closing and opening the file again.
     t.Reopen(pmExclusiveOpen);
+    t.Index->CheckRecordNumbers = false;
     EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
   }
 }
@@ -222,7 +227,9 @@ TEST(IndexFiles, UniqueAndPrimaryTags) {
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2}));
   t.Index->SelectTagByName("PNAME");
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{3, 1, 2}));
-  // A primary tag refuses the key: the tags before it lose the record's key.
+  // A primary tag refuses the key: the tags before it lose the record's key
+  // (and hold the table's records no more: the walks below do not compare).
+  t.Index->CheckRecordNumbers = false;
   t.Add("alpha", 4, false);
   t.Index->SelectTagByName("NUM");
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2, 3}));
@@ -731,4 +738,99 @@ TEST(IndexFiles, WalksOverARecordListedTwiceUnderItsKeyRaise) {
   WriteFileBytes(t.Index->FileName(), sound);
   t.Reopen(pmExclusiveOpen);
   EXPECT_EQ(WalkRecNos(t.Index).size(), 40u);
+}
+
+// Equal keys lie in the order of their records, whatever the order of the
+// changes that gave them the key (appends, and edits that move keys away
+// and back), in a tree of many leaves and in both formats; each record is
+// found by a descent with its key and number, and deleted so.
+TEST(IndexFiles, EqualKeysLieInTheOrderOfTheirRecords) {
+  for (const char* file : {"t.mdx", "t.ndx"}) {
+    SCOPED_TRACE(file);
+    TIndexed t(file);
+    t.Index->CreateTag("NAME", "NAME", {});
+    const int records = 600;
+    for (int i = 1; i <= records; ++i) t.Add("K" + std::to_string(i % 3), i);
+    auto edit = [&](Integer ARecNo, const std::string& AName) {
+      std::vector<Byte> changed = t.Read(ARecNo);
+      SetText(t.Table, changed.data(), "NAME", AName);
+      EXPECT_TRUE(t.Index->UpdateKey(ARecNo, t.Read(ARecNo).data(), changed.data()));
+      t.Table->WriteRecord(ARecNo, changed.data());
+    };
+    // Records of K1 move to K2 and back, the last first.
+    for (int i = records; i >= 1; i -= 7) {
+      if (i % 3 != 1) continue;
+      edit(i, "K2");
+      edit(i, "K1");
+    }
+    std::multimap<std::string, Integer> expected;
+    for (int i = 1; i <= records; ++i) expected.emplace("K" + std::to_string(i % 3), i);
+    EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
+    EXPECT_EQ(CheckTree(t.Index, 0), records);
+    for (Integer recNo : {Integer(1), Integer(300), Integer(599), Integer(600)}) {
+      t.Index->First();
+      t.Index->SetPhysicalRecNo(recNo);
+      EXPECT_EQ(t.Index->GetPhysicalRecNo(), recNo);
+    }
+  }
+}
+
+// An index whose equal keys lie out of the order of their records (files of
+// other programs, of earlier versions, which kept them in the order they
+// came): each record is still found, moved and deleted under its key.
+TEST(IndexFiles, EqualKeysOutOfRecordOrderAreFound) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NAME", "NAME", {});
+  const int records = 200;
+  for (int i = 1; i <= records; ++i) t.Add(i % 2 == 0 ? "A" : "B", i);
+  t.Index->Flush();
+  // Every leaf's record numbers reversed: the keys stay in order.
+  std::string bytes = ReadFileBytes(t.Index->FileName());
+  TIndexTagState* tag = t.Index->Tag(0);
+  std::vector<Integer> pages = {static_cast<Integer>(GetLE32(tag->Header + IndexTagHeader::Root))};
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    char* page = bytes.data() + BlockAt(pages[p]);
+    const Integer count = GetLE16(page + MdxPageLayout::Count);
+    auto ref = [&](Integer AEntry) {
+      return page + MdxPageLayout::HeaderSize + static_cast<std::size_t>(AEntry) * tag->EntrySize;
+    };
+    if (count < tag->MaxEntries && GetLE32(ref(count)) != 0) {
+      for (Integer e = 0; e <= count; ++e) pages.push_back(static_cast<Integer>(GetLE32(ref(e))));
+      continue;
+    }
+    for (Integer e = 0; e < count / 2; ++e) {
+      const DWord a = GetLE32(ref(e)), b = GetLE32(ref(count - 1 - e));
+      // Only within a run of one key.
+      if (std::memcmp(ref(e) + 4, ref(count - 1 - e) + 4, 1) != 0) continue;
+      PutLE32(ref(e), b);
+      PutLE32(ref(count - 1 - e), a);
+    }
+  }
+  ASSERT_GT(pages.size(), 3u);
+  t.Index->Free();
+  t.Index = nullptr;
+  WriteFileBytes(t.Dir.File("t.mdx"), bytes);
+  t.Index = OpenIndexFile(t.Table, t.Dir.File("t.mdx"), pmExclusiveOpen);
+  t.Index->SelectTag(0);
+  EXPECT_EQ(WalkRecNos(t.Index).size(), static_cast<std::size_t>(records));
+  for (Integer recNo = 1; recNo <= records; recNo += 13) {
+    t.Index->First();
+    t.Index->SetPhysicalRecNo(recNo);
+    EXPECT_EQ(t.Index->GetPhysicalRecNo(), recNo);
+  }
+  // A record moved to the other key and back, and one deleted and put back.
+  std::vector<Byte> changed = t.Read(100);
+  SetText(t.Table, changed.data(), "NAME", "B");
+  EXPECT_TRUE(t.Index->UpdateKey(100, t.Read(100).data(), changed.data()));
+  EXPECT_TRUE(t.Index->UpdateKey(100, changed.data(), t.Read(100).data()));
+  t.Index->DeleteKey(51, t.Read(51).data());
+  t.Index->CheckRecordNumbers = false;
+  std::vector<Integer> walked = WalkRecNos(t.Index);
+  EXPECT_EQ(walked.size(), static_cast<std::size_t>(records - 1));
+  EXPECT_EQ(std::count(walked.begin(), walked.end(), 51), 0);
+  EXPECT_EQ(std::count(walked.begin(), walked.end(), 100), 1);
+  EXPECT_TRUE(t.Index->InsertKey(51, t.Read(51).data()));
+  t.Index->CheckRecordNumbers = true;
+  walked = WalkRecNos(t.Index);
+  EXPECT_EQ(std::set<Integer>(walked.begin(), walked.end()).size(), static_cast<std::size_t>(records));
 }

@@ -18,17 +18,19 @@
 //   dbftool edit-hold FILE RECNO NAME=VALUE...
 //   dbftool stress FILE ID COUNT
 //   dbftool edit-loop FILE COUNT HOT SEED
-//   dbftool pack FILE | repage FILE [INDEX] | compact FILE [INDEX]
-//   dbftool regenerate FILE TIMES [--after PATH]
+//   dbftool pack FILE | empty FILE | repage FILE [INDEX] | compact FILE [INDEX]
+//   dbftool restructure FILE NAME:TYPE[:SIZE[:DEC]]
+//   dbftool regenerate FILE TIMES [--after PATH] [--exclusive]
 //
 // Every command that opens a table takes "--index NAME" (any number of them)
 // to open single-key index files besides the production index, which opens
 // with the table.  "index" builds a tag of the production index, or a
 // single-key file when NAME has an extension.  "keys" prints the keys of an
 // index in its order, one "key<TAB>recno" line each (after a "[NAME]" line
-// for each of several indexes).  "check" walks every
-// index and reports any key out of order, missing, doubled or not matching
-// its record ("ok" lines otherwise, exit status 1 on a problem).  edit-hold
+// for each of several indexes).  "check" runs the engine's check of each
+// index's tree as a whole (TIndexFile::CheckTree, the check walks run), then
+// walks it and reports any key out of order, missing, doubled or not
+// matching its record ("ok" lines otherwise, exit status 1 on a problem).  edit-hold
 // locks the record for editing, prints "editing" and writes the edit once
 // its standard input ends.  stress appends COUNT records (ID:C, SEQ:N, CNT:N
 // fields), each followed by an increment of CNT of record 1 and of a record
@@ -43,9 +45,11 @@
 // the other counter held the record), then a line for anything else that
 // went wrong: "missed ID" (Locate did not find the record, or found another
 // one) or the step ("locate", "edit", "post") and the message of an
-// exception.  regenerate opens the table shared through the dataset, prints
-// "open", waits until PATH exists (when given), rebuilds every index TIMES
-// times and prints "records N" (the dataset's record count).
+// exception.  regenerate opens the table through the dataset (shared, or
+// exclusively), prints "open", waits until PATH exists (when given),
+// rebuilds every index TIMES times and prints "records N" (the dataset's
+// record count).  empty removes every record (EmptyTable); restructure
+// rewrites the table with its fields and one more after them.
 //
 // LEVEL is the dataset's table level: 3, 4, 7 or 25 (FoxPro).  Values and
 // output are UTF-8; text fields and memos are converted to and from the
@@ -123,6 +127,21 @@ TDbfFile* OpenTable(const std::string& AFileName, TPagedFileMode AMode) {
   return file;
 }
 
+// A field NAME:TYPE[:SIZE[:DEC]] after the definitions.
+void AddField(TDbfFieldDefs* ADefs, const std::string& ASpec) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t colon; (colon = ASpec.find(':', from)) != std::string::npos; from = colon + 1)
+    parts.push_back(ASpec.substr(from, colon - from));
+  parts.push_back(ASpec.substr(from));
+  if (parts.size() < 2 || parts[1].size() != 1) Usage();
+  TDbfFieldDef* def = ADefs->AddFieldDef();
+  def->SetFieldName(parts[0]);
+  if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
+  if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
+  def->SetNativeFieldType(parts[1][0]);
+}
+
 int Create(const std::vector<std::string>& AArgs) {
   if (AArgs.size() < 2) Usage();
   auto* defs = new TDbfFieldDefs();
@@ -141,17 +160,7 @@ int Create(const std::vector<std::string>& AArgs) {
       blockSize = std::stoi(AArgs[++i]);
       continue;
     }
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t colon; (colon = a.find(':', from)) != std::string::npos; from = colon + 1)
-      parts.push_back(a.substr(from, colon - from));
-    parts.push_back(a.substr(from));
-    if (parts.size() < 2 || parts[1].size() != 1) Usage();
-    TDbfFieldDef* def = defs->AddFieldDef();
-    def->SetFieldName(parts[0]);
-    if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
-    if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
-    def->SetNativeFieldType(parts[1][0]);
+    AddField(defs, a);
   }
   table->SetFileName(AArgs[0]);
   table->SetMode(pmExclusiveCreate);
@@ -555,7 +564,6 @@ int Check(const std::vector<std::string>& AArgs) {
   for (Integer n = 0; n < names->Count(); ++n) {
     const std::string name = names->Strings(n);
     TIndexFile* index = SelectIndex(table.File, name);
-    index->CheckRecordNumbers = false;  // reported below
     std::vector<int> seen(static_cast<std::size_t>(count) + 1, 0);
     std::vector<Byte> previous;
     int keys = 0;
@@ -563,6 +571,13 @@ int Check(const std::vector<std::string>& AArgs) {
       if (good || keys < 1000000) (*GOut) << name << ": " << AText << "\n";
       good = false;
     };
+    // The engine's check of the tree as a whole, as walks run it.
+    try {
+      index->CheckTree();
+    } catch (const RaisedException& e) {
+      problem(e.Object()->Message());
+    }
+    index->CheckRecordNumbers = false;  // the entries are listed below
     index->First();
     while (index->Next()) {
       ++keys;
@@ -706,21 +721,42 @@ int Maintain(const std::string& ACommand, const std::vector<std::string>& AArgs)
   TTable table(OpenTable(AArgs[0], pmExclusiveOpen));
   const std::string index = AArgs.size() > 1 ? AArgs[1] : "";
   if (ACommand == "pack") table->RestructureTable(nullptr, true);
+  else if (ACommand == "empty") table->Zap();
   else if (ACommand == "repage") table->RepageIndex(index);
   else table->CompactIndex(index);
   return 0;
 }
 
+// The table's fields and one more (NAME:TYPE[:SIZE[:DEC]]) after them.
+int Restructure(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmExclusiveOpen));
+  auto* defs = new TDbfFieldDefs();
+  TFreeGuard defsGuard(defs);
+  defs->DbfVersion = table->DbfVersion;
+  for (Integer i = 0; i < table->FieldDefs()->Count(); ++i) defs->AddFieldDef()->Assign(table->FieldDefs()->Items(i));
+  AddField(defs, AArgs[1]);
+  table->RestructureTable(defs, false);
+  return 0;
+}
+
 int Regenerate(const std::vector<std::string>& AArgs) {
-  if (AArgs.size() != 2 && AArgs.size() != 4) Usage();
-  if (AArgs.size() == 4 && AArgs[2] != "--after") Usage();
+  if (AArgs.size() < 2) Usage();
   const int times = std::stoi(AArgs[1]);
+  std::string after;
+  bool exclusive = false;
+  for (std::size_t i = 2; i < AArgs.size(); ++i) {
+    if (AArgs[i] == "--after" && i + 1 < AArgs.size()) after = AArgs[++i];
+    else if (AArgs[i] == "--exclusive") exclusive = true;
+    else Usage();
+  }
   TOwned<TxDbf> dbf(new TxDbf(nullptr));
   dbf->SetTableName(AArgs[0]);
+  dbf->SetExclusive(exclusive);
   dbf->Open();
   (*GOut) << "open" << std::endl;
-  if (AArgs.size() == 4)
-    while (!FileExistsAt(AArgs[3])) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!after.empty())
+    while (!FileExistsAt(after)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   for (int i = 0; i < times; ++i) dbf->RegenerateIndexes();
   (*GOut) << "records " << dbf->RecordCount() << std::endl;
   return 0;
@@ -756,12 +792,15 @@ int RunDbfToolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut,
     if (command == "edit-hold") return EditHold(args);
     if (command == "stress") return Stress(args);
     if (command == "edit-loop") return EditLoop(args);
-    if (command == "pack" || command == "repage" || command == "compact") return Maintain(command, args);
+    if (command == "pack" || command == "empty" || command == "repage" || command == "compact")
+      return Maintain(command, args);
+    if (command == "restructure") return Restructure(args);
     if (command == "regenerate") return Regenerate(args);
     Usage();
   } catch (const TUsageError&) {
     AErr << "usage: dbftool create|append|append-many|edit|delete|dump|lock-and-hold|"
-            "probe-lock|count|index|keys|check|edit-hold|stress|edit-loop|pack|repage|compact|regenerate ...\n";
+            "probe-lock|count|index|keys|check|edit-hold|stress|edit-loop|pack|empty|restructure|repage|compact|"
+            "regenerate ...\n";
     return 2;
   } catch (...) {
     AOut.flush();
