@@ -986,10 +986,18 @@ std::size_t TRegExpr::ByteOffset(Int64 AChar) const {
   if (AChar <= 1) return 0;
   if (AChar > FCharCount) return FInput.size();
   if (FCharMarks.empty()) return static_cast<std::size_t>(AChar - 1);
+  // From the last mark at or before the character, or from the last index
+  // worked out when that is nearer (a walk goes on from the last match's
+  // end).
   const Int64 mark = (AChar - 1) / CharStep;
   const char* p = FInput.data() + FCharMarks[static_cast<std::size_t>(mark)];
+  Int64 i = mark * CharStep + 1;
+  if (FCacheChar <= AChar && FCacheChar > i) {
+    p = FInput.data() + FCacheByte;
+    i = FCacheChar;
+  }
   const char* end = FInput.data() + FInput.size();
-  for (Int64 i = mark * CharStep + 1; i < AChar && p < end; ++i) Utf8Decode(p, end);
+  for (; i < AChar && p < end; ++i) Utf8Decode(p, end);
   return static_cast<std::size_t>(p - FInput.data());
 }
 
