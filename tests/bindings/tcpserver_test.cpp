@@ -421,6 +421,23 @@ TEST(TcpServer, ConnectionsClosedOnEitherSideEndAndTheServerIsFreed) {
   EXPECT_EXIT(ClosedConnectionsEndTheirThreads(), testing::ExitedWithCode(0), "");
 }
 
+// A listening socket the script closes takes no more connections: the
+// server, and the simple server, end.
+TEST(TcpServer, AServerWhoseListeningSocketIsClosedEnds) {
+  THandlers h;
+  auto server = EchoServer(h);
+  PortOf(*server);
+  server->Socket()->CloseSocket();
+  EXPECT_TRUE(PumpUntil([&] { return server->Finished(); }));
+  auto simple = MakeOwned<TSimpleTCPThread>();
+  simple->Address = "127.0.0.1";
+  simple->Port = "0";
+  simple->Start();
+  PortOf(*simple);
+  simple->Socket()->CloseSocket();
+  EXPECT_TRUE(PumpUntil([&] { return simple->Finished(); }));
+}
+
 // The same as a script writes it, with the script's handlers on the main
 // thread; the program runs under a deadline of its own.
 TEST(TcpServer, AScriptServerWhoseHandlersCloseIsFreed) {

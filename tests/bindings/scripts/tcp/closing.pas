@@ -150,18 +150,15 @@ begin
   WaitEnded(4);
 
   // Clients that go away after an answer: closing, and resetting.
-  C := Client;
-  C.SendString('one'#13#10);
-  Print(Answer(C));
-  C.CloseSocket;
-  C.Free;
-  WaitEnded(5);
-  C := Client;
-  C.SendString('two'#13#10);
-  Print(Answer(C));
-  C.AbortSocket;
-  C.Free;
-  WaitEnded(6);
+  for I := 1 to 2 do
+  begin
+    C := Client;
+    C.SendString('client ' + IntToStr(I) + CRLF);
+    Print(Answer(C));
+    if I = 1 then C.CloseSocket else C.AbortSocket;
+    C.Free;
+    WaitEnded(4 + I);
+  end;
 
   // The script closes a connection while its thread waits for data.
   C := Client;
