@@ -84,15 +84,8 @@ end;
 function Closed(C: TTCPBlockSocket): string;
 var
   S: string;
-  I: Integer;
 begin
-  I := 0;
-  while not C.CanRead(0) and (I < 500) do
-  begin
-    TestProcessQueued(10);
-    I := I + 1;
-  end;
-  S := C.RecvString(1000);
+  S := Answer(C);
   Result := '[' + S + '] closed: ' + IntToStr(C.LastError);
 end;
 
