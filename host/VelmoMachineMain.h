@@ -28,6 +28,12 @@ inline constexpr const char* SNoMetadata = " не содержит метада�
 // Written to standard error when a project cannot be downloaded: the
 // address and the reason.
 inline constexpr const char* SDownloadFailed = "Не удалось загрузить проект %s: %s";
+// The message of the exception that stops the start-up when an external
+// module cannot be had: the module, its file's address and the reason;
+// when a folder that was reached cannot be read or the start-up's time for
+// downloads runs out on it: the folder's address and the reason.
+inline constexpr const char* SModuleDownloadFailed = "Не удалось загрузить модуль %s из %s: %s";
+inline constexpr const char* SFolderDownloadFailed = "Не удалось загрузить модули из %s: %s";
 // Lines of the start-up report sent to a development environment.
 inline constexpr const char* SUnusedModule = "Модуль %s ни где не используется";
 inline constexpr const char* SStarted = "%s: Старт";
@@ -80,14 +86,37 @@ class TModuleList : public TStringList {
 
 // --- The project ---------------------------------------------------------------------
 
+// The time the downloads of a start-up may take together, the project's and
+// every external module's: ProjectFetchSeconds (VARNEL_FETCH_TIMEOUT
+// seconds when that is set), counted from the first of them.
+inline constexpr Integer ProjectFetchSeconds = 120;
+class TFetchDeadline {
+ public:
+  // ASeconds: the time (0: the start-up's, as above).
+  explicit TFetchDeadline(Integer ASeconds = 0);
+  // Milliseconds left, the count starting at the first call; 0 when the
+  // time is up.
+  Int64 Left();
+
+ private:
+  Integer FSeconds;
+  // The monotonic clock's millisecond of the end; 0 before the first call.
+  QWord FEnd = 0;
+};
+
+// Milliseconds of the monotonic clock.
+QWord MonotonicMilliseconds();
+
+// An address as messages show it: without the password of its user.
+AnsiString AddressWithoutPassword(const AnsiString& AAddress);
+
 // Fetches the project's bytes by its name: an "http://" or "https://"
 // address, an "ftp://" address (its path from the server's root), or a
 // local file.  False when nothing was obtained (no such file, a failed
 // download: its reason goes to standard error).  A local file that exists
-// but cannot be read raises.  A download must end within
-// ProjectFetchSeconds (VARNEL_FETCH_TIMEOUT seconds when that is set).
-inline constexpr Integer ProjectFetchSeconds = 120;
-bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText);
+// but cannot be read raises.  A download must end by ADeadline (without
+// one, within a start-up's time of its own).
+bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText, TFetchDeadline* ADeadline = nullptr);
 // The name's extension (after the last "." of its last path part) is
 // exactly ".kv9": the project text is packed.
 bool IsPackedProjectName(const AnsiString& AProjectName);
@@ -110,13 +139,21 @@ void LoadProjectModules(const TXMLDocument* ADoc, TModuleList* AModules, AnsiStr
 
 // Walks the options' ExternalPath (";"-separated entries, split as a
 // non-strict delimited text, each environment-expanded) and loads the
-// modules of the first folder that can be reached.
-void LoadExternalModules(const TProjectOptions* AOptions, TModuleList* AModules);
+// modules of the first folder that can be reached.  Downloads end by
+// ADeadline.
+void LoadExternalModules(const TProjectOptions* AOptions, TModuleList* AModules, TFetchDeadline& ADeadline);
 // Loads the module files (".vp" when ALanguage is "VPASCAL", else ".pas")
 // of a local folder or an "ftp://" folder, with their ".md" companions.
-// True when the folder was reached.  A companion that is not an "Object"
-// document raises.
-bool LoadExternalFolder(const AnsiString& ALanguage, const AnsiString& AFolder, TModuleList* AModules);
+// True when the folder was reached; a folder that cannot be reached
+// (missing, refused, a wrong login) is passed over.  A module or companion
+// that cannot be had (a transfer that fails or runs past ADeadline, a file
+// that is no regular file) raises an Exception "Не удалось загрузить модуль
+// NAME из ADDRESS: REASON"; a reached folder whose listing fails, or one
+// reached too late, "Не удалось загрузить модули из ADDRESS: REASON" (no
+// password in the addresses).  A companion that is not an "Object" document
+// raises.  Without ADeadline the folder has a start-up's time of its own.
+bool LoadExternalFolder(const AnsiString& ALanguage, const AnsiString& AFolder, TModuleList* AModules,
+                        TFetchDeadline* ADeadline = nullptr);
 
 // --- Environment and per-user settings ------------------------------------------------
 
@@ -270,8 +307,9 @@ class TVelmoApp : public TComponent {
   void ReportStartup();
   // Ends the link: "9:", the connections closed, the compiler unhooked.
   void CloseDebuggerLink();
-  // Steps of the start-up once the project text is fetched.
-  void ReadProject(const AnsiString& AText);
+  // Steps of the start-up once the project text is fetched; external
+  // modules are fetched by ADeadline.
+  void ReadProject(const AnsiString& AText, TFetchDeadline& ADeadline);
   void ApplyProjectOptions();
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   // The module of a script form, frame or data-module class; nil when none.

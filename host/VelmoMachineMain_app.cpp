@@ -19,12 +19,6 @@ namespace {
 
 void ExceptionThunk(void*, TObject* ASender, Exception* E) { TVelmoApp::ApplicationException(ASender, E); }
 
-QWord MonotonicMilliseconds() {
-  return static_cast<QWord>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count());
-}
-
 void WriteError(const AnsiString& AText) {
   std::fflush(stdout);
   std::fwrite(AText.data(), 1, AText.size(), stderr);
@@ -32,6 +26,12 @@ void WriteError(const AnsiString& AText) {
 }
 
 }  // namespace
+
+QWord MonotonicMilliseconds() {
+  return static_cast<QWord>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
 
 TVelmoApp::TVelmoApp(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -84,8 +84,9 @@ void TVelmoApp::Startup() {
     SetStartupEnvironment(FProjectName, ExeDir, ScriptDir, LocalSetDir);
     ReadEvarsFiles(ExeDir, LocalSetDir, FEvarsLines);
     AnsiString text;
-    if (FetchProjectText(FProjectName, text))
-      ReadProject(text);
+    TFetchDeadline deadline;
+    if (FetchProjectText(FProjectName, text, &deadline))
+      ReadProject(text, deadline);
     else
       FNoRun = true;
   }
@@ -95,7 +96,7 @@ void TVelmoApp::Startup() {
   CompileAndRun();
 }
 
-void TVelmoApp::ReadProject(const AnsiString& AText) {
+void TVelmoApp::ReadProject(const AnsiString& AText, TFetchDeadline& ADeadline) {
   TXMLDocument* doc = ParseProjectDocument(FProjectName, AText);
   TFreeGuard docGuard(doc);
   if (TDOMNode* options = ProjectOptionsNode(doc)) {
@@ -106,7 +107,7 @@ void TVelmoApp::ReadProject(const AnsiString& AText) {
     if (FOptions->Picture()->Width() > 0) ShowSplash(FOptions->Picture());
     FOptions->Picture()->Clear();
     LoadProjectModules(doc, FModules, FMainSource);
-    if (!FOptions->ExternalPath().empty()) LoadExternalModules(FOptions, FModules);
+    if (!FOptions->ExternalPath().empty()) LoadExternalModules(FOptions, FModules, ADeadline);
   }
 }
 

@@ -1,9 +1,13 @@
 // Modules loaded from folders outside the project: local folders and FTP
 // folders named by the project's ExternalPath.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "host/VelmoMachineMain.h"
@@ -19,9 +23,46 @@ bool IsDirectory(const AnsiString& APath) {
   return ::stat(APath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsFile(const AnsiString& APath) {
+bool Exists(const AnsiString& APath) {
   struct stat info {};
-  return ::stat(APath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return ::stat(APath.c_str(), &info) == 0;
+}
+
+// The start-up stops: a module (or its companion) could not be had.
+[[noreturn]] void ModuleFailed(const AnsiString& AModule, const AnsiString& AAddress, const AnsiString& AReason) {
+  RaiseNew<Exception>(Format(HostMsg::SModuleDownloadFailed, {AModule, AddressWithoutPassword(AAddress), AReason}));
+}
+
+// The start-up stops: a folder that was reached could not be read.
+[[noreturn]] void FolderFailed(const AnsiString& AFolder, const AnsiString& AReason) {
+  RaiseNew<Exception>(Format(HostMsg::SFolderDownloadFailed, {AddressWithoutPassword(AFolder), AReason}));
+}
+
+// The bytes of a local file of AModule.  Only a regular file is read: a
+// pipe or a device of that name would hold the start-up for ever.
+AnsiString ReadModuleFile(const AnsiString& APath, const AnsiString& AModule) {
+  const int fd = ::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ModuleFailed(AModule, APath, std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    ModuleFailed(AModule, APath, "not a regular file");
+  }
+  AnsiString bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      ModuleFailed(AModule, APath, std::strerror(error));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 // The module name of a file with the module extension (ASCII case ignored),
@@ -34,9 +75,10 @@ bool ModuleNameOf(const AnsiString& AFileName, const AnsiString& AExtension, Ans
 }
 
 // Text as a string list reads it: lines joined again with line feeds.
-AnsiString TextOf(TStream* AStream) {
+AnsiString TextOf(const AnsiString& ABytes) {
+  TStreamOwner stream(new TStringStream(ABytes));
   TOwned<TStringList> lines(new TStringList());
-  lines->LoadFromStream(AStream);
+  lines->LoadFromStream(stream.get());
   return lines->Text();
 }
 
@@ -72,40 +114,43 @@ void LoadLocalFolder(const AnsiString& AFolder, const AnsiString& AExtension, TM
   for (const AnsiString& name : names) {
     AnsiString moduleName;
     if (!ModuleNameOf(name, AExtension, moduleName)) continue;
-    TStreamOwner source(new TFileStream(AFolder + name, fmOpenRead | fmShareDenyWrite));
-    TNodeObject* module = AddExternalModule(AModules, moduleName, TextOf(source.get()));
+    TNodeObject* module = AddExternalModule(AModules, moduleName, TextOf(ReadModuleFile(AFolder + name, moduleName)));
     const AnsiString companion = AFolder + moduleName + ".md";
-    if (IsFile(companion)) {
-      TXMLDocument* doc = nullptr;
-      ReadXMLFile(doc, companion);
-      ReadCompanion(doc, companion, module);
-    }
+    if (Exists(companion) && !IsDirectory(companion))
+      ReadCompanion(ReadXMLText(ReadModuleFile(companion, moduleName), "file://" + companion), companion, module);
   }
 }
 
-bool LoadFtpFolder(const AnsiString& AFolder, const AnsiString& AExtension, TModuleList* AModules) {
+bool LoadFtpFolder(const AnsiString& AFolder, const AnsiString& AExtension, TModuleList* AModules,
+                   TFetchDeadline& ADeadline) {
   const TURLParts url = ParseURL(AFolder);
   TOwned<TFTPClient> ftp(new TFTPClient());
   ftp->Host = url.Host;
   ftp->Port = url.Port;
   ftp->UserName = url.User;
   ftp->Password = url.Pass;
-  if (!ftp->Login()) return false;
-  if (!ftp->ChangeWorkingDir(url.Path)) return false;
+  ftp->SetTimeLimit(ADeadline.Left());
+  if (!ftp->Login() || !ftp->ChangeWorkingDir(url.Path)) {
+    // A folder that cannot be reached is passed over; one the start-up's
+    // time ran out on stops it.
+    if (ADeadline.Left() == 0) FolderFailed(AFolder, ftp->LastError());
+    return false;
+  }
   std::vector<TFTPListItem> items;
-  ftp->List(items);
+  if (!ftp->List(items)) FolderFailed(AFolder, ftp->LastError());
+  const AnsiString base = AFolder.ends_with("/") ? AFolder : AFolder + "/";
   for (const TFTPListItem& item : items) {
     AnsiString moduleName, data;
     if (item.Directory || !ModuleNameOf(item.FileName, AExtension, moduleName)) continue;
-    if (!ftp->RetrieveFile(item.FileName, data)) continue;
-    TStreamOwner source(new TStringStream(data));
-    TNodeObject* module = AddExternalModule(AModules, moduleName, TextOf(source.get()));
+    if (!ftp->RetrieveFile(item.FileName, data)) ModuleFailed(moduleName, base + item.FileName, ftp->LastError());
+    TNodeObject* module = AddExternalModule(AModules, moduleName, TextOf(data));
     const AnsiString companion = moduleName + ".md";
     const auto found = std::find_if(items.begin(), items.end(), [&](const TFTPListItem& AItem) {
       return AnsiSameText(AItem.FileName, companion);
     });
-    if (found != items.end() && ftp->RetrieveFile(found->FileName, data))
-      ReadCompanion(ReadXMLText(data, found->FileName), found->FileName, module);
+    if (found == items.end()) continue;
+    if (!ftp->RetrieveFile(found->FileName, data)) ModuleFailed(moduleName, base + found->FileName, ftp->LastError());
+    ReadCompanion(ReadXMLText(data, found->FileName), found->FileName, module);
   }
   ftp->Logout();
   return true;
@@ -113,22 +158,26 @@ bool LoadFtpFolder(const AnsiString& AFolder, const AnsiString& AExtension, TMod
 
 }  // namespace
 
-bool LoadExternalFolder(const AnsiString& ALanguage, const AnsiString& AFolder, TModuleList* AModules) {
+bool LoadExternalFolder(const AnsiString& ALanguage, const AnsiString& AFolder, TModuleList* AModules,
+                        TFetchDeadline* ADeadline) {
   const AnsiString extension = ALanguage == "VPASCAL" ? ".vp" : ".pas";
-  if (AFolder.starts_with("ftp://")) return LoadFtpFolder(AFolder, extension, AModules);
+  if (AFolder.starts_with("ftp://")) {
+    TFetchDeadline own;
+    return LoadFtpFolder(AFolder, extension, AModules, ADeadline ? *ADeadline : own);
+  }
   if (AFolder.starts_with("http://") || AFolder.starts_with("https://")) return false;
   if (!IsDirectory(AFolder)) return false;
   LoadLocalFolder(AFolder + "/", extension, AModules);
   return true;
 }
 
-void LoadExternalModules(const TProjectOptions* AOptions, TModuleList* AModules) {
+void LoadExternalModules(const TProjectOptions* AOptions, TModuleList* AModules, TFetchDeadline& ADeadline) {
   TOwned<TStringList> entries(new TStringList());
   entries->SetDelimiter(';');
   entries->SetStrictDelimiter(false);
   entries->SetDelimitedText(AOptions->ExternalPath());
   for (Integer i = 0; i < entries->Count(); ++i) {
     const AnsiString folder = AOptions->ExpandPath(entries->Strings(i));
-    if (!folder.empty() && LoadExternalFolder(AOptions->Language, folder, AModules)) return;
+    if (!folder.empty() && LoadExternalFolder(AOptions->Language, folder, AModules, &ADeadline)) return;
   }
 }

@@ -1,6 +1,7 @@
 // Fetching and reading the project document.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -38,7 +39,7 @@ AnsiString TransferAddress(const AnsiString& AProjectName) {
   return AProjectName.substr(0, slash + 1) + "%2F" + AProjectName.substr(slash + 1);
 }
 
-// How long the whole download of a project may take: VARNEL_FETCH_TIMEOUT
+// How long the downloads of a start-up may take: VARNEL_FETCH_TIMEOUT
 // seconds when set, otherwise ProjectFetchSeconds.
 Integer FetchTimeout() {
   if (const char* value = std::getenv("VARNEL_FETCH_TIMEOUT")) {
@@ -51,13 +52,35 @@ Integer FetchTimeout() {
 
 }  // namespace
 
-bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText) {
+TFetchDeadline::TFetchDeadline(Integer ASeconds) : FSeconds(ASeconds > 0 ? ASeconds : FetchTimeout()) {}
+
+Int64 TFetchDeadline::Left() {
+  const QWord now = MonotonicMilliseconds();
+  if (FEnd == 0) FEnd = now + QWord(FSeconds) * 1000;
+  return FEnd > now ? static_cast<Int64>(FEnd - now) : 0;
+}
+
+AnsiString AddressWithoutPassword(const AnsiString& AAddress) {
+  const std::size_t scheme = AAddress.find("://");
+  if (scheme == AnsiString::npos) return AAddress;
+  const std::size_t from = scheme + 3;
+  const std::size_t end = std::min(AAddress.find('/', from), AAddress.size());
+  const std::size_t at = AAddress.rfind('@', end);
+  if (at == AnsiString::npos || at < from) return AAddress;
+  const std::size_t colon = AAddress.find(':', from);
+  if (colon == AnsiString::npos || colon > at) return AAddress;
+  return AAddress.substr(0, colon) + AAddress.substr(at);
+}
+
+bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText, TFetchDeadline* ADeadline) {
   AText.clear();
   if (AProjectName.starts_with("http://") || AProjectName.starts_with("https://") ||
       AProjectName.starts_with("ftp://")) {
+    TFetchDeadline own;
     AnsiString error;
-    if (DownloadURL(TransferAddress(AProjectName), AText, error, FetchTimeout())) return true;
-    std::fprintf(stderr, "%s\n", Format(HostMsg::SDownloadFailed, {AProjectName, error}).c_str());
+    if (DownloadURL(TransferAddress(AProjectName), AText, error, (ADeadline ? *ADeadline : own).Left())) return true;
+    std::fprintf(stderr, "%s\n",
+                 Format(HostMsg::SDownloadFailed, {AddressWithoutPassword(AProjectName), error}).c_str());
     return false;
   }
   if (!IsRegularFile(AProjectName)) return false;

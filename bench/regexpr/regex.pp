@@ -1,12 +1,13 @@
 { The platform's engine over the same texts as regexbench:
-    regex PATTERN MEGABYTES needle|ab
-  prints the best of three Exec runs in milliseconds and whether it matched. }
+    regex PATTERN MEGABYTES needle|ab|walk
+  prints the best of three Exec runs (or walks over every match with
+  ExecPos) in milliseconds and whether it matched. }
 program regex;
 {$mode delphi}
 uses SysUtils, DateUtils, RegExpr;
 var
   R: TRegExpr; T, Line: string; Size, I: Integer; Best, Ms: Double;
-  Start: TDateTime; Found: Boolean;
+  Start: TDateTime; Found, More: Boolean;
 begin
   Size := StrToInt(ParamStr(2)) shl 20;
   if ParamStr(3) = 'ab' then
@@ -14,6 +15,12 @@ begin
     SetLength(T, Size);
     for I := 1 to Size do
       if Odd(I) then T[I] := 'a' else T[I] := 'b';
+  end
+  else if ParamStr(3) = 'walk' then
+  begin
+    Line := 'строка текста, line of text 0123456789'#10;
+    T := '';
+    while Length(T) + Length(Line) < Size do T := T + Line;
   end
   else
   begin
@@ -30,7 +37,15 @@ begin
   begin
     Start := Now;
     try
-      Found := R.Exec(T);
+      if ParamStr(3) = 'walk' then
+      begin
+        R.InputString := T;
+        Found := R.ExecPos(1);
+        More := Found;
+        while More do More := R.ExecPos(R.MatchPos[0] + R.MatchLen[0]);
+      end
+      else
+        Found := R.Exec(T);
     except
       on E: Exception do
       begin

@@ -1,6 +1,7 @@
 """Python's re over the same texts as regexbench:
-    regex.py PATTERN MEGABYTES needle|ab
-prints the best of three searches in milliseconds and whether it matched."""
+    regex.py PATTERN MEGABYTES needle|ab|walk
+prints the best of three searches (or walks over every match, each search
+from the end of the last match) in milliseconds and whether it matched."""
 import re
 import sys
 import time
@@ -8,6 +9,9 @@ import time
 pattern, size, kind = sys.argv[1], int(sys.argv[2]) << 20, sys.argv[3]
 if kind == "ab":
     text = ("ab" * (size // 2 + 1))[:size]
+elif kind == "walk":
+    line = "строка текста, line of text 0123456789\n"
+    text = line * ((size - 1) // len(line.encode()))
 else:
     line = "the quick brown fox jumps over the lazy dog 0123456789\n"
     text = line * ((size - 1) // len(line)) + "needle"
@@ -16,6 +20,10 @@ best = float("inf")
 found = False
 for _ in range(3):
     start = time.perf_counter()
-    found = regex.search(text) is not None
+    match = regex.search(text)
+    found = match is not None
+    if kind == "walk":
+        while match:
+            match = regex.search(text, match.end())
     best = min(best, time.perf_counter() - start)
 print("%.2f %d" % (best * 1000, found))

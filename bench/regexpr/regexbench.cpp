@@ -1,8 +1,10 @@
 // Times TRegExpr.Exec of a pattern over a generated text of N megabytes:
 //   regexbench PATTERN MEGABYTES KIND
 // KIND "needle": lines of letters with "needle" at the very end;
-// "ab": a and b alternating.  Prints the best of three runs in
-// milliseconds, and whether it matched.
+// "ab": a and b alternating; "walk": lines of Cyrillic and Latin letters
+// and digits, walked match by match with ExecPos from the end of the last
+// match.  Prints the best of three runs in milliseconds, and whether it
+// matched.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
   if (kind == "ab") {
     while (text.size() < size) text += "ab";
     text.resize(size);
+  } else if (kind == "walk") {
+    const std::string line = "строка текста, line of text 0123456789\n";
+    while (text.size() + line.size() < size) text += line;
   } else {
     const std::string line = "the quick brown fox jumps over the lazy dog 0123456789\n";
     while (text.size() + line.size() < size) text += line;
@@ -34,7 +39,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
     try {
-      found = r->Exec(text);
+      if (kind == "walk") {
+        r->SetInputString(text);
+        found = r->ExecPos(1);
+        for (bool more = found; more;) more = r->ExecPos(r->MatchPos(0) + r->MatchLen(0));
+      } else {
+        found = r->Exec(text);
+      }
     } catch (const RaisedException& e) {
       std::printf("error %s\n", e.Object()->Message().c_str());
       return 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times a regular expression over generated texts of 1, 10 and 100 MB:
-# TRegExpr (release build), the platform's engine compiled by fpc, and
-# Python 3's re.  Writes the "Regular expressions" section of bench/README.md.
+# Times a regular expression over generated texts of 1, 10 and 100 MB, and
+# a walk over every match of a text of 1 and 10 MB with ExecPos: TRegExpr
+# (release build), the platform's engine compiled by fpc, and Python 3's
+# re.  Writes the "Regular expressions" section of bench/README.md.
 #   bench/regexpr/run.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -40,6 +41,13 @@ for case in '.*needle|needle' 'needle|needle' '(a|b)+$|ab'; do
     rows+="| \`${pattern//|/\\|}\` | $mb MB | $ours | $fpc_ms | $py |"$'\n'
   done
 done
+for mb in 1 10; do
+  ours=$(run build/release/bin/regexbench '\d+' "$mb" walk)
+  fpc_ms="(no fpc)"
+  [ "$have_fpc" = 1 ] && fpc_ms=$(run "$work/regex" '\d+' "$mb" walk)
+  py=$(run python3 bench/regexpr/regex.py '\d+' "$mb" walk)
+  rows+="| \`\\d+\`, walked with \`ExecPos\` | $mb MB | $ours | $fpc_ms | $py |"$'\n'
+done
 python3 - "$root/bench/README.md" "$(nproc)" "$rows" <<'PY'
 import datetime, os, sys
 readme, cores, rows = sys.argv[1:]
@@ -47,7 +55,9 @@ section = f"""## Regular expressions
 
 `bench/regexpr/run.sh` ({datetime.date.today()}, {cores} cores, release build): `Exec` of a pattern
 (modifier s on, as by default) over a generated text, best of three runs, milliseconds.
-`.*needle` and `needle` run over lines of text ending in "needle", `(a|b)+$` over "abab...".
+`.*needle` and `needle` run over lines of text ending in "needle", `(a|b)+$` over "abab...";
+the walk goes over lines of Cyrillic and Latin text, one match a line (20 000 a megabyte), each
+`ExecPos` from the end of the last match (Python: `search(text, pos)`).
 
 | pattern | text | ours (TRegExpr, PCRE2) | fpc 3.2.2 `RegExpr` | Python 3 `re` |
 |---|---|---|---|---|
@@ -60,7 +70,9 @@ speed). Python's strings are decoded already, so its search does nothing
 that grows with the text. `needle` passes over the whole text in all three.
 `(a|b)+$`: a group of single characters repeats as a class, with no
 backtracking point per character; fpc's engine runs out of its stack
-("error").
+("error"). The walk costs the same for each match wherever it is in the
+text (ten times the text, ten times the time): `ExecPos` finds the byte of
+a character position through marks made once per text.
 """
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
 from readme_section import put_section

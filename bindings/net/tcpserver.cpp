@@ -20,21 +20,30 @@ void SleepMs(Integer AMilliseconds) {
   if (AMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
 }
 
-// Waits up to AMilliseconds (-1: without end) for the socket to become
-// readable (data, or the peer's close): true when it is.
-bool WaitReadable(TTCPBlockSocket* ASocket, Integer AMilliseconds) {
-  pollfd p{ASocket->Socket(), POLLIN, 0};
+// The longest a connection thread waits on its socket before it looks at
+// the socket again: one closed on the main thread while the thread waits
+// wakes it (TBlockSocket::CloseSocket), but only when the close comes
+// after the wait began.
+constexpr Integer kWaitSlice = 1000;
+
+// Waits up to AMilliseconds for the system socket AHandle to become
+// readable (data, the peer's close, a shutdown): true when it is.
+bool WaitReadable(Integer AHandle, Integer AMilliseconds) {
+  pollfd p{AHandle, POLLIN, 0};
   int n;
-  do n = ::poll(&p, 1, std::max<Integer>(AMilliseconds, -1));
+  do n = ::poll(&p, 1, AMilliseconds);
   while (n < 0 && errno == EINTR);
   return n > 0;
 }
+
+// The socket is gone on this side (closed, or never had one).
+bool Closed(TTCPBlockSocket* ASocket) { return ASocket->Socket() == INVALID_SOCKET; }
 
 // The peer has closed the connection: the system socket is readable with
 // nothing to read (counted below any TLS layer, where part of a record
 // waits without anything to read yet).
 bool PeerClosed(TTCPBlockSocket* ASocket) {
-  return WaitReadable(ASocket, 0) && ASocket->TBlockSocket::WaitingData() == 0;
+  return WaitReadable(ASocket->Socket(), 0) && ASocket->TBlockSocket::WaitingData() == 0;
 }
 
 // The pause after a failed accept: it doubles while accepts keep failing,
@@ -53,6 +62,17 @@ void BindAndListen(TTCPBlockSocket* ASocket, const AnsiString& AAddress, const A
 }
 
 }  // namespace
+
+void TThreadPause::Sleep(const TThread& AThread, Integer AMilliseconds) {
+  if (AMilliseconds <= 0) return;
+  std::unique_lock lock(FLock);
+  FWake.wait_for(lock, std::chrono::milliseconds(AMilliseconds), [&] { return AThread.Terminated(); });
+}
+
+void TThreadPause::Wake() {
+  const std::lock_guard lock(FLock);
+  FWake.notify_all();
+}
 
 void TSocketStatusRelay::StatusHook(TObject* Sender, THookSocketReason Reason, const AnsiString& Value) {
   StatusReason = Reason;
@@ -81,20 +101,30 @@ void TTCPThread::BeforeDestruction() {
 }
 
 bool TTCPThread::WaitForData() {
-  {
-    const std::lock_guard lock(FWaitLock);
+  for (;;) {
+    Integer handle;
+    {
+      const std::lock_guard lock(FWaitLock);
+      if (Terminated()) return false;
+      // Closed on this side: Execute sees it and ends.
+      if (Closed(FSocket)) return true;
+      handle = FSocket->Socket();
+      FWaiting = true;
+    }
+    const bool readable = WaitReadable(handle, kWaitSlice);
+    {
+      const std::lock_guard lock(FWaitLock);
+      FWaiting = false;
+    }
     if (Terminated()) return false;
-    FWaiting = true;
+    if (readable) return true;
   }
-  WaitReadable(FSocket, -1);
-  const std::lock_guard lock(FWaitLock);
-  FWaiting = false;
-  return !Terminated();
 }
 
 void TTCPThread::TerminatedSet() {
+  FPause.Wake();
   const std::lock_guard lock(FWaitLock);
-  if (FWaiting) ::shutdown(FSocket->Socket(), SHUT_RD);
+  if (FWaiting && !Closed(FSocket)) ::shutdown(FSocket->Socket(), SHUT_RD);
 }
 
 void TTCPThread::Execute() {
@@ -102,7 +132,9 @@ void TTCPThread::Execute() {
   // that came in one packet with the last one (a client that pipelines)
   // wait there, not in the system socket.
   bool buffered = false;
-  while (!Terminated()) {
+  // A socket closed on this side (by a handler, or by the script elsewhere)
+  // ends the connection: nothing can come on it any more.
+  while (!Terminated() && !Closed(FSocket)) {
     if (buffered || FSocket->WaitingData() > 0) {
       const Int64 received = FSocket->RecvCounter();
       const std::size_t before = FSocket->LineBuffer().size();
@@ -112,7 +144,7 @@ void TTCPThread::Execute() {
       buffered = took && !FSocket->LineBuffer().empty();
       // The next request is served at once; a handler that took nothing
       // is called again after SleepInterval, not in a busy loop.
-      if (!took) SleepMs(SleepInterval);
+      if (!took) FPause.Sleep(*this, SleepInterval);
     } else if (PeerClosed(FSocket)) {
       // What the handler left in LineBuffer still gets calls while they
       // take something, then the thread ends.
@@ -227,6 +259,8 @@ void TTCPSockServer::Execute() {
   Integer failuresInARow = 0;
   do {
     ReleaseEnded();
+    // A listening socket the script closed takes no more connections.
+    if (Closed(FSocket)) break;
     if (!FSocket->CanRead(100)) continue;
     const Integer handle = FSocket->Accept();
     if (handle == INVALID_SOCKET) {
@@ -285,6 +319,7 @@ void TSimpleTCPThread::Execute() {
   if (OnStatus) FSocket->OnStatus = Hook();
   BindAndListen(FSocket, Address, Port);
   do {
+    if (Closed(FSocket)) break;
     if (!FSocket->CanRead(100)) continue;
     TOwned<TTCPBlockSocket> client = MakeOwned<TTCPBlockSocket>();
     if (OnStatus) client->OnStatus = Hook();
@@ -302,6 +337,6 @@ void TSimpleTCPThread::Execute() {
       FClient = nullptr;
     }
     client->CloseSocket();
-    SleepMs(SleepInterval);
+    FPause.Sleep(*this, SleepInterval);
   } while (!Terminated());
 }

@@ -9,8 +9,11 @@
 // script reading it never races the server thread.
 //
 // A connection thread ends when its peer has closed the connection and no
-// data waits (Finished, OnTerminate); it stays in ThreadList until the
-// server is freed.  When it ends, after OnTerminate, its socket is closed
+// data waits, or when its socket is closed on this side (a handler's
+// CloseSocket, after a time-out or a line past MaxLineLength, or the
+// script's elsewhere) (Finished, OnTerminate); it stays in ThreadList until
+// the server is freed.  Terminate ends every thread at once, whatever its
+// handlers did to the sockets, so freeing a server returns.  When it ends, after OnTerminate, its socket is closed
 // and freed on the main thread, and its Socket answers the server's closed
 // socket from then on: a loop over ThreadList that writes to every
 // connection goes on (such writes fail, as on any closed socket).  The
@@ -18,6 +21,7 @@
 // a server that has served many connections holds only their objects.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -48,6 +52,18 @@ class TSocketStatusRelay {
   THookSocketStatus Hook() { return MakeMethod<&TSocketStatusRelay::StatusHook>(this); }
 };
 
+// A pause of a thread that Terminate cuts short (Wake, from TerminatedSet).
+class TThreadPause {
+ public:
+  // Sleeps up to AMilliseconds, less when AThread is terminated.
+  void Sleep(const TThread& AThread, Integer AMilliseconds);
+  void Wake();
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FWake;
+};
+
 class TTCPThread : public TThread, public TSocketStatusRelay {
   VP_CLASS(TTCPThread, TThread)
  public:
@@ -69,8 +85,8 @@ class TTCPThread : public TThread, public TSocketStatusRelay {
  private:
   // On the main thread: closes and frees the connection's socket.
   void ReleaseSocket();
-  // Waits until the socket is readable (data, the peer's close) or the
-  // thread is terminated: false when it is.
+  // Waits until the socket is readable (data, the peer's close, its close
+  // on this side) or the thread is terminated: false when it is.
   bool WaitForData();
   TTCPBlockSocket* FSocket;
   TTCPSockServer* FServer;
@@ -79,6 +95,7 @@ class TTCPThread : public TThread, public TSocketStatusRelay {
   // for reading to wake it (the socket is open while it waits).
   std::mutex FWaitLock;
   bool FWaiting = false;
+  TThreadPause FPause;
 };
 
 class TTCPSockServer : public TThread, public TSocketStatusRelay {
@@ -143,8 +160,10 @@ class TSimpleTCPThread : public TThread, public TSocketStatusRelay {
 
  protected:
   void Execute() override;
+  void TerminatedSet() override { FPause.Wake(); }
 
  private:
   TTCPBlockSocket* FSocket;
   TTCPBlockSocket* FClient = nullptr;
+  TThreadPause FPause;
 };

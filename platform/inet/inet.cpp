@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -45,6 +46,11 @@ size_t CollectBytes(char* AData, size_t ASize, size_t ACount, void* AUser) {
   return n;
 }
 
+Int64 SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 struct TCurlFreer {
   void operator()(CURL* ACurl) const noexcept { curl_easy_cleanup(ACurl); }
 };
@@ -78,7 +84,7 @@ AnsiString ErrorText(CURLcode ACode, const char* AErrorBuffer) {
 
 }  // namespace
 
-bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError, Integer ATimeoutSeconds) {
+bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError, Int64 ATimeoutMs) {
   InitCurl();
   AData.clear();
   std::unique_ptr<CURL, TCurlFreer> curl(curl_easy_init());
@@ -88,7 +94,7 @@ bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError, 
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CommonOptions(curl.get(), AURL);
-  if (ATimeoutSeconds > 0) curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(ATimeoutSeconds));
+  if (ATimeoutMs > 0) curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(ATimeoutMs));
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &AData);
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl.get(), CURLOPT_URL, AURL.c_str());
@@ -183,9 +189,19 @@ AnsiString TFTPClient::FolderURL() const {
   return url;
 }
 
+void TFTPClient::SetTimeLimit(Int64 AMilliseconds) { FDeadline = SteadyMilliseconds() + std::max<Int64>(AMilliseconds, 0); }
+
 bool TFTPClient::Perform(const AnsiString& AURL, bool ANoBody, AnsiString& AData) {
   AData.clear();
   CURL* curl = static_cast<CURL*>(FCurl);
+  if (FDeadline >= 0) {
+    const Int64 left = FDeadline - SteadyMilliseconds();
+    if (left <= 0) {
+      FLastError = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
+      return false;
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+  }
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, AURL.c_str());
   curl_easy_setopt(curl, CURLOPT_NOBODY, ANoBody ? 1L : 0L);

@@ -23,8 +23,8 @@ inline constexpr Int64 MaxDownloadSize = Int64(512) << 20;
 
 // Downloads the resource at AURL (http://, https:// or ftp://, used as
 // written).  False on any failure, with the reason in AError.  With
-// ATimeoutSeconds the whole transfer must end within that time.
-bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError, Integer ATimeoutSeconds = 0);
+// ATimeoutMs the whole transfer must end within that many milliseconds.
+bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError, Int64 ATimeoutMs = 0);
 
 // Streams the resource at AURL (as DownloadURL, without its size and speed
 // limits): Receive gets the bytes as they arrive, and the transfer stops
@@ -59,6 +59,11 @@ class TFTPClient : public TObject {
   AnsiString UserName;
   AnsiString Password;
 
+  // From now on every operation must end within AMilliseconds in all (an
+  // operation after that time fails at once, "Timeout was reached"); no
+  // limit but the library's until this is called.
+  void SetTimeLimit(Int64 AMilliseconds);
+
   bool Login();
   // An absolute folder ("/pub") or one relative to the login folder.
   bool ChangeWorkingDir(const AnsiString& ADirectory);
@@ -74,6 +79,8 @@ class TFTPClient : public TObject {
   bool Perform(const AnsiString& AURL, bool ANoBody, AnsiString& AData);
 
   void* FCurl = nullptr;
+  // The steady clock's millisecond by which operations end (-1: none).
+  Int64 FDeadline = -1;
   AnsiString FDirectory;
   AnsiString FLastError;
   bool FLoggedIn = false;

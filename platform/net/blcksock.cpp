@@ -313,6 +313,9 @@ void TBlockSocket::CreateSocketByName(const AnsiString& AValue) {
 
 void TBlockSocket::CloseSocket() {
   if (FSocket == INVALID_SOCKET) return;
+  // A thread that waits on the socket (a server's connection thread) is
+  // woken: a close alone would leave it waiting on the closed socket.
+  ::shutdown(FSocket, SHUT_RD);
   ::close(FSocket);
   FSocket = INVALID_SOCKET;
   FBuffer.clear();

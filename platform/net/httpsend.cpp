@@ -3,8 +3,10 @@
 #include <libpsl.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <random>
 #include <vector>
@@ -171,10 +173,21 @@ class THTTPCookieScope : public TObject {
   bool SameAs(const THTTPCookieScope& AOther) const {
     return HostOnly == AOther.HostOnly && SameText(Domain, AOther.Domain) && Path == AOther.Path;
   }
+  void SetPlace(const THTTPCookieScope& AOther) {
+    Domain = AOther.Domain;
+    HostOnly = AOther.HostOnly;
+    Path = AOther.Path;
+    Secure = AOther.Secure;
+  }
+  // Domain is in lower case.
   AnsiString Domain;
   bool HostOnly = true;
   AnsiString Path = "/";
   bool Secure = false;
+  // When a server last set the cookie (the client's count of cookies set;
+  // 0 for a scope copied from another client): the least recently set goes
+  // first when a domain or the client has no room.
+  Int64 Serial = 0;
 };
 VP_IMPLEMENT_CLASS(THTTPCookieScope)
 
@@ -189,7 +202,9 @@ THTTPSend::THTTPSend()
 }
 
 THTTPSend::~THTTPSend() {
-  for (const TObject* scope : FCookieScopes) const_cast<TObject*>(scope)->Free();
+  // A scope a script's list freed (OwnsObjects) is gone already.
+  for (const TObject* scope : FCookieScopes)
+    if (IsLiveObject(scope)) const_cast<TObject*>(scope)->Free();
   FreeObject(FSock);
   FreeObject(FDocument);
   FreeObject(FCookies);
@@ -297,10 +312,13 @@ bool THTTPSend::SendRequest(const AnsiString& AHead, bool ATls, const AnsiString
   return FSock->LastError() == 0;
 }
 
-const THTTPCookieScope* THTTPSend::ScopeOf(Integer AIndex) const {
-  // Only the client's own scopes count: a script may put any object there.
-  const TObject* object = FCookies->Objects(AIndex);
-  return FCookieScopes.count(object) ? static_cast<const THTTPCookieScope*>(object) : nullptr;
+const THTTPCookieScope* THTTPSend::ScopeOf(Integer AIndex) const { return OwnScope(FCookies->Objects(AIndex)); }
+
+THTTPCookieScope* THTTPSend::OwnScope(const TObject* AObject) const {
+  // Only the client's own scopes count: a script may put any object there
+  // (and its list may have freed one of them).
+  if (!AObject || !FCookieScopes.count(AObject) || !IsLiveObject(AObject)) return nullptr;
+  return static_cast<THTTPCookieScope*>(const_cast<TObject*>(AObject));
 }
 
 namespace {
@@ -353,9 +371,164 @@ void NextCookieAttribute(std::string_view ALine, std::size_t& AAt, std::string_v
 
 }  // namespace
 
+namespace {
+
+// A cookie of a Set-Cookie line: its name, value and place.
+struct TSetCookie {
+  AnsiString Name, Value;
+  THTTPCookieScope* Place;
+};
+
+// The entries of Cookies while an answer's cookies are taken: the list is
+// read once and written back once, and its entries are found by name and
+// by domain, so each cookie costs the same however many are kept.
+class TCookieJar {
+ public:
+  TCookieJar(const TStringList* AList, const std::function<THTTPCookieScope*(const TObject*)>& AScopeOf)
+      : FScopeOf(AScopeOf) {
+    const Integer count = AList->Count();
+    FEntries.reserve(static_cast<std::size_t>(count));
+    for (Integer k = 0; k < count; ++k) {
+      FEntries.push_back({AList->Strings(k), AList->Objects(k), false, false});
+      Index(FEntries.size() - 1);
+    }
+    FOriginal = FEntries.size();
+  }
+
+  // The entry of the same cookie (name, domain and path), or a script's
+  // entry of that name; npos when none.
+  std::size_t Find(const TSetCookie& ACookie) const {
+    const auto named = FByName.find(ACookie.Name);
+    if (named == FByName.end()) return npos;
+    for (const std::size_t k : named->second) {
+      const THTTPCookieScope* scope = FScopeOf(FEntries[k].Object);
+      if (!scope || scope->SameAs(*ACookie.Place)) return k;
+    }
+    return npos;
+  }
+
+  // Entry AIndex (npos: a new one at the end) holds the cookie, with
+  // AScope as its place.
+  void Put(std::size_t AIndex, const TSetCookie& ACookie, THTTPCookieScope* AScope) {
+    const AnsiString text = ACookie.Name + "=" + ACookie.Value;
+    if (AIndex == npos) {
+      FEntries.push_back({text, AScope, false, true});
+      Index(FEntries.size() - 1);
+      return;
+    }
+    TEntry& entry = FEntries[AIndex];
+    const bool wasServers = FScopeOf(entry.Object) != nullptr;
+    entry.Text = text;
+    entry.Object = AScope;
+    entry.Changed = true;
+    if (!wasServers) AddToDomain(AIndex);
+  }
+
+  void Drop(std::size_t AIndex) {
+    TEntry& entry = FEntries[AIndex];
+    std::erase(FByName[CookieName(entry.Text)], AIndex);
+    if (const THTTPCookieScope* scope = FScopeOf(entry.Object)) {
+      std::erase(FByDomain[scope->Domain], AIndex);
+      --FServers;
+    }
+    entry.Gone = true;
+  }
+
+  // Makes room for one more cookie of ADomain: the domain's least recently
+  // set goes when it holds AMostInDomain, and the client's when it holds
+  // AMost in all.
+  void MakeRoom(const AnsiString& ADomain, std::size_t AMostInDomain, std::size_t AMost) {
+    const auto oldest = [this](const std::size_t A, const std::size_t B) {
+      return FScopeOf(FEntries[A].Object)->Serial < FScopeOf(FEntries[B].Object)->Serial;
+    };
+    if (const auto domain = FByDomain.find(ADomain); domain != FByDomain.end())
+      while (domain->second.size() >= AMostInDomain)
+        Drop(*std::min_element(domain->second.begin(), domain->second.end(), oldest));
+    if (FServers < AMost) return;
+    // The client's cookies from the least recently set (made once an answer,
+    // when it first has no room; what this answer adds is newer than all).
+    if (FOldest.empty()) {
+      for (std::size_t k = 0; k < FEntries.size(); ++k)
+        if (!FEntries[k].Gone && FScopeOf(FEntries[k].Object)) FOldest.push_back(k);
+      std::sort(FOldest.begin(), FOldest.end(), [&](std::size_t A, std::size_t B) { return oldest(B, A); });
+    }
+    while (FServers >= AMost && !FOldest.empty()) {
+      const std::size_t k = FOldest.back();
+      FOldest.pop_back();
+      if (!FEntries[k].Gone && FScopeOf(FEntries[k].Object)) Drop(k);
+    }
+  }
+
+  // Writes the changes back into AList in one pass (its objects are taken
+  // out before an entry goes, so a list that owns its objects frees none
+  // of the client's places; a sorted list gets changed entries again).
+  void WriteBack(TStringList* AList) const {
+    bool any = FEntries.size() != FOriginal;
+    for (std::size_t k = 0; k < FOriginal && !any; ++k) any = FEntries[k].Gone || FEntries[k].Changed;
+    if (!any) return;
+    AList->BeginUpdate();
+    try {
+      const bool sorted = AList->Sorted();
+      for (std::size_t k = FOriginal; k-- > 0;) {
+        const TEntry& entry = FEntries[k];
+        const Integer at = static_cast<Integer>(k);
+        if (entry.Gone || (entry.Changed && sorted)) {
+          AList->SetObjects(at, nullptr);
+          AList->Delete(at);
+        } else if (entry.Changed) {
+          AList->SetStrings(at, entry.Text);
+          AList->SetObjects(at, entry.Object);
+        }
+      }
+      for (std::size_t k = 0; k < FEntries.size(); ++k) {
+        const TEntry& entry = FEntries[k];
+        if (!entry.Gone && (k >= FOriginal || (entry.Changed && sorted))) AList->AddObject(entry.Text, entry.Object);
+      }
+    } catch (...) {
+      AList->EndUpdate();
+      throw;
+    }
+    AList->EndUpdate();
+  }
+
+  TObject* ObjectAt(std::size_t AIndex) const { return FEntries[AIndex].Object; }
+
+  static constexpr std::size_t npos = std::size_t(-1);
+
+ private:
+  struct TEntry {
+    AnsiString Text;
+    TObject* Object;
+    bool Gone, Changed;
+  };
+  void Index(std::size_t AIndex) {
+    FByName[CookieName(FEntries[AIndex].Text)].push_back(AIndex);
+    AddToDomain(AIndex);
+  }
+  void AddToDomain(std::size_t AIndex) {
+    if (const THTTPCookieScope* scope = FScopeOf(FEntries[AIndex].Object)) {
+      FByDomain[scope->Domain].push_back(AIndex);
+      ++FServers;
+    }
+  }
+
+  std::function<THTTPCookieScope*(const TObject*)> FScopeOf;
+  std::vector<TEntry> FEntries;
+  std::size_t FOriginal = 0;
+  std::unordered_map<AnsiString, std::vector<std::size_t>> FByName, FByDomain;
+  // The entries servers set (a place of the client's own).
+  std::size_t FServers = 0;
+  std::vector<std::size_t> FOldest;
+};
+
+}  // namespace
+
 void THTTPSend::TakeCookies() {
   const AnsiString host = LowerCase(TargetHost);
-  for (Integer i = 0; i < FHeaders->Count(); ++i) {
+  // The cookies of the answer: at most MaxCookiesPerAnswer are taken.
+  std::vector<TSetCookie> cookies;
+  std::vector<TOwned<THTTPCookieScope>> places;
+  for (Integer i = 0; i < FHeaders->Count() && cookies.size() < std::size_t(MaxCookiesPerAnswer); ++i) {
     const AnsiString line = FHeaders->Strings(i);
     if (!SameText(Trim(SeparateLeft(line, ":")), "Set-Cookie")) continue;
     // RFC 6265 5.2: the pair, then the attributes after ";", each read
@@ -366,9 +539,10 @@ void THTTPSend::TakeCookies() {
     const AnsiString name = Trim(SeparateLeft(pair, "="));
     if (name.empty() || pair.find('=') == AnsiString::npos) continue;
     const AnsiString value = Trim(SeparateRight(pair, "="));
-    THTTPCookieScope scope;
-    scope.Domain = host;
-    scope.Path = DefaultCookiePath(FRequestPath);
+    if (name.size() + value.size() > std::size_t(MaxCookieBytes)) continue;
+    TOwned<THTTPCookieScope> scope = MakeOwned<THTTPCookieScope>();
+    scope->Domain = host;
+    scope->Path = DefaultCookiePath(FRequestPath);
     AnsiString domain;
     for (std::size_t at = pairEnd + 1; at <= rest.size();) {
       std::string_view key, argument;
@@ -376,9 +550,9 @@ void THTTPSend::TakeCookies() {
       if (SameText(key, "Domain") && !argument.empty())
         domain = LowerCase(AnsiString(argument[0] == '.' ? argument.substr(1) : argument));
       else if (SameText(key, "Path"))
-        scope.Path = !argument.empty() && argument[0] == '/' ? AnsiString(argument) : DefaultCookiePath(FRequestPath);
+        scope->Path = !argument.empty() && argument[0] == '/' ? AnsiString(argument) : DefaultCookiePath(FRequestPath);
       else if (SameText(key, "Secure"))
-        scope.Secure = true;
+        scope->Secure = true;
     }
     // RFC 6265 5.3: a domain the host is not in refuses the cookie, and so
     // does a public suffix ("co.uk"), good only for the host of that very
@@ -387,49 +561,45 @@ void THTTPSend::TakeCookies() {
       const bool suffix = IsPublicSuffix(domain);
       if (domain != host) {
         if (suffix || !DomainMatches(host, domain)) continue;
-        scope.Domain = domain;
-        scope.HostOnly = false;
+        scope->Domain = domain;
+        scope->HostOnly = false;
       } else if (!suffix) {
-        scope.HostOnly = false;
+        scope->HostOnly = false;
       }
     }
-    // The same cookie (name, domain and path; or a script's entry of that
-    // name) takes the new value; an empty value drops it.
-    Integer at = -1;
-    for (Integer k = 0; k < FCookies->Count() && at < 0; ++k) {
-      if (CookieName(FCookies->Strings(k)) != name) continue;
-      const THTTPCookieScope* held = ScopeOf(k);
-      if (!held || held->SameAs(scope)) at = k;
+    cookies.push_back({name, value, scope.get()});
+    places.push_back(std::move(scope));
+  }
+  if (!cookies.empty()) {
+    TCookieJar jar(FCookies, [this](const TObject* AObject) { return OwnScope(AObject); });
+    for (const TSetCookie& cookie : cookies) {
+      // The same cookie takes the new value; an empty value drops it.
+      const std::size_t at = jar.Find(cookie);
+      if (cookie.Value.empty()) {
+        if (at != TCookieJar::npos) jar.Drop(at);
+        continue;
+      }
+      THTTPCookieScope* own = at != TCookieJar::npos ? OwnScope(jar.ObjectAt(at)) : nullptr;
+      if (!own) {
+        jar.MakeRoom(cookie.Place->Domain, std::size_t(MaxCookiesPerDomain), std::size_t(MaxCookies));
+        own = OwnedPart(new THTTPCookieScope());
+        FCookieScopes.insert(own);
+      }
+      own->SetPlace(*cookie.Place);
+      own->Serial = ++FCookiesSet;
+      jar.Put(at, cookie, own);
     }
-    if (value.empty()) {
-      if (at >= 0) FCookies->Delete(at);
-      continue;
-    }
-    auto* own = const_cast<THTTPCookieScope*>(at >= 0 ? ScopeOf(at) : nullptr);
-    if (!own) {
-      own = OwnedPart(new THTTPCookieScope());
-      FCookieScopes.insert(own);
-    }
-    own->Domain = scope.Domain;
-    own->HostOnly = scope.HostOnly;
-    own->Path = scope.Path;
-    own->Secure = scope.Secure;
-    if (at >= 0) {
-      FCookies->SetStrings(at, name + "=" + value);
-      FCookies->SetObjects(at, own);
-    } else {
-      FCookies->AddObject(name + "=" + value, own);
-    }
+    jar.WriteBack(FCookies);
   }
   // Scopes whose entries are gone (dropped, or deleted by a script).
   std::unordered_set<const TObject*> held;
   for (Integer k = 0; k < FCookies->Count(); ++k) held.insert(FCookies->Objects(k));
   for (auto it = FCookieScopes.begin(); it != FCookieScopes.end();) {
-    if (held.count(*it)) {
+    if (held.count(*it) && IsLiveObject(*it)) {
       ++it;
       continue;
     }
-    const_cast<TObject*>(*it)->Free();
+    if (IsLiveObject(*it)) const_cast<TObject*>(*it)->Free();
     it = FCookieScopes.erase(it);
   }
 }
@@ -476,10 +646,17 @@ AnsiString THTTPSend::CookiesFor(const AnsiString& AHost, const AnsiString& APat
     sent.emplace_back(scope ? scope->Path.size() : 0, i);
   }
   std::stable_sort(sent.begin(), sent.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+  // At most MaxCookiesSent cookies in MaxCookieLine bytes: the first that
+  // does not fit ends the line.
   AnsiString cookies;
+  Integer count = 0;
   for (const auto& entry : sent) {
+    const AnsiString& cookie = FCookies->Strings(entry.second);
+    const std::size_t grown = cookies.size() + (cookies.empty() ? 0 : 2) + cookie.size();
+    if (count == MaxCookiesSent || grown > std::size_t(MaxCookieLine)) break;
     if (!cookies.empty()) cookies += "; ";
-    cookies += FCookies->Strings(entry.second);
+    cookies += cookie;
+    ++count;
   }
   return cookies;
 }

@@ -23,7 +23,13 @@
 // over https alone when Secure (the entry's object tells the client where;
 // an entry copied from another client's Cookies keeps its scope; a
 // script's own entry goes everywhere, one holding another object over
-// https alone).
+// https alone).  What a client keeps is bounded as curl bounds it: the
+// first MaxCookiesPerAnswer cookies of an answer are taken, one whose name
+// and value are longer than MaxCookieBytes is refused, a host or domain
+// keeps MaxCookiesPerDomain and the client MaxCookies of those servers set
+// (the least recently set goes first); a request carries at most
+// MaxCookiesSent cookies in a Cookie line of at most MaxCookieLine bytes.
+// Each cookie taken costs the same however many are kept.
 #pragma once
 
 #include <unordered_set>
@@ -78,6 +84,14 @@ class THTTPSend : public TSynaClient {
   // fails the call.
   Int64 MaxDocumentSize = Int64(1) << 30;
 
+  // The bounds of the cookies a client keeps and sends (see above).
+  static constexpr Integer MaxCookiesPerAnswer = 50;
+  static constexpr Integer MaxCookieBytes = 4096;
+  static constexpr Integer MaxCookiesPerDomain = 150;
+  static constexpr Integer MaxCookies = 3000;
+  static constexpr Integer MaxCookiesSent = 150;
+  static constexpr Integer MaxCookieLine = 8190;
+
  private:
   bool InternalDoConnect(bool ATls, const AnsiString& AHost, const AnsiString& APort);
   bool SendRequest(const AnsiString& AHead, bool ATls, const AnsiString& AHost, const AnsiString& APort);
@@ -92,6 +106,8 @@ class THTTPSend : public TSynaClient {
   void AdoptCopiedScopes();
   // Where the entry AIndex of Cookies goes; nil for a script's own entry.
   const THTTPCookieScope* ScopeOf(Integer AIndex) const;
+  // AObject when it is one of the client's scopes and still there, or nil.
+  THTTPCookieScope* OwnScope(const TObject* AObject) const;
   Int64 DocumentCeiling() const { return MaxDocumentSize > 0 ? MaxDocumentSize : 0; }
   AnsiString SDocumentTooLarge() const;
   // Ends an answer that cannot be read: ResultString tells why, the
@@ -117,6 +133,8 @@ class THTTPSend : public TSynaClient {
   AnsiString FRequestPath = "/";
   // The scopes of the cookies servers set (the objects of their entries).
   std::unordered_set<const TObject*> FCookieScopes;
+  // The cookies servers set, counted (each scope keeps its number).
+  Int64 FCookiesSet = 0;
   // The server of the open connection ("" when none is kept).
   AnsiString FAliveHost, FAlivePort;
   bool FAliveTls = false;

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -21,10 +22,15 @@ const char* const kDefaultWordChars = "0123456789abcdefghijklmnopqrstuvwxyzABCDE
 const char* const kDefaultLineSeparators = "\r\n\v\f";
 const char* const kDefaultLinePairedSeparator = "\r\n";
 
-// A match may take this many steps of PCRE2's matcher, and as many nested
-// backtracking points; the interpreter (when JIT is not there, or its stack
-// runs out) may take this much memory for them.
+// A match may take MatchLimit steps of PCRE2's matcher, or StepsPerByte
+// for each byte of a longer subject (as many as PCRE2 counts at most): a
+// search that takes a few steps a byte completes over any text, one that
+// backtracks without end stops, on a short text after MatchLimit steps.  It
+// may take DepthLimit nested backtracking points; the interpreter (when JIT
+// is not there, or its stack runs out) may take HeapLimitKiB of memory for
+// them.
 constexpr uint32_t MatchLimit = 10'000'000;
+constexpr uint64_t StepsPerByte = 16;
 constexpr uint32_t DepthLimit = 10'000'000;
 constexpr uint32_t HeapLimitKiB = 256 * 1024;
 // The JIT stack grows up to this: linear patterns over subjects of millions
@@ -111,8 +117,14 @@ const TErrorText kErrorTexts[] = {
     {reeMatchLimit, "TRegExpr exec: the match went past the limit of 10000000 steps"},
 };
 
-// The text of a match that went past one of the limits.
-AnsiString LimitText(int ARc) {
+// The steps a match over a subject of ASize bytes may take.
+uint32_t StepLimit(std::size_t ASize) {
+  return static_cast<uint32_t>(std::clamp<uint64_t>(uint64_t(ASize) * StepsPerByte, MatchLimit, UINT32_MAX));
+}
+
+// The text of a match that went past one of the limits (of AStepLimit
+// steps, of depth, of memory).
+AnsiString LimitText(int ARc, uint32_t AStepLimit) {
   switch (ARc) {
     case PCRE2_ERROR_DEPTHLIMIT:
       return "TRegExpr exec: the match went past the limit of " + IntToStr(Int64(DepthLimit)) +
@@ -120,7 +132,7 @@ AnsiString LimitText(int ARc) {
     case PCRE2_ERROR_HEAPLIMIT:
       return "TRegExpr exec: the match went past the memory limit of " + IntToStr(Int64(HeapLimitKiB / 1024)) + " MB";
     default:
-      return "TRegExpr exec: the match went past the limit of " + IntToStr(Int64(MatchLimit)) + " steps";
+      return "TRegExpr exec: the match went past the limit of " + IntToStr(Int64(AStepLimit)) + " steps";
   }
 }
 
@@ -766,6 +778,8 @@ void TRegExpr::SetInputString(const AnsiString& AValue) {
   FMatched = false;
   FCacheByte = 0;
   FCacheChar = 1;
+  FCharMarks.clear();
+  FCharCount = -1;
   FStray.clear();
   FSubject.clear();
   if (valid) return;
@@ -890,6 +904,8 @@ bool TRegExpr::MatchAt(std::size_t AStart) {
   // An empty input has no match, not even an empty one.
   if (AStart > FInput.size() || FInput.empty()) return false;
   const AnsiString& subject = FStray.empty() ? FInput : FSubject;
+  const uint32_t steps = StepLimit(subject.size());
+  pcre2_set_match_limit(FCompiled->Context, steps);
   const auto run = [&](uint32_t AOptions) {
     return pcre2_match(FCompiled->Code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                        ToSubject(AStart), AOptions | PCRE2_NO_UTF_CHECK, FCompiled->Data, FCompiled->Context);
@@ -901,7 +917,7 @@ bool TRegExpr::MatchAt(std::size_t AStart) {
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) {
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT)
-      Error(reeMatchLimit, LimitText(rc));
+      Error(reeMatchLimit, LimitText(rc, steps));
     PCRE2_UCHAR buffer[256];
     pcre2_get_error_message(rc, buffer, sizeof buffer);
     Error(reeMatchLimit, "TRegExpr exec: " + AnsiString(reinterpret_cast<const char*>(buffer)));
@@ -920,14 +936,42 @@ bool TRegExpr::MatchAt(std::size_t AStart) {
   return true;
 }
 
-Int64 TRegExpr::CharIndex(std::size_t AByte) const {
-  if (AByte < FCacheByte) {
-    FCacheByte = 0;
-    FCacheChar = 1;
+void TRegExpr::MarkCharacters() const {
+  if (FCharCount >= 0) return;
+  const char* begin = FInput.data();
+  const char* p = begin;
+  const char* end = p + FInput.size();
+  Int64 count = 0;
+  while (p < end) {
+    if (count % CharStep == 0) FCharMarks.push_back(static_cast<std::size_t>(p - begin));
+    Utf8Decode(p, end);
+    ++count;
   }
-  const char* p = FInput.data() + FCacheByte;
-  const char* target = FInput.data() + std::min(AByte, FInput.size());
-  Int64 index = FCacheChar;
+  FCharCount = count;
+  // One byte a character: positions are byte offsets.
+  if (count == static_cast<Int64>(FInput.size())) std::vector<std::size_t>().swap(FCharMarks);
+}
+
+Int64 TRegExpr::CharCount() const {
+  MarkCharacters();
+  return FCharCount;
+}
+
+Int64 TRegExpr::CharIndex(std::size_t AByte) const {
+  AByte = std::min(AByte, FInput.size());
+  MarkCharacters();
+  if (FCharMarks.empty()) return static_cast<Int64>(AByte) + 1;
+  // From the last mark at or before AByte, or from the last index worked
+  // out when that is nearer.
+  const auto mark = std::upper_bound(FCharMarks.begin(), FCharMarks.end(), AByte) - 1;
+  std::size_t from = *mark;
+  Int64 index = static_cast<Int64>(mark - FCharMarks.begin()) * CharStep + 1;
+  if (FCacheByte <= AByte && FCacheByte > from) {
+    from = FCacheByte;
+    index = FCacheChar;
+  }
+  const char* p = FInput.data() + from;
+  const char* target = FInput.data() + AByte;
   while (p < target) {
     Utf8Decode(p, target);
     ++index;
@@ -938,9 +982,22 @@ Int64 TRegExpr::CharIndex(std::size_t AByte) const {
 }
 
 std::size_t TRegExpr::ByteOffset(Int64 AChar) const {
-  const char* p = FInput.data();
-  const char* end = p + FInput.size();
-  for (Int64 i = 1; i < AChar && p < end; ++i) Utf8Decode(p, end);
+  MarkCharacters();
+  if (AChar <= 1) return 0;
+  if (AChar > FCharCount) return FInput.size();
+  if (FCharMarks.empty()) return static_cast<std::size_t>(AChar - 1);
+  // From the last mark at or before the character, or from the last index
+  // worked out when that is nearer (a walk goes on from the last match's
+  // end).
+  const Int64 mark = (AChar - 1) / CharStep;
+  const char* p = FInput.data() + FCharMarks[static_cast<std::size_t>(mark)];
+  Int64 i = mark * CharStep + 1;
+  if (FCacheChar <= AChar && FCacheChar > i) {
+    p = FInput.data() + FCacheByte;
+    i = FCacheChar;
+  }
+  const char* end = FInput.data() + FInput.size();
+  for (; i < AChar && p < end; ++i) Utf8Decode(p, end);
   return static_cast<std::size_t>(p - FInput.data());
 }
 
@@ -955,7 +1012,8 @@ Int64 TRegExpr::MatchLen(Integer AIndex) const {
     return -1;
   const std::size_t start = FStarts[static_cast<std::size_t>(AIndex)];
   const std::size_t end = FEnds[static_cast<std::size_t>(AIndex)];
-  return static_cast<Int64>(Utf8Length(std::string_view(FInput).substr(start, end - start)));
+  const Int64 first = CharIndex(start);
+  return CharIndex(end) - first;
 }
 
 AnsiString TRegExpr::Match(Integer AIndex) const {
@@ -975,7 +1033,7 @@ bool TRegExpr::ExecPos(Int64 AOffset) {
     if (FInput.empty()) return false;
     Error(reeOffsetMustBePositive);
   }
-  if (AOffset > static_cast<Int64>(Utf8Length(FInput)) + 1) {
+  if (AOffset > CharCount() + 1) {
     EnsureCompiled();
     FMatched = false;
     return false;

@@ -20,7 +20,12 @@
 // points and memory (under JIT, when available, with a JIT stack of up to
 // 64 MB; when it runs out the interpreter tries under the memory limit): a
 // pattern that would backtrack for ever raises ERegExpr, its message naming
-// the limit, instead of hanging.  An empty input has no match.
+// the limit, instead of hanging.  The steps are 10 million, or 16 for each
+// byte of a longer subject, so that a search that takes a few steps a byte
+// ends on any text.  An empty input has no match.
+//
+// A position (ExecPos, MatchPos) costs the same anywhere in the input: the
+// characters are counted once per input.
 #pragma once
 
 #include <memory>
@@ -133,6 +138,10 @@ class TRegExpr : public TObject {
   bool MatchAt(std::size_t AStart);
   // The 1-based character index of byte offset AByte of the input.
   Int64 CharIndex(std::size_t AByte) const;
+  // The number of characters of the input.
+  Int64 CharCount() const;
+  // Makes FCharMarks (once per input).
+  void MarkCharacters() const;
   // Byte offsets of the input in the subject PCRE2 sees, and back.
   std::size_t ToSubject(std::size_t AByte) const;
   std::size_t FromSubject(std::size_t AByte) const;
@@ -159,6 +168,14 @@ class TRegExpr : public TObject {
   // The last character index worked out, to count on from there.
   mutable std::size_t FCacheByte = 0;
   mutable Int64 FCacheChar = 1;
+  // Where the input's characters are, so that a position costs the same
+  // anywhere in a long input: the byte offset of character 1 + k * CharStep
+  // for each k, made when a position is first asked for; empty while not
+  // made, and when every character is one byte (FCharCount is then the
+  // input's size).  FCharCount is -1 while not made.
+  static constexpr Int64 CharStep = 256;
+  mutable std::vector<std::size_t> FCharMarks;
+  mutable Int64 FCharCount = -1;
 };
 
 bool ExecRegExpr(const AnsiString& ARegExpr, const AnsiString& AInput);

@@ -106,6 +106,11 @@ bool IsXmlQualifiedName(std::string_view AName) {
 
 // --- TDOMNode ------------------------------------------------------------------------
 
+void TDOMNode_TopLevel::SetXMLVersion(const AnsiString& AVersion) {
+  if (AVersion != "1.0" && AVersion != "1.1") RaiseDOM(EDOMNotSupported::StaticClass(), "XMLDocument.SetXMLVersion");
+  FXMLVersion = AVersion;
+}
+
 TDOMNode::TDOMNode(TDOMDocument* AOwner) : FOwnerDocument(AOwner) {}
 
 void TDOMNode::RaiseError(TClass AClass, const char* AWhere) const { RaiseDOM(AClass, AWhere); }
@@ -1062,7 +1067,7 @@ TDOMElement* TDOMDocument::GetElementById(const AnsiString& AElementID) const {
 
 TDOMNode* TDOMDocument::CloneShallow(TDOMDocument*) const {
   auto* copy = new TXMLDocument();
-  copy->SetXMLVersion(XMLVersion());
+  copy->SetDeclaredVersion(XMLVersion());
   copy->FURI = FURI;
   copy->FStandalone = FStandalone;
   return copy;

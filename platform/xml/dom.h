@@ -198,7 +198,12 @@ class TDOMNode_TopLevel : public TDOMNode_WithChildren {
     FXMLEncoding = std::move(ADeclared);
   }
   const AnsiString& XMLVersion() const { return FXMLVersion; }
-  void SetXMLVersion(const AnsiString& AVersion) { FXMLVersion = AVersion; }
+  // "1.0" or "1.1"; any other raises EDOMNotSupported, as on the platform
+  // (the writer puts the version into the XML declaration as it is).
+  void SetXMLVersion(const AnsiString& AVersion);
+  // The version a read text declares ("1." and digits, as the reader
+  // checked it), or a copy's.
+  void SetDeclaredVersion(AnsiString AVersion) { FXMLVersion = std::move(AVersion); }
 
  protected:
   using TDOMNode_WithChildren::TDOMNode_WithChildren;

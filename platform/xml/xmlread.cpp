@@ -283,7 +283,7 @@ class TTreeBuilder {
     TTreeBuilder* self = Self(AData);
     self->Guard([&] {
       if (self->FWrapped) return;
-      if (AVersion) self->FDoc->SetXMLVersion(AVersion);
+      if (AVersion) self->FDoc->SetDeclaredVersion(AVersion);
       if (AEncoding) self->FDoc->SetEncodings(AEncoding, AEncoding);
       self->FDoc->SetXMLStandalone(AStandalone == 1);
     });

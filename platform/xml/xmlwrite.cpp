@@ -1,32 +1,99 @@
 #include "platform/xml/xmlwrite.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 
 namespace {
 
-// Raises EConvertError for a character XML does not allow (controls other
-// than tab, line feed and carriage return, U+FFFE, U+FFFF) or bytes that
-// are no UTF-8: a file with one could not be read back.
-void CheckChars(std::string_view AText) {
+// What cannot be written as it is raises EConvertError naming the node: a
+// file that held it could not be read back, or would read back otherwise
+// (a comment's "--", a processing instruction's "?>" would end them, and
+// what follows would be read as markup).
+
+// Whether the text holds only characters XML allows (no controls but tab,
+// line feed and carriage return, no U+FFFE, U+FFFF, no bytes that are no
+// UTF-8).
+bool AllowedChars(std::string_view AText) {
   const char* p = AText.data();
   const char* end = p + AText.size();
   while (p < end) {
     const auto c = static_cast<unsigned char>(*p);
     if (c < 0x80) {
-      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') RaiseNew<EConvertError>(RtlMsg::SXMLIllegalChar);
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
       ++p;
       continue;
     }
     const char* start = p;
     const char32_t cp = Utf8Decode(p, end);
-    if ((cp == 0xFFFD && p - start == 1) || cp == 0xFFFE || cp == 0xFFFF)
-      RaiseNew<EConvertError>(RtlMsg::SXMLIllegalChar);
+    if ((cp == 0xFFFD && p - start == 1) || cp == 0xFFFE || cp == 0xFFFF) return false;
   }
+  return true;
+}
+
+// Where a node without a name of its own is: " of element "x"", " of the
+// document", or nothing.
+AnsiString Within(const TDOMNode* ANode) {
+  const TDOMNode* parent = ANode->NodeType() == ATTRIBUTE_NODE
+                               ? static_cast<const TDOMAttr*>(ANode)->OwnerElement()
+                               : ANode->ParentNode();
+  if (!parent) return {};
+  if (parent->NodeType() == ELEMENT_NODE) return " of element \"" + parent->NodeName() + '"';
+  if (parent->NodeType() == DOCUMENT_NODE) return " of the document";
+  return {};
+}
+
+// The node as an error names it.
+AnsiString Described(const TDOMNode* ANode) {
+  const AnsiString quoted = '"' + ANode->NodeName() + '"';
+  switch (ANode->NodeType()) {
+    case ELEMENT_NODE: return "element " + quoted;
+    case ATTRIBUTE_NODE: return "attribute " + quoted + Within(ANode);
+    case TEXT_NODE: return "the text" + Within(ANode);
+    case CDATA_SECTION_NODE: return "a CDATA section" + Within(ANode);
+    case COMMENT_NODE: return "a comment" + Within(ANode);
+    case PROCESSING_INSTRUCTION_NODE: return "processing instruction " + quoted;
+    case ENTITY_REFERENCE_NODE: return "entity reference " + quoted;
+    case DOCUMENT_TYPE_NODE: return "document type " + quoted;
+    case DOCUMENT_NODE: return "the document";
+    default: return "a node";
+  }
+}
+
+// ADescription with its first letter in upper case.
+AnsiString UpperFirst(AnsiString ADescription) {
+  if (!ADescription.empty() && ADescription[0] >= 'a' && ADescription[0] <= 'z') ADescription[0] -= 'a' - 'A';
+  return ADescription;
+}
+
+[[noreturn]] void Refuse(const AnsiString& AMessage) { RaiseNew<EConvertError>(AMessage); }
+
+void CheckChars(std::string_view AText, const TDOMNode* ANode) {
+  if (!AllowedChars(AText)) Refuse(AnsiString(RtlMsg::SXMLIllegalChar) + " in " + Described(ANode));
+}
+
+void CheckName(const AnsiString& AName, const TDOMNode* ANode) {
+  if (!IsXmlName(AName)) Refuse("Invalid XML name of " + Described(ANode));
+}
+
+// A version as the XML declaration writes it: "1." and digits.
+bool IsVersionNum(std::string_view AVersion) {
+  if (AVersion.size() < 3 || AVersion.substr(0, 2) != "1.") return false;
+  return std::all_of(AVersion.begin() + 2, AVersion.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A public identifier's characters (XML 1.0, PubidChar).
+bool IsPubidText(std::string_view AText) {
+  return std::all_of(AText.begin(), AText.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view(" \r\n-'()+,./:=?;!*#@$_%").find(c) != std::string_view::npos;
+  });
 }
 
 bool IsTextKind(const TDOMNode* ANode) {
@@ -38,6 +105,7 @@ class TXMLWriter {
   AnsiString Out;
 
   void WriteDocument(const TDOMDocument* ADoc) {
+    if (!IsVersionNum(ADoc->XMLVersion())) Refuse("Invalid XML version \"" + ADoc->XMLVersion() + "\" of the document");
     Out += "<?xml version=\"";
     Out += ADoc->XMLVersion();
     Out += "\" encoding=\"utf-8\"";
@@ -97,8 +165,8 @@ class TXMLWriter {
     Out.append(static_cast<std::size_t>(ADepth) * 2, ' ');
   }
 
-  void Text(const AnsiString& AText) {
-    CheckChars(AText);
+  void Text(const AnsiString& AText, const TDOMNode* ANode) {
+    CheckChars(AText, ANode);
     for (std::size_t i = 0; i < AText.size(); ++i) {
       const char c = AText[i];
       switch (c) {
@@ -114,8 +182,8 @@ class TXMLWriter {
     }
   }
 
-  void AttrValue(const AnsiString& AText) {
-    CheckChars(AText);
+  void AttrValue(const AnsiString& AText, const TDOMNode* ANode) {
+    CheckChars(AText, ANode);
     for (const char c : AText) {
       switch (c) {
         case '&': Out += "&amp;"; break;
@@ -130,11 +198,14 @@ class TXMLWriter {
     }
   }
 
-  void Attribute(const AnsiString& AName, const AnsiString& AValue) {
+  // AAttr: the attribute written, nil for a namespace declaration the
+  // writer adds (of AElement).
+  void Attribute(const AnsiString& AName, const AnsiString& AValue, const TDOMNode* AAttr) {
+    if (AAttr) CheckName(AName, AAttr);
     Out += ' ';
     Out += AName;
     Out += "=\"";
-    AttrValue(AValue);
+    AttrValue(AValue, AAttr);
     Out += '"';
   }
 
@@ -144,15 +215,18 @@ class TXMLWriter {
     return nullptr;
   }
 
-  // Declares APrefix as AURI unless it is bound so already.
-  void Declare(const AnsiString& APrefix, const AnsiString& AURI) {
+  // Declares APrefix as AURI unless it is bound so already; ANode is the
+  // node that needs it.
+  void Declare(const AnsiString& APrefix, const AnsiString& AURI, const TDOMNode* ANode) {
     const AnsiString* bound = Bound(APrefix);
     if (bound ? *bound == AURI : AURI.empty()) return;
     FScope.emplace_back(APrefix, AURI);
-    Attribute(APrefix.empty() ? AnsiString("xmlns") : "xmlns:" + APrefix, AURI);
+    if (!AllowedChars(AURI)) Refuse(AnsiString(RtlMsg::SXMLIllegalChar) + " in the namespace of " + Described(ANode));
+    Attribute(APrefix.empty() ? AnsiString("xmlns") : "xmlns:" + APrefix, AURI, nullptr);
   }
 
   void StartTag(const TDOMElement* AElement) {
+    CheckName(AElement->NodeName(), AElement);
     Out += '<';
     Out += AElement->NodeName();
     const std::size_t count = AElement->AttributeCount();
@@ -163,15 +237,15 @@ class TXMLWriter {
       if (name == "xmlns") FScope.emplace_back("", attr->Value());
       else if (name.rfind("xmlns:", 0) == 0) FScope.emplace_back(name.substr(6), attr->Value());
     }
-    if (AElement->IsNamespaced()) Declare(AElement->Prefix(), AElement->NamespaceURI());
+    if (AElement->IsNamespaced()) Declare(AElement->Prefix(), AElement->NamespaceURI(), AElement);
     for (std::size_t i = 0; i < count; ++i) {
       const TDOMAttr* attr = AElement->AttributeAt(i);
       if (attr->IsNamespaced() && !attr->Prefix().empty() && attr->Prefix() != "xmlns" && attr->Prefix() != "xml")
-        Declare(attr->Prefix(), attr->NamespaceURI());
+        Declare(attr->Prefix(), attr->NamespaceURI(), attr);
     }
     for (std::size_t i = 0; i < count; ++i) {
       const TDOMAttr* attr = AElement->AttributeAt(i);
-      Attribute(attr->Name(), attr->Value());
+      Attribute(attr->Name(), attr->Value(), attr);
     }
   }
 
@@ -193,12 +267,14 @@ class TXMLWriter {
         return nullptr;
       }
       case TEXT_NODE:
-        Text(ANode->NodeValue());
+        Text(ANode->NodeValue(), ANode);
         return nullptr;
       case CDATA_SECTION_NODE: {
         if (!AInside) Indent(ADepth);
         const AnsiString data = ANode->NodeValue();
-        CheckChars(data);
+        CheckChars(data, ANode);
+        // "]]>" ends a section: it is split over two, as the platform's
+        // writer does, and reads back as the same text.
         Out += "<![CDATA[";
         for (std::size_t start = 0;;) {
           const std::size_t end = data.find("]]>", start);
@@ -213,19 +289,30 @@ class TXMLWriter {
         Out += "]]>";
         return nullptr;
       }
-      case COMMENT_NODE:
-        CheckChars(ANode->NodeValue());
+      case COMMENT_NODE: {
+        const AnsiString data = ANode->NodeValue();
+        CheckChars(data, ANode);
+        // XML has no escape in a comment: "--" or a last "-" would end it.
+        if (data.find("--") != AnsiString::npos || (!data.empty() && data.back() == '-'))
+          Refuse(UpperFirst(Described(ANode)) + " cannot hold \"--\" or end with \"-\"");
         if (!AInside) Indent(ADepth);
         Out += "<!--";
-        Out += ANode->NodeValue();
+        Out += data;
         Out += "-->";
         return nullptr;
+      }
       case PROCESSING_INSTRUCTION_NODE: {
+        const AnsiString target = ANode->NodeName();
+        CheckName(target, ANode);
+        // "xml" in any case is the declaration's, and "?>" would end the
+        // instruction: neither has an escape.
+        if (SameText(target, "xml")) Refuse(UpperFirst(Described(ANode)) + " has a reserved target");
+        const AnsiString data = ANode->NodeValue();
+        CheckChars(data, ANode);
+        if (data.find("?>") != AnsiString::npos) Refuse(UpperFirst(Described(ANode)) + " cannot hold \"?>\"");
         if (!AInside) Indent(ADepth);
         Out += "<?";
-        Out += ANode->NodeName();
-        const AnsiString data = ANode->NodeValue();
-        CheckChars(data);
+        Out += target;
         if (!data.empty()) {
           Out += ' ';
           Out += data;
@@ -234,6 +321,7 @@ class TXMLWriter {
         return nullptr;
       }
       case ENTITY_REFERENCE_NODE:
+        CheckName(ANode->NodeName(), ANode);
         Out += '&';
         Out += ANode->NodeName();
         Out += ';';
@@ -241,19 +329,28 @@ class TXMLWriter {
       case DOCUMENT_TYPE_NODE: {
         if (!AInside) Indent(ADepth);
         const auto* type = static_cast<const TDOMDocumentType*>(ANode);
+        CheckName(type->Name(), ANode);
+        if (!IsPubidText(type->PublicID()))
+          Refuse("Invalid character in the public identifier of " + Described(ANode));
+        CheckChars(type->SystemID(), ANode);
+        // A system identifier is quoted with the quote it does not hold.
+        const bool apostrophes = type->SystemID().find('"') != AnsiString::npos;
+        if (apostrophes && type->SystemID().find('\'') != AnsiString::npos)
+          Refuse("The system identifier of " + Described(ANode) + " holds both quotes");
+        const char quote = apostrophes ? '\'' : '"';
         Out += "<!DOCTYPE ";
         Out += type->Name();
         if (!type->PublicID().empty()) {
-          Out += " PUBLIC \"" + type->PublicID() + "\" \"" + type->SystemID() + '"';
+          Out += " PUBLIC \"" + type->PublicID() + "\" " + quote + type->SystemID() + quote;
         } else if (!type->SystemID().empty()) {
-          Out += " SYSTEM \"" + type->SystemID() + '"';
+          Out += " SYSTEM " + AnsiString(1, quote) + type->SystemID() + quote;
         }
         if (!type->InternalSubset().empty()) Out += " [" + type->InternalSubset() + ']';
         Out += '>';
         return nullptr;
       }
       case ATTRIBUTE_NODE:
-        Attribute(ANode->NodeName(), ANode->NodeValue());
+        Attribute(ANode->NodeName(), ANode->NodeValue(), ANode);
         return nullptr;
       case DOCUMENT_FRAGMENT_NODE:
         return ANode->FirstChild();

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bindings/support/vprun_script.h"
 #include "tests/support/pump.h"
+#include "tests/support/test_servers.h"
 
 namespace {
 
@@ -320,6 +322,134 @@ TEST(TcpServer, SimpleServerGivesOneChanceInTwoSeconds) {
   reader.join();
   EXPECT_EQ(answer, "served:hi");
   EXPECT_EQ(h.Data, 1);
+}
+
+// Handlers that close their connection on this side, each as a server
+// may: after an answer, after a receive time-out, after a line past
+// MaxLineLength, with a reset.
+struct TClosingHandlers : TObject {
+  void AfterAnswer(TTCPBlockSocket* ASocket, TTCPThread*) {
+    ASocket->RecvString(2000);
+    ASocket->SendString("221 bye\r\n");
+    ASocket->CloseSocket();
+  }
+  void AfterTimeOut(TTCPBlockSocket* ASocket, TTCPThread*) {
+    ASocket->RecvString(200);
+    if (ASocket->LastError() == WSAETIMEDOUT) ASocket->CloseSocket();
+  }
+  void PastMaxLineLength(TTCPBlockSocket* ASocket, TTCPThread*) {
+    ASocket->MaxLineLength = 1000;
+    ASocket->RecvString(2000);
+    if (ASocket->LastError() == WSAENOBUFS) ASocket->CloseSocket();
+  }
+  void Aborting(TTCPBlockSocket* ASocket, TTCPThread*) {
+    ASocket->RecvString(2000);
+    ASocket->AbortSocket();
+  }
+  void Answering(TTCPBlockSocket* ASocket, TTCPThread*) {
+    ASocket->SendString("250 " + ASocket->RecvString(2000) + "\r\n");
+  }
+};
+
+// What a client does to its connection.
+enum class TClientDoes { SendsALine, SendsHalfALine, SendsWithoutLineEnd, LeavesAfterAnAnswer, ResetsAfterAnAnswer };
+
+struct TClosingCase {
+  const char* Name;
+  TOnReciveSockData Handler;
+  TClientDoes Client;
+};
+
+// Every connection below ends its thread, and the server is freed; a
+// thread left waiting on its closed socket would keep Free waiting for
+// ever, so the rows run in a child process that an alarm ends: a hang fails
+// the test.
+void ClosedConnectionsEndTheirThreads() {
+  alarm(60);
+  TClosingHandlers h;
+  const TClosingCase cases[] = {
+      {"closed after an answer", MakeMethod<&TClosingHandlers::AfterAnswer>(&h), TClientDoes::SendsALine},
+      {"closed after a time-out", MakeMethod<&TClosingHandlers::AfterTimeOut>(&h), TClientDoes::SendsHalfALine},
+      {"closed past MaxLineLength", MakeMethod<&TClosingHandlers::PastMaxLineLength>(&h),
+       TClientDoes::SendsWithoutLineEnd},
+      {"reset by the handler", MakeMethod<&TClosingHandlers::Aborting>(&h), TClientDoes::SendsALine},
+      {"client left", MakeMethod<&TClosingHandlers::Answering>(&h), TClientDoes::LeavesAfterAnAnswer},
+      {"client reset", MakeMethod<&TClosingHandlers::Answering>(&h), TClientDoes::ResetsAfterAnAnswer},
+  };
+  int failures = 0;
+  for (const TClosingCase& c : cases) {
+    auto server = MakeOwned<TTCPSockServer>();
+    server->Address = "127.0.0.1";
+    server->Port = "0";
+    server->OnReciveData = c.Handler;
+    server->Start();
+    const AnsiString port = PortOf(*server);
+    auto client = Client(port);
+    std::thread sender;
+    switch (c.Client) {
+      case TClientDoes::SendsALine: client->SendString("QUIT\r\n"); break;
+      case TClientDoes::SendsHalfALine: client->SendString("QU"); break;
+      case TClientDoes::SendsWithoutLineEnd:
+        // 100 MB without a line end, until the server drops the connection.
+        sender = std::thread([&] {
+          const std::string block(1 << 20, 'x');
+          for (int i = 0; i < 100 && client->LastError() == 0; ++i) client->SendString(block);
+        });
+        break;
+      case TClientDoes::LeavesAfterAnAnswer:
+      case TClientDoes::ResetsAfterAnAnswer:
+        client->SendString("hello\r\n");
+        if (client->RecvString(5000) != "250 hello") ++failures, std::fprintf(stderr, "%s: no answer\n", c.Name);
+        if (c.Client == TClientDoes::LeavesAfterAnAnswer)
+          client->CloseSocket();
+        else
+          client->AbortSocket();
+        break;
+    }
+    const bool ended = PumpUntil([&] {
+      return server->ThreadList()->Count() == 1 && static_cast<TTCPThread*>(server->ThreadList()->Items(0))->Finished();
+    });
+    if (!ended) ++failures, std::fprintf(stderr, "%s: the connection's thread goes on\n", c.Name);
+    if (sender.joinable()) sender.join();
+    server.reset();
+  }
+  std::_Exit(failures);
+}
+
+TEST(TcpServer, ConnectionsClosedOnEitherSideEndAndTheServerIsFreed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ClosedConnectionsEndTheirThreads(), testing::ExitedWithCode(0), "");
+}
+
+// A listening socket the script closes takes no more connections: the
+// server, and the simple server, end.
+TEST(TcpServer, AServerWhoseListeningSocketIsClosedEnds) {
+  THandlers h;
+  auto server = EchoServer(h);
+  PortOf(*server);
+  server->Socket()->CloseSocket();
+  EXPECT_TRUE(PumpUntil([&] { return server->Finished(); }));
+  auto simple = MakeOwned<TSimpleTCPThread>();
+  simple->Address = "127.0.0.1";
+  simple->Port = "0";
+  simple->Start();
+  PortOf(*simple);
+  simple->Socket()->CloseSocket();
+  EXPECT_TRUE(PumpUntil([&] { return simple->Finished(); }));
+}
+
+// The same as a script writes it, with the script's handlers on the main
+// thread; the program runs under a deadline of its own.
+TEST(TcpServer, AScriptServerWhoseHandlersCloseIsFreed) {
+  test_support::TTempDir dir;
+  const std::string folder = std::string(TestDir()) + "/bindings/scripts/tcp/";
+  std::string source = test_support::ReadFileBytes(folder + "closing.pas");
+  const std::string port = std::to_string(test_servers::FreePort());
+  for (std::size_t at; (at = source.find("$PORT")) != std::string::npos;) source.replace(at, 5, port);
+  const std::string script = dir.Write("closing.pas", source);
+  const test_support::TOutcome outcome = test_support::RunProcess(
+      {"/usr/bin/timeout", "-s", "KILL", "120", std::string(BinDir()) + "/vprun", script});
+  test_support::ExpectFixtureOutput(outcome, folder + "closing.out");
 }
 
 }  // namespace

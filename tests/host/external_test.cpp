@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/rtl/environment.h"
@@ -127,7 +132,8 @@ TEST_F(ExternalTest, ExternalPathTakesTheFirstReachableEntry) {
   for (const auto& c : cases) {
     FModules->Clear();
     FOptions->SetExternalPath(c.Path);
-    LoadExternalModules(FOptions, FModules);
+    TFetchDeadline deadline;
+    LoadExternalModules(FOptions, FModules, deadline);
     std::vector<std::string> names;
     for (Integer i = 0; i < FModules->Count(); ++i) names.push_back(FModules->Strings(i));
     EXPECT_EQ(names, c.Names) << c.Path;
@@ -159,9 +165,91 @@ TEST_F(ExternalTest, FtpFolder) {
 
   // The FTP entry comes first and can be reached: the local one is not read.
   FOptions->SetExternalPath(server.URL("missing") + ";" + server.URL("units") + ";" + FDir.Path() + "local");
-  LoadExternalModules(FOptions, FModules);
+  TFetchDeadline deadline;
+  LoadExternalModules(FOptions, FModules, deadline);
   EXPECT_EQ(FModules->Count(), 3);
   EXPECT_NE(FModules->FindModuleByName("Other"), nullptr);
+}
+
+// The message of the exception AAction raises ("" when it raises none).
+std::string Refusal(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(e.Object()->ClassType(), Exception::StaticClass());
+    return e.Object()->Message();
+  }
+  return "";
+}
+
+// A module of a local folder that is no regular file (a pipe would hold the
+// start-up for ever, a link may lead nowhere), or whose companion is none,
+// stops the start naming the module and the file.
+TEST_F(ExternalTest, LocalModulesThatCannotBeReadStopTheStart) {
+  struct TCase {
+    std::function<void(const std::string&)> Make;
+    std::string Module, File, Reason;
+  };
+  const TCase cases[] = {
+      {[](const std::string& D) { ASSERT_EQ(mkfifo((D + "Pipe.pas").c_str(), 0600), 0); }, "Pipe", "Pipe.pas",
+       "not a regular file"},
+      {[](const std::string& D) { ASSERT_EQ(symlink((D + "nowhere").c_str(), (D + "Gone.pas").c_str()), 0); }, "Gone",
+       "Gone.pas", "No such file or directory"},
+      {[&](const std::string& D) {
+         FDir.Write("m3/form.pas", "unit form;");
+         ASSERT_EQ(mkfifo((D + "form.md").c_str(), 0600), 0);
+       },
+       "form", "form.md", "not a regular file"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    const std::string folder = "m" + std::to_string(++n);
+    FDir.Write(folder + "/fine.pas", "unit fine;");
+    c.Make(FDir.Path() + folder + "/");
+    FModules->Clear();
+    EXPECT_EQ(Refusal([&] { LoadExternalFolder("PASCAL", FDir.Path() + folder, FModules); }),
+              "Не удалось загрузить модуль " + c.Module + " из " + FDir.Path() + folder + "/" + c.File + ": " +
+                  c.Reason);
+  }
+}
+
+// Modules of an FTP folder that cannot be fetched stop the start naming the
+// module and its address (without the password): a file the server
+// refuses, a companion it refuses, a file that drips past the deadline; a
+// listing that drips past it, and a folder reached when the time is up,
+// name the folder.  Modules that can be fetched from the same server load.
+TEST_F(ExternalTest, FtpModulesThatCannotBeFetchedStopTheStart) {
+  FDir.Write("ftp/fine/Fine.pas", "unit Fine;");
+  FDir.Write("ftp/refused/A.pas", "unit A;");
+  FDir.Write("ftp/refused/Refused.pas", "unit Refused;");
+  FDir.Write("ftp/refusedmd/Part.pas", "unit Part;");
+  FDir.Write("ftp/refusedmd/Part.md", Companion);
+  FDir.Write("ftp/slow/Slow.pas", "unit Slow;");
+  FDir.Write("ftp/slowlist/Fine.pas", "unit Fine;");
+  TMisbehavingFtpServer server(FDir.Path() + "ftp");
+  const std::string address = "ftp://user@127.0.0.1:" + std::to_string(server.Port()) + "/";
+  const auto load = [&](const std::string& AFolder, TFetchDeadline& ADeadline) {
+    FModules->Clear();
+    return Refusal([&] { LoadExternalFolder("PASCAL", server.URL(AFolder, "user:secret"), FModules, &ADeadline); });
+  };
+  TFetchDeadline minute(60);
+  EXPECT_EQ(load("fine", minute), "");
+  EXPECT_EQ(FModules->Count(), 1);
+  EXPECT_TRUE(load("refused", minute).starts_with("Не удалось загрузить модуль Refused из " + address +
+                                                  "refused/Refused.pas: "));
+  EXPECT_TRUE(load("refusedmd", minute).starts_with("Не удалось загрузить модуль Part из " + address +
+                                                    "refusedmd/Part.md: "));
+  TFetchDeadline two(2);
+  const std::string slow = load("slow", two);
+  EXPECT_TRUE(slow.starts_with("Не удалось загрузить модуль Slow из " + address + "slow/Slow.pas: ")) << slow;
+  EXPECT_NE(slow.find("imed out"), std::string::npos) << slow;
+  // The time is up: the next folder stops the start too.
+  const std::string late = load("fine", two);
+  EXPECT_TRUE(late.starts_with("Не удалось загрузить модули из " + address + "fine: ")) << late;
+  TFetchDeadline another(2);
+  const std::string list = load("slowlist", another);
+  EXPECT_TRUE(list.starts_with("Не удалось загрузить модули из " + address + "slowlist: ")) << list;
+  EXPECT_NE(list.find("imed out"), std::string::npos) << list;
 }
 
 }  // namespace

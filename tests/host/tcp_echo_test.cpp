@@ -22,6 +22,7 @@ namespace {
 
 const std::string kEchoProject = std::string(TestDir()) + "/host/projects/tcp_echo.xml";
 const std::string kStormProject = std::string(TestDir()) + "/host/projects/tcp_storm.xml";
+const std::string kFormProject = std::string(TestDir()) + "/host/projects/tcp_form.xml";
 
 // Starts the machine on a project with PORT in its evars.cfg (and the
 // extra environment variables given), and waits until the port answers.
@@ -106,6 +107,35 @@ TEST(TcpEchoProject, HundredClientsGetEveryLineInOrder) {
   EXPECT_EQ(machine.Finish(), 0);
   EXPECT_EQ(output, "lines 20000\nhandlers off the main thread 0\nconnections " + std::to_string(kClients + 1) +
                         "\nfreed\n");
+}
+
+// A form application whose handler closes a connection: when the main
+// form closes, its OnDestroy frees the server (with other connections
+// open) and the program ends, within seconds; a machine still running
+// after a minute fails the test.
+TEST(TcpFormProject, AHandlerThatClosesLetsTheProgramEnd) {
+  test_support::TTempDir home;
+  const int port = test_servers::FreePort();
+  auto machine = StartServer(kFormProject, port, home);
+  auto idle = MakeOwned<TTCPBlockSocket>();
+  idle->Connect("127.0.0.1", std::to_string(port));
+  auto client = MakeOwned<TTCPBlockSocket>();
+  client->Connect("127.0.0.1", std::to_string(port));
+  client->SendString("HELO\r\nQUIT\r\n");
+  EXPECT_EQ(client->RecvString(20000), "250 HELO");
+  EXPECT_EQ(client->RecvString(20000), "221 bye");
+  idle->SendString("STOP\r\n");
+  EXPECT_EQ(idle->RecvString(20000), "250 STOP");
+  bool ended = false;
+  for (int i = 0; i < 600 && !ended; ++i) {
+    ended = machine->Ended();
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(ended) << "the machine still runs";
+  if (!ended) machine->Kill(SIGKILL);
+  const std::string output = machine->ReadAll();
+  EXPECT_EQ(machine->Finish(), 0);
+  EXPECT_EQ(output, "connections 3\nfreed\n");
 }
 
 }  // namespace

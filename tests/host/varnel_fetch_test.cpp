@@ -1,6 +1,7 @@
 // Projects fetched from addresses, against peers that try the machine: an
 // https address whose server redirects to plain http, an ftp server whose
-// users log in to home folders, a server that trickles its answer.
+// users log in to home folders, a server that trickles its answer, an ftp
+// folder of external modules that drips or refuses a file.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -152,6 +153,76 @@ while True:
   EXPECT_EQ(outcome.Out, "");
   EXPECT_TRUE(outcome.Err.starts_with("Не удалось загрузить проект " + address + ": ")) << outcome.Err;
   EXPECT_NE(outcome.Err.find("imed out"), std::string::npos) << outcome.Err;
+}
+
+// A project that takes its units from an ftp folder (ExternalPath); its
+// main program uses the unit AUnit.
+std::string ExternalProject(const std::string& AFolder, const std::string& AUnit) {
+  return "<VelmoEngineApp><Options>object ProjOption: TProjectOptions\n  ExternalPath = '" + AFolder +
+         "'\nend</Options><Metadata><Main><Code>program Main; uses " + AUnit +
+         "; begin ShowMessage('the project ran'); Application.Terminate; end.</Code></Main></Metadata>"
+         "</VelmoEngineApp>";
+}
+
+// A unit that cannot be fetched stops the start, by the download's
+// deadline, with the error box's message naming the unit and its address
+// (exit code 217): a unit that drips, a unit the server refuses.  The
+// whole run has a deadline of its own.
+TEST(VarnelFetch, AnExternalUnitThatCannotBeFetchedStopsTheStart) {
+  TTempDir units, projects;
+  units.Write("slow/Slow.pas", "unit Slow;\nend.\n");
+  units.Write("refused/Refused.pas", "unit Refused;\nend.\n");
+  TMisbehavingFtpServer ftp(units.Path());
+  struct TCase {
+    std::string Folder, Unit;
+  };
+  for (const TCase& c : {TCase{"slow", "Slow"}, TCase{"refused", "Refused"}}) {
+    const std::string project = projects.Write(c.Unit + ".xml", ExternalProject(ftp.URL(c.Folder, "user:secret"), c.Unit));
+    TTempDir home;
+    home.Write(".keep", "");
+    const TOutcome outcome = RunProcess({"/usr/bin/timeout", "-s", "KILL", "60", kVarnel, project},
+                                        {{"HOME", home.Path()}, {"DISPLAY", ""}, {"VARNEL_FETCH_TIMEOUT", "3"}});
+    EXPECT_EQ(outcome.ExitCode, 217) << c.Unit << "\n" << outcome.Err;
+    EXPECT_EQ(outcome.Out, "");
+    const std::string address = "ftp://user@127.0.0.1:" + std::to_string(ftp.Port()) + "/" + c.Folder + "/" + c.Unit + ".pas";
+    EXPECT_TRUE(outcome.Err.starts_with("varnel\nНе удалось загрузить модуль " + c.Unit + " из " + address + ": "))
+        << outcome.Err;
+    EXPECT_EQ(outcome.Err.find("secret"), std::string::npos);
+  }
+}
+
+// The project's download and its units' share the deadline: a project
+// that takes two seconds to come leaves its dripping unit what remains of
+// six, as curl's message tells.
+TEST(VarnelFetch, TheProjectAndItsUnitsShareTheDeadline) {
+  TTempDir units, www;
+  units.Write("slow/Slow.pas", "unit Slow;\nend.\n");
+  TMisbehavingFtpServer ftp(units.Path());
+  www.Write("p.xml", ExternalProject(ftp.URL("slow"), "Slow"));
+  TServer late(R"PY(
+import sys, time, http.server
+class H(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def do_GET(self):
+        time.sleep(2)
+        with open(sys.argv[1] + 'p.xml', 'rb') as f: body = f.read()
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY",
+               www.Path());
+  const TOutcome outcome =
+      RunVarnel("http://127.0.0.1:" + std::to_string(late.Port()) + "/p.xml", {{"VARNEL_FETCH_TIMEOUT", "6"}});
+  EXPECT_EQ(outcome.ExitCode, 217) << outcome.Err;
+  const std::size_t after = outcome.Err.find("timed out after ");
+  ASSERT_NE(after, std::string::npos) << outcome.Err;
+  const long milliseconds = std::atol(outcome.Err.c_str() + after + 16);
+  EXPECT_GT(milliseconds, 0) << outcome.Err;
+  EXPECT_LE(milliseconds, 4100) << outcome.Err;
 }
 
 }  // namespace

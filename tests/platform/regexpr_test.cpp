@@ -251,6 +251,72 @@ TEST(RegExpr, CyrillicAndPositionsInCharacters) {
   EXPECT_EQ(r->Substitute("[$0]"), "[b]");
 }
 
+// Walks over a text's matches: ExecPos from the end of each match, from
+// before it, and from far back, each finds what ExecNext finds; positions
+// count characters over plain, Cyrillic and non-UTF-8 texts (tens of
+// thousands of matches: a walk that counted the text from its start at each
+// step would take minutes here).
+TEST(RegExpr, WalksWithExecPosFindWhatExecNextFinds) {
+  struct TCase {
+    const char* Name;
+    std::string Word;
+  };
+  const TCase cases[] = {{"plain", "word"}, {"Cyrillic", "слово"}, {"stray bytes", "w\xFFrd\xD0"}};
+  for (const TCase& c : cases) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += c.Word + (i % 7 == 0 ? "; " : " ") + "№" + std::to_string(i) + "\n";
+    TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+    r->SetExpression("№\\d+");
+    std::vector<std::pair<Int64, Int64>> next, pos;
+    for (bool found = r->Exec(text); found; found = r->ExecNext()) next.emplace_back(r->MatchPos(0), r->MatchLen(0));
+    ASSERT_EQ(next.size(), 20000u) << c.Name;
+    for (bool found = r->ExecPos(1); found; found = r->ExecPos(r->MatchPos(0) + r->MatchLen(0)))
+      pos.emplace_back(r->MatchPos(0), r->MatchLen(0));
+    EXPECT_EQ(pos, next) << c.Name;
+    // From one character before each match, backwards through the text.
+    std::size_t wrong = 0;
+    for (std::size_t i = next.size(); i-- > 0;) {
+      if (!r->ExecPos(next[i].first - 1) || r->MatchPos(0) != next[i].first || r->MatchLen(0) != next[i].second ||
+          r->Match(0) != "№" + std::to_string(i))
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << c.Name;
+    const Int64 chars = static_cast<Int64>(Utf8Length(text));
+    EXPECT_FALSE(r->ExecPos(chars + 1)) << c.Name;
+    EXPECT_FALSE(r->ExecPos(chars + 2)) << c.Name;
+    EXPECT_TRUE(r->ExecPos(next.back().first)) << c.Name;
+    EXPECT_EQ(r->MatchPos(0), next.back().first) << c.Name;
+  }
+}
+
+// The limit of steps grows with the subject: a linear search of a 20 MB
+// text ends (with or without a match), where the 10 million steps of a
+// short text would stop it; a pattern that backtracks without end still
+// stops, over a short text and over a long one.
+TEST(RegExpr, TheStepLimitGrowsWithTheSubject) {
+  std::string text;
+  while (text.size() < (20u << 20)) text += "строка текста, line of text 0123456789 ";
+  struct TCase {
+    const char* Pattern;
+    std::string Subject;
+    std::string Outcome;
+  };
+  const std::string many(1 << 20, 'a');
+  const TCase cases[] = {
+      {".*;", text, "0"},
+      {".*;", text + ";", "1"},
+      {"(.*?)=", text + "=", "1"},
+      {"(a+)+$", std::string(40, 'a') + "b",
+       "! ERegExpr: TRegExpr exec: the match went past the limit of 10000000 steps"},
+      {"(a+)+$", many + "b", "! ERegExpr: TRegExpr exec: the match went past the limit of 16777232 steps"},
+  };
+  for (const TCase& c : cases) {
+    TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+    r->SetExpression(c.Pattern);
+    EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(c.Subject)); }), c.Outcome) << c.Pattern;
+  }
+}
+
 TEST(RegExpr, CustomCharacterSets) {
   TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
   r->SetWordChars("ab");

@@ -222,6 +222,55 @@ class TFtpServer : public TServer {
     return "ftp://" + (AUserInfo.empty() ? "" : AUserInfo + "@") + "127.0.0.1:" + std::to_string(Port()) + "/" +
            APath;
   }
+
+ protected:
+  // Another server script of the same users and folder.
+  TFtpServer(const std::string& AScript, const std::string& AFolder) : TServer(AScript, AFolder) {}
+};
+
+// An FTP server that misbehaves on some files, as pyftpdlib with its
+// user "user" (password "secret") and anonymous access to the folder: a
+// file whose name begins with "Slow", and the listing of a folder named
+// "slowlist", drip a byte every half second for ever; a file whose name
+// begins with "Refused", and any ".md" file of a folder named "refusedmd",
+// are refused (550).  Each connection has a thread of its own.
+class TMisbehavingFtpServer : public TFtpServer {
+ public:
+  explicit TMisbehavingFtpServer(const std::string& AFolder)
+      : TFtpServer(
+            "import sys, os, time, logging\n"
+            "from pyftpdlib.authorizers import DummyAuthorizer\n"
+            "from pyftpdlib.handlers import FTPHandler\n"
+            "from pyftpdlib.servers import ThreadedFTPServer\n"
+            "logging.disable(logging.CRITICAL)\n"
+            "class Drip:\n"
+            "    def more(self):\n"
+            "        time.sleep(0.5)\n"
+            "        return b'x'\n"
+            "class Handler(FTPHandler):\n"
+            "    def ftp_RETR(self, file):\n"
+            "        name = os.path.basename(file)\n"
+            "        if name.startswith('Refused') or ('/refusedmd/' in file and name.endswith('.md')):\n"
+            "            self.respond('550 Refused.')\n"
+            "            return\n"
+            "        if name.startswith('Slow'):\n"
+            "            self.push_dtp_data(Drip(), isproducer=True, cmd='RETR')\n"
+            "            return file\n"
+            "        return FTPHandler.ftp_RETR(self, file)\n"
+            "    def ftp_LIST(self, path):\n"
+            "        if os.path.basename(path.rstrip('/')) == 'slowlist':\n"
+            "            self.push_dtp_data(Drip(), isproducer=True, cmd='LIST')\n"
+            "            return path\n"
+            "        return FTPHandler.ftp_LIST(self, path)\n"
+            "auth = DummyAuthorizer()\n"
+            "auth.add_user('user', 'secret', sys.argv[1], perm='elr')\n"
+            "auth.add_anonymous(sys.argv[1])\n"
+            "Handler.authorizer = auth\n"
+            "Handler.auth_failed_timeout = 0\n"
+            "server = ThreadedFTPServer(('127.0.0.1', 0), Handler)\n"
+            "print(server.address[1], flush=True)\n"
+            "server.serve_forever()\n",
+            AFolder) {}
 };
 
 // An HTTP/1.1 server with the answers the network tests need: GET of the

@@ -4,6 +4,7 @@
 // become the next one, a status of more than three digits is no answer,
 // and a cookie goes back only to its host (or domain), under its path, and
 // over TLS alone when Secure.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -312,6 +313,87 @@ TEST(HttpFraming, CookiesStayWithTheirHostAndPath) {
   // The client keeps what it may send somewhere: the refused ones are not
   // among its cookies.
   EXPECT_EQ(http->Cookies()->Text(), "admin=1\nsec=1\ndflt=1\ntwo=2\nmine=1\n");
+}
+
+// Servers that set thousands of cookies, 990 an answer over many answers,
+// on one client: it takes 50 an answer (a cookie of more than 4096 bytes
+// not at all), keeps 150 a host, the most recently set, and 3000 in all
+// (over 21 hosts); a request carries at most 150 cookies in a Cookie line
+// of at most 8190 bytes, its script's own entries too.
+TEST(HttpFraming, ACookieFloodIsBounded) {
+  const auto flood = [](std::size_t AValueBytes) {
+    return [AValueBytes](const TRequest& R, TTCPBlockSocket&) -> AnsiString {
+      // "GET /N ": the answer's number.
+      const AnsiString number = SeparateLeft(R.Line.substr(5), " ");
+      AnsiString head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+      head += "Set-Cookie: big=" + AnsiString(5000, 'b') + "\r\n";
+      for (int i = 0; i < 990; ++i)
+        head += "Set-Cookie: a" + number + "_" + IntToStr(i) + "=" + AnsiString(AValueBytes, 'v') + "; Path=/\r\n";
+      return head + "\r\n";
+    };
+  };
+  std::vector<std::unique_ptr<THttpPeer>> peers;
+  peers.push_back(std::make_unique<THttpPeer>("127.0.0.1", flood(60)));
+  for (int host = 2; host <= 21; ++host)
+    peers.push_back(std::make_unique<THttpPeer>(("127.0.0." + std::to_string(host)).c_str(), flood(10)));
+  const auto url = [&](std::size_t APeer, int ANumber) {
+    return "http://127.0.0." + IntToStr(Int64(APeer + 1)) + ":" + peers[APeer]->Port() + "/" + IntToStr(ANumber);
+  };
+  auto http = MakeOwned<THTTPSend>();
+  const auto get = [&](const AnsiString& AURL) {
+    http->Clear();
+    ASSERT_TRUE(http->HTTPMethod("GET", AURL)) << AURL << ": " << http->ResultString();
+  };
+  get(url(0, 1));
+  EXPECT_EQ(http->Cookies()->Count(), 50);
+  EXPECT_EQ(http->Cookies()->IndexOfName("big"), -1);
+  for (int n = 2; n <= 10; ++n) get(url(0, n));
+  // The host's 150 most recently set: the first 50 of the last three answers.
+  ASSERT_EQ(http->Cookies()->Count(), 150);
+  EXPECT_EQ(SeparateLeft(http->Cookies()->Strings(0), "="), "a8_0");
+  EXPECT_EQ(SeparateLeft(http->Cookies()->Strings(149), "="), "a10_49");
+  for (const TRequest& r : peers[0]->Requests()) {
+    EXPECT_LE(r.Cookie.size(), 8190u) << r.Line;
+    EXPECT_LE(std::count(r.Cookie.begin(), r.Cookie.end(), ';'), 149) << r.Line;
+  }
+  // With 60-byte values the line is full before 150 cookies.
+  const std::vector<TRequest> first = peers[0]->Requests();
+  EXPECT_GT(first.back().Cookie.size(), 8190u - 80);
+  // Twenty hosts more, three answers each: the first host's cookies, the
+  // least recently set, make room.
+  for (std::size_t p = 1; p < peers.size(); ++p)
+    for (int n = 1; n <= 3; ++n) get(url(p, n));
+  EXPECT_EQ(http->Cookies()->Count(), 3000);
+  for (int i = 0; i < 10; ++i) http->Cookies()->Add("mine" + IntToStr(i) + "=1");
+  get(url(0, 11));
+  get(url(20, 4));
+  EXPECT_EQ(peers[0]->Requests().back().Cookie, "mine0=1; mine1=1; mine2=1; mine3=1; mine4=1; mine5=1; mine6=1; "
+                                                "mine7=1; mine8=1; mine9=1");
+  const AnsiString last = peers[20]->Requests().back().Cookie;
+  EXPECT_EQ(std::count(last.begin(), last.end(), ';'), 149) << last;
+  EXPECT_EQ(last.find("mine"), AnsiString::npos);
+}
+
+// A script may make Cookies sorted and owner of its objects: cookies a
+// server changes and drops are still taken, and the client's places are
+// never freed by the list.
+TEST(HttpFraming, CookiesInASortedListThatOwnsItsObjects) {
+  const auto setter = [](const TRequest& R, TTCPBlockSocket&) -> AnsiString {
+    AnsiString head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+    if (StartsText("GET /1", R.Line)) head += "Set-Cookie: b=1\r\nSet-Cookie: a=1\r\nSet-Cookie: c=1\r\n";
+    if (StartsText("GET /2", R.Line)) head += "Set-Cookie: b=\r\nSet-Cookie: a=2\r\nSet-Cookie: d=1\r\n";
+    return head + "\r\n";
+  };
+  THttpPeer peer("127.0.0.1", setter);
+  auto http = MakeOwned<THTTPSend>();
+  http->Cookies()->SetSorted(true);
+  http->Cookies()->SetOwnsObjects(true);
+  for (const char* path : {"/1", "/2", "/3"}) {
+    http->Clear();
+    ASSERT_TRUE(http->HTTPMethod("GET", "http://127.0.0.1:" + peer.Port() + path)) << http->ResultString();
+  }
+  EXPECT_EQ(http->Cookies()->Text(), "a=2\nc=1\nd=1\n");
+  EXPECT_EQ(peer.Requests().back().Cookie, "a=2; c=1; d=1");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 program xml_chars;
 // Characters XML does not allow fail the writing with EConvertError
-// "Illegal character"; text that is no UTF-8 becomes "?" as it enters the
-// document.  tests/oracle/xml/chars.pas is the platform's twin: this
-// fixture's expected output is what the twin prints.
+// "Illegal character", followed by the node it is in; text that is no UTF-8
+// becomes "?" as it enters the document.  tests/oracle/xml/chars.pas is the
+// platform's twin: this fixture's expected output is what the twin prints,
+// but for the node named after the platform's text.
 
 procedure Case1(const AWhat, AValue: String);
 var D: TXMLDocument; E: TDOMElement; O: TStringStream;
