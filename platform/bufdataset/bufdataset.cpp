@@ -181,6 +181,7 @@ TBufDataset::TRow* TBufDataset::RowOfBookmark(const void* ABookmark, std::size_t
 void TBufDataset::ClearRows() {
   FOrder.clear();
   FById.clear();
+  FInexact.clear();
   FGeneration = NextGeneration();
   FRows.clear();
   FStreaming = FStreamEnded = false;
@@ -686,6 +687,11 @@ void TBufDataset::ApplyUpdates() {
     if (row->Status != usUnmodified && !row->Uninserted) changed.push_back(row.get());
   std::stable_sort(changed.begin(), changed.end(),
                    [](const TRow* A, const TRow* B) { return A->UpdateOrder < B->UpdateOrder; });
+  // The cursor on the current row, which it stays on.
+  if (Active() && !IsEmpty()) {
+    CursorPosChanged();
+    UpdateCursorPos();
+  }
   ApplyRows(changed);
   if (Active() && !IsEmpty()) Resync(TResyncMode{});
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <unordered_set>
 
 #include "platform/dataset/inmemory.h"
 
@@ -255,6 +256,19 @@ class TBufDataset : public TInMemoryDataSet {
   bool PutFetched(TRow* ARow, Integer AFieldIndex, Int64 AValue);
   bool PutFetched(TRow* ARow, Integer AFieldIndex, Double AValue);
   bool PutFetched(TRow* ARow, Integer AFieldIndex, std::string_view AText);
+  // Whether a row's value of a field is not what the peer holds: one no
+  // field reads, fetched as Null, or one cut to what the field keeps.  A
+  // dataset fed by statements never writes such a value back nor finds the
+  // row by it until the script sets the field.
+  bool IsInexact(const TRow* ARow, Integer AFieldIndex) const {
+    return !FInexact.empty() && FInexact.contains(InexactKey(ARow, AFieldIndex));
+  }
+  void SetInexact(const TRow* ARow, Integer AFieldIndex, bool AValue) {
+    if (AValue)
+      FInexact.insert(InexactKey(ARow, AFieldIndex));
+    else if (!FInexact.empty())
+      FInexact.erase(InexactKey(ARow, AFieldIndex));
+  }
 
  protected:
   // Drops the rows and lays out an empty set of the current field
@@ -396,6 +410,11 @@ class TBufDataset : public TInMemoryDataSet {
   void ReadStreamBatch();
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
+  // The inexact values: a row's id and a field's index.
+  static std::uint64_t InexactKey(const TRow* ARow, Integer AFieldIndex) {
+    return (static_cast<std::uint64_t>(ARow->Id) << 32) | static_cast<std::uint32_t>(AFieldIndex);
+  }
+  std::unordered_set<std::uint64_t> FInexact;
   std::unique_ptr<TDataSetExpression> FFilterExpression;
   TIndexDefs* FIndexDefs;
   AnsiString FIndexName;

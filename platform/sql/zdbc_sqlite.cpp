@@ -100,6 +100,9 @@ TColumnInfo ColumnFromDeclared(const char* ADecl) {
   else if (has("BLOB") || has("BINARY")) c.Type = ftBlob;
   else if (has("CHAR") && paren != AnsiString::npos && a > 0) SetTextType(c, a * 4);
   else c.Type = ftMemo;
+  // Dates are texts or Julian days, which a date field may hold other than
+  // the file does (TSQLiteResult::Inexact).
+  c.MayBeInexact = c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime;
   return c;
 }
 
@@ -112,6 +115,14 @@ constexpr unsigned kLongText = 1u << 8;  // a text longer than a declared VARCHA
 constexpr unsigned kWideInt = 1u << 9;   // an integer past 32 bits
 constexpr unsigned kPastCurrency = 1u << 10;  // a number past Currency's range
 constexpr unsigned kPastDecimal = 1u << 11;   // a float past the exact-decimal field's digits
+constexpr unsigned kBigInt = 1u << 12;        // an integer no double holds exactly (past 2^53)
+constexpr unsigned kNotFlag = 1u << 13;       // an integer other than 0 and 1 in a Boolean column
+
+// Whether a double holds an integer exactly.
+bool FitsDouble(Int64 AValue) {
+  constexpr Int64 kExact = Int64{1} << 53;
+  return AValue >= -kExact && AValue <= kExact;
+}
 
 // What a number of a NUMERIC/DECIMAL column holds beyond the exact field
 // types: past Currency (an exact-decimal field keeps it), or past the
@@ -119,7 +130,10 @@ constexpr unsigned kPastDecimal = 1u << 11;   // a float past the exact-decimal 
 unsigned BeyondExact(int AKind, Int64 AInt, double AFloat) {
   if (AKind == SQLITE_INTEGER) return AInt > -922337203685477 && AInt < 922337203685477 ? 0 : kPastCurrency;
   if (!(std::fabs(AFloat) < 1e60)) return kPastDecimal;
-  return std::fabs(AFloat) < 922337203685477.0 ? 0 : kPastCurrency;
+  if (!(std::fabs(AFloat) < 922337203685477.0)) return kPastCurrency;
+  // More decimals than a Currency keeps: the exact-decimal field keeps
+  // its shortest text.
+  return static_cast<double>(std::llround(AFloat * 10000)) / 10000 == AFloat ? 0 : kPastCurrency;
 }
 
 // The field type that holds every value of a column whole, from its
@@ -140,13 +154,22 @@ TFieldType TypeForValues(const TColumnInfo& AInfo, bool ADeclared, unsigned ASee
     case ftInteger:
     case ftSmallint:
       if (ASeen & (text | blob)) return ftMemo;
-      return ASeen & real ? ftFloat : type;
+      // Reals beside integers a double cannot hold: the exact decimals
+      // of both.
+      if (ASeen & real) return ASeen & kBigInt ? ftFMTBcd : ftFloat;
+      return type;
     case ftBCD:
     case ftFMTBcd:
       if (ASeen & (text | blob)) return ftMemo;
       if (ASeen & kPastDecimal) return ftFloat;
       return ASeen & kPastCurrency ? ftFMTBcd : type;
-    case ftFloat: return ASeen & (text | blob) ? ftMemo : type;
+    case ftFloat:
+      if (ASeen & (text | blob)) return ftMemo;
+      return ASeen & kBigInt ? ftFMTBcd : type;
+    case ftBoolean:
+      if (ASeen & (text | blob)) return ftMemo;
+      if (ASeen & real) return ftFloat;
+      return ASeen & kNotFlag ? ftLargeint : type;
     case ftString: return ASeen & kLongText ? ftMemo : type;
     default: return type;
   }
@@ -193,8 +216,19 @@ class TSQLiteResult : public TResultSet {
     }
     return false;
   }
-  bool Unread(Integer AColumn) override {
-    return !FAhead.Active() && FKinds[static_cast<std::size_t>(AColumn)] != SQLITE_NULL;
+  // A date the dataset would write back otherwise than the file holds it:
+  // a Julian day (written back as a text), a text of another form, or one
+  // that says more than a date field keeps (digits past the millisecond,
+  // a zone); such a text of no calendar reads as Null.
+  bool Inexact(Integer AColumn) override {
+    const std::size_t c = static_cast<std::size_t>(AColumn);
+    if (FAhead.Active() || FKinds[c] == SQLITE_NULL) return false;
+    const TFieldType type = FColumns[c].Type;
+    if (type != ftDate && type != ftTime && type != ftDateTime) return false;
+    if (FKinds[c] != SQLITE_TEXT) return true;
+    const std::string_view text = Bytes(AColumn, false);
+    TDateTime value = 0;
+    return !TryISOToDate(text, value) || DateToSQL(value, type) != text;
   }
   Variant Value(Integer AColumn) override {
     if (FAhead.Active()) return FAhead.Value(AColumn);
@@ -292,9 +326,11 @@ class TSQLiteResult : public TResultSet {
       const TColumnInfo& declared = FDeclaredColumns[c];
       if (declared.Type == ftString && FApi.column_bytes(FStmt, static_cast<int>(c)) > declared.Size)
         met |= kLongText;
-      if (declared.Type == ftInteger && kind == SQLITE_INTEGER) {
+      if (kind == SQLITE_INTEGER) {
         const Int64 v = FApi.column_int64(FStmt, static_cast<int>(c));
-        if (v != static_cast<Integer>(v)) met |= kWideInt;
+        if (declared.Type == ftInteger && v != static_cast<Integer>(v)) met |= kWideInt;
+        if (!FitsDouble(v)) met |= kBigInt;
+        if (declared.Type == ftBoolean && v != 0 && v != 1) met |= kNotFlag;
       }
       if ((declared.Type == ftBCD || declared.Type == ftFMTBcd) && (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT))
         met |= BeyondExact(kind, FApi.column_int64(FStmt, static_cast<int>(c)),
@@ -449,8 +485,10 @@ class TSQLiteResult : public TResultSet {
 
 class TSQLiteStatement : public TStatement {
  public:
-  TSQLiteStatement(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, TDriverConnection& AConnection)
-      : FApi(AApi), FDb(ADb), FStmt(AStmt), FConnection(AConnection) {}
+  // AConnection is AOwner (a base it cannot be told of here).
+  TSQLiteStatement(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, TDriverConnection& AConnection,
+                   TSQLiteConnection& AOwner)
+      : FApi(AApi), FDb(ADb), FStmt(AStmt), FConnection(AConnection), FOwner(AOwner) {}
   ~TSQLiteStatement() override { FApi.finalize(FStmt); }
   std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override {
     // A statement that writes would change what open streams have still
@@ -498,16 +536,7 @@ class TSQLiteStatement : public TStatement {
 
  private:
   // One step; an error resets the statement and raises.
-  int Step() {
-    const int rc = FApi.step(FStmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      const AnsiString message = FApi.errmsg(FDb);
-      const int code = FApi.extended_errcode(FDb);
-      FApi.reset(FStmt);
-      RaiseSQLError(message, code);
-    }
-    return rc;
-  }
+  int Step();
 
  private:
   void BindParam(int AIndex, const TBindValue& AParam) {
@@ -544,6 +573,7 @@ class TSQLiteStatement : public TStatement {
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
   TDriverConnection& FConnection;
+  TSQLiteConnection& FOwner;
 };
 
 class TSQLiteConnection : public TDriverConnection {
@@ -577,39 +607,83 @@ class TSQLiteConnection : public TDriverConnection {
       // Only comments or white space: a statement that does nothing.
       FApi.prepare_v2(FDb, "select 1 where 0", -1, &stmt, nullptr);
     }
-    return std::make_unique<TSQLiteStatement>(FApi, FDb, stmt, *this);
+    return std::make_unique<TSQLiteStatement>(FApi, FDb, stmt, *this, *this);
   }
   void SetAutoCommit(bool AValue) override {
     if (AValue == FAutoCommit) return;
     if (AValue) {
-      // What the transaction did stays.
-      TDriverConnection::Execute("commit");
+      // What the transaction did stays (or the engine's rollback is said).
+      FAutoCommit = true;
+      EndCommitted();
     } else {
+      ForgetLost();
       TDriverConnection::Execute("begin");
+      FAutoCommit = false;
     }
-    FAutoCommit = AValue;
   }
   void Commit() override {
     if (FAutoCommit) return;
-    Settle();
-    TDriverConnection::Execute("commit");
+    // A new transaction follows, whether the commit went through or not.
+    try {
+      EndCommitted();
+    } catch (...) {
+      if (FApi.get_autocommit(FDb)) FApi.exec(FDb, "begin", nullptr, nullptr, nullptr);
+      throw;
+    }
     TDriverConnection::Execute("begin");
   }
   void Rollback() override {
     if (FAutoCommit) return;
     Settle();
-    TDriverConnection::Execute("rollback");
+    ForgetLost();
+    // (A transaction the engine ended already has nothing to roll back.)
+    if (!FApi.get_autocommit(FDb)) TDriverConnection::Execute("rollback");
     TDriverConnection::Execute("begin");
+  }
+  // SQLite's transactions are serializable: a lower level asked for is
+  // met by it, but for read uncommitted, which connections of a shared
+  // cache honour.  A read-only connection refuses every change
+  // (query_only).
+  void SetTransactionMode(TIsolation AIsolation, bool AReadOnly) override {
+    Settle();
+    TDriverConnection::Execute(AnsiString("pragma read_uncommitted = ") + (AIsolation == tlReadUncommitted ? "1" : "0"));
+    TDriverConnection::Execute(AnsiString("pragma query_only = ") + (AReadOnly ? "1" : "0"));
+  }
+  // A statement failed: an error that ends the whole transaction (a
+  // conflict clause or a trigger's ROLLBACK, a full disk) leaves the
+  // connection outside of it, which the next Commit says.
+  void StatementFailed(const AnsiString& AMessage) {
+    if (!FAutoCommit && FApi.get_autocommit(FDb)) NoteLost(AMessage);
   }
   bool Ping() override { return FDb != nullptr; }
   AnsiString ServerVersion() override { return FApi.libversion(); }
   AnsiString ClientVersion() override { return FApi.libversion(); }
 
  private:
+  // Commits the open transaction, or raises that the engine rolled it
+  // back by itself.
+  void EndCommitted() {
+    Settle();
+    if (Lost()) RaiseLost();
+    TDriverConnection::Execute("commit");
+  }
+
   const TSQLiteApi& FApi;
   sqlite3* FDb = nullptr;
   bool FAutoCommit = true;
 };
+
+int TSQLiteStatement::Step() {
+  const int rc = FApi.step(FStmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    const AnsiString message = FApi.errmsg(FDb);
+    const int code = FApi.extended_errcode(FDb);
+    FApi.reset(FStmt);
+    FOwner.StatementFailed(message);
+    RaiseSQLError(message, code);
+  }
+  return rc;
+}
 
 // --- SQLite's SQL -----------------------------------------------------------------------------
 
@@ -617,6 +691,10 @@ class TSQLiteDriver final : public TDriver {
  public:
   std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
     return std::make_unique<TSQLiteConnection>(AParams);
+  }
+  // Whatever collation the column declares (NOCASE, RTRIM).
+  AnsiString TextMatch(const AnsiString& AColumn, const AnsiString& AMarker) const override {
+    return AColumn + " = " + AMarker + " collate binary";
   }
   AnsiString NamesQuery(TNameKind AKind) const override {
     if (AKind != nkTables) return AnsiString();
