@@ -37,6 +37,9 @@ struct TSqlConfig {
   int DeadPort = 0;
   // The environment of the script (Firebird's configuration).
   std::map<std::string, std::string> Env{};
+  // The shell command of the database's own client, which reads its
+  // commands from its input: another program beside the script.
+  std::string Client{};
 };
 
 std::string ConfigUnit(const TSqlConfig& C, const std::string& ADir) {
@@ -47,7 +50,7 @@ std::string ConfigUnit(const TSqlConfig& C, const std::string& ADir) {
          "  SqlPort = " + std::to_string(C.Port) + ";\n" + text("SqlDatabase", C.Database) + text("SqlUser", C.User) +
          text("SqlPassword", C.Password) + text("SqlTimestamp", C.Timestamp) + text("SqlText", C.Text) +
          text("SqlBlob", C.Blob) + "  SqlDeadPort = " + std::to_string(C.DeadPort) + ";\n" + text("SqlDir", ADir) +
-         "implementation\nend.\n";
+         text("SqlClient", C.Client) + "implementation\nend.\n";
 }
 
 // Runs scripts/sql/NAME.pas with the configuration and compares its output
@@ -217,6 +220,7 @@ TEST(SqlScripts, SQLite) {
   for (const std::string& name : ScriptsOf({"sqlite_", "all_"})) {
     TTempDir run;
     config.Database = run.Path() + "test.db";
+    config.Client = "sqlite3 -batch " + ShellQuote(config.Database);
     // A file written by the sqlite3 tool first, where the script has one.
     const TClientChecks checks(name, [&](const std::string& AQuery) {
       WriteFileBytes(run.Path() + "client.sql", AQuery);
@@ -280,6 +284,7 @@ void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& 
     TTempDir run;
     AServer.CreateDatabase(name);
     AConfig.Database = name;
+    AConfig.Client = AServer.ClientCommand(name);
     const TClientChecks checks(name, [&](const std::string& AQuery) { return AClient(name, AQuery); });
     RunSqlScript(name, AConfig, run);
     checks.ExpectAfterScript();
@@ -368,7 +373,12 @@ TEST(SqlScripts, Firebird) {
     TTempDir run;
     server.CreateDatabase(name + ".fdb");
     config.Database = server.Folder() + name + ".fdb";
+    config.Client = server.ClientCommand(server.Remote(name + ".fdb"));
+    const TClientChecks checks(name, [&](const std::string& AQuery) {
+      return IsqlValues(server.Isql(server.Remote(name + ".fdb"), AQuery));
+    });
     RunSqlScript(name, config, run);
+    checks.ExpectAfterScript();
     if (name == "all_types")
       ExpectTypesAsClientGives(IsqlValues(server.Isql(server.Remote(name + ".fdb"), TypesQuery("fb"))));
     if (name == "all_edges")

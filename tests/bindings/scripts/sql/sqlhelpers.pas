@@ -20,8 +20,95 @@ procedure PrintColumns(AConnection: TZConnection; const ATable: string; ANullabl
 procedure PrintCatalog(AConnection: TZConnection; const ATable: string; AProcedures, ANullable: Boolean);
 // ANext values of a sequence, its current one and the statement of the next.
 procedure PrintSequence(AConnection: TZConnection; const AName: string; ANext: Integer);
+// The kind of database: 'sqlite', 'pg', 'my' or 'fb'.
+function SqlKind: string;
+// Commits AConnection and tells whether it kept its word: when it returned
+// the count of ACountSQL (asked of AOther) is AExpected, when it raised it
+// is 0; and whether the connection is still in a transaction.
+function CommitKept(AConnection, AOther: TZConnection; const ACountSQL: string; AExpected: Integer): string;
+// Runs ASQL with the database's own client (another program) and waits;
+// what it printed.
+function ClientRun(const ASQL: string): string;
+// Starts the client with ASQL and goes on: it runs beside the script
+// (ClientOutput: what it printed so far).
+procedure ClientStart(const ASQL: string);
+function ClientOutput: string;
 
 implementation
+
+var
+  ClientRuns: Integer;
+
+function SqlKind: string;
+begin
+  if Pos('sqlite', SqlProtocol) = 1 then Result := 'sqlite'
+  else if Pos('postgres', SqlProtocol) = 1 then Result := 'pg'
+  else if Pos('firebird', SqlProtocol) = 1 then Result := 'fb'
+  else Result := 'my';
+end;
+
+function CommitKept(AConnection, AOther: TZConnection; const ACountSQL: string; AExpected: Integer): string;
+var
+  Raised: Boolean;
+  Msg, Found: string;
+begin
+  Raised := False;
+  try
+    AConnection.Commit;
+  except
+    on E: Exception do
+    begin
+      Raised := True;
+      Msg := E.Message;
+    end;
+  end;
+  Found := ScalarOf(AOther, ACountSQL);
+  if (not Raised and (Found = IntToStr(AExpected))) or (Raised and (Found = '0')) then
+    Result := 'sound, in a transaction after: ' + YesNo(AConnection.InTransaction)
+  else
+    Result := 'NOT SOUND, raised ' + YesNo(Raised) + ', rows found ' + Found + ': ' + Msg;
+end;
+
+// The client with ASQL as its input; its output into client.out, in the
+// background with ABackground.
+procedure RunClient(const ASQL: string; ABackground: Boolean);
+var
+  L: TStringList;
+  Input, Command: string;
+begin
+  ClientRuns := ClientRuns + 1;
+  Input := SqlDir + 'client' + IntToStr(ClientRuns) + '.sql';
+  L := TStringList.Create;
+  L.Text := ASQL;
+  L.SaveToFile(Input);
+  L.Free;
+  Command := SqlClient + ' < ' + Input + ' > ' + SqlDir + 'client.out 2>&1';
+  if ABackground then Command := Command + ' &';
+  ExecuteProcess('/bin/sh', '-c "' + Command + '"', 0);
+end;
+
+function ClientOutput: string;
+var L: TStringList;
+begin
+  L := TStringList.Create;
+  try
+    if FileExists(SqlDir + 'client.out') then L.LoadFromFile(SqlDir + 'client.out');
+    Result := Trim(L.Text);
+  finally
+    L.Free;
+  end;
+end;
+
+function ClientRun(const ASQL: string): string;
+begin
+  RunClient(ASQL, False);
+  Result := ClientOutput;
+end;
+
+procedure ClientStart(const ASQL: string);
+begin
+  RunClient(ASQL, True);
+end;
 
 function YesNo(B: Boolean): string;
 begin
