@@ -1075,6 +1075,11 @@ class TFirebirdDriver final : public TDriver {
     return ConnectFirebird(AParams);
   }
   AnsiString FoldIdentifier(const AnsiString& AName) const override { return AnsiUpperCase(AName); }
+  // Firebird compares texts (blobs too) as if padded with blanks: a
+  // character after each makes the trailing blanks count.
+  AnsiString TextMatch(const AnsiString& AColumn, const AnsiString& AMarker) const override {
+    return AColumn + " || 'x' = " + AMarker + " || 'x'";
+  }
   // A savepoint released alone, not with those set after it.
   AnsiString SavepointSQL(TSavepointStep AStep, const AnsiString& AName) const override {
     return AStep == spRelease ? "release savepoint " + AName + " only" : TDriver::SavepointSQL(AStep, AName);
