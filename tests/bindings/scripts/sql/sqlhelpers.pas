@@ -26,6 +26,12 @@ function SqlKind: string;
 // the count of ACountSQL (asked of AOther) is AExpected, when it raised it
 // is 0; and whether the connection is still in a transaction.
 function CommitKept(AConnection, AOther: TZConnection; const ACountSQL: string; AExpected: Integer): string;
+// Reads the rows of ASQL and prints them, one "row:" line each (Null
+// as "Null", dates to the millisecond), with the field classes first.
+procedure PrintRows(AConnection: TZConnection; const ASQL: string);
+// Edits the column note of every row of ASQL under each UpdateMode and
+// WhereMode in turn (appending a digit), printing what was refused.
+procedure EditNotes(AConnection: TZConnection; const ASQL: string);
 // Runs ASQL with the database's own client (another program) and waits;
 // what it printed.
 function ClientRun(const ASQL: string): string;
@@ -85,6 +91,76 @@ begin
   Command := SqlClient + ' < ' + Input + ' > ' + SqlDir + 'client.out 2>&1';
   if ABackground then Command := Command + ' &';
   ExecuteProcess('/bin/sh', '-c "' + Command + '"', 0);
+end;
+
+procedure PrintRows(AConnection: TZConnection; const ASQL: string);
+var
+  R: TZReadOnlyQuery;
+  Line: string;
+  i: Integer;
+  F: TField;
+begin
+  DecimalSeparator := '.';
+  R := TZReadOnlyQuery.Create(nil);
+  try
+    R.Connection := AConnection;
+    R.SQL.Text := ASQL;
+    R.Open;
+    Line := 'fields:';
+    for i := 0 to R.FieldCount - 1 do Line := Line + ' ' + R.Fields.Fields[i].ClassName;
+    Print(Line);
+    while not R.Eof do
+    begin
+      Line := 'row:';
+      for i := 0 to R.FieldCount - 1 do
+      begin
+        F := R.Fields.Fields[i];
+        if F.IsNull then Line := Line + ' Null'
+        else if (F is TDateTimeField) then Line := Line + ' ' + FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', F.AsDateTime)
+        else Line := Line + ' ' + F.AsString;
+      end;
+      Print(Line);
+      R.Next;
+    end;
+  finally
+    R.Free;
+  end;
+end;
+
+procedure EditNotes(AConnection: TZConnection; const ASQL: string);
+var
+  Q: TZQuery;
+  Mode: Integer;
+begin
+  Q := TZQuery.Create(nil);
+  try
+    Q.Connection := AConnection;
+    Q.SQL.Text := ASQL;
+    for Mode := 0 to 3 do
+    begin
+      if Mode mod 2 = 0 then Q.UpdateMode := umUpdateChanged else Q.UpdateMode := umUpdateAll;
+      if Mode < 2 then Q.WhereMode := wmWhereKeyOnly else Q.WhereMode := wmWhereAll;
+      Q.Open;
+      while not Q.Eof do
+      begin
+        Q.Edit;
+        Q.FieldByName('note').AsString := Q.FieldByName('note').AsString + IntToStr(Mode);
+        try
+          Q.Post;
+        except
+          on E: Exception do
+          begin
+            Print('mode ' + IntToStr(Mode) + ', row ' + Q.Fields.Fields[0].AsString + ': ' + E.Message);
+            Q.Cancel;
+          end;
+        end;
+        Q.Next;
+      end;
+      Q.Close;
+    end;
+  finally
+    Q.Free;
+  end;
 end;
 
 function ClientOutput: string;
