@@ -16,6 +16,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/classes/objtext.h"
+#include "platform/sql/zconnection.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
@@ -43,8 +45,11 @@ struct TSqlConfig {
 };
 
 std::string ConfigUnit(const TSqlConfig& C, const std::string& ADir) {
+  // (A quote inside the text doubled, as a Pascal string has it.)
   auto text = [](const std::string& AName, const std::string& AValue) {
-    return "  " + AName + " = '" + AValue + "';\n";
+    std::string quoted;
+    for (char c : AValue) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return "  " + AName + " = '" + quoted + "';\n";
   };
   return "unit sqlconfig;\ninterface\nconst\n" + text("SqlProtocol", C.Protocol) + text("SqlHost", C.Host) +
          "  SqlPort = " + std::to_string(C.Port) + ";\n" + text("SqlDatabase", C.Database) + text("SqlUser", C.User) +
@@ -205,6 +210,44 @@ class TClientChecks {
   std::string FKept;
 };
 
+// A connection read from a stored form with each TransactIsolationLevel
+// (and ReadOnly) gives its transactions the level ALevels names (the
+// server's answer to ALevelQuery, in the order tiNone to tiSerializable),
+// and the read-only access.
+void ExpectStoredIsolation(const TSqlConfig& AConfig, const std::string& ALevelQuery,
+                           const std::vector<std::string>& ALevels) {
+  static const char* const kNames[] = {"tiNone", "tiReadUncommitted", "tiReadCommitted", "tiRepeatableRead",
+                                       "tiSerializable"};
+  for (std::size_t level = 0; level < 5; ++level) {
+    for (const bool readOnly : {false, true}) {
+      SCOPED_TRACE(std::string(kNames[level]) + (readOnly ? ", read only" : ""));
+      const std::string text =
+          "object C: TZConnection\n  Protocol = '" + AConfig.Protocol + "'\n  HostName = '" + AConfig.Host +
+          "'\n  Port = " + std::to_string(AConfig.Port) + "\n  Database = '" + AConfig.Database + "'\n  User = '" +
+          AConfig.User + "'\n  Password = '" + AConfig.Password + "'\n  TransactIsolationLevel = " + kNames[level] +
+          "\n  ReadOnly = " + (readOnly ? "True" : "False") + "\n  Connected = True\nend\n";
+      TOwned<TZConnection> connection(new TZConnection(nullptr));
+      ReadComponentFromText(text, connection.get());
+      ASSERT_TRUE(connection->Connected());
+      connection->Connect();
+      connection->StartTransaction();
+      Int64 rows = 0;
+      std::unique_ptr<zdbc::TResultSet> result = connection->RunSQL(ALevelQuery, {}, rows);
+      ASSERT_TRUE(result && result->Next());
+      EXPECT_EQ(Trim(result->Value(0).AsString()), ALevels[level]);
+      bool refused = false;
+      try {
+        connection->ExecuteDirect("create table stored_" + IntToStr(static_cast<Integer>(level * 2 + readOnly)) +
+                                  " (id integer)");
+      } catch (const RaisedException&) {
+        refused = true;
+      }
+      EXPECT_EQ(refused, readOnly);
+      connection->Rollback();
+    }
+  }
+}
+
 TEST(SqlScripts, SQLite) {
   TTempDir dir;
   TSqlConfig config{.Protocol = "sqlite-3",
@@ -213,6 +256,9 @@ TEST(SqlScripts, SQLite) {
                     .Text = "text",
                     .Blob = "blob"};
   RunSqlScript("roundtrip", config, dir);
+  // Serializable at every level; read uncommitted (of a shared cache) when
+  // asked.
+  ExpectStoredIsolation(config, "pragma read_uncommitted", {"0", "1", "0", "0", "0"});
   if (!HaveProgram("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
   std::string seen = RunCommand("sqlite3 -separator '\t' " + ShellQuote(config.Database) + " " +
                                 ShellQuote(CheckQuery("length")));
@@ -269,7 +315,8 @@ TEST(SqlScripts, SQLite) {
 // scripts (APrefix), each on a new database.
 template <class TServer>
 void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& APrefix,
-                 const std::function<std::string(const std::string&, const std::string&)>& AClient) {
+                 const std::function<std::string(const std::string&, const std::string&)>& AClient,
+                 const std::function<void(const TSqlConfig&)>& AIsolation) {
   TTempDir dir;
   AServer.CreateDatabase("roundtrip");
   AConfig.Host = "127.0.0.1";
@@ -280,6 +327,7 @@ void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& 
   AConfig.DeadPort = test_servers::FreePort();
   RunSqlScript("roundtrip", AConfig, dir);
   EXPECT_EQ(AClient("roundtrip", CheckQuery("length")), kCheckExpected);
+  AIsolation(AConfig);
   for (const std::string& name : ScriptsOf({APrefix, "all_", "srv_"})) {
     TTempDir run;
     AServer.CreateDatabase(name);
@@ -302,6 +350,11 @@ TEST(SqlScripts, PostgreSQL) {
                 std::string seen = server.Psql(ADatabase, AQuery);
                 std::replace(seen.begin(), seen.end(), '|', '\t');
                 return seen;
+              },
+              [](const TSqlConfig& AConfig) {
+                ExpectStoredIsolation(AConfig, "show transaction_isolation",
+                                      {"read committed", "read uncommitted", "read committed", "repeatable read",
+                                       "serializable"});
               });
 }
 
@@ -312,6 +365,11 @@ TEST(SqlScripts, MariaDB) {
               {.Protocol = "MariaDB-10", .Timestamp = "datetime(3)", .Text = "text", .Blob = "longblob"}, "my_",
               [&](const std::string& ADatabase, const std::string& AQuery) {
                 return server.Client(ADatabase, AQuery);
+              },
+              [](const TSqlConfig& AConfig) {
+                ExpectStoredIsolation(AConfig, "select @@tx_isolation",
+                                      {"REPEATABLE-READ", "READ-UNCOMMITTED", "READ-COMMITTED", "REPEATABLE-READ",
+                                       "SERIALIZABLE"});
               });
   // The rows of the types script as the server's own client prints them.
   const std::string rows = server.Client("my_types", "select b1+0, b10+0, u, t from kinds order by id");
@@ -369,6 +427,14 @@ TEST(SqlScripts, Firebird) {
   config.Host = "127.0.0.1";
   config.Port = server.Port();
   config.DeadPort = test_servers::FreePort();
+  {
+    // The client library of this process reads the server's folder.
+    for (const auto& [name, value] : server.Env()) setenv(name.c_str(), value.c_str(), 1);
+    TSqlConfig stored = config;
+    stored.Database = server.Folder() + "roundtrip.fdb";
+    ExpectStoredIsolation(stored, "select rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') from rdb$database",
+                          {"READ COMMITTED", "READ COMMITTED", "READ COMMITTED", "SNAPSHOT", "CONSISTENCY"});
+  }
   for (const std::string& name : ScriptsOf({"fb_", "all_", "srv_"})) {
     TTempDir run;
     server.CreateDatabase(name + ".fdb");
