@@ -743,10 +743,9 @@ bool TZAbstractDataset::IsTextType(TFieldType AType) {
 }
 
 bool TZAbstractDataset::Comparable(const TRow* ARow, Integer AFieldIndex) const {
-  const TFieldType type = FieldDefs()->Items(AFieldIndex)->DataType();
-  if (IsInexact(ARow, AFieldIndex)) return false;
-  // Texts of any length compare; binary values do not.
-  return IsTextType(type) || !(type >= ftBlob && type <= ftTypedBinary);
+  // Texts and blobs of any length compare where the server can.
+  return !IsInexact(ARow, AFieldIndex) &&
+         FConnection->Dialect()->CanCompare(FieldDefs()->Items(AFieldIndex)->DataType());
 }
 
 AnsiString TZAbstractDataset::QuotedUpdateTable() {

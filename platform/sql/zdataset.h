@@ -193,7 +193,7 @@ class TZAbstractDataset : public TZAbstractRODataset {
   // The table of UpdateTable, quoted for the dialect.
   AnsiString QuotedUpdateTable();
   // Whether a where clause compares a column (the dataset holds its value
-  // exactly; texts of any length, not binary values).
+  // exactly, and the server compares its type).
   bool Comparable(const TRow* ARow, Integer AFieldIndex) const;
   static bool IsTextType(TFieldType AType);
   // Runs a statement of a row's application; with ACheckCount the count of

@@ -378,6 +378,9 @@ class TDriver {
   // A savepoint's statement: "savepoint N", "release savepoint N",
   // "rollback to savepoint N" (empty: the step has no statement).
   virtual AnsiString SavepointSQL(TSavepointStep AStep, const AnsiString& AName) const;
+  // Whether a where clause can compare a column of the type with "="
+  // (texts of any length, blobs: yes).
+  virtual bool CanCompare(TFieldType AType) const { return true; }
   // The condition that a text column equals a marker's text exactly, its
   // case and trailing blanks included, whatever the column's collation:
   // "C = M".

@@ -100,10 +100,15 @@ TColumnInfo ColumnFromDeclared(const char* ADecl) {
   else if (has("BLOB") || has("BINARY")) c.Type = ftBlob;
   else if (has("CHAR") && paren != AnsiString::npos && a > 0) SetTextType(c, a * 4);
   else c.Type = ftMemo;
-  // Dates are texts or Julian days, which a date field may hold other than
-  // the file does (TSQLiteResult::Inexact).
-  c.MayBeInexact = c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime;
   return c;
+}
+
+// Whether values of a column of the type may be held other than the file
+// holds them (TSQLiteResult::Inexact): dates, which are texts or Julian
+// days; texts and blobs, which may be of the other storage class.
+bool MayDiffer(TFieldType AType) {
+  return AType == ftDate || AType == ftTime || AType == ftDateTime || AType == ftString || AType == ftMemo ||
+         AType == ftBlob;
 }
 
 class TSQLiteConnection;
@@ -193,6 +198,7 @@ class TSQLiteResult : public TResultSet {
         FDeclared(std::move(ADeclared)),
         FKinds(AColumns.size(), SQLITE_NULL) {
     FColumns = std::move(AColumns);
+    for (TColumnInfo& column : FColumns) column.MayBeInexact = MayDiffer(column.Type);
     if (!AHasRow) FConnection = nullptr;
     if (FConnection) FConnection->HoldFor(this);
     if (AHasRow) NoteRow();
@@ -216,14 +222,18 @@ class TSQLiteResult : public TResultSet {
     }
     return false;
   }
-  // A date the dataset would write back otherwise than the file holds it:
-  // a Julian day (written back as a text), a text of another form, or one
-  // that says more than a date field keeps (digits past the millisecond,
-  // a zone); such a text of no calendar reads as Null.
+  // A value the dataset would write back otherwise than the file holds
+  // it: a text in a blob field or a blob in a text field (written back in
+  // the other storage class), a date that is a Julian day (written back as
+  // a text), a text of another form, or one that says more than a date
+  // field keeps (digits past the millisecond, a zone); such a text of no
+  // calendar reads as Null.
   bool Inexact(Integer AColumn) override {
     const std::size_t c = static_cast<std::size_t>(AColumn);
     if (FAhead.Active() || FKinds[c] == SQLITE_NULL) return false;
     const TFieldType type = FColumns[c].Type;
+    if (type == ftBlob) return FKinds[c] != SQLITE_BLOB;
+    if (type == ftString || type == ftMemo) return FKinds[c] != SQLITE_TEXT;
     if (type != ftDate && type != ftTime && type != ftDateTime) return false;
     if (FKinds[c] != SQLITE_TEXT) return true;
     const std::string_view text = Bytes(AColumn, false);
@@ -347,6 +357,7 @@ class TSQLiteResult : public TResultSet {
       if (type == FColumns[c].Type) continue;
       FColumns[c].Type = type;
       FColumns[c].Size = 0;
+      FColumns[c].MayBeInexact = MayDiffer(type);
       // Numbers past a NUMERIC(p,s)'s digits: as many as they have.
       if (type == ftFMTBcd) FColumns[c].Precision = 0;
     }

@@ -730,6 +730,11 @@ class TTDSDriver final : public TDriver {
   std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
     return std::make_unique<TTdsConnection>(AParams);
   }
+  // The server compares no text, ntext or image value, which the long
+  // texts and blobs may be.
+  bool CanCompare(TFieldType AType) const override {
+    return !(AType == ftMemo || AType == ftWideMemo || AType == ftBlob || AType == ftGraphic);
+  }
   // Savepoints are saved transactions, which are never released.
   AnsiString SavepointSQL(TSavepointStep AStep, const AnsiString& AName) const override {
     switch (AStep) {

@@ -2,7 +2,7 @@ program all_wheremodes;
 // Each WhereMode and UpdateMode against a row another connection changed
 // since the query read it, one column at a time (an integer, a double, an
 // exact number, a text changed only in case, a long text given a trailing
-// blank, a date, a moment): the post of an edit of another column either
+// blank, a date, a moment, a blob): the post of an edit of another column either
 // raises "Record not found or changed by another user" or leaves the other
 // change as it is; key-only with every column written raises too (it would
 // write the old value back).  Unchanged rows post in every mode.  Runs on
@@ -12,10 +12,16 @@ var
   C, Other: TZConnection;
   Q: TZQuery;
 
+// A blob's literal (SQLite keeps a quoted text as a text).
+function Bytes(const AText: string): string;
+begin
+  if SqlKind = 'sqlite' then Result := 'cast(''' + AText + ''' as blob)' else Result := '''' + AText + '''';
+end;
+
 procedure Reset;
 begin
   Other.ExecuteDirect('update w set i = 5, f = 0.1, n = 12.34, s = ''abc'', t = ''long text'', d = ''2024-05-01'', '
-    + 'ts = ''2024-05-01 10:00:00.000'', note = '''' where id = 1');
+    + 'ts = ''2024-05-01 10:00:00.000'', b = ' + Bytes('abc') + ', note = '''' where id = 1');
 end;
 
 function NewValue(const AColumn: string): string;
@@ -26,6 +32,7 @@ begin
   else if AColumn = 's' then Result := '''ABC'''
   else if AColumn = 't' then Result := '''long text '''
   else if AColumn = 'd' then Result := '''2024-05-02'''
+  else if AColumn = 'b' then Result := Bytes('abd')
   else Result := '''2024-05-01 10:00:01.000''';
 end;
 
@@ -80,12 +87,12 @@ begin
   Other := NewConnection;
   Other.Connect;
   C.ExecuteDirect('create table w (id integer not null primary key, i integer, f double precision, n numeric(10,2), '
-    + 's varchar(20), t ' + SqlText + ', d date, ts ' + SqlTimestamp + ', note varchar(40))');
+    + 's varchar(20), t ' + SqlText + ', d date, ts ' + SqlTimestamp + ', b ' + SqlBlob + ', note varchar(40))');
   C.ExecuteDirect('insert into w (id) values (1)');
   C.ExecuteDirect('insert into w (id) values (2)');
   Q := TZQuery.Create(nil);
   Q.Connection := C;
-  Q.SQL.Text := 'select id, i, f, n, s, t, d, ts, note from w where id = 1';
+  Q.SQL.Text := 'select id, i, f, n, s, t, d, ts, b, note from w where id = 1';
   Each('');
   Each('i');
   Each('f');
@@ -94,6 +101,7 @@ begin
   Each('t');
   Each('d');
   Each('ts');
+  Each('b');
   Q.Free;
   Other.Free;
   C.Free;

@@ -27,7 +27,8 @@ function SqlKind: string;
 // is 0; and whether the connection is still in a transaction.
 function CommitKept(AConnection, AOther: TZConnection; const ACountSQL: string; AExpected: Integer): string;
 // Reads the rows of ASQL and prints them, one "row:" line each (Null
-// as "Null", dates to the millisecond), with the field classes first.
+// as "Null", dates to the millisecond, blobs and memos as their lengths),
+// with the field classes first.
 procedure PrintRows(AConnection: TZConnection; const ASQL: string);
 // Edits the column note of every row of ASQL under each UpdateMode and
 // WhereMode in turn (appending a digit), printing what was refused.
@@ -117,6 +118,7 @@ begin
         F := R.Fields.Fields[i];
         if F.IsNull then Line := Line + ' Null'
         else if (F is TDateTimeField) then Line := Line + ' ' + FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', F.AsDateTime)
+        else if (F is TBlobField) then Line := Line + ' ' + IntToStr(Length(F.AsString)) + ' bytes'
         else Line := Line + ' ' + F.AsString;
       end;
       Print(Line);

@@ -9,9 +9,9 @@ var C: TZConnection;
 begin
   C := NewConnection;
   C.Connect;
-  PrintRows(C, 'select id, d, t, n, b, c from x order by id');
-  EditNotes(C, 'select id, d, t, n, b, c, note from x order by id');
-  EditNotes(C, 'select id, d, t, n, b, c, note from y order by id');
+  PrintRows(C, 'select id, d, t, n, b, c, bl, tx from x order by id');
+  EditNotes(C, 'select id, d, t, n, b, c, bl, tx, note from x order by id');
+  EditNotes(C, 'select id, d, t, n, b, c, bl, tx, note from y order by id');
   Print('notes: ' + ScalarOf(C, 'select group_concat(note, '' '') from (select note from x order by id) s') + '; '
     + ScalarOf(C, 'select group_concat(note, '' '') from (select note from y order by id) s'));
   C.Free;
