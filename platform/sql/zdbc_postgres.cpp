@@ -397,7 +397,7 @@ class TPgConnection : public TDriverConnection {
       EndCommitted();
     } else {
       FLastError.clear();
-      Run("begin");
+      Begin();
       FAutoCommit = false;
     }
   }
@@ -408,24 +408,28 @@ class TPgConnection : public TDriverConnection {
       EndCommitted();
     } catch (...) {
       try {
-        Run("begin");
+        Begin();
       } catch (...) {
       }
       throw;
     }
-    Run("begin");
+    Begin();
   }
   void Rollback() override {
     if (FAutoCommit) return;
     FLastError.clear();
     Run("rollback");
-    Run("begin");
+    Begin();
   }
+  // The session's defaults, which a SET inside a transaction would lose
+  // with its rollback: set outside of one, at once or before the next
+  // begins.
   void SetTransactionMode(TIsolation AIsolation, bool AReadOnly) override {
     static const char* const kLevels[] = {"default", "'read uncommitted'", "'read committed'", "'repeatable read'",
                                           "serializable"};
-    Run(AnsiString("set default_transaction_isolation to ") + kLevels[AIsolation] +
-        "; set default_transaction_read_only to " + (AReadOnly ? "on" : "off"));
+    FMode = AnsiString("set default_transaction_isolation to ") + kLevels[AIsolation] +
+            "; set default_transaction_read_only to " + (AReadOnly ? "on" : "off");
+    if (FAutoCommit) Run(FMode);
   }
   bool Ping() override {
     if (!FConn) return false;
@@ -444,9 +448,9 @@ class TPgConnection : public TDriverConnection {
     return IntToStr(v / 10000) + "." + IntToStr(v % 100);
   }
   void PrepareTransaction(const AnsiString& AId) override {
-    if (FAutoCommit) Run("begin");
+    if (FAutoCommit) Begin();
     Run("prepare transaction " + QuoteLiteral(AId));
-    if (!FAutoCommit) Run("begin");
+    if (!FAutoCommit) Begin();
   }
   void CommitPrepared(const AnsiString& AId) override { RunOutsideTransaction("commit prepared " + QuoteLiteral(AId)); }
   void RollbackPrepared(const AnsiString& AId) override {
@@ -507,6 +511,11 @@ class TPgConnection : public TDriverConnection {
     }
     return out + "'";
   }
+  // Begins a transaction in the mode asked for.
+  void Begin() {
+    if (!FMode.empty()) Run(FMode);
+    Run("begin");
+  }
   // Commits the open transaction.  One in which a statement failed (a
   // refused row, a deadlock victim) is ended by the server with nothing
   // saved: its "commit" answers ROLLBACK, which is raised, never taken for
@@ -526,7 +535,7 @@ class TPgConnection : public TDriverConnection {
   void RunOutsideTransaction(const AnsiString& ASQL) {
     if (!FAutoCommit) Run("commit");
     Run(ASQL);
-    if (!FAutoCommit) Run("begin");
+    if (!FAutoCommit) Begin();
   }
 
   const TPgApi& FApi;
@@ -535,6 +544,8 @@ class TPgConnection : public TDriverConnection {
   Integer FStatementCount = 0;
   // The first line of the server's last error.
   AnsiString FLastError;
+  // The statements of the transactions' mode (SetTransactionMode).
+  AnsiString FMode;
 };
 
 // The rows of a query read one at a time (libpq's single-row mode): the
