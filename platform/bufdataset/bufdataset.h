@@ -219,6 +219,8 @@ class TBufDataset : public TInMemoryDataSet {
   // values it was loaded with.  Id is its number in the dataset's table of
   // live rows: record buffers and bookmarks name a row by it, so that one
   // that is gone is known without touching it.
+  // The fields whose inexactness a row keeps in its own bits.
+  static constexpr unsigned kInexactBits = 21;
   struct TRow {
     // A row of ADataSize record bytes, all zero.
     static TRowPtr New(std::size_t ADataSize);
@@ -232,6 +234,10 @@ class TBufDataset : public TInMemoryDataSet {
     // An inserted row taken back while the dataset keeps such rows
     // (KeepsUninserted): deleted, with nothing to apply.
     bool Uninserted : 1 = false;
+    // Which of the first kInexactBits fields hold a value that is not
+    // what the peer holds (IsInexact), and whether later ones do (then
+    // the dataset's table of them has its entries).
+    std::uint32_t Inexact : kInexactBits + 1 = 0;
     TRowBytes Data;
 
    private:
@@ -261,13 +267,20 @@ class TBufDataset : public TInMemoryDataSet {
   // dataset fed by statements never writes such a value back nor finds the
   // row by it until the script sets the field.
   bool IsInexact(const TRow* ARow, Integer AFieldIndex) const {
-    return !FInexact.empty() && FInexact.contains(InexactKey(ARow, AFieldIndex));
+    const auto index = static_cast<unsigned>(AFieldIndex);
+    if (index < kInexactBits) return (ARow->Inexact >> index) & 1u;
+    return (ARow->Inexact >> kInexactBits) & 1u && FInexact.contains(InexactKey(ARow, AFieldIndex));
   }
-  void SetInexact(const TRow* ARow, Integer AFieldIndex, bool AValue) {
-    if (AValue)
+  void SetInexact(TRow* ARow, Integer AFieldIndex, bool AValue) {
+    const auto index = static_cast<unsigned>(AFieldIndex);
+    if (index < kInexactBits) {
+      ARow->Inexact = AValue ? ARow->Inexact | (1u << index) : ARow->Inexact & ~(1u << index);
+    } else if (AValue) {
+      ARow->Inexact = ARow->Inexact | (1u << kInexactBits);
       FInexact.insert(InexactKey(ARow, AFieldIndex));
-    else if (!FInexact.empty())
+    } else if ((ARow->Inexact >> kInexactBits) & 1u) {
       FInexact.erase(InexactKey(ARow, AFieldIndex));
+    }
   }
 
  protected:
@@ -410,7 +423,8 @@ class TBufDataset : public TInMemoryDataSet {
   void ReadStreamBatch();
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
-  // The inexact values: a row's id and a field's index.
+  // The inexact values of the fields past a row's own bits: its id and
+  // the field's index.
   static std::uint64_t InexactKey(const TRow* ARow, Integer AFieldIndex) {
     return (static_cast<std::uint64_t>(ARow->Id) << 32) | static_cast<std::uint32_t>(AFieldIndex);
   }

@@ -180,6 +180,18 @@ TFieldType TypeForValues(const TColumnInfo& AInfo, bool ADeclared, unsigned ASee
   }
 }
 
+// Whether a date's text has the form the dataset writes (DateToSQL):
+// "yyyy-mm-dd", "hh:nn:ss.zzz", "yyyy-mm-dd hh:nn:ss.zzz".
+bool WrittenForm(std::string_view AText, TFieldType AType) {
+  const std::string_view form = AType == ftDate   ? "0000-00-00"
+                                : AType == ftTime ? "00:00:00.000"
+                                                  : "0000-00-00 00:00:00.000";
+  if (AText.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i)
+    if (form[i] == '0' ? !(AText[i] >= '0' && AText[i] <= '9') : AText[i] != form[i]) return false;
+  return true;
+}
+
 class TSQLiteResult : public TResultSet {
  public:
   // AColumns: as declared (ADeclared: whether a column has a declared
@@ -238,7 +250,8 @@ class TSQLiteResult : public TResultSet {
     if (FKinds[c] != SQLITE_TEXT) return true;
     const std::string_view text = Bytes(AColumn, false);
     TDateTime value = 0;
-    return !TryISOToDate(text, value) || DateToSQL(value, type) != text;
+    bool cut = false;
+    return !TryISOToDate(text, value, &cut) || cut || !WrittenForm(text, type);
   }
   Variant Value(Integer AColumn) override {
     if (FAhead.Active()) return FAhead.Value(AColumn);
