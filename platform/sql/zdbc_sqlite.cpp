@@ -675,9 +675,12 @@ class TSQLiteConnection : public TDriverConnection {
   }
   // A statement failed: an error that ends the whole transaction (a
   // conflict clause or a trigger's ROLLBACK, a full disk) leaves the
-  // connection outside of it, which the next Commit says.
+  // connection outside of it, which the next Commit says; the statements
+  // until then run in a new one, which that Commit rolls back.
   void StatementFailed(const AnsiString& AMessage) {
-    if (!FAutoCommit && FApi.get_autocommit(FDb)) NoteLost(AMessage);
+    if (FAutoCommit || !FApi.get_autocommit(FDb)) return;
+    NoteLost(AMessage);
+    FApi.exec(FDb, "begin", nullptr, nullptr, nullptr);
   }
   bool Ping() override { return FDb != nullptr; }
   AnsiString ServerVersion() override { return FApi.libversion(); }

@@ -65,7 +65,8 @@ begin
     end;
     Other2.Rollback;
     Other2.Free;
-    CommitAndCheck('deadlock', '30', 1);
+    Tolerate('insert into t (id, v) values (32, 0)');
+    CommitAndCheck('deadlock', '30, 32', 2);
     Print('the other program is done: yes');
     Exit;
   end;
@@ -94,7 +95,8 @@ begin
       + 'and mon$sql_text containing ''v + 10 where id = 1''', '0');
   end;
   Tolerate('update t set v = v + 1 where id = 2');
-  CommitAndCheck('deadlock', '30', 1);
+  Tolerate('insert into t (id, v) values (32, 0)');
+  CommitAndCheck('deadlock', '30, 32', 2);
   // The client's change of row 2 went through.
   Print('the other program is done: ' + YesNo(WaitWhile('select v from t where id = 2', '2')));
 end;
@@ -159,7 +161,9 @@ begin
   C.ExecuteDirect('insert into t (id, v) values (10, 0)');
   if SqlKind = 'sqlite' then Tolerate('insert or rollback into t (id, v) values (10, 0)')
   else Tolerate('insert into t (id, v) values (10, 0)');
-  CommitAndCheck('statement fails', '10', 1);
+  // (What comes after the failure belongs to the transaction too.)
+  Tolerate('insert into t (id, v) values (12, 0)');
+  CommitAndCheck('statement fails', '10, 12', 2);
   C.StartTransaction;
   C.ExecuteDirect('insert into t (id, v) values (11, 0)');
   C.Commit;
