@@ -249,6 +249,7 @@ std::unique_ptr<zdbc::TResultSet> TZAbstractRODataset::RunStatement(bool AStream
   }
   FConnection->HideSQLHourGlass();
   FConnection->Log(lcExecPrepStmt, text);
+  if (!result) FConnection->NoteWork();
   FRowsAffected = static_cast<Integer>(rows);
   return result;
 }
@@ -929,6 +930,8 @@ void TZStoredProc::ExecProc() {
       throw;
     }
     FConnection->Log(lcExecute, text);
+    // (A procedure may change rows and give some.)
+    FConnection->NoteWork();
     FRowsAffected = static_cast<Integer>(rows);
   }
   if (result && result->Next()) {
