@@ -719,6 +719,7 @@ void TBufDataset::ApplyRows(const std::vector<TRow*>& ARows) {
       if (ApplyRecUpdate(row, kind)) applied.push_back(row);
     }
   }
+  ChangesApplied();
   // Every change went through: the applied ones leave the log.
   for (TRow* row : applied) {
     if (row->Status == usDeleted) {

@@ -305,6 +305,10 @@ class TBufDataset : public TInMemoryDataSet {
   // false leaves the change in the log.  While it runs the fields read the
   // row (OldValue its original values).
   virtual bool ApplyRecUpdate(TRow* ARow, TUpdateKind AKind);
+  // Every change ApplyRows was given went through, and they are about to
+  // leave the log: a dataset fed by statements commits a transaction of
+  // its own here, so that a commit that fails leaves the log as it was.
+  virtual void ChangesApplied() {}
   // Drops every row (nothing is logged).
   void DropRows();
   // ApplyUpdates of these rows (in this order), in any state.

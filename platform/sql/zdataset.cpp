@@ -484,15 +484,19 @@ void TZAbstractDataset::ApplyUpdates() {
   const bool own = FConnection->AutoCommit() && !FConnection->InTransaction();
   if (own) FConnection->StartTransaction();
   try {
-    // Inside the script's transaction a refused change takes back those
-    // applied before it: the transaction and the log agree.
+    // The transaction of its own commits before the changes leave the log
+    // (ChangesApplied); inside the script's transaction a refused change
+    // takes back those applied before it: the transaction and the log
+    // agree.
+    FCommitApplied = own;
     if (own)
       inherited::ApplyUpdates();
     else
       InSavepoint([this] { inherited::ApplyUpdates(); });
-    if (own) FConnection->Commit();
+    FCommitApplied = false;
   } catch (...) {
-    if (own) {
+    FCommitApplied = false;
+    if (own && FConnection->InTransaction()) {
       try {
         FConnection->Rollback();
       } catch (...) {
@@ -501,6 +505,10 @@ void TZAbstractDataset::ApplyUpdates() {
     throw;
   }
   if (AfterApplyUpdates) AfterApplyUpdates(this);
+}
+
+void TZAbstractDataset::ChangesApplied() {
+  if (FCommitApplied) FConnection->Commit();
 }
 
 void TZAbstractDataset::RevertRecord() {

@@ -177,6 +177,7 @@ class TZAbstractDataset : public TZAbstractRODataset {
   // A read-only connection's datasets refuse edits.
   bool GetCanModify() override;
   bool ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) override;
+  void ChangesApplied() override;
   void StatementChanged() override;
   // The table the rows come from and its key columns, found once.
   const AnsiString& UpdateTable();
@@ -204,6 +205,9 @@ class TZAbstractDataset : public TZAbstractRODataset {
   void RunChecked(const AnsiString& ASQL, const std::vector<zdbc::TBindValue>& AParams, bool ACheckCount,
                   bool AKeyed = true);
   bool FCachedUpdates = false;
+  // Whether ApplyUpdates's own transaction commits when every change went
+  // through.
+  bool FCommitApplied = false;
   TZUpdateSQL* FUpdateObject = nullptr;
   TZWhereMode FWhereMode = wmWhereKeyOnly;
   TZUpdateMode FUpdateMode = umUpdateChanged;
