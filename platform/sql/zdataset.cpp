@@ -263,6 +263,9 @@ void TZAbstractRODataset::ExecSQL() {
 void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
   FieldDefs()->Clear();
   const std::vector<zdbc::TColumnInfo>& columns = AResult.Columns();
+  FInexactColumns.clear();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].MayBeInexact) FInexactColumns.push_back(static_cast<Integer>(c));
   for (const zdbc::TColumnInfo& column : columns) {
     AnsiString name = column.Name.empty() ? AnsiString("COLUMN") : column.Name;
     // Two columns of one name: the later ones get a number.
@@ -309,7 +312,7 @@ void TZAbstractRODataset::FillRow(TRow* ARow, zdbc::TResultSet& AResult) {
     }
     SetFetchedValue(ARow, c, AResult.Value(c));
   }
-  NoteInexact(ARow, AResult);
+  for (Integer c : FInexactColumns) SetInexact(ARow, c, AResult.Inexact(c));
 }
 
 void TZAbstractRODataset::NoteInexact(TRow* ARow, zdbc::TResultSet& AResult) {

@@ -131,6 +131,9 @@ class TZAbstractRODataset : public TBufDataset {
   TZDatasetOptions FOptions;
   AnsiString FSortedFields;
   TSortType FSortType = stAscending;
+  // The columns of the result whose values may be inexact
+  // (zdbc::TColumnInfo::MayBeInexact).
+  std::vector<Integer> FInexactColumns;
   TUpdateStatusSet FShowRecordTypes{usModified, usInserted, usUnmodified};
   Integer FFetchRow = 0;
 };

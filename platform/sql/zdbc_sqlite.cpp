@@ -208,7 +208,8 @@ class TSQLiteResult : public TResultSet {
         FReads(AReads),
         FConnection(AConnection),
         FDeclared(std::move(ADeclared)),
-        FKinds(AColumns.size(), SQLITE_NULL) {
+        FKinds(AColumns.size(), SQLITE_NULL),
+        FDateInexact(AColumns.size(), kUnknown) {
     FColumns = std::move(AColumns);
     for (TColumnInfo& column : FColumns) column.MayBeInexact = MayDiffer(column.Type);
     if (!AHasRow) FConnection = nullptr;
@@ -248,10 +249,10 @@ class TSQLiteResult : public TResultSet {
     if (type == ftString || type == ftMemo) return FKinds[c] != SQLITE_TEXT;
     if (type != ftDate && type != ftTime && type != ftDateTime) return false;
     if (FKinds[c] != SQLITE_TEXT) return true;
-    const std::string_view text = Bytes(AColumn, false);
-    TDateTime value = 0;
-    bool cut = false;
-    return !TryISOToDate(text, value, &cut) || cut || !WrittenForm(text, type);
+    // (Known since the value was read: FillRow reads it first.)
+    TCell cell;
+    if (FDateInexact[c] == kUnknown) CellOf(AColumn, cell);
+    return FDateInexact[c] != 0;
   }
   Variant Value(Integer AColumn) override {
     if (FAhead.Active()) return FAhead.Value(AColumn);
@@ -344,6 +345,7 @@ class TSQLiteResult : public TResultSet {
     for (std::size_t c = 0; c < FKinds.size(); ++c) {
       const int kind = FApi.column_type(FStmt, static_cast<int>(c));
       FKinds[c] = kind;
+      FDateInexact[c] = kUnknown;
       if (!FWhole || kind == SQLITE_NULL) continue;
       unsigned met = Seen(kind);
       const TColumnInfo& declared = FDeclaredColumns[c];
@@ -425,8 +427,18 @@ class TSQLiteResult : public TResultSet {
           ACell.Float = StampOfDays(day - kJulianDay1899);
           return true;
         }
-        // A text of another form ("02.01.2024", "") is no date: Null.
-        ACell.Kind = TryISOToDate(Bytes(AColumn, kind == SQLITE_BLOB), ACell.Float) ? TCell::ckFloat : TCell::ckNull;
+        // A text of another form ("02.01.2024", "") is no date: Null.  One
+        // that is not of the form the dataset writes (or says more than a
+        // date keeps) is inexact (Inexact).
+        {
+          const std::string_view text = Bytes(AColumn, kind == SQLITE_BLOB);
+          bool cut = false;
+          const bool read = TryISOToDate(text, ACell.Float, &cut);
+          ACell.Kind = read ? TCell::ckFloat : TCell::ckNull;
+          FDateInexact[static_cast<std::size_t>(AColumn)] =
+              !read || cut || kind != SQLITE_TEXT ||
+              !WrittenForm(text, FColumns[static_cast<std::size_t>(AColumn)].Type);
+        }
         return true;
       case ftString:
       case ftMemo:
@@ -502,8 +514,11 @@ class TSQLiteResult : public TResultSet {
   std::vector<bool> FDeclared;
   std::vector<TColumnInfo> FDeclaredColumns;
   std::vector<unsigned> FSeen;
-  // The storage class of each value of the current row.
+  // The storage class of each value of the current row, and whether a
+  // date read from a text is inexact (kUnknown until it is read).
   std::vector<int> FKinds;
+  static constexpr char kUnknown = 2;
+  mutable std::vector<char> FDateInexact;
   TRowsAhead FAhead;
 };
 
