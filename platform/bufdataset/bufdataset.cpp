@@ -182,6 +182,7 @@ TBufDataset::TRow* TBufDataset::RowOfBookmark(const void* ABookmark, std::size_t
 void TBufDataset::ClearRows() {
   FOrder.clear();
   FById.clear();
+  FInexact.clear();
   FGeneration = NextGeneration();
   FRows.clear();
   FStreaming = FStreamEnded = false;
@@ -685,6 +686,11 @@ void TBufDataset::ApplyUpdates() {
     if (row->Status != usUnmodified && !row->Uninserted) changed.push_back(row.get());
   std::stable_sort(changed.begin(), changed.end(),
                    [](const TRow* A, const TRow* B) { return A->UpdateOrder < B->UpdateOrder; });
+  // The cursor on the current row, which it stays on.
+  if (Active() && !IsEmpty()) {
+    CursorPosChanged();
+    UpdateCursorPos();
+  }
   ApplyRows(changed);
   if (Active() && !IsEmpty()) Resync(TResyncMode{});
 }
@@ -712,6 +718,7 @@ void TBufDataset::ApplyRows(const std::vector<TRow*>& ARows) {
       if (ApplyRecUpdate(row, kind)) applied.push_back(row);
     }
   }
+  ChangesApplied();
   // Every change went through: the applied ones leave the log.
   for (TRow* row : applied) {
     if (row->Status == usDeleted) {

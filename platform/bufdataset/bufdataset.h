@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <unordered_set>
 
 #include "platform/dataset/inmemory.h"
 
@@ -217,6 +218,8 @@ class TBufDataset : public TInMemoryDataSet {
   // values it was loaded with.  Id is its number in the dataset's table of
   // live rows: record buffers and bookmarks name a row by it, so that one
   // that is gone is known without touching it.
+  // The fields whose inexactness a row keeps in its own bits.
+  static constexpr unsigned kInexactBits = 21;
   struct TRow {
     // A row of ADataSize record bytes, all zero.
     static TRowPtr New(std::size_t ADataSize);
@@ -230,6 +233,10 @@ class TBufDataset : public TInMemoryDataSet {
     // An inserted row taken back while the dataset keeps such rows
     // (KeepsUninserted): deleted, with nothing to apply.
     bool Uninserted : 1 = false;
+    // Which of the first kInexactBits fields hold a value that is not
+    // what the peer holds (IsInexact), and whether later ones do (then
+    // the dataset's table of them has its entries).
+    std::uint32_t Inexact : kInexactBits + 1 = 0;
     TRowBytes Data;
 
    private:
@@ -254,6 +261,26 @@ class TBufDataset : public TInMemoryDataSet {
   bool PutFetched(TRow* ARow, Integer AFieldIndex, Int64 AValue);
   bool PutFetched(TRow* ARow, Integer AFieldIndex, Double AValue);
   bool PutFetched(TRow* ARow, Integer AFieldIndex, std::string_view AText);
+  // Whether a row's value of a field is not what the peer holds: one no
+  // field reads, fetched as Null, or one cut to what the field keeps.  A
+  // dataset fed by statements never writes such a value back nor finds the
+  // row by it until the script sets the field.
+  bool IsInexact(const TRow* ARow, Integer AFieldIndex) const {
+    const auto index = static_cast<unsigned>(AFieldIndex);
+    if (index < kInexactBits) return (ARow->Inexact >> index) & 1u;
+    return (ARow->Inexact >> kInexactBits) & 1u && FInexact.contains(InexactKey(ARow, AFieldIndex));
+  }
+  void SetInexact(TRow* ARow, Integer AFieldIndex, bool AValue) {
+    const auto index = static_cast<unsigned>(AFieldIndex);
+    if (index < kInexactBits) {
+      ARow->Inexact = AValue ? ARow->Inexact | (1u << index) : ARow->Inexact & ~(1u << index);
+    } else if (AValue) {
+      ARow->Inexact = ARow->Inexact | (1u << kInexactBits);
+      FInexact.insert(InexactKey(ARow, AFieldIndex));
+    } else if ((ARow->Inexact >> kInexactBits) & 1u) {
+      FInexact.erase(InexactKey(ARow, AFieldIndex));
+    }
+  }
 
  protected:
   // Drops the rows and lays out an empty set of the current field
@@ -277,6 +304,10 @@ class TBufDataset : public TInMemoryDataSet {
   // false leaves the change in the log.  While it runs the fields read the
   // row (OldValue its original values).
   virtual bool ApplyRecUpdate(TRow* ARow, TUpdateKind AKind);
+  // Every change ApplyRows was given went through, and they are about to
+  // leave the log: a dataset fed by statements commits a transaction of
+  // its own here, so that a commit that fails leaves the log as it was.
+  virtual void ChangesApplied() {}
   // Drops every row (nothing is logged).
   void DropRows();
   // ApplyUpdates of these rows (in this order), in any state.
@@ -395,6 +426,12 @@ class TBufDataset : public TInMemoryDataSet {
   void ReadStreamBatch();
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
+  // The inexact values of the fields past a row's own bits: its id and
+  // the field's index.
+  static std::uint64_t InexactKey(const TRow* ARow, Integer AFieldIndex) {
+    return (static_cast<std::uint64_t>(ARow->Id) << 32) | static_cast<std::uint32_t>(AFieldIndex);
+  }
+  std::unordered_set<std::uint64_t> FInexact;
   std::unique_ptr<TDataSetExpression> FFilterExpression;
   TIndexDefs* FIndexDefs;
   AnsiString FIndexName;

@@ -880,8 +880,21 @@ void TBCDField::CheckTypeSize(Integer AValue) {
 }
 
 Double TBCDField::GetAsFloat() { return CurrencyToDouble(GetAsCurrency()); }
-Integer TBCDField::GetAsInteger() { return static_cast<Integer>(RoundToInt64(GetAsFloat())); }
-Int64 TBCDField::GetAsLargeInt() { AccessError("LargeInt"); }
+// Rounded half away from zero on the exact value (-2.5 gives -3), as the
+// exact-decimal field rounds; past Integer's range it raises.
+Integer TBCDField::GetAsInteger() {
+  const Int64 v = GetAsLargeInt();
+  if (v != static_cast<Integer>(v)) RaiseNew<EIntOverflow>(RtlMsg::SIntOverflow);
+  return static_cast<Integer>(v);
+}
+
+Int64 TBCDField::GetAsLargeInt() {
+  const Int64 scaled = GetAsCurrency().Value;
+  const Int64 whole = scaled / ::Currency::Scale, rest = scaled % ::Currency::Scale;
+  if (rest >= ::Currency::Scale / 2) return whole + 1;
+  if (rest <= -::Currency::Scale / 2) return whole - 1;
+  return whole;
+}
 bool TBCDField::GetAsBoolean() { return RoundToInt64(GetAsFloat()) != 0; }
 
 AnsiString TBCDField::GetAsString() {

@@ -503,15 +503,16 @@ void TIBTransaction::EndTransaction(bool ACommit, bool ARetaining) {
           attachment.Rollback();
       });
     } catch (...) {
-      // A commit that fails leaves the transaction active; a rollback on
-      // an attachment the server dropped only ends it.
-      if (ACommit && attachment.Ping()) {
-        if (!failed) failed = std::current_exception();
-        ++at;
-        continue;
-      }
+      // A commit that fails leaves the transaction active; on an
+      // attachment the server dropped it ends it, as a rollback does, with
+      // nothing saved: the commit still raises.
+      if (ACommit && !failed) failed = std::current_exception();
       if (!attachment.Ping()) {
         at = FAttachments.erase(at);
+        continue;
+      }
+      if (ACommit) {
+        ++at;
         continue;
       }
       if (!failed) failed = std::current_exception();
@@ -522,8 +523,9 @@ void TIBTransaction::EndTransaction(bool ACommit, bool ARetaining) {
     else
       ++at;
   }
-  if (failed && ACommit) std::rethrow_exception(failed);
-  if (!ARetaining) FActive = false;
+  // (With no attachment left there is nothing to commit or roll back.)
+  if (!ARetaining || FAttachments.empty()) FActive = false;
+  if (failed && ACommit && !FAttachments.empty()) FActive = true;
   if (failed) std::rethrow_exception(failed);
 }
 
@@ -1045,7 +1047,10 @@ TIBXSQLDA* TIBSQL::Next() {
   if (FRecordCount > 0) FBof = false;
   ++FRecordCount;
   IBCall([&] {
-    for (Integer c = 0; c < FColumns->Count(); ++c) FColumns->Vars(c)->Load(FResult->Value(c));
+    const std::vector<zdbc::TColumnInfo>& columns = FResult->Columns();
+    for (Integer c = 0; c < FColumns->Count(); ++c)
+      FColumns->Vars(c)->Load(FResult->Value(c),
+                              columns[static_cast<std::size_t>(c)].MayBeInexact && FResult->Inexact(c));
   });
   return FColumns;
 }

@@ -332,7 +332,13 @@ class TIBXSQLVAR : public TObject {
 
   // --- What the statement sets ---
   void Describe(const zdbc::TColumnInfo& AColumn);
-  void Load(const Variant& AValue) { FValue = AValue; }
+  // A value of a row read: AInexact when it is not what the server holds
+  // (zdbc::TResultSet::Inexact).
+  void Load(const Variant& AValue, bool AInexact = false) {
+    FValue = AValue;
+    FInexact = AInexact;
+  }
+  bool Inexact() const { return FInexact; }
   TFieldType FieldType() const { return FFieldType; }
   // Whether the column is an array: it reads as "(Array)" (Null when
   // there is none) and is not written by the datasets.
@@ -353,6 +359,7 @@ class TIBXSQLVAR : public TObject {
   bool FNullable = true;
   bool FModified = false;
   bool FArray = false;
+  bool FInexact = false;
 };
 
 // The columns of a row or the parameters of a statement, by position and

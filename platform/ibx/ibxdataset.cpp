@@ -227,7 +227,7 @@ void TIBCustomDataSet::InternalOpen() {
     } else {
       for (bool more = !FQSelect->Eof(); more; more = FQSelect->Next() != nullptr) {
         TRow* row = AppendFetchedRow();
-        for (Integer c = 0; c < columns->Count(); ++c) SetFetchedValue(row, c, columns->Vars(c)->AsVariant());
+        for (Integer c = 0; c < columns->Count(); ++c) Fetch(row, c, columns->Vars(c));
       }
       FQSelect->Close();
     }
@@ -240,8 +240,13 @@ bool TIBCustomDataSet::ReadStreamedRow(TRow* ARow) {
   if (!std::exchange(FStreamFirst, false) && !FQSelect->Next()) return false;
   if (FQSelect->Eof()) return false;
   TIBXSQLDA* columns = FQSelect->Current();
-  for (Integer c = 0; c < columns->Count(); ++c) SetFetchedValue(ARow, c, columns->Vars(c)->AsVariant());
+  for (Integer c = 0; c < columns->Count(); ++c) Fetch(ARow, c, columns->Vars(c));
   return true;
+}
+
+void TIBCustomDataSet::Fetch(TRow* ARow, Integer AFieldIndex, const TIBXSQLVAR* AColumn) {
+  SetFetchedValue(ARow, AFieldIndex, AColumn->AsVariant());
+  SetInexact(ARow, AFieldIndex, AColumn->Inexact());
 }
 
 void TIBCustomDataSet::InternalClose() {
@@ -305,7 +310,21 @@ void TIBCustomDataSet::InternalDelete() {
 
 void TIBCustomDataSet::ApplyUpdates() {
   CheckBrowseMode();
-  TBufDataset::ApplyUpdates();
+  if (ChangeCount() == 0) return;
+  // A refused change takes back those applied before it in the
+  // transaction: the transaction and the log agree, and a retry applies
+  // each change once.
+  RunDirect(nullptr, "savepoint VP_APPLY");
+  try {
+    TBufDataset::ApplyUpdates();
+  } catch (...) {
+    try {
+      RunDirect(nullptr, "rollback to savepoint VP_APPLY");
+    } catch (...) {
+    }
+    throw;
+  }
+  RunDirect(nullptr, "release savepoint VP_APPLY only");
 }
 
 TCachedUpdateStatus TIBCustomDataSet::CachedUpdateStatus() {
@@ -430,6 +449,15 @@ std::vector<AnsiString> TIBCustomDataSet::KeyColumns() {
   return keys;
 }
 
+void TIBCustomDataSet::RunDirect(const TIBSQL* ALike, const AnsiString& AText) {
+  TOwned<TIBSQL> step = MakeOwned<TIBSQL>(nullptr);
+  step->SetDatabase(ALike ? ALike->Database() : Database());
+  step->SetTransaction(ALike ? ALike->Transaction() : Transaction());
+  step->SetParamCheck(false);
+  step->SQL()->SetText(AText);
+  step->ExecQuery();
+}
+
 void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount,
                                  bool AKeyed) {
   TIBSQL* query = FQuery[AKind];
@@ -464,14 +492,7 @@ void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow
     if (ACheckCount && query->RowsAffected() == 0) IBClientError(kChanged);
     return;
   }
-  auto direct = [&](const AnsiString& AText) {
-    TOwned<TIBSQL> step = MakeOwned<TIBSQL>(nullptr);
-    step->SetDatabase(query->Database());
-    step->SetTransaction(query->Transaction());
-    step->SetParamCheck(false);
-    step->SQL()->SetText(AText);
-    step->ExecQuery();
-  };
+  auto direct = [&](const AnsiString& AText) { RunDirect(query, AText); };
   direct("savepoint VP_ONE_ROW");
   try {
     query->ExecQuery();
@@ -548,12 +569,17 @@ bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
     AnsiString text;
     const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
     for (Integer key : keys) {
+      // A value the dataset does not hold as the server does finds no row
+      // (a key is compared as it is; unread, it is not known to be Null).
+      if (IsInexact(ARow, key) && (!keyed || RowValue(old, key).IsNull())) continue;
       text += text.empty() ? " where " : " and ";
       if (RowValue(old, key).IsNull())
         text += column(key) + " is null";
       else
         text += column(key) + " = " + marker("OLD_", key);
     }
+    // Never a statement over every row: a row found by nothing is none.
+    if (text.empty()) IBClientError("Record not found or changed by another user");
     return text;
   };
   AnsiString sql;

@@ -201,6 +201,11 @@ class TIBCustomDataSet : public TBufDataset {
   // share) a checked statement runs after a savepoint and is taken back
   // when it touched more than one row.
   void RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount, bool AKeyed = true);
+  // A fetched value into a row, with whether it is what the server holds.
+  void Fetch(TRow* ARow, Integer AFieldIndex, const TIBXSQLVAR* AColumn);
+  // Runs a statement without parameters on the database and transaction
+  // of ALike (nil: of the dataset).
+  void RunDirect(const TIBSQL* ALike, const AnsiString& AText);
   bool ApplyRowChange(TRow* ARow, TUpdateKind AKind);
   TIBBase* FBase;
   TIBSQL* FQSelect;

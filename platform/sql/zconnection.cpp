@@ -2,6 +2,7 @@
 #include "platform/sql/zconnection.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/dateutils.h"
@@ -148,6 +149,7 @@ void TZAbstractConnection::Connect() {
   ShowSQLHourGlass();
   try {
     FDriver = zdbc::Connect(FParams);
+    if (FReadOnly || FIsolation != tiNone) ApplyTransactionMode();
     if (!FAutoCommit) FDriver->SetAutoCommit(false);
   } catch (...) {
     HideSQLHourGlass();
@@ -216,6 +218,36 @@ void TZAbstractConnection::CheckNonAutoCommitMode() {
   if (FAutoCommit) Raise(new EZDatabaseError("Invalid operation in AutoCommit mode."));
 }
 
+void TZAbstractConnection::SetReadOnly(bool AValue) {
+  if (AValue == FReadOnly) return;
+  FReadOnly = AValue;
+  if (FConnected()) ApplyTransactionMode();
+}
+
+void TZAbstractConnection::SetTransactIsolationLevel(TZTransIsolationLevel AValue) {
+  if (AValue == FIsolation) return;
+  FIsolation = AValue;
+  if (FConnected()) ApplyTransactionMode();
+}
+
+void TZAbstractConnection::ApplyTransactionMode() {
+  FDriver->SetTransactionMode(static_cast<zdbc::TIsolation>(FIsolation), FReadOnly);
+  Log(lcOther, AnsiString("TRANSACTION ISOLATION ") + GetEnumName(TypeInfoOf<TZTransIsolationLevel>(), FIsolation) +
+                   (FReadOnly ? ", READ ONLY" : ", READ WRITE"));
+}
+
+void TZAbstractConnection::TransactionEnded(bool AExplicit) {
+  FExplicitTransactionCounter = 0;
+  FTransactionWork = false;
+  if (!AExplicit) return;
+  try {
+    SetAutoCommit(true);
+  } catch (...) {
+    // (A connection the server dropped.)
+    FAutoCommit = true;
+  }
+}
+
 void TZAbstractConnection::SetAutoCommit(bool AValue) {
   if (AValue == FAutoCommit) return;
   if (FConnected()) FDriver->SetAutoCommit(AValue);
@@ -233,6 +265,13 @@ void TZAbstractConnection::StartTransaction() {
 
 void TZAbstractConnection::Commit() {
   if (!FConnected()) Raise(new EZDatabaseError(kNotOpened));
+  if (FTransactionLost) {
+    FTransactionLost = false;
+    const AnsiString text = "The transaction was lost with the connection to the server (reconnected or closed) "
+                            "before its commit: its changes were not saved";
+    Log(lcTransaction, "COMMIT", 0, text);
+    Raise(new EZDatabaseError(text));
+  }
   CheckNonAutoCommitMode();
   const bool explicitTransaction = FExplicitTransactionCounter > 0;
   if (FExplicitTransactionCounter < 2) {
@@ -240,10 +279,16 @@ void TZAbstractConnection::Commit() {
       FDriver->Commit();
     } catch (...) {
       Log(lcTransaction, "COMMIT", 0, DescribeException(std::current_exception()));
+      // Nothing was saved: what the server still holds of the transaction
+      // is rolled back, and it ends.
+      try {
+        FDriver->Rollback();
+      } catch (...) {
+      }
+      TransactionEnded(explicitTransaction);
       throw;
     }
-    FExplicitTransactionCounter = 0;
-    if (explicitTransaction) SetAutoCommit(true);
+    TransactionEnded(explicitTransaction);
     Log(lcTransaction, "COMMIT");
     if (OnCommit) OnCommit(this);
   } else {
@@ -253,18 +298,18 @@ void TZAbstractConnection::Commit() {
 
 void TZAbstractConnection::Rollback() {
   if (!FConnected()) Raise(new EZDatabaseError(kNotOpened));
+  // A transaction lost with the connection is rolled back already.
+  if (std::exchange(FTransactionLost, false) && FAutoCommit) return;
   CheckNonAutoCommitMode();
   const bool explicitTransaction = FExplicitTransactionCounter > 0;
   if (FExplicitTransactionCounter < 2) {
     try {
       FDriver->Rollback();
     } catch (...) {
-      FExplicitTransactionCounter = 0;
-      if (explicitTransaction) FAutoCommit = true;
+      TransactionEnded(explicitTransaction);
       throw;
     }
-    FExplicitTransactionCounter = 0;
-    if (explicitTransaction) SetAutoCommit(true);
+    TransactionEnded(explicitTransaction);
     Log(lcTransaction, "ROLLBACK");
     if (OnRollback) OnRollback(this);
   } else {
@@ -274,8 +319,7 @@ void TZAbstractConnection::Rollback() {
 
 void TZAbstractConnection::PrepareTransaction(const AnsiString& ATransactionId) {
   Driver().PrepareTransaction(ATransactionId);
-  FExplicitTransactionCounter = 0;
-  SetAutoCommit(true);
+  TransactionEnded(true);
 }
 void TZAbstractConnection::CommitPrepared(const AnsiString& ATransactionId) { Driver().CommitPrepared(ATransactionId); }
 void TZAbstractConnection::RollbackPrepared(const AnsiString& ATransactionId) {
@@ -288,7 +332,7 @@ bool TZAbstractConnection::ExecuteDirect(const AnsiString& ASQL) {
   std::unique_ptr<zdbc::TStatement> statement = FDriver->Prepare(ASQL);
   Log(lcExecute, ASQL);
   try {
-    statement->Execute({}, rows);
+    if (!statement->Execute({}, rows)) NoteWork();
   } catch (...) {
     Log(lcExecute, ASQL, 0, DescribeException(std::current_exception()));
     throw;
@@ -304,6 +348,7 @@ std::unique_ptr<zdbc::TResultSet> TZAbstractConnection::RunSQL(const AnsiString&
   const AnsiString native = zdbc::ReplaceParams(ASQL, ':', [&](Integer I) { return driver.Placeholder(I); });
   try {
     std::unique_ptr<zdbc::TResultSet> result = driver.Execute(native, AParams, ARowsAffected);
+    if (!result) NoteWork();
     Log(lcExecute, ASQL);
     return result;
   } catch (...) {
@@ -366,6 +411,15 @@ void TZAbstractConnection::Log(TZLoggingCategory ACategory, const AnsiString& AM
 void TZAbstractConnection::DropDriver() {
   for (const auto& entry : std::vector(FDataSets))
     if (entry.second) entry.second();
+  // The server rolls back what was open on the connection: a transaction
+  // of StartTransaction ends, and one that had changed something makes
+  // the next Commit raise.
+  if (FDriver && InTransaction() && FTransactionWork) FTransactionLost = true;
+  if (FDriver && FExplicitTransactionCounter > 0) {
+    FExplicitTransactionCounter = 0;
+    FAutoCommit = true;
+  }
+  FTransactionWork = false;
   FDriver.reset();
 }
 
@@ -649,6 +703,7 @@ void TZSQLProcessor::Execute() {
         sql = zdbc::ReplaceParams(statement, FParamChar, [&](Integer I) { return driver.Placeholder(I); });
         Int64 rows = 0;
         driver.Prepare(sql)->Execute(values, rows);
+        FConnection->NoteWork();
         FConnection->Log(lcExecute, statement);
         continue;
       }

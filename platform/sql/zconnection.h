@@ -39,7 +39,11 @@ class TZAbstractConnection : public TComponent {
   bool PingServer() { return Ping(); }
   // A transaction while AutoCommit is on: the statements until Commit or
   // Rollback form one.  "Invalid operation in non AutoCommit mode." when
-  // AutoCommit is off; nesting counts.
+  // AutoCommit is off; nesting counts.  A Commit that returns has saved the
+  // transaction's work; one that raises has ended it with nothing saved
+  // (the server rolled it back, or the commit failed and it was rolled
+  // back), as does a connection that goes (Reconnect, Disconnect, the
+  // server's end of it), after which the next Commit raises.
   void StartTransaction();
   void Commit();
   void Rollback();
@@ -64,10 +68,14 @@ class TZAbstractConnection : public TComponent {
   void SetConnected(bool AValue);
   bool AutoCommit() const { return FAutoCommit; }
   void SetAutoCommit(bool AValue);
+  // A read-only connection's transactions are read-only on the server
+  // (which refuses every change) and its datasets refuse edits; the
+  // isolation level is the transactions'.  Both hold from the next
+  // transaction on.
   bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+  void SetReadOnly(bool AValue);
   TZTransIsolationLevel TransactIsolationLevel() const { return FIsolation; }
-  void SetTransactIsolationLevel(TZTransIsolationLevel AValue) { FIsolation = AValue; }
+  void SetTransactIsolationLevel(TZTransIsolationLevel AValue);
   TStrings* Properties() const { return FProperties; }
   void SetProperties(TStrings* AValue) { FProperties->Assign(AValue); }
   const AnsiString& Catalog() const { return FCatalog; }
@@ -112,6 +120,11 @@ class TZAbstractConnection : public TComponent {
   void CheckConnected();
   // A second driver connection with the same parameters (event alerters).
   std::unique_ptr<zdbc::TDriverConnection> NewDriverConnection() const;
+  // A statement that may have changed something ran: a transaction that
+  // is lost with the connection after it makes the next Commit raise.
+  void NoteWork() {
+    if (InTransaction()) FTransactionWork = true;
+  }
   // Writes what happened to the SQL monitors.
   void Log(TZLoggingCategory ACategory, const AnsiString& AMessage, Integer AErrorCode = 0,
            const AnsiString& AError = AnsiString());
@@ -136,6 +149,10 @@ class TZAbstractConnection : public TComponent {
   bool FConnected() const { return FDriver != nullptr; }
   void CheckAutoCommitMode();
   void CheckNonAutoCommitMode();
+  // The transaction ended (committed, rolled back or lost): the counting
+  // of StartTransaction ends and AutoCommit is on again after one.
+  void TransactionEnded(bool AExplicit);
+  void ApplyTransactionMode();
 
   zdbc::TConnectParams FParams;
   std::unique_ptr<zdbc::TDriverConnection> FDriver;
@@ -151,6 +168,10 @@ class TZAbstractConnection : public TComponent {
   TZTransIsolationLevel FIsolation = tiNone;
   TZControlsCodePage FControlsCodePage = cCP_UTF8;
   Integer FExplicitTransactionCounter = 0;
+  // Whether the open transaction ran a statement that may have changed
+  // something, and whether one that had went with the connection.
+  bool FTransactionWork = false;
+  bool FTransactionLost = false;
   void DropDriver();
   std::vector<std::pair<TComponent*, std::function<void()>>> FDataSets;
 };

@@ -249,6 +249,7 @@ std::unique_ptr<zdbc::TResultSet> TZAbstractRODataset::RunStatement(bool AStream
   }
   FConnection->HideSQLHourGlass();
   FConnection->Log(lcExecPrepStmt, text);
+  if (!result) FConnection->NoteWork();
   FRowsAffected = static_cast<Integer>(rows);
   return result;
 }
@@ -260,9 +261,11 @@ void TZAbstractRODataset::ExecSQL() {
 }
 
 void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
-  FUnread.clear();
   FieldDefs()->Clear();
   const std::vector<zdbc::TColumnInfo>& columns = AResult.Columns();
+  FInexactColumns.clear();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].MayBeInexact) FInexactColumns.push_back(static_cast<Integer>(c));
   for (const zdbc::TColumnInfo& column : columns) {
     AnsiString name = column.Name.empty() ? AnsiString("COLUMN") : column.Name;
     // Two columns of one name: the later ones get a number.
@@ -289,18 +292,13 @@ void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
 
 void TZAbstractRODataset::FillRow(TRow* ARow, zdbc::TResultSet& AResult) {
   const Integer count = static_cast<Integer>(AResult.Columns().size());
-  // (A streamed row is read into the row of the one before.)
-  if (!FUnread.empty())
-    for (Integer c = 0; c < count; ++c) ForgetUnread(ARow, c);
   for (Integer c = 0; c < count; ++c) {
     // Straight into the row where the field holds the driver's value as
     // it is; through a Variant, converted or refused, where not.
     zdbc::TCell cell;
     if (AResult.Cell(c, cell)) {
       switch (cell.Kind) {
-        case zdbc::TCell::ckNull:
-          NoteUnread(ARow, AResult, c, true);
-          continue;
+        case zdbc::TCell::ckNull: continue;
         case zdbc::TCell::ckInteger:
           if (PutFetched(ARow, c, cell.Int)) continue;
           break;
@@ -312,17 +310,15 @@ void TZAbstractRODataset::FillRow(TRow* ARow, zdbc::TResultSet& AResult) {
           break;
       }
     }
-    const Variant value = AResult.Value(c);
-    SetFetchedValue(ARow, c, value);
-    NoteUnread(ARow, AResult, c, value.IsNull());
+    SetFetchedValue(ARow, c, AResult.Value(c));
   }
+  for (Integer c : FInexactColumns) SetInexact(ARow, c, AResult.Inexact(c));
 }
 
-void TZAbstractRODataset::NoteUnread(TRow* ARow, zdbc::TResultSet& AResult, Integer AFieldIndex, bool ANull) {
-  if (ANull && AResult.Unread(AFieldIndex))
-    FUnread.insert(UnreadKey(ARow, AFieldIndex));
-  else if (!FUnread.empty())
-    ForgetUnread(ARow, AFieldIndex);
+void TZAbstractRODataset::NoteInexact(TRow* ARow, zdbc::TResultSet& AResult) {
+  const std::vector<zdbc::TColumnInfo>& columns = AResult.Columns();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].MayBeInexact) SetInexact(ARow, static_cast<Integer>(c), AResult.Inexact(static_cast<Integer>(c)));
 }
 
 void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
@@ -370,7 +366,6 @@ bool TZAbstractRODataset::ReadStreamedRow(TRow* ARow) {
 
 void TZAbstractRODataset::InternalClose() {
   FStream.reset();
-  FUnread.clear();
   inherited::InternalClose();
 }
 
@@ -399,6 +394,14 @@ void TZAbstractRODataset::SetSortedFields(const AnsiString& AValue) {
     throw;
   }
 }
+
+void TZAbstractRODataset::SetShowRecordTypes(TUpdateStatusSet AValue) {
+  if (AValue == FShowRecordTypes) return;
+  FShowRecordTypes = AValue;
+  if (Active()) RefreshAfterOrder();
+}
+
+bool TZAbstractRODataset::RowShown(const TRow* ARow) const { return FShowRecordTypes.Contains(ARow->Status); }
 
 void TZAbstractRODataset::SetSortType(TSortType AValue) {
   if (AValue == FSortType) return;
@@ -460,13 +463,17 @@ void TZAbstractDataset::InternalPost() {
   if (FCachedUpdates) return;
   // A change the server refuses leaves the row as it was; the edit goes on.
   TRow* row = CursorRow();
-  if (row && row->Status != usUnmodified) ApplyRowNow(row);
+  if (row && row->Status != usUnmodified) InSavepoint([&] { ApplyRowNow(row); });
 }
 
 void TZAbstractDataset::InternalDelete() {
   TRow* row = CursorRow();
   inherited::InternalDelete();
-  if (!FCachedUpdates && row && row->Status == usDeleted) ApplyRowNow(row);
+  if (!FCachedUpdates && row && row->Status == usDeleted) InSavepoint([&] { ApplyRowNow(row); });
+}
+
+bool TZAbstractDataset::GetCanModify() {
+  return inherited::GetCanModify() && !(FConnection && FConnection->ReadOnly());
 }
 
 void TZAbstractDataset::ApplyUpdates() {
@@ -477,13 +484,22 @@ void TZAbstractDataset::ApplyUpdates() {
   if (BeforeApplyUpdates) BeforeApplyUpdates(this);
   // One transaction of their own while the connection commits every
   // statement by itself.
-  const bool own = FConnection->AutoCommit();
+  const bool own = FConnection->AutoCommit() && !FConnection->InTransaction();
   if (own) FConnection->StartTransaction();
   try {
-    inherited::ApplyUpdates();
-    if (own) FConnection->Commit();
+    // The transaction of its own commits before the changes leave the log
+    // (ChangesApplied); inside the script's transaction a refused change
+    // takes back those applied before it: the transaction and the log
+    // agree.
+    FCommitApplied = own;
+    if (own)
+      inherited::ApplyUpdates();
+    else
+      InSavepoint([this] { inherited::ApplyUpdates(); });
+    FCommitApplied = false;
   } catch (...) {
-    if (own) {
+    FCommitApplied = false;
+    if (own && FConnection->InTransaction()) {
       try {
         FConnection->Rollback();
       } catch (...) {
@@ -494,9 +510,16 @@ void TZAbstractDataset::ApplyUpdates() {
   if (AfterApplyUpdates) AfterApplyUpdates(this);
 }
 
+void TZAbstractDataset::ChangesApplied() {
+  if (FCommitApplied) FConnection->Commit();
+}
+
 void TZAbstractDataset::RevertRecord() {
   CheckBrowseMode();
   if (TRow* row = ActiveRow()) {
+    // The cursor on the row (the buffers may have moved past it).
+    CursorPosChanged();
+    UpdateCursorPos();
     RevertRow(row);
     Resync(TResyncMode{});
   }
@@ -585,18 +608,17 @@ void TZAbstractDataset::RunChecked(const AnsiString& ASQL, const std::vector<zdb
   zdbc::TDriverConnection& driver = FConnection->Driver();
   const bool own = !FConnection->InTransaction();
   const AnsiString savepoint = "vp_one_row";
-  Int64 ignored = 0;
   if (own)
     driver.SetAutoCommit(false);
   else
-    FConnection->RunSQL("savepoint " + savepoint, {}, ignored);
+    Savepoint(zdbc::spSet, savepoint);
   // Ends what was begun: keeps the change, or takes it back.
   auto finish = [&](bool AKeep) {
     if (own) {
       AKeep ? driver.Commit() : driver.Rollback();
       driver.SetAutoCommit(true);
     } else {
-      FConnection->RunSQL((AKeep ? "release savepoint " : "rollback to savepoint ") + savepoint, {}, ignored);
+      Savepoint(AKeep ? zdbc::spRelease : zdbc::spRollback, savepoint);
     }
   };
   try {
@@ -616,13 +638,34 @@ void TZAbstractDataset::RunChecked(const AnsiString& ASQL, const std::vector<zdb
                               "values)"));
 }
 
+void TZAbstractDataset::Savepoint(zdbc::TSavepointStep AStep, const AnsiString& AName) {
+  const AnsiString sql = FConnection->Dialect()->SavepointSQL(AStep, AName);
+  Int64 ignored = 0;
+  if (!sql.empty()) FConnection->RunSQL(sql, {}, ignored);
+}
+
+void TZAbstractDataset::InSavepoint(const std::function<void()>& AApply) {
+  if (!FConnection || !FConnection->Connected() || !FConnection->InTransaction()) {
+    AApply();
+    return;
+  }
+  const AnsiString savepoint = "vp_apply";
+  Savepoint(zdbc::spSet, savepoint);
+  try {
+    AApply();
+  } catch (...) {
+    try {
+      Savepoint(zdbc::spRollback, savepoint);
+    } catch (...) {
+    }
+    throw;
+  }
+  Savepoint(zdbc::spRelease, savepoint);
+}
+
 void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
   const zdbc::TDialect dialect = FConnection->Dialect();
-  AnsiString table;
-  for (const AnsiString& part : TableNameParts(dialect, UpdateTable())) {
-    if (!table.empty()) table += '.';
-    table += zdbc::QuoteIdentifier(dialect, part);
-  }
+  const AnsiString table = QuotedUpdateTable();
   const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
   const Integer count = FieldDefs()->Count();
   std::vector<zdbc::TBindValue> values;
@@ -631,29 +674,36 @@ void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
     return ":P" + IntToStr(static_cast<Integer>(values.size()));
   };
   auto column = [&](Integer AIndex) { return zdbc::QuoteIdentifier(dialect, FieldDefs()->Items(AIndex)->Name()); };
-  bool keyed = true;
-  auto where = [&]() {
-    std::vector<Integer> keys;
-    for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
-    // The key compared alone, or with every other column (wmWhereAll);
-    // catalogs this dataset cannot read keys from are trusted as before.
-    keyed = !keys.empty() || dialect->PrimaryKeyQuery().empty();
-    if (FWhereMode != wmWhereKeyOnly) keys.clear();
-    if (keys.empty())
-      for (Integer i = 0; i < count; ++i) {
-        const TFieldType type = FieldDefs()->Items(i)->DataType();
-        if (!(type >= ftBlob && type <= ftTypedBinary) && type != ftWideMemo && type != ftFloat) keys.push_back(i);
-      }
+  auto typeOf = [&](Integer AIndex) { return FieldDefs()->Items(AIndex)->DataType(); };
+  // Whether a column's value is written back unchanged (umUpdateAll).
+  auto unchanged = [&](Integer AIndex) { return SameKeyValue(RowValue(ARow, AIndex), RowValue(old, AIndex)); };
+  std::vector<Integer> keys;
+  for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
+  // Catalogs this dataset cannot read keys from are trusted as before.
+  const bool keyed = !keys.empty() || dialect->PrimaryKeyQuery().empty();
+  // The row as it was read: its key, and beside it every other column the
+  // dataset holds exactly (wmWhereAll, a table without a key), or those
+  // an umUpdateAll writes back unchanged, so that what another program
+  // changed there since is found changed rather than overwritten.
+  auto where = [&](bool AWrites) {
+    std::vector<Integer> compared = keys;
+    const bool all = FWhereMode == wmWhereAll || keys.empty();
+    if (all || (AWrites && FUpdateMode == umUpdateAll))
+      for (Integer i = 0; i < count; ++i)
+        if (std::find(keys.begin(), keys.end(), i) == keys.end() && Comparable(ARow, i) && (all || unchanged(i)))
+          compared.push_back(i);
     AnsiString text;
-    for (Integer i : keys) {
+    for (Integer i : compared) {
       const Variant value = RowValue(old, i);
       // A value the dataset could not read is not known to be Null.
-      if (value.IsNull() && IsUnread(ARow, i)) continue;
+      if (value.IsNull() && IsInexact(ARow, i)) continue;
       text += text.empty() ? " where " : " and ";
       if (value.IsNull())
         text += column(i) + " is null";
+      else if (IsTextType(typeOf(i)))
+        text += dialect->TextMatch(column(i), marker(value, typeOf(i)));
       else
-        text += column(i) + " = " + marker(value, FieldDefs()->Items(i)->DataType());
+        text += column(i) + " = " + marker(value, typeOf(i));
     }
     // Never a statement over every row: a row found by nothing is none.
     if (text.empty()) Raise(new EZDatabaseError("Record not found or changed by another user"));
@@ -666,7 +716,7 @@ void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
         const Variant value = RowValue(ARow, i);
         if (value.IsNull()) continue;
         names += (names.empty() ? "" : ", ") + column(i);
-        markers += (markers.empty() ? "" : ", ") + marker(value, FieldDefs()->Items(i)->DataType());
+        markers += (markers.empty() ? "" : ", ") + marker(value, typeOf(i));
       }
       if (names.empty())
         RunChecked("insert into " + table + " default values", values, false);
@@ -676,27 +726,48 @@ void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
     }
     case ukModify: {
       AnsiString sets;
+      std::vector<Integer> written;
       for (Integer i = 0; i < count; ++i) {
-        const Variant value = RowValue(ARow, i);
-        if (FUpdateMode == umUpdateChanged && SameKeyValue(value, RowValue(old, i))) continue;
-        // An unread value left as it was read stays on the server as it is.
-        if (value.IsNull() && IsUnread(ARow, i)) continue;
-        sets += (sets.empty() ? "" : ", ") + column(i) + " = " + marker(value, FieldDefs()->Items(i)->DataType());
+        // A value the dataset does not hold as the server does stays on the
+        // server as it is, unless the script set it.
+        if (unchanged(i) && (FUpdateMode == umUpdateChanged || IsInexact(ARow, i))) continue;
+        sets += (sets.empty() ? "" : ", ") + column(i) + " = " + marker(RowValue(ARow, i), typeOf(i));
+        written.push_back(i);
       }
       if (sets.empty()) return;
-      const AnsiString sql = "update " + table + " set " + sets + where();
+      const AnsiString sql = "update " + table + " set " + sets + where(true);
       RunChecked(sql, values, true, keyed);
       // What was written is known now.
-      for (Integer i = 0; i < count; ++i)
-        if (!RowValue(ARow, i).IsNull()) ForgetUnread(ARow, i);
+      for (Integer i : written) SetInexact(ARow, i, false);
       break;
     }
     case ukDelete: {
-      const AnsiString sql = "delete from " + table + where();
+      const AnsiString sql = "delete from " + table + where(false);
       RunChecked(sql, values, true, keyed);
       break;
     }
   }
+}
+
+bool TZAbstractDataset::IsTextType(TFieldType AType) {
+  return AType == ftString || AType == ftFixedChar || AType == ftWideString || AType == ftMemo ||
+         AType == ftWideMemo || AType == ftFmtMemo;
+}
+
+bool TZAbstractDataset::Comparable(const TRow* ARow, Integer AFieldIndex) const {
+  // Texts and blobs of any length compare where the server can.
+  return !IsInexact(ARow, AFieldIndex) &&
+         FConnection->Dialect()->CanCompare(FieldDefs()->Items(AFieldIndex)->DataType());
+}
+
+AnsiString TZAbstractDataset::QuotedUpdateTable() {
+  const zdbc::TDialect dialect = FConnection->Dialect();
+  AnsiString table;
+  for (const AnsiString& part : TableNameParts(dialect, UpdateTable())) {
+    if (!table.empty()) table += '.';
+    table += zdbc::QuoteIdentifier(dialect, part);
+  }
+  return table;
 }
 
 void TZAbstractDataset::RefreshCurrentRow(bool) {
@@ -705,11 +776,7 @@ void TZAbstractDataset::RefreshCurrentRow(bool) {
   if (!row) return;
   CheckConnection();
   const zdbc::TDialect dialect = FConnection->Dialect();
-  AnsiString table;
-  for (const AnsiString& part : TableNameParts(dialect, UpdateTable())) {
-    if (!table.empty()) table += '.';
-    table += zdbc::QuoteIdentifier(dialect, part);
-  }
+  const AnsiString table = QuotedUpdateTable();
   std::vector<zdbc::TBindValue> values;
   AnsiString where;
   std::vector<Integer> keys;
@@ -727,11 +794,11 @@ void TZAbstractDataset::RefreshCurrentRow(bool) {
   std::unique_ptr<zdbc::TResultSet> result =
       FConnection->RunSQL("select " + columns + " from " + table + where, values, rows);
   if (!result || !result->Next()) return;
-  for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
-    const Variant value = result->Value(i);
-    SetRowValue(row, i, value);
-    NoteUnread(row, *result, i, value.IsNull());
-  }
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i) SetRowValue(row, i, result->Value(i));
+  NoteInexact(row, *result);
+  // The cursor stays on the row (the buffers may have moved past it).
+  CursorPosChanged();
+  UpdateCursorPos();
   Resync(TResyncMode{});
 }
 
@@ -874,6 +941,8 @@ void TZStoredProc::ExecProc() {
       throw;
     }
     FConnection->Log(lcExecute, text);
+    // (A procedure may change rows and give some.)
+    FConnection->NoteWork();
     FRowsAffected = static_cast<Integer>(rows);
   }
   if (result && result->Next()) {

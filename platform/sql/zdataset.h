@@ -10,9 +10,7 @@
 // whose values are bound.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <unordered_set>
 
 #include "platform/bufdataset/bufdataset.h"
 #include "platform/sql/zconnection.h"
@@ -71,14 +69,17 @@ class TZAbstractRODataset : public TBufDataset {
   void SetSortedFields(const AnsiString& AValue);
   TSortType SortType() const { return FSortType; }
   void SetSortType(TSortType AValue);
+  // The rows shown by their state in the change log (deleted rows stay
+  // there with CachedUpdates until applied).
   TUpdateStatusSet ShowRecordTypes() const { return FShowRecordTypes; }
-  void SetShowRecordTypes(TUpdateStatusSet AValue) { FShowRecordTypes = AValue; }
+  void SetShowRecordTypes(TUpdateStatusSet AValue);
   Integer FetchRow() const { return FFetchRow; }
   void SetFetchRow(Integer AValue) { FFetchRow = AValue; }
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void InternalOpen() override;
+  bool RowShown(const TRow* ARow) const override;
   void GetSortFields(AnsiString& AFields, AnsiString& ADescFields, AnsiString& ACaseInsFields,
                      TIndexOptions& AOptions) const override;
   // The statement the dataset opens and runs; TZTable and TZStoredProc make
@@ -107,15 +108,9 @@ class TZAbstractRODataset : public TBufDataset {
   void SQLChanged(TObject* ASender);
   virtual void StatementChanged();
 
-  // Whether a row's value of a field was read as Null because the driver
-  // could not read what the server holds there (zdbc::TResultSet::Unread):
-  // such a value is neither written back nor used to find the row.
-  bool IsUnread(const TRow* ARow, Integer AFieldIndex) const {
-    return !FUnread.empty() && FUnread.contains(UnreadKey(ARow, AFieldIndex));
-  }
-  void ForgetUnread(const TRow* ARow, Integer AFieldIndex) { FUnread.erase(UnreadKey(ARow, AFieldIndex)); }
-  // Notes the unread values of the result's current row in ARow.
-  void NoteUnread(TRow* ARow, zdbc::TResultSet& AResult, Integer AFieldIndex, bool ANull);
+  // Notes whether the values of the result's current row in ARow are as
+  // the server holds them (TBufDataset::IsInexact).
+  void NoteInexact(TRow* ARow, zdbc::TResultSet& AResult);
 
   TZAbstractConnection* FConnection = nullptr;
   TStringList* FSQL;
@@ -136,13 +131,11 @@ class TZAbstractRODataset : public TBufDataset {
   TZDatasetOptions FOptions;
   AnsiString FSortedFields;
   TSortType FSortType = stAscending;
+  // The columns of the result whose values may be inexact
+  // (zdbc::TColumnInfo::MayBeInexact).
+  std::vector<Integer> FInexactColumns;
   TUpdateStatusSet FShowRecordTypes{usModified, usInserted, usUnmodified};
   Integer FFetchRow = 0;
-  // The unread values: a row's id and a field's index.
-  static std::uint64_t UnreadKey(const TRow* ARow, Integer AFieldIndex) {
-    return (static_cast<std::uint64_t>(ARow->Id) << 32) | static_cast<std::uint32_t>(AFieldIndex);
-  }
-  std::unordered_set<std::uint64_t> FUnread;
 };
 
 class TZAbstractDataset : public TZAbstractRODataset {
@@ -184,7 +177,10 @@ class TZAbstractDataset : public TZAbstractRODataset {
   void InternalPost() override;
   void InternalDelete() override;
   void DoBeforePost() override;
+  // A read-only connection's datasets refuse edits.
+  bool GetCanModify() override;
   bool ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) override;
+  void ChangesApplied() override;
   void StatementChanged() override;
   // The table the rows come from and its key columns, found once.
   const AnsiString& UpdateTable();
@@ -192,6 +188,18 @@ class TZAbstractDataset : public TZAbstractRODataset {
 
  private:
   void ApplyGenerated(TRow* ARow, TUpdateKind AKind);
+  // A step of a savepoint of the connection's transaction.
+  void Savepoint(zdbc::TSavepointStep AStep, const AnsiString& AName);
+  // Runs AApply; inside a transaction after a savepoint, which is rolled
+  // back when it fails: the transaction keeps nothing of a refused change
+  // (and a PostgreSQL transaction goes on).
+  void InSavepoint(const std::function<void()>& AApply);
+  // The table of UpdateTable, quoted for the dialect.
+  AnsiString QuotedUpdateTable();
+  // Whether a where clause compares a column (the dataset holds its value
+  // exactly, and the server compares its type).
+  bool Comparable(const TRow* ARow, Integer AFieldIndex) const;
+  static bool IsTextType(TFieldType AType);
   // Runs a statement of a row's application; with ACheckCount the count of
   // rows it touched must be one.  Without AKeyed (its where clause compares
   // every column, which equal rows share) it runs where it can be taken
@@ -200,6 +208,9 @@ class TZAbstractDataset : public TZAbstractRODataset {
   void RunChecked(const AnsiString& ASQL, const std::vector<zdbc::TBindValue>& AParams, bool ACheckCount,
                   bool AKeyed = true);
   bool FCachedUpdates = false;
+  // Whether ApplyUpdates's own transaction commits when every change went
+  // through.
+  bool FCommitApplied = false;
   TZUpdateSQL* FUpdateObject = nullptr;
   TZWhereMode FWhereMode = wmWhereKeyOnly;
   TZUpdateMode FUpdateMode = umUpdateChanged;

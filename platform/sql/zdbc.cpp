@@ -254,6 +254,24 @@ std::vector<AnsiString> TDriver::Names(TNameKind AKind, const TRunSQL& ARun, con
   return FirstColumn(ARun, sql, patterned ? std::vector<TBindValue>{APattern} : std::vector<TBindValue>{});
 }
 
+AnsiString TDriver::SavepointSQL(TSavepointStep AStep, const AnsiString& AName) const {
+  switch (AStep) {
+    case spSet: return "savepoint " + AName;
+    case spRelease: return "release savepoint " + AName;
+    default: return "rollback to savepoint " + AName;
+  }
+}
+
+AnsiString RolledBackText(const AnsiString& ACause) {
+  return "The transaction was rolled back by the server, nothing of it was saved: " + ACause;
+}
+
+void TDriverConnection::RaiseLost() {
+  const AnsiString cause = FLost;
+  FLost.clear();
+  Raise(new EZSQLException(RolledBackText(cause)));
+}
+
 AnsiString TDriver::ProcedureCall(const AnsiString& AName, const AnsiString& AArgs) const {
   return "select * from " + AName + "(" + AArgs + ")";
 }
@@ -499,7 +517,8 @@ bool ReadNumber(std::string_view S, std::size_t& AAt, std::size_t AMax, int& AVa
 
 }  // namespace
 
-bool TryISOToDate(std::string_view AText, TDateTime& AValue) {
+bool TryISOToDate(std::string_view AText, TDateTime& AValue, bool* ACut) {
+  if (ACut) *ACut = false;
   std::size_t i = 0;
   TDateTime date = 0;
   bool any = false;
@@ -524,12 +543,23 @@ bool TryISOToDate(std::string_view AText, TDateTime& AValue) {
     if (i < AText.size() && AText[i] == ':') {
       if (!ReadNumber(AText, ++i, 2, s)) return false;
       if (i < AText.size() && AText[i] == '.') {
-        // Milliseconds, rounded from the digits given.
-        double frac = 0, unit = 0.1;
-        for (++i; i < AText.size() && AText[i] >= '0' && AText[i] <= '9'; ++i, unit /= 10)
-          frac += (AText[i] - '0') * unit;
-        ms = std::min(static_cast<int>(std::lround(frac * 1000)), 999);
+        // Milliseconds: the first three digits; what the others hold is
+        // cut, as the platform's times keep milliseconds.
+        int digits = 0;
+        for (++i; i < AText.size() && AText[i] >= '0' && AText[i] <= '9'; ++i, ++digits) {
+          if (digits < 3) ms = ms * 10 + (AText[i] - '0');
+          else if (AText[i] != '0' && ACut) *ACut = true;
+        }
+        for (; digits < 3; ++digits) ms *= 10;
       }
+    }
+    // The end of the day (a time of 24:00:00, which PostgreSQL keeps) is
+    // its last millisecond.
+    if (h == 24 && n == 0 && s == 0 && ms == 0) {
+      h = 23;
+      n = s = 59;
+      ms = 999;
+      if (ACut) *ACut = true;
     }
     TDateTime time = 0;
     if (!TryEncodeTime(static_cast<Word>(h), static_cast<Word>(n), static_cast<Word>(s), static_cast<Word>(ms), time))

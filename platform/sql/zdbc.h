@@ -71,7 +71,17 @@ struct TColumnInfo {
   // A Firebird array column: its elements are not read; a value that is
   // there reads as the text "(Array)".
   bool Array = false;
+  // Whether the driver may give a value of the column other than the
+  // server holds it (TResultSet::Inexact tells of each).
+  bool MayBeInexact = false;
 };
+
+// The isolation levels a connection asks its transactions for (those of
+// TZTransIsolationLevel, in its order): tlDefault leaves the server's.
+enum TIsolation { tlDefault, tlReadUncommitted, tlReadCommitted, tlRepeatableRead, tlSerializable };
+
+// The steps of a savepoint (TDriver::SavepointSQL).
+enum TSavepointStep { spSet, spRelease, spRollback };
 
 // A bound parameter: its value and the type the script gave it (ftBlob and
 // ftMemo send bytes and long texts, ftDate... dates, ftUnknown: by value).
@@ -150,11 +160,13 @@ class TResultSet {
   // The value of a column of the current row as a cell: false when the
   // driver gives it by Value only (the default).
   virtual bool Cell(Integer AColumn, TCell& ACell) { return false; }
-  // Whether a column of the current row that came as Null holds a value
-  // the driver could not read (a date of no calendar, a NaN in an exact
-  // column): the dataset then never writes that Null back nor matches the
-  // row by it.  False for a true Null (the default).
-  virtual bool Unread(Integer AColumn) { return false; }
+  // Whether the value of a column of the current row is not what the
+  // server holds: one the driver could not read, given as Null (a date of
+  // no calendar, a NaN in an exact column), or one cut to what a field
+  // holds (a time's digits past the millisecond).  The dataset then never
+  // writes it back nor finds the row by it until the script sets it.
+  // Asked only of the columns that are MayBeInexact (the default: false).
+  virtual bool Inexact(Integer AColumn) { return false; }
   // For a reader that keeps every row (a dataset's cache), called before
   // the first Next: the column types are to hold every value whole.  A
   // driver whose types come from the values (SQLite) then checks every
@@ -228,9 +240,16 @@ class TDriverConnection {
   // The placeholder of parameter AIndex (from 0).
   virtual AnsiString Placeholder(Integer AIndex) const { return "?"; }
   // Transactions: with auto-commit every statement commits by itself.
+  // Commit raises when the server rolled the transaction back by itself
+  // (after an error it ends transactions for, a deadlock, a lost
+  // connection): what it did is not saved, and a new transaction begins
+  // as after Rollback.
   virtual void SetAutoCommit(bool AValue) = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  // The isolation level and the access of the transactions from the next
+  // one on (a read-only connection's server refuses every change).
+  virtual void SetTransactionMode(TIsolation AIsolation, bool AReadOnly) = 0;
   virtual bool Ping() = 0;
   virtual AnsiString ServerVersion() = 0;
   virtual AnsiString ClientVersion() = 0;
@@ -262,9 +281,26 @@ class TDriverConnection {
     }
   }
 
+ protected:
+  // The server ended the open transaction by itself (ACause: why, as the
+  // server said it): the drivers whose servers do so without saying it at
+  // the commit note it where they learn it, and their Commit raises
+  // (RaiseLost) instead of committing what came after in a new one.
+  void NoteLost(const AnsiString& ACause) {
+    if (FLost.empty()) FLost = ACause.empty() ? AnsiString("the server ended it") : ACause;
+  }
+  bool Lost() const { return !FLost.empty(); }
+  void ForgetLost() { FLost.clear(); }
+  // Raises that the transaction was rolled back (and forgets it).
+  [[noreturn]] void RaiseLost();
+
  private:
   std::vector<TResultSet*> FHolders;
+  AnsiString FLost;
 };
+
+// The text of "rolled back by the server" errors: ACause is the server's.
+AnsiString RolledBackText(const AnsiString& ACause);
 
 // Runs a statement through the connection component (its ":Name" markers
 // bound in order from AParams, the SQL monitors told) and gives its rows
@@ -338,6 +374,18 @@ class TDriver {
   virtual std::unique_ptr<TResultSet> ReadSequence(const TRunSQL& ARun, const AnsiString& AName, Integer ABlockSize,
                                                    bool ANext) const {
     return nullptr;
+  }
+  // A savepoint's statement: "savepoint N", "release savepoint N",
+  // "rollback to savepoint N" (empty: the step has no statement).
+  virtual AnsiString SavepointSQL(TSavepointStep AStep, const AnsiString& AName) const;
+  // Whether a where clause can compare a column of the type with "="
+  // (texts of any length, blobs: yes).
+  virtual bool CanCompare(TFieldType AType) const { return true; }
+  // The condition that a text column equals a marker's text exactly, its
+  // case and trailing blanks included, whatever the column's collation:
+  // "C = M".
+  virtual AnsiString TextMatch(const AnsiString& AColumn, const AnsiString& AMarker) const {
+    return AColumn + " = " + AMarker;
   }
 
  protected:
@@ -422,8 +470,11 @@ T OpenClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLo
 // "2024-05-01 13:45:10.250") and back (raises EZSQLException for others).
 AnsiString DateToSQL(TDateTime AValue, TFieldType AType);
 TDateTime SQLToDate(std::string_view AText);
-// The same without raising: false for a text of another form.
-bool TryISOToDate(std::string_view AText, TDateTime& AValue);
+// The same without raising: false for a text of another form.  The time
+// keeps milliseconds: ACut (when given) tells whether the text held more
+// (digits past the millisecond that are not zero; the time 24:00:00, which
+// reads as 23:59:59.999).
+bool TryISOToDate(std::string_view AText, TDateTime& AValue, bool* ACut = nullptr);
 // A date and a time of day made one TDateTime as the platform composes
 // it: before 1899-12-30 the time is subtracted from the (negative) day, so
 // 1899-12-29 06:00 is -1.25.  Every driver composes its moments here.

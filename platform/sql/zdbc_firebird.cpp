@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -106,10 +107,16 @@ void EncodeStamp(TDateTime AValue, ISC_DATE& ADate, ISC_TIME& ATime) {
   ATime = static_cast<ISC_TIME>(((h * 60 + n) * 60 + s) * 10000 + ms * 10);
 }
 
+// Firebird's time of day (in 1/10000 s) as a time of the platform, which
+// keeps milliseconds: the last digit is cut (so that 23:59:59.9995 stays in
+// its day), as the other servers' times are.
+TDateTime TimeOfDay(ISC_TIME ATime) { return (ATime - ATime % 10) / kTimeUnits; }
+
+// Whether a time of day says more than the platform's time keeps.
+bool TimeIsCut(ISC_TIME ATime) { return ATime % 10 != 0; }
+
 // Firebird's date and time of day as a value of the platform.
-TDateTime DecodeStamp(ISC_DATE ADate, ISC_TIME ATime) {
-  return StampOf(ADate - kDateOffset, ATime / kTimeUnits);
-}
+TDateTime DecodeStamp(ISC_DATE ADate, ISC_TIME ATime) { return StampOf(ADate - kDateOffset, TimeOfDay(ATime)); }
 // The number of the character set UTF8.
 constexpr int kUtf8 = 4;
 
@@ -176,32 +183,47 @@ TColumnInfo FbColumnOf(const XSQLVAR& V) {
     case SQL_DOUBLE:
     case SQL_D_FLOAT: c.Type = ftFloat; break;
     case SQL_TYPE_DATE: c.Type = ftDate; break;
-    case SQL_TYPE_TIME: c.Type = ftTime; break;
-    case SQL_TIMESTAMP: c.Type = ftDateTime; break;
+    // Times of 1/10000 s (TFbStatement::ValueInexact).
+    case SQL_TYPE_TIME:
+      c.Type = ftTime;
+      c.MayBeInexact = true;
+      break;
+    case SQL_TIMESTAMP:
+      c.Type = ftDateTime;
+      c.MayBeInexact = true;
+      break;
     case SQL_BLOB: c.Type = V.sqlsubtype == 1 ? ftMemo : ftBlob; break;
     case SQL_BOOLEAN: c.Type = ftBoolean; break;
+    // (Its text "(Array)" is no value of it.)
     case SQL_ARRAY:
       c.Type = ftMemo;
       c.Array = true;
+      c.MayBeInexact = true;
       break;
     default: c.Type = ftMemo; break;
   }
   return c;
 }
 
-// Rows read whole.
+// Rows read whole, with the values that were cut (by row and column).
 class TFbResult : public TResultSet {
  public:
-  TFbResult(std::vector<TColumnInfo> AColumns, std::vector<std::vector<Variant>> ARows) : FRows(std::move(ARows)) {
+  TFbResult(std::vector<TColumnInfo> AColumns, std::vector<std::vector<Variant>> ARows,
+            std::vector<std::pair<Integer, Integer>> ACut = {})
+      : FRows(std::move(ARows)), FCut(std::move(ACut)) {
     FColumns = std::move(AColumns);
   }
   bool Next() override { return ++FRow < static_cast<Integer>(FRows.size()); }
+  bool Inexact(Integer AColumn) override {
+    return !FCut.empty() && std::binary_search(FCut.begin(), FCut.end(), std::make_pair(FRow, AColumn));
+  }
   Variant Value(Integer AColumn) override {
     return FRows[static_cast<std::size_t>(FRow)][static_cast<std::size_t>(AColumn)];
   }
 
  private:
   std::vector<std::vector<Variant>> FRows;
+  std::vector<std::pair<Integer, Integer>> FCut;
   Integer FRow = -1;
 };
 
@@ -223,6 +245,9 @@ class TFbStatement : public TFirebirdStatement {
  private:
   friend class TFbStream;
   Variant ReadValue(Integer AIndex);
+  // Whether the value of a column of the fetched row is not what the
+  // server holds (a time cut by ReadValue, an array).
+  bool ValueInexact(Integer AIndex);
   AnsiString ReadBlob(ISC_QUAD AId);
   ISC_QUAD WriteBlob(const AnsiString& ABytes);
   Int64 RowsAffected();
@@ -265,6 +290,22 @@ class TFbConnection : public TFirebirdConnection {
   void Rollback() override {
     Settle();
     if (FTrans) EndTransaction(false);
+  }
+  // The parameters of the next transaction: read committed (and read
+  // uncommitted, which Firebird does not have) with the newest committed
+  // version, snapshot for repeatable read, table stability for
+  // serializable; waiting for locks; read-only when asked.
+  void SetTransactionMode(TIsolation AIsolation, bool AReadOnly) override {
+    FTpb.assign({isc_tpb_version3, static_cast<char>(AReadOnly ? isc_tpb_read : isc_tpb_write)});
+    switch (AIsolation) {
+      case tlRepeatableRead: FTpb.push_back(isc_tpb_concurrency); break;
+      case tlSerializable: FTpb.push_back(isc_tpb_consistency); break;
+      default:
+        FTpb.push_back(isc_tpb_read_committed);
+        FTpb.push_back(isc_tpb_rec_version);
+        break;
+    }
+    FTpb.push_back(isc_tpb_wait);
   }
   bool Ping() override {
     ISC_STATUS_ARRAY status{};
@@ -344,15 +385,13 @@ class TFbConnection : public TFirebirdConnection {
   isc_tr_handle& Transaction() {
     if (!FTrans) {
       ISC_STATUS_ARRAY status{};
-      static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                                 isc_tpb_wait};
       // The transaction existence block: the database, the length and the
       // address of its parameters.
       struct {
         isc_db_handle* Db;
         long Length;
         const char* Tpb;
-      } teb{&FDb, sizeof tpb, tpb};
+      } teb{&FDb, static_cast<long>(FTpb.size()), FTpb.data()};
       FApi.start_multiple(status, &FTrans, 1, &teb);
       CheckStatus(FApi, status);
     }
@@ -421,6 +460,8 @@ class TFbConnection : public TFirebirdConnection {
   isc_db_handle FDb = 0;
   isc_tr_handle FTrans = 0;
   bool FAutoCommit = true;
+  // The parameters transactions start with (SetTransactionMode).
+  std::vector<char> FTpb{isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
   // Events.
   std::vector<AnsiString> FEventNames;
   ISC_UCHAR* FEventBuffer = nullptr;
@@ -652,7 +693,7 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
     case SQL_DOUBLE:
     case SQL_D_FLOAT: return raw(double{});
     case SQL_TYPE_DATE: return Variant::FromDate(raw(ISC_DATE{}) - kDateOffset);
-    case SQL_TYPE_TIME: return Variant::FromDate(raw(ISC_TIME{}) / kTimeUnits);
+    case SQL_TYPE_TIME: return Variant::FromDate(TimeOfDay(raw(ISC_TIME{})));
     case SQL_TIMESTAMP: {
       const ISC_TIMESTAMP ts = raw(ISC_TIMESTAMP{});
       return Variant::FromDate(DecodeStamp(ts.timestamp_date, ts.timestamp_time));
@@ -662,6 +703,19 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
     case SQL_ARRAY: return AnsiString("(Array)");
     default: return Variant::Null();
   }
+}
+
+bool TFbStatement::ValueInexact(Integer AIndex) {
+  XSQLVAR& v = FOut.Var(AIndex);
+  if ((v.sqltype & 1) && *v.sqlind < 0) return false;
+  ISC_TIME time = 0;
+  switch (v.sqltype & ~1) {
+    case SQL_TYPE_TIME: std::memcpy(&time, v.sqldata, sizeof time); break;
+    case SQL_TIMESTAMP: std::memcpy(&time, v.sqldata + offsetof(ISC_TIMESTAMP, timestamp_time), sizeof time); break;
+    case SQL_ARRAY: return true;
+    default: return false;
+  }
+  return TimeIsCut(time);
 }
 
 AnsiString TFbStatement::Plan() {
@@ -720,6 +774,7 @@ class TFbStream : public TResultSet {
     if (FAhead.Active()) return FAhead.Value(AColumn);
     return FStatement.ReadValue(AColumn);
   }
+  bool Inexact(Integer AColumn) override { return !FAhead.Active() && FOnRow && FStatement.ValueInexact(AColumn); }
   void ReadAhead() override {
     if (FAhead.Active()) return;
     FAhead.Fill(FColumns.size(), FOnRow, [this] { return Fetch(); },
@@ -880,28 +935,36 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
       // The stream ends the statement's transaction itself.
       if (Streaming()) return std::make_unique<TFbStream>(*this, std::move(columns));
       std::vector<std::vector<Variant>> rows;
+      std::vector<std::pair<Integer, Integer>> cut;
       for (;;) {
         const ISC_STATUS rc = FApi.dsql_fetch(status, &FStmt, 1, FOut.Area());
         if (rc == 100) break;
         CheckStatus(FApi, status);
         std::vector<Variant> row;
-        for (Integer c = 0; c < FOut.Count(); ++c) row.push_back(ReadValue(c));
+        for (Integer c = 0; c < FOut.Count(); ++c) {
+          row.push_back(ReadValue(c));
+          if (columns[static_cast<std::size_t>(c)].MayBeInexact && ValueInexact(c))
+            cut.emplace_back(static_cast<Integer>(rows.size()), c);
+        }
         rows.push_back(std::move(row));
       }
       FApi.dsql_free_statement(status, &FStmt, DSQL_close);
       ARowsAffected = -1;
-      result = std::make_unique<TFbResult>(std::move(columns), std::move(rows));
+      result = std::make_unique<TFbResult>(std::move(columns), std::move(rows), std::move(cut));
     } else if (FType == isc_info_sql_stmt_exec_procedure && FOut.Count() > 0) {
       FApi.dsql_execute2(status, &trans, &FStmt, 1, in, FOut.Area());
       CheckStatus(FApi, status);
       std::vector<TColumnInfo> columns;
       std::vector<Variant> row;
+      std::vector<std::pair<Integer, Integer>> cut;
       for (Integer c = 0; c < FOut.Count(); ++c) {
         columns.push_back(FbColumnOf(FOut.Var(c)));
         row.push_back(ReadValue(c));
+        if (ValueInexact(c)) cut.emplace_back(0, c);
       }
       ARowsAffected = -1;
-      result = std::make_unique<TFbResult>(std::move(columns), std::vector<std::vector<Variant>>{std::move(row)});
+      result = std::make_unique<TFbResult>(std::move(columns), std::vector<std::vector<Variant>>{std::move(row)},
+                                           std::move(cut));
     } else {
       FApi.dsql_execute2(status, &trans, &FStmt, 1, in, nullptr);
       CheckStatus(FApi, status);
@@ -1012,6 +1075,15 @@ class TFirebirdDriver final : public TDriver {
     return ConnectFirebird(AParams);
   }
   AnsiString FoldIdentifier(const AnsiString& AName) const override { return AnsiUpperCase(AName); }
+  // Firebird compares texts (blobs too) as if padded with blanks: a
+  // character after each makes the trailing blanks count.
+  AnsiString TextMatch(const AnsiString& AColumn, const AnsiString& AMarker) const override {
+    return AColumn + " || 'x' = " + AMarker + " || 'x'";
+  }
+  // A savepoint released alone, not with those set after it.
+  AnsiString SavepointSQL(TSavepointStep AStep, const AnsiString& AName) const override {
+    return AStep == spRelease ? "release savepoint " + AName + " only" : TDriver::SavepointSQL(AStep, AName);
+  }
   // Procedures and triggers change the delimiter with SET TERM.
   TScriptRules ScriptRules() const override { return {.SetTerm = true, .Delimiter = false}; }
   AnsiString NamesQuery(TNameKind AKind) const override {

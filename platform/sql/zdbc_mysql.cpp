@@ -70,6 +70,11 @@ TColumnInfo MyColumnOf(const MYSQL_FIELD& F) {
   c.Name = F.name ? F.name : "";
   c.TableName = F.org_table ? F.org_table : "";
   const bool isUnsigned = (F.flags & UNSIGNED_FLAG) != 0;
+  // Values a field may hold other than the server does (TMyResult::
+  // Inexact).
+  c.MayBeInexact = F.type == MYSQL_TYPE_FLOAT || (F.type == MYSQL_TYPE_BIT && F.length > 1) ||
+                   F.type == MYSQL_TYPE_DATE || F.type == MYSQL_TYPE_NEWDATE || F.type == MYSQL_TYPE_TIME ||
+                   F.type == MYSQL_TYPE_DATETIME || F.type == MYSQL_TYPE_TIMESTAMP;
   const bool binary = F.charsetnr == kBinaryCharset;
   switch (F.type) {
     case MYSQL_TYPE_TINY: c.Type = F.length == 1 ? ftBoolean : ftSmallint; break;
@@ -143,12 +148,15 @@ class TMyResult : public TResultSet {
     FLengths.assign(n, 0);
     FNulls.assign(n, 0);
     FBits.assign(n, false);
-    std::vector<unsigned> unsignedWide, times;
+    FSingles.assign(n, false);
+    std::vector<unsigned> unsignedWide, times, flags;
     for (unsigned c = 0; c < n; ++c) {
       FColumns.push_back(MyColumnOf(fields[c]));
       FBits[c] = fields[c].type == MYSQL_TYPE_BIT;
+      FSingles[c] = fields[c].type == MYSQL_TYPE_FLOAT;
       if (fields[c].type == MYSQL_TYPE_LONGLONG && (fields[c].flags & UNSIGNED_FLAG)) unsignedWide.push_back(c);
       if (fields[c].type == MYSQL_TYPE_TIME) times.push_back(c);
+      if (IsFlagColumn(fields[c])) flags.push_back(c);
       // The longest value of the stored rows, and room for it (a stream
       // starts smaller: a longer value widens its buffer as it comes).
       const std::size_t longest = FConnection ? std::min<std::size_t>(fields[c].length, 255) : fields[c].max_length;
@@ -163,7 +171,7 @@ class TMyResult : public TResultSet {
     FApi.free_result(AMeta);
     if (n > 0 && FApi.stmt_bind_result(FStmt, FBinds.data()))
       RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
-    if (!unsignedWide.empty() || !times.empty()) WidenColumns(unsignedWide, times);
+    if (!unsignedWide.empty() || !times.empty() || !flags.empty()) WidenColumns(unsignedWide, times, flags);
     if (FConnection) FConnection->HoldFor(this);
   }
   ~TMyResult() override {
@@ -190,9 +198,18 @@ class TMyResult : public TResultSet {
     if (FAhead.Active()) return FAhead.Value(AColumn);
     return RowValue(AColumn);
   }
-  // A value there that came as Null: a date of no calendar.
-  bool Unread(Integer AColumn) override {
-    return !FAhead.Active() && FOnRow && !FNulls[static_cast<std::size_t>(AColumn)];
+  // A value there that came as Null (a date of no calendar, bits past
+  // Int64), a time with digits past the millisecond, a FLOAT (as the
+  // double of its text, not the single it is).
+  bool Inexact(Integer AColumn) override {
+    const std::size_t c = static_cast<std::size_t>(AColumn);
+    if (FAhead.Active() || !FOnRow || FNulls[c]) return false;
+    if (FSingles[c]) return true;
+    const std::string_view text(FBuffers[c].data(), FLengths[c]);
+    if (FBits[c]) return BitsOf(text) > static_cast<QWord>(INT64_MAX);
+    TDateTime value = 0;
+    bool cut = false;
+    return !TryISOToDate(text, value, &cut) || cut;
   }
   void ReadAhead() override {
     if (!FConnection || FAhead.Active()) return;
@@ -201,27 +218,38 @@ class TMyResult : public TResultSet {
   }
 
   // Whether a stream gives the types the stored rows would: the values of
-  // BIGINT UNSIGNED and TIME columns decide theirs (WidenColumns).
+  // BIGINT UNSIGNED, TIME and TINYINT(1) columns decide theirs
+  // (WidenColumns).
   static bool CanStream(MYSQL_RES* AMeta, const TMyApi& AApi) {
     const unsigned n = AApi.num_fields(AMeta);
     MYSQL_FIELD* fields = AApi.fetch_fields(AMeta);
     for (unsigned c = 0; c < n; ++c)
       if ((fields[c].type == MYSQL_TYPE_LONGLONG && (fields[c].flags & UNSIGNED_FLAG)) ||
-          fields[c].type == MYSQL_TYPE_TIME)
+          fields[c].type == MYSQL_TYPE_TIME || IsFlagColumn(fields[c]))
         return false;
     return true;
   }
 
  private:
+  // TINYINT(1), MySQL's Boolean by custom: a Boolean field while its
+  // values are 0 and 1.
+  static bool IsFlagColumn(const MYSQL_FIELD& AField) { return AField.type == MYSQL_TYPE_TINY && AField.length == 1; }
+  // The value of a BIT column's big-endian bytes.
+  static QWord BitsOf(std::string_view AText) {
+    QWord bits = 0;
+    for (char byte : AText) bits = (bits << 8) | static_cast<unsigned char>(byte);
+    return bits;
+  }
+
   Variant RowValue(Integer AColumn) {
     const std::size_t c = static_cast<std::size_t>(AColumn);
     if (FNulls[c]) return Variant::Null();
     const std::string_view text(FBuffers[c].data(), FLengths[c]);
     if (FBits[c]) {
-      // Big-endian bytes.
-      QWord bits = 0;
-      for (char byte : text) bits = (bits << 8) | static_cast<unsigned char>(byte);
+      const QWord bits = BitsOf(text);
       if (FColumns[c].Type == ftBoolean) return bits != 0;
+      // Bits past Int64 no integer field holds: Null, inexact.
+      if (bits > static_cast<QWord>(INT64_MAX)) return Variant::Null();
       return static_cast<Int64>(bits);
     }
     switch (FColumns[c].Type) {
@@ -237,7 +265,7 @@ class TMyResult : public TResultSet {
       {
         // The zero dates of MySQL and its dates with a zero month or day
         // ("2024-05-00", which its default SQL mode stores) are no dates:
-        // Null, and unread (Unread).
+        // Null, inexact.
         TDateTime value = 0;
         if (!TryISOToDate(text, value)) return Variant::Null();
         return Variant::FromDate(value);
@@ -248,21 +276,32 @@ class TMyResult : public TResultSet {
 
   // Columns whose values a field of their type cannot hold become exact
   // texts: BIGINT UNSIGNED with a value beyond Int64, TIME with a duration
-  // beyond a day.  The stored rows are read once to see, then again.
-  void WidenColumns(const std::vector<unsigned>& AUnsigned, const std::vector<unsigned>& ATimes) {
+  // beyond a day; TINYINT(1) with a value other than 0 and 1 becomes an
+  // integer field.  The stored rows are read once to see, then again.
+  void WidenColumns(const std::vector<unsigned>& AUnsigned, const std::vector<unsigned>& ATimes,
+                    const std::vector<unsigned>& AFlags) {
     std::vector<bool> wide(FColumns.size(), false);
     while (FetchRow()) {
       for (unsigned c : AUnsigned)
         if (!FNulls[c] && BeyondInt64(std::string_view(FBuffers[c].data(), FLengths[c]))) wide[c] = true;
       for (unsigned c : ATimes)
         if (!FNulls[c] && LongTime(std::string_view(FBuffers[c].data(), FLengths[c]))) wide[c] = true;
+      for (unsigned c : AFlags) {
+        const std::string_view text(FBuffers[c].data(), FLengths[c]);
+        if (!FNulls[c] && text != "0" && text != "1") wide[c] = true;
+      }
     }
     FApi.stmt_data_seek(FStmt, 0);
-    for (std::size_t c = 0; c < wide.size(); ++c)
-      if (wide[c]) {
-        FColumns[c].Type = ftString;
-        FColumns[c].Size = 24;
+    for (std::size_t c = 0; c < wide.size(); ++c) {
+      if (!wide[c]) continue;
+      if (FColumns[c].Type == ftBoolean) {
+        FColumns[c].Type = ftSmallint;
+        continue;
       }
+      FColumns[c].Type = ftString;
+      FColumns[c].Size = 24;
+      FColumns[c].MayBeInexact = false;
+    }
   }
 
   // A row that could not be read whole ends the rows with the client's
@@ -322,13 +361,17 @@ class TMyResult : public TResultSet {
   std::vector<unsigned long> FLengths;
   std::vector<my_bool> FNulls;
   std::vector<bool> FBits;
+  // FLOAT columns (their text is the single's shortest, not its value).
+  std::vector<bool> FSingles;
 };
 
 class TMyStatement : public TStatement {
  public:
   // ACall: a CALL, whose results are never streamed (more results follow).
-  TMyStatement(const TMyApi& AApi, MYSQL_STMT* AStmt, TDriverConnection& AConnection, bool ACall)
-      : FApi(AApi), FStmt(AStmt), FConnection(AConnection), FCall(ACall) {}
+  // AConnection is AOwner (a base it cannot be told of here).
+  TMyStatement(const TMyApi& AApi, MYSQL_STMT* AStmt, TDriverConnection& AConnection, TMyConnection& AOwner,
+               bool ACall)
+      : FApi(AApi), FStmt(AStmt), FConnection(AConnection), FOwner(AOwner), FCall(ACall) {}
   ~TMyStatement() override {
     FConnection.Settle();
     FApi.stmt_close(FStmt);
@@ -402,10 +445,11 @@ class TMyStatement : public TStatement {
   }
 
  private:
-  [[noreturn]] void Fail() { RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt))); }
+  [[noreturn]] void Fail();
   const TMyApi& FApi;
   MYSQL_STMT* FStmt;
   TDriverConnection& FConnection;
+  TMyConnection& FOwner;
   bool FCall;
 };
 
@@ -419,6 +463,11 @@ class TMyConnection : public TDriverConnection {
     const AnsiString timeoutText = AParams.Property("timeout");
     unsigned int timeout = timeoutText.empty() ? 10 : static_cast<unsigned>(std::atoi(timeoutText.c_str()));
     FApi.options(FConn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // A connection the server dropped stays dropped: the client library's
+    // reconnection would run the next statements outside the transaction
+    // they belong to.
+    my_bool reconnect = 0;
+    FApi.options(FConn, MYSQL_OPT_RECONNECT, &reconnect);
     const AnsiString host = AParams.HostName.empty() ? AnsiString("localhost") : AParams.HostName;
     const AnsiString socket = AParams.Property("MYSQL_UNIX_PORT");
     if (!FApi.real_connect(FConn, host.c_str(), AParams.User.c_str(), AParams.Password.c_str(),
@@ -447,19 +496,57 @@ class TMyConnection : public TDriverConnection {
       RaiseSQLError(message, code);
     }
     const AnsiString head = LowerCase(Trim(ASQL).substr(0, 5));
-    return std::make_unique<TMyStatement>(FApi, stmt, *this, head == "call " || head == "call\n" || head == "call(");
+    return std::make_unique<TMyStatement>(FApi, stmt, *this, *this,
+                                          head == "call " || head == "call\n" || head == "call(");
   }
   void SetAutoCommit(bool AValue) override {
     Settle();
+    if (AValue && Lost()) {
+      // The server rolled the transaction back: what ran after it is not
+      // committed in its place.
+      FApi.rollback(FConn);
+      FAutoCommit = true;
+      if (FApi.autocommit(FConn, 1)) Fail();
+      RaiseLost();
+    }
+    if (!AValue) ForgetLost();
     if (FApi.autocommit(FConn, AValue ? 1 : 0)) Fail();
+    FAutoCommit = AValue;
   }
   void Commit() override {
     Settle();
+    if (Lost()) {
+      FApi.rollback(FConn);
+      RaiseLost();
+    }
     if (FApi.commit(FConn)) Fail();
   }
   void Rollback() override {
     Settle();
+    ForgetLost();
     if (FApi.rollback(FConn)) Fail();
+  }
+  void SetTransactionMode(TIsolation AIsolation, bool AReadOnly) override {
+    static const char* const kLevels[] = {"", "read uncommitted", "read committed", "repeatable read",
+                                          "serializable"};
+    Settle();
+    if (AIsolation != tlDefault) {
+      Query(AnsiString("set session transaction isolation level ") + kLevels[AIsolation]);
+      FLevelSet = true;
+    } else if (FLevelSet) {
+      // The server's own level again (the variable's name of MariaDB, then
+      // of MySQL 8).
+      if (FApi.query(FConn, "set session tx_isolation = default")) Query("set session transaction_isolation = default");
+      FLevelSet = false;
+    }
+    Query(AReadOnly ? "set session transaction read only" : "set session transaction read write");
+  }
+  // A statement failed with ACode: a deadlock ends the whole transaction
+  // on the server, a lost connection too; the next statements would run
+  // in a new one, so the next Commit says so.
+  void StatementFailed(unsigned AError, const AnsiString& AMessage) {
+    if (FAutoCommit) return;
+    if (AError == kLockDeadlock || AError == kServerGone || AError == kServerLost) NoteLost(AMessage);
   }
   bool Ping() override {
     Settle();
@@ -470,10 +557,30 @@ class TMyConnection : public TDriverConnection {
   Integer BackendPID() override { return static_cast<Integer>(FApi.thread_id(FConn)); }
 
  private:
-  [[noreturn]] void Fail() { RaiseSQLError(FApi.error(FConn), static_cast<Integer>(FApi.errnum(FConn))); }
+  [[noreturn]] void Fail() {
+    const AnsiString message = FApi.error(FConn);
+    const unsigned code = FApi.errnum(FConn);
+    StatementFailed(code, message);
+    RaiseSQLError(message, static_cast<Integer>(code));
+  }
+  void Query(const AnsiString& ASQL) {
+    if (FApi.query(FConn, ASQL.c_str())) Fail();
+  }
+  // The errors that end the transaction (ER_LOCK_DEADLOCK,
+  // CR_SERVER_GONE_ERROR, CR_SERVER_LOST).
+  static constexpr unsigned kLockDeadlock = 1213, kServerGone = 2006, kServerLost = 2013;
   const TMyApi& FApi;
   MYSQL* FConn = nullptr;
+  bool FAutoCommit = true;
+  bool FLevelSet = false;
 };
+
+void TMyStatement::Fail() {
+  const AnsiString message = FApi.stmt_error(FStmt);
+  const unsigned code = FApi.stmt_errno(FStmt);
+  FOwner.StatementFailed(code, message);
+  RaiseSQLError(message, static_cast<Integer>(code));
+}
 
 // --- MySQL's SQL ------------------------------------------------------------------------------
 
@@ -483,6 +590,10 @@ class TMySQLDriver final : public TDriver {
     return std::make_unique<TMyConnection>(AParams);
   }
   AnsiString QuoteIdentifier(const AnsiString& AName) const override { return AnsiQuotedStr(AName, '`'); }
+  // Byte for byte: the usual collations ignore case and trailing blanks.
+  AnsiString TextMatch(const AnsiString& AColumn, const AnsiString& AMarker) const override {
+    return AColumn + " = binary " + AMarker;
+  }
   // Procedures change the delimiter with DELIMITER.
   TScriptRules ScriptRules() const override { return {.SetTerm = false}; }
   AnsiString NamesQuery(TNameKind AKind) const override {

@@ -42,6 +42,7 @@ namespace {
   X(getlength, PQgetlength)                   \
   X(getisnull, PQgetisnull)                   \
   X(cmdTuples, PQcmdTuples)                   \
+  X(cmdStatus, PQcmdStatus)                   \
   X(serverVersion, PQserverVersion)           \
   X(libVersion, PQlibVersion)                 \
   X(consumeInput, PQconsumeInput)             \
@@ -120,6 +121,9 @@ Oid ParamType(const TBindValue& AParam) {
 
 TColumnInfo ColumnOf(Oid AType, int AMod) {
   TColumnInfo c;
+  // Values a field may hold other than the server does (PgInexact).
+  c.MayBeInexact = AType == kNumeric || AType == kFloat4 || AType == kDate || AType == kTime ||
+                   AType == kTimestamp || AType == kTimestampTz;
   switch (AType) {
     case kBool: c.Type = ftBoolean; break;
     case kBytea: c.Type = ftBlob; break;
@@ -209,16 +213,16 @@ Variant PgValue(const TPgApi& AApi, const PGresult* ARes, int ARow, Integer ACol
     case ftBoolean: return p[0] == 't';
     case ftSmallint:
     case ftInteger:
-    case ftLargeint: return static_cast<Int64>(std::strtoll(p, nullptr, 10));
-    case ftFloat:
-      if (std::strcmp(p, "NaN") == 0 || std::strcmp(p, "Infinity") == 0 || std::strcmp(p, "-Infinity") == 0)
-        return std::strtod(p, nullptr);
-      return std::strtod(p, nullptr);
+    case ftLargeint:
+      // A NaN of a numeric(p,0) column is no integer: Null, inexact.
+      if (NotADecimal(std::string_view(p, static_cast<std::size_t>(n)))) return Variant::Null();
+      return static_cast<Int64>(std::strtoll(p, nullptr, 10));
+    case ftFloat: return std::strtod(p, nullptr);
     case ftBCD:
     case ftFMTBcd: {
       const std::string_view text(p, static_cast<std::size_t>(n));
       // A NaN or an infinity of a numeric column is no exact number: Null,
-      // and unread (Unread).
+      // inexact.
       if (NotADecimal(text)) return Variant::Null();
       if (AInfo.Type == ftBCD) return DecimalValue(text, ftBCD);
       // More digits than the field keeps (an unconstrained numeric's
@@ -244,6 +248,38 @@ Variant PgValue(const TPgApi& AApi, const PGresult* ARes, int ARow, Integer ACol
     }
     case ftBlob: return DecodeBytea(p, n);
     default: return AnsiString(p, static_cast<std::size_t>(n));
+  }
+}
+
+// Whether a value of a row is not what the server holds (TResultSet::
+// Inexact): a NaN or an infinity of a numeric, given as Null; a numeric of
+// more digits than its field keeps, rounded, or read as a float; a real,
+// read as the double nearest its text, not the single it is; a time with
+// digits past the millisecond, or 24:00:00; a date or a moment of
+// infinity; a moment with a time zone, whose offset no date keeps (of the
+// hour repeated when summer time ends, two moments read as one).
+bool PgInexact(const TPgApi& AApi, const PGresult* ARes, int ARow, Integer AColumn, const TColumnInfo& AInfo) {
+  if (AApi.getisnull(ARes, ARow, AColumn)) return false;
+  const std::string_view text(AApi.getvalue(ARes, ARow, AColumn),
+                              static_cast<std::size_t>(AApi.getlength(ARes, ARow, AColumn)));
+  switch (AApi.ftype(ARes, AColumn)) {
+    case kFloat4:
+    case kTimestampTz: return true;
+    case kNumeric: {
+      if (NotADecimal(text) || AInfo.Type == ftFloat) return true;
+      if (AInfo.Type != ftFMTBcd) return false;
+      AnsiString fitted;
+      return !FitDecimalDigits(text, fitted) || fitted != text;
+    }
+    case kDate:
+    case kTime:
+    case kTimestamp: {
+      if (text == "infinity" || text == "-infinity") return true;
+      TDateTime value = 0;
+      bool cut = false;
+      return !TryISOToDate(text, value, &cut) || cut;
+    }
+    default: return false;
   }
 }
 
@@ -274,10 +310,9 @@ class TPgResult : public TResultSet {
   Variant Value(Integer AColumn) override {
     return PgValue(FApi, FRes, FRow, AColumn, FColumns[static_cast<std::size_t>(AColumn)]);
   }
-  // A value there that came as Null: a NaN or an infinity of an exact
-  // column.
-  bool Unread(Integer AColumn) override {
-    return FRow >= 0 && FRow < FRows && !FApi.getisnull(FRes, FRow, AColumn);
+  bool Inexact(Integer AColumn) override {
+    return FRow >= 0 && FRow < FRows &&
+           PgInexact(FApi, FRes, FRow, AColumn, FColumns[static_cast<std::size_t>(AColumn)]);
   }
 
  private:
@@ -338,7 +373,9 @@ class TPgConnection : public TDriverConnection {
       FConn = nullptr;
       RaiseSQLError(message);
     }
-    Run("set datestyle to iso");
+    // Doubles and reals as their shortest exact texts (the default of
+    // servers since 12; older ones round to 15 digits without it).
+    Run("set datestyle to iso; set extra_float_digits to 3");
   }
   ~TPgConnection() override {
     if (FConn) FApi.finish(FConn);
@@ -354,18 +391,45 @@ class TPgConnection : public TDriverConnection {
   }
   void SetAutoCommit(bool AValue) override {
     if (AValue == FAutoCommit) return;
-    Run(AValue ? "commit" : "begin");
-    FAutoCommit = AValue;
+    if (AValue) {
+      // What the transaction did stays (or the server's rollback is said).
+      FAutoCommit = true;
+      EndCommitted();
+    } else {
+      FLastError.clear();
+      Begin();
+      FAutoCommit = false;
+    }
   }
   void Commit() override {
     if (FAutoCommit) return;
-    Run("commit");
-    Run("begin");
+    // A new transaction follows, whether the commit went through or not.
+    try {
+      EndCommitted();
+    } catch (...) {
+      try {
+        Begin();
+      } catch (...) {
+      }
+      throw;
+    }
+    Begin();
   }
   void Rollback() override {
     if (FAutoCommit) return;
+    FLastError.clear();
     Run("rollback");
-    Run("begin");
+    Begin();
+  }
+  // The session's defaults, which a SET inside a transaction would lose
+  // with its rollback: set outside of one, at once or before the next
+  // begins.
+  void SetTransactionMode(TIsolation AIsolation, bool AReadOnly) override {
+    static const char* const kLevels[] = {"default", "'read uncommitted'", "'read committed'", "'repeatable read'",
+                                          "serializable"};
+    FMode = AnsiString("set default_transaction_isolation to ") + kLevels[AIsolation] +
+            "; set default_transaction_read_only to " + (AReadOnly ? "on" : "off");
+    if (FAutoCommit) Run(FMode);
   }
   bool Ping() override {
     if (!FConn) return false;
@@ -384,9 +448,9 @@ class TPgConnection : public TDriverConnection {
     return IntToStr(v / 10000) + "." + IntToStr(v % 100);
   }
   void PrepareTransaction(const AnsiString& AId) override {
-    if (FAutoCommit) Run("begin");
+    if (FAutoCommit) Begin();
     Run("prepare transaction " + QuoteLiteral(AId));
-    if (!FAutoCommit) Run("begin");
+    if (!FAutoCommit) Begin();
   }
   void CommitPrepared(const AnsiString& AId) override { RunOutsideTransaction("commit prepared " + QuoteLiteral(AId)); }
   void RollbackPrepared(const AnsiString& AId) override {
@@ -426,9 +490,12 @@ class TPgConnection : public TDriverConnection {
     if (!ARes) RaiseSQLError(FApi.errorMessage(FConn));
     const ExecStatusType status = FApi.resultStatus(ARes);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return ARes;
-    const AnsiString message = FApi.resultErrorMessage(ARes);
+    AnsiString message = FApi.resultErrorMessage(ARes);
     FApi.clear(ARes);
-    RaiseSQLError(message.empty() ? AnsiString(FApi.errorMessage(FConn)) : message);
+    if (message.empty()) message = FApi.errorMessage(FConn);
+    // The cause a failed commit names.
+    FLastError = Trim(message.substr(0, message.find('\n')));
+    RaiseSQLError(message);
   }
   void Run(const AnsiString& ASQL) {
     Settle();
@@ -444,16 +511,41 @@ class TPgConnection : public TDriverConnection {
     }
     return out + "'";
   }
+  // Begins a transaction in the mode asked for.
+  void Begin() {
+    if (!FMode.empty()) Run(FMode);
+    Run("begin");
+  }
+  // Commits the open transaction.  One in which a statement failed (a
+  // refused row, a deadlock victim) is ended by the server with nothing
+  // saved: its "commit" answers ROLLBACK, which is raised, never taken for
+  // a commit.
+  void EndCommitted() {
+    Settle();
+    if (FApi.transactionStatus(FConn) == PQTRANS_INERROR) {
+      const AnsiString cause = std::exchange(FLastError, AnsiString());
+      Run("rollback");
+      Raise(new EZSQLException(RolledBackText(cause.empty() ? AnsiString("a statement of it failed") : cause)));
+    }
+    PGresult* res = Check(FApi.exec(FConn, "commit"));
+    const AnsiString tag = FApi.cmdStatus(res);
+    FApi.clear(res);
+    if (tag == "ROLLBACK") Raise(new EZSQLException(RolledBackText("the server answered the commit with ROLLBACK")));
+  }
   void RunOutsideTransaction(const AnsiString& ASQL) {
     if (!FAutoCommit) Run("commit");
     Run(ASQL);
-    if (!FAutoCommit) Run("begin");
+    if (!FAutoCommit) Begin();
   }
 
   const TPgApi& FApi;
   PGconn* FConn = nullptr;
   bool FAutoCommit = true;
   Integer FStatementCount = 0;
+  // The first line of the server's last error.
+  AnsiString FLastError;
+  // The statements of the transactions' mode (SetTransactionMode).
+  AnsiString FMode;
 };
 
 // The rows of a query read one at a time (libpq's single-row mode): the
@@ -485,7 +577,9 @@ class TPgStream : public TResultSet {
     if (FAhead.Active()) return FAhead.Value(AColumn);
     return PgValue(FApi, FRow, 0, AColumn, FColumns[static_cast<std::size_t>(AColumn)]);
   }
-  bool Unread(Integer AColumn) override { return !FAhead.Active() && FRow && !FApi.getisnull(FRow, 0, AColumn); }
+  bool Inexact(Integer AColumn) override {
+    return !FAhead.Active() && FRow && PgInexact(FApi, FRow, 0, AColumn, FColumns[static_cast<std::size_t>(AColumn)]);
+  }
   void ReadAhead() override {
     if (FAhead.Active()) return;
     FAhead.Fill(FColumns.size(), FRow != nullptr, [this] { return Fetch(); },

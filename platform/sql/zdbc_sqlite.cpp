@@ -103,6 +103,14 @@ TColumnInfo ColumnFromDeclared(const char* ADecl) {
   return c;
 }
 
+// Whether values of a column of the type may be held other than the file
+// holds them (TSQLiteResult::Inexact): dates, which are texts or Julian
+// days; texts and blobs, which may be of the other storage class.
+bool MayDiffer(TFieldType AType) {
+  return AType == ftDate || AType == ftTime || AType == ftDateTime || AType == ftString || AType == ftMemo ||
+         AType == ftBlob;
+}
+
 class TSQLiteConnection;
 
 // What a column's values were met as: a bit per storage class, and the
@@ -112,6 +120,14 @@ constexpr unsigned kLongText = 1u << 8;  // a text longer than a declared VARCHA
 constexpr unsigned kWideInt = 1u << 9;   // an integer past 32 bits
 constexpr unsigned kPastCurrency = 1u << 10;  // a number past Currency's range
 constexpr unsigned kPastDecimal = 1u << 11;   // a float past the exact-decimal field's digits
+constexpr unsigned kBigInt = 1u << 12;        // an integer no double holds exactly (past 2^53)
+constexpr unsigned kNotFlag = 1u << 13;       // an integer other than 0 and 1 in a Boolean column
+
+// Whether a double holds an integer exactly.
+bool FitsDouble(Int64 AValue) {
+  constexpr Int64 kExact = Int64{1} << 53;
+  return AValue >= -kExact && AValue <= kExact;
+}
 
 // What a number of a NUMERIC/DECIMAL column holds beyond the exact field
 // types: past Currency (an exact-decimal field keeps it), or past the
@@ -119,7 +135,10 @@ constexpr unsigned kPastDecimal = 1u << 11;   // a float past the exact-decimal 
 unsigned BeyondExact(int AKind, Int64 AInt, double AFloat) {
   if (AKind == SQLITE_INTEGER) return AInt > -922337203685477 && AInt < 922337203685477 ? 0 : kPastCurrency;
   if (!(std::fabs(AFloat) < 1e60)) return kPastDecimal;
-  return std::fabs(AFloat) < 922337203685477.0 ? 0 : kPastCurrency;
+  if (!(std::fabs(AFloat) < 922337203685477.0)) return kPastCurrency;
+  // More decimals than a Currency keeps: the exact-decimal field keeps
+  // its shortest text.
+  return static_cast<double>(std::llround(AFloat * 10000)) / 10000 == AFloat ? 0 : kPastCurrency;
 }
 
 // The field type that holds every value of a column whole, from its
@@ -140,16 +159,37 @@ TFieldType TypeForValues(const TColumnInfo& AInfo, bool ADeclared, unsigned ASee
     case ftInteger:
     case ftSmallint:
       if (ASeen & (text | blob)) return ftMemo;
-      return ASeen & real ? ftFloat : type;
+      // Reals beside integers a double cannot hold: the exact decimals
+      // of both.
+      if (ASeen & real) return ASeen & kBigInt ? ftFMTBcd : ftFloat;
+      return type;
     case ftBCD:
     case ftFMTBcd:
       if (ASeen & (text | blob)) return ftMemo;
       if (ASeen & kPastDecimal) return ftFloat;
       return ASeen & kPastCurrency ? ftFMTBcd : type;
-    case ftFloat: return ASeen & (text | blob) ? ftMemo : type;
+    case ftFloat:
+      if (ASeen & (text | blob)) return ftMemo;
+      return ASeen & kBigInt ? ftFMTBcd : type;
+    case ftBoolean:
+      if (ASeen & (text | blob)) return ftMemo;
+      if (ASeen & real) return ftFloat;
+      return ASeen & kNotFlag ? ftLargeint : type;
     case ftString: return ASeen & kLongText ? ftMemo : type;
     default: return type;
   }
+}
+
+// Whether a date's text has the form the dataset writes (DateToSQL):
+// "yyyy-mm-dd", "hh:nn:ss.zzz", "yyyy-mm-dd hh:nn:ss.zzz".
+bool WrittenForm(std::string_view AText, TFieldType AType) {
+  const std::string_view form = AType == ftDate   ? "0000-00-00"
+                                : AType == ftTime ? "00:00:00.000"
+                                                  : "0000-00-00 00:00:00.000";
+  if (AText.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i)
+    if (form[i] == '0' ? !(AText[i] >= '0' && AText[i] <= '9') : AText[i] != form[i]) return false;
+  return true;
 }
 
 class TSQLiteResult : public TResultSet {
@@ -168,8 +208,10 @@ class TSQLiteResult : public TResultSet {
         FReads(AReads),
         FConnection(AConnection),
         FDeclared(std::move(ADeclared)),
-        FKinds(AColumns.size(), SQLITE_NULL) {
+        FKinds(AColumns.size(), SQLITE_NULL),
+        FDateInexact(AColumns.size(), kUnknown) {
     FColumns = std::move(AColumns);
+    for (TColumnInfo& column : FColumns) column.MayBeInexact = MayDiffer(column.Type);
     if (!AHasRow) FConnection = nullptr;
     if (FConnection) FConnection->HoldFor(this);
     if (AHasRow) NoteRow();
@@ -193,8 +235,24 @@ class TSQLiteResult : public TResultSet {
     }
     return false;
   }
-  bool Unread(Integer AColumn) override {
-    return !FAhead.Active() && FKinds[static_cast<std::size_t>(AColumn)] != SQLITE_NULL;
+  // A value the dataset would write back otherwise than the file holds
+  // it: a text in a blob field or a blob in a text field (written back in
+  // the other storage class), a date that is a Julian day (written back as
+  // a text), a text of another form, or one that says more than a date
+  // field keeps (digits past the millisecond, a zone); such a text of no
+  // calendar reads as Null.
+  bool Inexact(Integer AColumn) override {
+    const std::size_t c = static_cast<std::size_t>(AColumn);
+    if (FAhead.Active() || FKinds[c] == SQLITE_NULL) return false;
+    const TFieldType type = FColumns[c].Type;
+    if (type == ftBlob) return FKinds[c] != SQLITE_BLOB;
+    if (type == ftString || type == ftMemo) return FKinds[c] != SQLITE_TEXT;
+    if (type != ftDate && type != ftTime && type != ftDateTime) return false;
+    if (FKinds[c] != SQLITE_TEXT) return true;
+    // (Known since the value was read: FillRow reads it first.)
+    TCell cell;
+    if (FDateInexact[c] == kUnknown) CellOf(AColumn, cell);
+    return FDateInexact[c] != 0;
   }
   Variant Value(Integer AColumn) override {
     if (FAhead.Active()) return FAhead.Value(AColumn);
@@ -287,14 +345,17 @@ class TSQLiteResult : public TResultSet {
     for (std::size_t c = 0; c < FKinds.size(); ++c) {
       const int kind = FApi.column_type(FStmt, static_cast<int>(c));
       FKinds[c] = kind;
+      FDateInexact[c] = kUnknown;
       if (!FWhole || kind == SQLITE_NULL) continue;
       unsigned met = Seen(kind);
       const TColumnInfo& declared = FDeclaredColumns[c];
       if (declared.Type == ftString && FApi.column_bytes(FStmt, static_cast<int>(c)) > declared.Size)
         met |= kLongText;
-      if (declared.Type == ftInteger && kind == SQLITE_INTEGER) {
+      if (kind == SQLITE_INTEGER) {
         const Int64 v = FApi.column_int64(FStmt, static_cast<int>(c));
-        if (v != static_cast<Integer>(v)) met |= kWideInt;
+        if (declared.Type == ftInteger && v != static_cast<Integer>(v)) met |= kWideInt;
+        if (!FitsDouble(v)) met |= kBigInt;
+        if (declared.Type == ftBoolean && v != 0 && v != 1) met |= kNotFlag;
       }
       if ((declared.Type == ftBCD || declared.Type == ftFMTBcd) && (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT))
         met |= BeyondExact(kind, FApi.column_int64(FStmt, static_cast<int>(c)),
@@ -311,6 +372,7 @@ class TSQLiteResult : public TResultSet {
       if (type == FColumns[c].Type) continue;
       FColumns[c].Type = type;
       FColumns[c].Size = 0;
+      FColumns[c].MayBeInexact = MayDiffer(type);
       // Numbers past a NUMERIC(p,s)'s digits: as many as they have.
       if (type == ftFMTBcd) FColumns[c].Precision = 0;
     }
@@ -365,8 +427,18 @@ class TSQLiteResult : public TResultSet {
           ACell.Float = StampOfDays(day - kJulianDay1899);
           return true;
         }
-        // A text of another form ("02.01.2024", "") is no date: Null.
-        ACell.Kind = TryISOToDate(Bytes(AColumn, kind == SQLITE_BLOB), ACell.Float) ? TCell::ckFloat : TCell::ckNull;
+        // A text of another form ("02.01.2024", "") is no date: Null.  One
+        // that is not of the form the dataset writes (or says more than a
+        // date keeps) is inexact (Inexact).
+        {
+          const std::string_view text = Bytes(AColumn, kind == SQLITE_BLOB);
+          bool cut = false;
+          const bool read = TryISOToDate(text, ACell.Float, &cut);
+          ACell.Kind = read ? TCell::ckFloat : TCell::ckNull;
+          FDateInexact[static_cast<std::size_t>(AColumn)] =
+              !read || cut || kind != SQLITE_TEXT ||
+              !WrittenForm(text, FColumns[static_cast<std::size_t>(AColumn)].Type);
+        }
         return true;
       case ftString:
       case ftMemo:
@@ -442,15 +514,20 @@ class TSQLiteResult : public TResultSet {
   std::vector<bool> FDeclared;
   std::vector<TColumnInfo> FDeclaredColumns;
   std::vector<unsigned> FSeen;
-  // The storage class of each value of the current row.
+  // The storage class of each value of the current row, and whether a
+  // date read from a text is inexact (kUnknown until it is read).
   std::vector<int> FKinds;
+  static constexpr char kUnknown = 2;
+  mutable std::vector<char> FDateInexact;
   TRowsAhead FAhead;
 };
 
 class TSQLiteStatement : public TStatement {
  public:
-  TSQLiteStatement(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, TDriverConnection& AConnection)
-      : FApi(AApi), FDb(ADb), FStmt(AStmt), FConnection(AConnection) {}
+  // AConnection is AOwner (a base it cannot be told of here).
+  TSQLiteStatement(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, TDriverConnection& AConnection,
+                   TSQLiteConnection& AOwner)
+      : FApi(AApi), FDb(ADb), FStmt(AStmt), FConnection(AConnection), FOwner(AOwner) {}
   ~TSQLiteStatement() override { FApi.finalize(FStmt); }
   std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override {
     // A statement that writes would change what open streams have still
@@ -498,16 +575,7 @@ class TSQLiteStatement : public TStatement {
 
  private:
   // One step; an error resets the statement and raises.
-  int Step() {
-    const int rc = FApi.step(FStmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      const AnsiString message = FApi.errmsg(FDb);
-      const int code = FApi.extended_errcode(FDb);
-      FApi.reset(FStmt);
-      RaiseSQLError(message, code);
-    }
-    return rc;
-  }
+  int Step();
 
  private:
   void BindParam(int AIndex, const TBindValue& AParam) {
@@ -544,6 +612,7 @@ class TSQLiteStatement : public TStatement {
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
   TDriverConnection& FConnection;
+  TSQLiteConnection& FOwner;
 };
 
 class TSQLiteConnection : public TDriverConnection {
@@ -577,39 +646,86 @@ class TSQLiteConnection : public TDriverConnection {
       // Only comments or white space: a statement that does nothing.
       FApi.prepare_v2(FDb, "select 1 where 0", -1, &stmt, nullptr);
     }
-    return std::make_unique<TSQLiteStatement>(FApi, FDb, stmt, *this);
+    return std::make_unique<TSQLiteStatement>(FApi, FDb, stmt, *this, *this);
   }
   void SetAutoCommit(bool AValue) override {
     if (AValue == FAutoCommit) return;
     if (AValue) {
-      // What the transaction did stays.
-      TDriverConnection::Execute("commit");
+      // What the transaction did stays (or the engine's rollback is said).
+      FAutoCommit = true;
+      EndCommitted();
     } else {
+      ForgetLost();
       TDriverConnection::Execute("begin");
+      FAutoCommit = false;
     }
-    FAutoCommit = AValue;
   }
   void Commit() override {
     if (FAutoCommit) return;
-    Settle();
-    TDriverConnection::Execute("commit");
+    // A new transaction follows, whether the commit went through or not.
+    try {
+      EndCommitted();
+    } catch (...) {
+      if (FApi.get_autocommit(FDb)) FApi.exec(FDb, "begin", nullptr, nullptr, nullptr);
+      throw;
+    }
     TDriverConnection::Execute("begin");
   }
   void Rollback() override {
     if (FAutoCommit) return;
     Settle();
-    TDriverConnection::Execute("rollback");
+    ForgetLost();
+    // (A transaction the engine ended already has nothing to roll back.)
+    if (!FApi.get_autocommit(FDb)) TDriverConnection::Execute("rollback");
     TDriverConnection::Execute("begin");
+  }
+  // SQLite's transactions are serializable: a lower level asked for is
+  // met by it, but for read uncommitted, which connections of a shared
+  // cache honour.  A read-only connection refuses every change
+  // (query_only).
+  void SetTransactionMode(TIsolation AIsolation, bool AReadOnly) override {
+    Settle();
+    TDriverConnection::Execute(AnsiString("pragma read_uncommitted = ") + (AIsolation == tlReadUncommitted ? "1" : "0"));
+    TDriverConnection::Execute(AnsiString("pragma query_only = ") + (AReadOnly ? "1" : "0"));
+  }
+  // A statement failed: an error that ends the whole transaction (a
+  // conflict clause or a trigger's ROLLBACK, a full disk) leaves the
+  // connection outside of it, which the next Commit says; the statements
+  // until then run in a new one, which that Commit rolls back.
+  void StatementFailed(const AnsiString& AMessage) {
+    if (FAutoCommit || !FApi.get_autocommit(FDb)) return;
+    NoteLost(AMessage);
+    FApi.exec(FDb, "begin", nullptr, nullptr, nullptr);
   }
   bool Ping() override { return FDb != nullptr; }
   AnsiString ServerVersion() override { return FApi.libversion(); }
   AnsiString ClientVersion() override { return FApi.libversion(); }
 
  private:
+  // Commits the open transaction, or raises that the engine rolled it
+  // back by itself.
+  void EndCommitted() {
+    Settle();
+    if (Lost()) RaiseLost();
+    TDriverConnection::Execute("commit");
+  }
+
   const TSQLiteApi& FApi;
   sqlite3* FDb = nullptr;
   bool FAutoCommit = true;
 };
+
+int TSQLiteStatement::Step() {
+  const int rc = FApi.step(FStmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    const AnsiString message = FApi.errmsg(FDb);
+    const int code = FApi.extended_errcode(FDb);
+    FApi.reset(FStmt);
+    FOwner.StatementFailed(message);
+    RaiseSQLError(message, code);
+  }
+  return rc;
+}
 
 // --- SQLite's SQL -----------------------------------------------------------------------------
 
@@ -617,6 +733,10 @@ class TSQLiteDriver final : public TDriver {
  public:
   std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
     return std::make_unique<TSQLiteConnection>(AParams);
+  }
+  // Whatever collation the column declares (NOCASE, RTRIM).
+  AnsiString TextMatch(const AnsiString& AColumn, const AnsiString& AMarker) const override {
+    return AColumn + " = " + AMarker + " collate binary";
   }
   AnsiString NamesQuery(TNameKind AKind) const override {
     if (AKind != nkTables) return AnsiString();

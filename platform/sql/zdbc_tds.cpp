@@ -317,6 +317,14 @@ class TTdsConnection : public TDriverConnection {
     Batch("rollback transaction");
     Batch("begin transaction");
   }
+  // The server has no read-only transactions: the SQL datasets of a
+  // read-only connection refuse their edits, the statements a script runs
+  // are the server's to refuse.
+  void SetTransactionMode(TIsolation AIsolation, bool) override {
+    static const char* const kLevels[] = {"read committed", "read uncommitted", "read committed", "repeatable read",
+                                          "serializable"};
+    Batch(AnsiString("set transaction isolation level ") + kLevels[AIsolation]);
+  }
   bool Ping() override {
     if (!FProc || FApi.dead(FProc)) return false;
     try {
@@ -721,6 +729,19 @@ class TTDSDriver final : public TDriver {
  public:
   std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
     return std::make_unique<TTdsConnection>(AParams);
+  }
+  // The server compares no text, ntext or image value, which the long
+  // texts and blobs may be.
+  bool CanCompare(TFieldType AType) const override {
+    return !(AType == ftMemo || AType == ftWideMemo || AType == ftBlob || AType == ftGraphic);
+  }
+  // Savepoints are saved transactions, which are never released.
+  AnsiString SavepointSQL(TSavepointStep AStep, const AnsiString& AName) const override {
+    switch (AStep) {
+      case spSet: return "save transaction " + AName;
+      case spRelease: return AnsiString();
+      default: return "rollback transaction " + AName;
+    }
   }
   AnsiString QuoteIdentifier(const AnsiString& AName) const override {
     AnsiString out = "[";

@@ -16,6 +16,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/classes/objtext.h"
+#include "platform/sql/zconnection.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
@@ -37,17 +39,23 @@ struct TSqlConfig {
   int DeadPort = 0;
   // The environment of the script (Firebird's configuration).
   std::map<std::string, std::string> Env{};
+  // The shell command of the database's own client, which reads its
+  // commands from its input: another program beside the script.
+  std::string Client{};
 };
 
 std::string ConfigUnit(const TSqlConfig& C, const std::string& ADir) {
+  // (A quote inside the text doubled, as a Pascal string has it.)
   auto text = [](const std::string& AName, const std::string& AValue) {
-    return "  " + AName + " = '" + AValue + "';\n";
+    std::string quoted;
+    for (char c : AValue) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return "  " + AName + " = '" + quoted + "';\n";
   };
   return "unit sqlconfig;\ninterface\nconst\n" + text("SqlProtocol", C.Protocol) + text("SqlHost", C.Host) +
          "  SqlPort = " + std::to_string(C.Port) + ";\n" + text("SqlDatabase", C.Database) + text("SqlUser", C.User) +
          text("SqlPassword", C.Password) + text("SqlTimestamp", C.Timestamp) + text("SqlText", C.Text) +
          text("SqlBlob", C.Blob) + "  SqlDeadPort = " + std::to_string(C.DeadPort) + ";\n" + text("SqlDir", ADir) +
-         "implementation\nend.\n";
+         text("SqlClient", C.Client) + "implementation\nend.\n";
 }
 
 // Runs scripts/sql/NAME.pas with the configuration and compares its output
@@ -202,6 +210,44 @@ class TClientChecks {
   std::string FKept;
 };
 
+// A connection read from a stored form with each TransactIsolationLevel
+// (and ReadOnly) gives its transactions the level ALevels names (the
+// server's answer to ALevelQuery, in the order tiNone to tiSerializable),
+// and the read-only access.
+void ExpectStoredIsolation(const TSqlConfig& AConfig, const std::string& ALevelQuery,
+                           const std::vector<std::string>& ALevels) {
+  static const char* const kNames[] = {"tiNone", "tiReadUncommitted", "tiReadCommitted", "tiRepeatableRead",
+                                       "tiSerializable"};
+  for (std::size_t level = 0; level < 5; ++level) {
+    for (const bool readOnly : {false, true}) {
+      SCOPED_TRACE(std::string(kNames[level]) + (readOnly ? ", read only" : ""));
+      const std::string text =
+          "object C: TZConnection\n  Protocol = '" + AConfig.Protocol + "'\n  HostName = '" + AConfig.Host +
+          "'\n  Port = " + std::to_string(AConfig.Port) + "\n  Database = '" + AConfig.Database + "'\n  User = '" +
+          AConfig.User + "'\n  Password = '" + AConfig.Password + "'\n  TransactIsolationLevel = " + kNames[level] +
+          "\n  ReadOnly = " + (readOnly ? "True" : "False") + "\n  Connected = True\nend\n";
+      TOwned<TZConnection> connection(new TZConnection(nullptr));
+      ReadComponentFromText(text, connection.get());
+      ASSERT_TRUE(connection->Connected());
+      connection->Connect();
+      connection->StartTransaction();
+      Int64 rows = 0;
+      std::unique_ptr<zdbc::TResultSet> result = connection->RunSQL(ALevelQuery, {}, rows);
+      ASSERT_TRUE(result && result->Next());
+      EXPECT_EQ(Trim(result->Value(0).AsString()), ALevels[level]);
+      bool refused = false;
+      try {
+        connection->ExecuteDirect("create table stored_" + IntToStr(static_cast<Integer>(level * 2 + readOnly)) +
+                                  " (id integer)");
+      } catch (const RaisedException&) {
+        refused = true;
+      }
+      EXPECT_EQ(refused, readOnly);
+      connection->Rollback();
+    }
+  }
+}
+
 TEST(SqlScripts, SQLite) {
   TTempDir dir;
   TSqlConfig config{.Protocol = "sqlite-3",
@@ -210,6 +256,9 @@ TEST(SqlScripts, SQLite) {
                     .Text = "text",
                     .Blob = "blob"};
   RunSqlScript("roundtrip", config, dir);
+  // Serializable at every level; read uncommitted (of a shared cache) when
+  // asked.
+  ExpectStoredIsolation(config, "pragma read_uncommitted", {"0", "1", "0", "0", "0"});
   if (!HaveProgram("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
   std::string seen = RunCommand("sqlite3 -separator '\t' " + ShellQuote(config.Database) + " " +
                                 ShellQuote(CheckQuery("length")));
@@ -217,6 +266,7 @@ TEST(SqlScripts, SQLite) {
   for (const std::string& name : ScriptsOf({"sqlite_", "all_"})) {
     TTempDir run;
     config.Database = run.Path() + "test.db";
+    config.Client = "sqlite3 -batch " + ShellQuote(config.Database);
     // A file written by the sqlite3 tool first, where the script has one.
     const TClientChecks checks(name, [&](const std::string& AQuery) {
       WriteFileBytes(run.Path() + "client.sql", AQuery);
@@ -265,7 +315,8 @@ TEST(SqlScripts, SQLite) {
 // scripts (APrefix), each on a new database.
 template <class TServer>
 void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& APrefix,
-                 const std::function<std::string(const std::string&, const std::string&)>& AClient) {
+                 const std::function<std::string(const std::string&, const std::string&)>& AClient,
+                 const std::function<void(const TSqlConfig&)>& AIsolation) {
   TTempDir dir;
   AServer.CreateDatabase("roundtrip");
   AConfig.Host = "127.0.0.1";
@@ -276,10 +327,12 @@ void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& 
   AConfig.DeadPort = test_servers::FreePort();
   RunSqlScript("roundtrip", AConfig, dir);
   EXPECT_EQ(AClient("roundtrip", CheckQuery("length")), kCheckExpected);
+  AIsolation(AConfig);
   for (const std::string& name : ScriptsOf({APrefix, "all_", "srv_"})) {
     TTempDir run;
     AServer.CreateDatabase(name);
     AConfig.Database = name;
+    AConfig.Client = AServer.ClientCommand(name);
     const TClientChecks checks(name, [&](const std::string& AQuery) { return AClient(name, AQuery); });
     RunSqlScript(name, AConfig, run);
     checks.ExpectAfterScript();
@@ -297,6 +350,11 @@ TEST(SqlScripts, PostgreSQL) {
                 std::string seen = server.Psql(ADatabase, AQuery);
                 std::replace(seen.begin(), seen.end(), '|', '\t');
                 return seen;
+              },
+              [](const TSqlConfig& AConfig) {
+                ExpectStoredIsolation(AConfig, "show transaction_isolation",
+                                      {"read committed", "read uncommitted", "read committed", "repeatable read",
+                                       "serializable"});
               });
 }
 
@@ -307,6 +365,11 @@ TEST(SqlScripts, MariaDB) {
               {.Protocol = "MariaDB-10", .Timestamp = "datetime(3)", .Text = "text", .Blob = "longblob"}, "my_",
               [&](const std::string& ADatabase, const std::string& AQuery) {
                 return server.Client(ADatabase, AQuery);
+              },
+              [](const TSqlConfig& AConfig) {
+                ExpectStoredIsolation(AConfig, "select @@tx_isolation",
+                                      {"REPEATABLE-READ", "READ-UNCOMMITTED", "READ-COMMITTED", "REPEATABLE-READ",
+                                       "SERIALIZABLE"});
               });
   // The rows of the types script as the server's own client prints them.
   const std::string rows = server.Client("my_types", "select b1+0, b10+0, u, t from kinds order by id");
@@ -364,11 +427,24 @@ TEST(SqlScripts, Firebird) {
   config.Host = "127.0.0.1";
   config.Port = server.Port();
   config.DeadPort = test_servers::FreePort();
+  {
+    // The client library of this process reads the server's folder.
+    for (const auto& [name, value] : server.Env()) setenv(name.c_str(), value.c_str(), 1);
+    TSqlConfig stored = config;
+    stored.Database = server.Folder() + "roundtrip.fdb";
+    ExpectStoredIsolation(stored, "select rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') from rdb$database",
+                          {"READ COMMITTED", "READ COMMITTED", "READ COMMITTED", "SNAPSHOT", "CONSISTENCY"});
+  }
   for (const std::string& name : ScriptsOf({"fb_", "all_", "srv_"})) {
     TTempDir run;
     server.CreateDatabase(name + ".fdb");
     config.Database = server.Folder() + name + ".fdb";
+    config.Client = server.ClientCommand(server.Remote(name + ".fdb"));
+    const TClientChecks checks(name, [&](const std::string& AQuery) {
+      return IsqlValues(server.Isql(server.Remote(name + ".fdb"), AQuery));
+    });
     RunSqlScript(name, config, run);
+    checks.ExpectAfterScript();
     if (name == "all_types")
       ExpectTypesAsClientGives(IsqlValues(server.Isql(server.Remote(name + ".fdb"), TypesQuery("fb"))));
     if (name == "all_edges")

@@ -162,8 +162,62 @@ TEST(DataSetFields, ConvertAsThePlatform) {
     if (want.size() == got.size() && want[1] == "AsFloat 1e20")
       for (std::size_t c : {8u, 10u})
         if (want[c] == "!EInvalidOp: Invalid floating point operation") got[c] = want[c];
+    // The BCD field's AsInteger and AsLargeInt depart from the platform's
+    // (which wraps past Integer's range and refuses AsLargeInt):
+    // BcdFieldRoundsToIntegersHalfAwayFromZero holds them.
+    if (want.size() == got.size() && want[0] == "TBCDField FBCD")
+      for (std::size_t c : {4u, 5u}) got[c] = want[c];
     EXPECT_EQ(expected[i], oracle_lines::Join(got)) << "line " << i + 1;
   }
+}
+
+// The BCD field (Currency) rounds half away from zero to AsInteger and
+// AsLargeInt, exactly, as the exact-decimal field does; AsInteger raises
+// past Integer's range.
+TEST(DataSetFields, BcdFieldRoundsToIntegersHalfAwayFromZero) {
+  const char* const kOverflow = "!EIntOverflow: Arithmetic overflow";
+  struct TCase {
+    const char* Value;
+    std::string AsInteger, AsLargeInt;
+  };
+  const TCase cases[] = {
+      {"", "0", "0"},
+      {"2.5", "3", "3"},
+      {"-2.5", "-3", "-3"},
+      {"2.4999", "2", "2"},
+      {"-2.4999", "-2", "-2"},
+      {"0.5", "1", "1"},
+      {"-0.5", "-1", "-1"},
+      {"2147483647.4999", "2147483647", "2147483647"},
+      {"2147483647.5", kOverflow, "2147483648"},
+      {"-2147483648.4999", "-2147483648", "-2147483648"},
+      {"-2147483648.5", kOverflow, "-2147483649"},
+      {"922337203685477.5807", kOverflow, "922337203685478"},
+      {"-922337203685477.5808", kOverflow, "-922337203685478"},
+  };
+  const TFormatSettings saved = FormatSettings();
+  FormatSettings().DecimalSeparator = '.';
+  TOwned<TBufDataset> ds(new TBufDataset(nullptr));
+  ds->FieldDefs()->Add("B", ftBCD, 4);
+  ds->CreateDataset();
+  TField* f = ds->FieldByName("B");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Value);
+    ds->Append();
+    f->SetAsString(c.Value);
+    auto read = [](const std::function<Int64()>& AGet) {
+      try {
+        return std::string(IntToStr(AGet()));
+      } catch (const RaisedException& e) {
+        return std::string(Err(e));
+      }
+    };
+    EXPECT_EQ(read([&] { return f->AsInteger(); }), c.AsInteger);
+    EXPECT_EQ(read([&] { return f->AsLargeInt(); }), c.AsLargeInt);
+    ds->Cancel();
+  }
+  ds.reset();
+  FormatSettings() = saved;
 }
 
 }  // namespace

@@ -342,6 +342,8 @@ class Database:
     def __init__(self):
         self.tables = {}
         self.in_transaction = False
+        # The savepoints of the transaction: their tables by name.
+        self.savepoints = {}
 
     def load(self):
         if not self.in_transaction:
@@ -570,10 +572,28 @@ def run_statement(sql, params):
     if verb is None:
         raise SqlError(102, "Incorrect syntax near '%s'." % (p.peek()[1] or ""))
     p.next()
+    if verb == "save":
+        # A savepoint: the tables as they are, by name.
+        p.accept("transaction") or p.accept("tran")
+        name = p.ident().lower()
+        p.done()
+        if not DB.in_transaction:
+            raise SqlError(628, "Cannot issue SAVE TRANSACTION when there is no active transaction.")
+        DB.savepoints[name] = pickle.dumps(DB.tables)
+        return None, None
     if verb in ("begin", "commit", "rollback"):
         p.accept("transaction") or p.accept("tran") or p.accept("work")
+        if verb == "rollback" and p.peek()[0] is not None:
+            # Back to a savepoint; the transaction goes on.
+            name = p.ident().lower()
+            p.done()
+            if not DB.in_transaction or name not in DB.savepoints:
+                raise SqlError(3708, "Cannot roll back %s. No transaction or savepoint of that name was found." % name)
+            DB.tables = pickle.loads(DB.savepoints[name])
+            return None, None
         p.done()
         if verb == "begin":
+            DB.savepoints = {}
             DB.in_transaction = True
             DB.snapshot = pickle.dumps(DB.tables)
         elif not DB.in_transaction:

@@ -107,8 +107,13 @@ class TPostgres {
   int Port() const { return FPort; }
   // Runs psql on database ADatabase with one command; its unaligned output.
   std::string Psql(const std::string& ADatabase, const std::string& ACommand) const {
-    return RunCommand("PGPASSWORD=secret " + FBin + "/psql -X -q -At -h 127.0.0.1 -p " + std::to_string(FPort) +
-                      " -U varnel -d " + ADatabase + " -c " + ShellQuote(ACommand) + " 2>&1");
+    return RunCommand(ClientCommand(ADatabase) + " -c " + ShellQuote(ACommand) + " 2>&1");
+  }
+  // The shell command of psql on database ADatabase, which reads its
+  // commands from its input (another program, for the scripts).
+  std::string ClientCommand(const std::string& ADatabase) const {
+    return "PGPASSWORD=secret " + FBin + "/psql -X -q -At -h 127.0.0.1 -p " + std::to_string(FPort) +
+           " -U varnel -d " + ADatabase;
   }
   // A new empty database.
   void CreateDatabase(const std::string& AName) const { Psql("postgres", "create database " + AName); }
@@ -187,8 +192,12 @@ class TMariaDB {
   // Runs the mariadb client on database ADatabase with one command; its
   // output without column names.
   std::string Client(const std::string& ADatabase, const std::string& ACommand) const {
-    return RunCommand("mariadb --no-defaults -S " + FSocket + " -uroot -N -B " + ADatabase + " -e " +
-                      ShellQuote(ACommand) + " 2>&1");
+    return RunCommand(ClientCommand(ADatabase) + " -e " + ShellQuote(ACommand) + " 2>&1");
+  }
+  // The shell command of the mariadb client on database ADatabase, which
+  // reads its commands from its input.
+  std::string ClientCommand(const std::string& ADatabase) const {
+    return "mariadb --no-defaults -S " + FSocket + " -uroot -N -B " + ADatabase;
   }
   void CreateDatabase(const std::string& AName) const {
     Client("", "create database " + AName + " character set utf8mb4");
@@ -215,6 +224,7 @@ class TFirebird {
         << "RemoteServicePort = " << FPort << "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = "
         << FDir.File("security.fdb")
         << "\nServerMode = Classic\nUserManager = Srp\nAuthServer = Srp\nAuthClient = Srp, Legacy_Auth\n"
+           "DeadlockTimeout = 1\n"
            "IpcName = varnel"
         << FPort << "\n";
     int status = 0;
@@ -271,6 +281,11 @@ class TFirebird {
     return RunCommand(Exports() + "isql-fb -q -user SYSDBA -password secret -i " + ShellQuote(input) + " " +
                           (ADatabase.empty() ? std::string() : ShellQuote(ADatabase)) + " 2>&1",
                       AStatus);
+  }
+  // The shell command of isql-fb on database ADatabase (a path or a
+  // remote name), which reads its commands from its input.
+  std::string ClientCommand(const std::string& ADatabase) const {
+    return Exports() + "isql-fb -q -user SYSDBA -password secret " + ShellQuote(ADatabase);
   }
   // What isql-fb -x extracts of a database (a path or a remote name).
   std::string IsqlExtract(const std::string& ADatabase) const {

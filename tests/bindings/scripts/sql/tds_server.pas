@@ -125,6 +125,25 @@ begin
   C.ExecuteDirect('delete from people where id = 2');
   C.Commit;
   Print('after commit: ' + ScalarOf(C, 'select count(*) from people'));
+  // A post the server refuses inside a transaction is taken back to its
+  // savepoint; the transaction goes on and commits the next.
+  Q.CachedUpdates := False;
+  Q.Open;
+  C.StartTransaction;
+  Q.Append;
+  Q.FieldByName('id').AsInteger := 1;
+  Q.FieldByName('name').AsString := 'Дубль';
+  try
+    Q.Post;
+  except
+    Print('refused in a transaction, still editing: ' + YesNo(Q.State = dsInsert));
+  end;
+  Q.FieldByName('id').AsInteger := 4;
+  Q.Post;
+  C.Commit;
+  Q.Close;
+  Print('committed: ' + ScalarOf(C, 'select count(*) from people where id = 4'));
+  C.ExecuteDirect('delete from people where id = 4');
 
   // A unidirectional query reads its rows one at a time; the connection
   // runs other statements meanwhile (the rest of the rows are read first)
