@@ -424,8 +424,14 @@ bool ParseCellRangeString(std::string_view AText, LongWord& ARow1, LongWord& ACo
 // The format text of a number format with ADecimals decimals.
 AnsiString BuildNumberFormatString(TsNumberFormat AFormat, Integer ADecimals = 2,
                                    const AnsiString& ACurrencySymbol = "");
-// Whether a format text shows a date or time.
+// Whether a format text shows a date or time; and a time without a date: a
+// time of day or a duration ("hh:mm", "[h]:mm:ss"), whose value is a count
+// of days rather than a day.
 bool IsDateTimeFormat(std::string_view AFormatStr);
+bool IsTimeOnlyFormat(std::string_view AFormatStr);
+// Whether a format text counts elapsed hours, minutes or seconds of a
+// duration ("[h]:mm", "[mm]:ss", "[ss]") without a date.
+bool IsElapsedFormat(std::string_view AFormatStr);
 // The text a number format ("pos;neg;zero;text") shows for a number: "%"
 // multiplies by 100, "# ?/?" is a fraction, "0.0E+0" an exponent; false when
 // the format cannot show it. And for a text, through the format's text

@@ -75,6 +75,73 @@ TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904) {
   return ASerial >= 1 && ASerial < 60 ? ASerial + 1 : ASerial;
 }
 
+Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904) {
+  return IsTimeOnlyFormat(AFormat) ? AValue : ExcelSerialOf(AValue, ADate1904);
+}
+
+TDateTime DateTimeOfFileSerial(Double ASerial, std::string_view AFormat, bool ADate1904) {
+  return IsTimeOnlyFormat(AFormat) ? ASerial : DateTimeOfExcelSerial(ASerial, ADate1904);
+}
+
+bool ParseIsoDateTime(std::string_view AText, TDateTime& AValue) {
+  std::size_t i = 0;
+  // ADigits digits (at least one, at most AMax) as a number.
+  auto number = [&](std::size_t AMin, std::size_t AMax, int& AOut) {
+    const std::size_t start = i;
+    AOut = 0;
+    while (i < AText.size() && i - start < AMax && std::isdigit(static_cast<unsigned char>(AText[i])))
+      AOut = AOut * 10 + (AText[i++] - '0');
+    return i - start >= AMin;
+  };
+  auto take = [&](char C) { return i < AText.size() && AText[i] == C ? (++i, true) : false; };
+  TDateTime date = 0;
+  bool hasDate = false;
+  if (AText.find('-') < AText.find(':')) {
+    int y, mo, d;
+    if (!number(4, 4, y) || !take('-') || !number(2, 2, mo) || !take('-') || !number(2, 2, d)) return false;
+    if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(mo), static_cast<Word>(d), date)) return false;
+    hasDate = true;
+    if (i == AText.size()) {
+      AValue = date;
+      return true;
+    }
+    if (!take('T')) return false;
+  }
+  int h, mi, sec = 0;
+  Double fraction = 0;
+  if (!number(2, 2, h) || !take(':') || !number(2, 2, mi) || h > 24 || mi > 59) return false;
+  if (take(':')) {
+    if (!number(2, 2, sec) || sec > 59) return false;
+    if (take('.')) {
+      const std::size_t start = i;
+      Double scale = 0.1;
+      while (i < AText.size() && std::isdigit(static_cast<unsigned char>(AText[i]))) {
+        fraction += (AText[i++] - '0') * scale;
+        scale /= 10;
+      }
+      if (i == start) return false;
+    }
+  }
+  if (h == 24 && (mi || sec || fraction > 0)) return false;
+  // A zone says where the time was written; the time stays as written.
+  if (take('Z')) {
+  } else if (i < AText.size() && (AText[i] == '+' || AText[i] == '-')) {
+    ++i;
+    int zh, zm;
+    if (!number(2, 2, zh) || !take(':') || !number(2, 2, zm)) return false;
+  }
+  if (i != AText.size()) return false;
+  const Double time = (h * 3600 + mi * 60 + sec + fraction) / 86400.0;
+  // Before 1899-12-30 a date-time counts its day back and its time forward.
+  AValue = hasDate && date < 0 ? date - time : date + time;
+  return true;
+}
+
+std::string_view FormatTextOf(const TsCellFormat& AFormat) {
+  return AFormat.UsedFormattingFields.Contains(uffNumberFormat) ? std::string_view(AFormat.NumberFormatStr)
+                                                               : std::string_view();
+}
+
 AnsiString HexRGB(TsColor AColor) {
   static const char* kHex = "0123456789ABCDEF";
   const LongWord r = AColor & 0xFF, g = (AColor >> 8) & 0xFF, b = (AColor >> 16) & 0xFF;
@@ -163,6 +230,12 @@ const std::unordered_map<Integer, const char*>& BuiltInFormats() {
       {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mm:ss.0"}, {48, "##0.0E+0"},
       {49, "@"}};
   return formats;
+}
+
+Integer PortableFormatId(const AnsiString& AFormat) {
+  for (const auto& [id, text] : BuiltInFormats())
+    if ((id <= 13 || id == 49) && AFormat == text) return id;
+  return -1;
 }
 
 namespace {

@@ -73,6 +73,19 @@ bool ParseNumber(std::string_view AText, Double& AValue);
 // 1904-01-01 = 0.
 Double ExcelSerialOf(TDateTime AValue, bool ADate1904 = false);
 TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904 = false);
+// The serial a file keeps for a date-time value shown in the format text
+// AFormat (a cell's, empty for none), and back: a value whose format shows a
+// time without a date (a time of day, a duration "[h]:mm") is a count of days
+// and stays as it is in both date systems (1.5 days are 36 hours); a date's
+// is ExcelSerialOf's.
+Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904 = false);
+TDateTime DateTimeOfFileSerial(Double ASerial, std::string_view AFormat, bool ADate1904 = false);
+// An ISO 8601 date, date and time, or time of day ("2024-03-08",
+// "2024-03-08T06:30:00.5", "06:30:00"; a zone "Z" or "+03:00" after it is
+// taken as the local time written) as a date-time; false when it is none.
+bool ParseIsoDateTime(std::string_view AText, TDateTime& AValue);
+// The number format text of a cell's format (empty when it has none).
+std::string_view FormatTextOf(const TsCellFormat& AFormat);
 inline bool HasColor(TsColor AColor) { return AColor != scTransparent && AColor != scNotDefined; }
 // "RRGGBB" of a colour.
 AnsiString HexRGB(TsColor AColor);
@@ -84,6 +97,12 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr);
 // The number formats the spreadsheet programs know by id (0 "General" ...),
 // shared by the XLSX and XLS files.
 const std::unordered_map<Integer, const char*>& BuiltInFormats();
+// The id a file may give a format text written: one of the built-in formats
+// that show alike in every program and language (General, the number,
+// percent, exponent, fraction and text formats); -1 for others, which the
+// file keeps as texts of their own (a date's built-in ids show the reader's
+// short date: "dd.mm.yyyy" would lose its century).
+Integer PortableFormatId(const AnsiString& AFormat);
 // Counts a cell (or AMore cells) against the limits.
 void CountCell(Int64& ACount, Int64 AMore = 1);
 // A file's hyperlink over a range: its first cell (counted by ACount) and

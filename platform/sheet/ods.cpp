@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include "platform/rtl/dateutils.h"
@@ -402,6 +403,50 @@ void AppendNumber(AnsiString& AOut, Double AValue) {
   AOut.append(buf, r.ptr);
 }
 
+// A count of days as an ISO 8601 duration of hours, minutes and seconds
+// ("PT36H00M00.000S", "-PT01H30M00.000S").
+AnsiString DurationText(TDateTime ADays) {
+  const Int64 ms = std::llround(std::fabs(ADays) * 86400000.0);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%sPT%02lldH%02lldM%02lld.%03lldS", ADays < 0 && ms ? "-" : "",
+                static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+  return buf;
+}
+
+// An ISO 8601 duration of days, hours, minutes and seconds ("PT36H00M00S",
+// "P1DT12H", "-PT30M") as a count of days; false for anything else (years
+// and months are no fixed count of days).
+bool ParseDuration(std::string_view AText, TDateTime& ADays) {
+  std::size_t i = 0;
+  const bool negative = !AText.empty() && AText[0] == '-';
+  if (negative) ++i;
+  if (i >= AText.size() || AText[i++] != 'P') return false;
+  Double seconds = 0;
+  bool inTime = false, any = false;
+  while (i < AText.size()) {
+    if (AText[i] == 'T' && !inTime) {
+      inTime = true;
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < AText.size() && (std::isdigit(static_cast<unsigned char>(AText[i])) || AText[i] == '.')) ++i;
+    Double n;
+    if (i == start || i >= AText.size() || !ParseNumber(AText.substr(start, i - start), n)) return false;
+    const char unit = AText[i++];
+    if (!inTime && unit == 'D') seconds += n * 86400;
+    else if (inTime && unit == 'H') seconds += n * 3600;
+    else if (inTime && unit == 'M') seconds += n * 60;
+    else if (inTime && unit == 'S') seconds += n;
+    else return false;
+    any = true;
+  }
+  if (!any) return false;
+  ADays = (negative ? -seconds : seconds) / 86400.0;
+  return true;
+}
+
 AnsiString IsoDateTime(TDateTime AValue) {
   Word y, m, d, h, mi, s, ms;
   DecodeDate(AValue, y, m, d);
@@ -484,6 +529,56 @@ AnsiString TOdsWriter::SizeStyleOf(bool AColumn, Double AValue) {
   return it->second;
 }
 
+// The view of each worksheet (grid lines, headers, frozen panes, the active
+// cell) and the worksheet shown, as the spreadsheet programs keep them in
+// settings.xml: an item for each, by the worksheet's name.
+AnsiString SettingsXml(const TsWorkbook& ABook) {
+  AnsiString x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-settings"
+                 " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+                 " xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\" office:version=\"1.2\">"
+                 "<office:settings><config:config-item-set config:name=\"ooo:view-settings\">"
+                 "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-map-entry>"
+                 "<config:config-item config:name=\"ViewId\" config:type=\"string\">view1</config:config-item>"
+                 "<config:config-item-map-named config:name=\"Tables\">";
+  auto item = [&](const char* AName, const char* AType, const AnsiString& AValue) {
+    x += "<config:config-item config:name=\"" + AnsiString(AName) + "\" config:type=\"" + AType + "\">" +
+         XmlEscape(AValue) + "</config:config-item>";
+  };
+  auto flag = [](bool AValue) { return AnsiString(AValue ? "true" : "false"); };
+  for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
+    const TsSheetOptions o = sheet->Options();
+    x += "<config:config-item-map-entry config:name=\"" + XmlEscape(sheet->Name()) + "\">";
+    item("CursorPositionX", "int", std::to_string(sheet->ActiveCellCol));
+    item("CursorPositionY", "int", std::to_string(sheet->ActiveCellRow));
+    const bool frozen = o.Contains(soHasFrozenPanes);
+    const Integer cols = frozen ? std::max(sheet->LeftPaneWidth, 0) : 0, rows = frozen ? std::max(sheet->TopPaneHeight, 0) : 0;
+    // (Both frozen when either is: Gnumeric freezes no panes otherwise.)
+    item("HorizontalSplitMode", "short", cols > 0 || rows > 0 ? "2" : "0");
+    item("VerticalSplitMode", "short", cols > 0 || rows > 0 ? "2" : "0");
+    item("HorizontalSplitPosition", "int", std::to_string(cols));
+    item("VerticalSplitPosition", "int", std::to_string(rows));
+    item("ActiveSplitRange", "short", rows > 0 ? "2" : cols > 0 ? "3" : "2");
+    item("PositionLeft", "int", "0");
+    item("PositionRight", "int", std::to_string(cols));
+    item("PositionTop", "int", "0");
+    item("PositionBottom", "int", std::to_string(rows));
+    item("ShowGrid", "boolean", flag(o.Contains(soShowGridLines)));
+    item("HasColumnRowHeaders", "boolean", flag(o.Contains(soShowHeaders)));
+    x += "</config:config-item-map-entry>";
+  }
+  x += "</config:config-item-map-named>";
+  // The view's own items: those of the worksheet shown (programs that keep
+  // grid lines and headers for all worksheets take these).
+  if (const TsWorksheet* shown = ShownWorksheet(ABook)) {
+    item("ActiveTable", "string", shown->Name());
+    item("ShowGrid", "boolean", flag(shown->Options().Contains(soShowGridLines)));
+    item("HasColumnRowHeaders", "boolean", flag(shown->Options().Contains(soShowHeaders)));
+  }
+  x += "</config:config-item-map-entry></config:config-item-map-indexed></config:config-item-set>"
+       "</office:settings></office:document-settings>";
+  return x;
+}
+
 AnsiString TOdsWriter::Write() {
   // Room for the cells at once (pages not written to cost nothing), so the
   // text of a big sheet is not copied as it grows.
@@ -517,9 +612,11 @@ AnsiString TOdsWriter::Write() {
           "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" + AnsiString(kMime) + "\"/>"
           "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
           "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+          "<manifest:file-entry manifest:full-path=\"settings.xml\" manifest:media-type=\"text/xml\"/>"
           "</manifest:manifest>");
   zip.Add("content.xml", std::move(content));
   zip.Add("styles.xml", std::move(stylesXml));
+  zip.Add("settings.xml", SettingsXml(FBook));
   return zip.Finish();
 }
 
@@ -655,15 +752,11 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
       shown = TsWorksheet::ReadAsUTF8Text(cell, &FBook);
       break;
     case cctDateTime:
-      if (cell.DateTimeValue >= 0 && cell.DateTimeValue < 1) {
-        // A time of no day is a duration: programs that count days from
+      if ((cell.DateTimeValue >= 0 && cell.DateTimeValue < 1) || IsElapsedFormat(FormatTextOf(cell.Format))) {
+        // A time of no day, and a value shown as a duration ("[h]:mm"), is
+        // a duration of its whole hours: programs that count days from
         // another day than 1899-12-30 take it alike.
-        const Int64 ms = std::llround(cell.DateTimeValue * 86400000.0);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "PT%02lldH%02lldM%02lld.%03lldS", static_cast<long long>(ms / 3600000),
-                      static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                      static_cast<long long>(ms % 1000));
-        x += AnsiString(" office:value-type=\"time\" office:time-value=\"") + buf + "\"";
+        x += " office:value-type=\"time\" office:time-value=\"" + DurationText(cell.DateTimeValue) + "\"";
       } else {
         x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
       }
@@ -772,6 +865,7 @@ struct TOdsScan : TXMLScanHandler {
   TsWorksheet* Sheet = nullptr;
   Int64 Row = 0, Col = 0;
   Int64 RowRepeat = 1;
+  TDateTime NullDate = 0;  // the day the file's day numbers count from
   AnsiString RowStyle;
   std::vector<Integer> ColumnsAt;  // unused: widths go straight in
   Int64 ColumnIndex = 0;
@@ -915,6 +1009,10 @@ struct TOdsScan : TXMLScanHandler {
       DataFormat.clear();
       const char* truncate = XMLAttr(A, "number:truncate-on-overflow");
       DataElapsed = n == "number:time-style" && truncate && std::string_view(truncate) == "false";
+    } else if (n == "table:null-date") {
+      // The day numbers of the file count from (1899-12-30 unless it says).
+      const char* v = XMLAttr(A, "table:date-value");
+      if (v && !ParseIsoDateTime(v, NullDate)) ReadFail("\"" + AnsiString(v) + "\" is no null date");
     } else if (n == "table:table") {
       const char* name = XMLAttr(A, "table:name");
       AnsiString sheetName = name && *name ? name : "Sheet" + std::to_string(Book->GetWorksheetCount() + 1);
@@ -1177,24 +1275,21 @@ struct TOdsScan : TXMLScanHandler {
       if (!ParseNumber(Value, v)) ReadFail("\"" + Value + "\" of cell " + where + " is not a number");
       cell->ContentType = cctNumber;
       cell->NumberValue = v;
+      // A day number of a file counting from another day is that date.
+      if (NullDate != 0 && IsDateTimeFormat(FormatTextOf(cell->Format)) && !IsTimeOnlyFormat(FormatTextOf(cell->Format))) {
+        cell->ContentType = cctDateTime;
+        cell->DateTimeValue = NullDate + v;
+      }
     } else if (ValueType == "date") {
-      int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-      double s = 0;
-      if (std::sscanf(Value.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &s) < 3 || y < 1 || y > 9999 || mo < 1 ||
-          mo > 12 || d < 1 || d > 31)
-        ReadFail("\"" + Value + "\" of cell " + where + " is not a date");
       TDateTime date;
-      if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(mo), static_cast<Word>(d), date))
-        ReadFail("\"" + Value + "\" of cell " + where + " is not a date");
+      if (!ParseIsoDateTime(Value, date)) ReadFail("\"" + Value + "\" of cell " + where + " is not a date");
       cell->ContentType = cctDateTime;
-      cell->DateTimeValue = date + (date < 0 ? -1 : 1) * (h * 3600 + mi * 60 + s) / 86400.0;
+      cell->DateTimeValue = date;
     } else if (ValueType == "time") {
-      // PThhHmmMss.sS
-      int h = 0, mi = 0;
-      double s = 0;
-      if (std::sscanf(Value.c_str(), "PT%dH%dM%lfS", &h, &mi, &s) < 2) ReadFail("\"" + Value + "\" of cell " + where + " is not a time");
+      TDateTime days;
+      if (!ParseDuration(Value, days)) ReadFail("\"" + Value + "\" of cell " + where + " is not a time");
       cell->ContentType = cctDateTime;
-      cell->DateTimeValue = (h * 3600 + mi * 60 + s) / 86400.0;
+      cell->DateTimeValue = days;
     } else if (ValueType == "boolean") {
       cell->ContentType = cctBool;
       cell->BoolValue = Value == "true" || Value == "1";
@@ -1235,6 +1330,76 @@ struct TOdsScan : TXMLScanHandler {
   }
 };
 
+// The view of each worksheet from settings.xml (SettingsXml's items, as
+// the spreadsheet programs write them): the items of a table's entry, and
+// the view's own grid lines and headers for the tables that have none.
+struct TOdsSettingsScan : TXMLScanHandler {
+  TsWorkbook* Book = nullptr;
+  std::vector<AnsiString> Path;  // the names of the enclosing sets, maps and entries
+  AnsiString Item, Value;
+  bool InItem = false;
+  struct TView {
+    std::map<AnsiString, AnsiString> Items;
+  };
+  std::map<AnsiString, TView> Tables;
+  TView Common;
+
+  void StartElement(std::string_view AName, const char** A) override {
+    const char* name = XMLAttr(A, "config:name");
+    if (AName == "config:config-item") {
+      InItem = true;
+      Item = name ? name : "";
+      Value.clear();
+    } else if (AName.substr(0, 7) == "config:") {
+      Path.push_back(name ? name : "");
+    }
+  }
+  void EndElement(std::string_view AName) override {
+    if (AName == "config:config-item") {
+      InItem = false;
+      // ooo:view-settings / Views / (entry) / Tables / (table)
+      if (Path.size() >= 3 && Path[0] == "ooo:view-settings" && Path[1] == "Views") {
+        if (Path.size() == 5 && Path[3] == "Tables") Tables[Path[4]].Items[Item] = Value;
+        else if (Path.size() == 3) Common.Items[Item] = Value;
+      }
+    } else if (AName.substr(0, 7) == "config:" && !Path.empty()) {
+      Path.pop_back();
+    }
+  }
+  void Text(std::string_view AText) override {
+    if (InItem) Value.append(AText);
+  }
+
+  void Apply() {
+    for (Integer i = 0; i < Book->GetWorksheetCount(); ++i) {
+      TsWorksheet* sheet = Book->GetWorksheetByIndex(i);
+      const auto table = Tables.find(sheet->Name());
+      auto value = [&](const char* AName) -> const AnsiString* {
+        if (table != Tables.end())
+          if (auto it = table->second.Items.find(AName); it != table->second.Items.end()) return &it->second;
+        if (auto it = Common.Items.find(AName); it != Common.Items.end()) return &it->second;
+        return nullptr;
+      };
+      auto number = [&](const char* AName, Integer AMax) {
+        const AnsiString* v = value(AName);
+        Integer n = 0;
+        if (v) std::from_chars(v->data(), v->data() + v->size(), n);
+        return std::clamp<Integer>(n, 0, AMax);
+      };
+      if (const AnsiString* v = value("ShowGrid"); v && *v == "false") sheet->ExcludeOption(soShowGridLines);
+      if (const AnsiString* v = value("HasColumnRowHeaders"); v && *v == "false") sheet->ExcludeOption(soShowHeaders);
+      const bool cols = number("HorizontalSplitMode", 2) == 2, rows = number("VerticalSplitMode", 2) == 2;
+      if (cols || rows) {
+        sheet->IncludeOption(soHasFrozenPanes);
+        sheet->LeftPaneWidth = cols ? number("HorizontalSplitPosition", static_cast<Integer>(MaxSheetCol)) : 0;
+        sheet->TopPaneHeight = rows ? number("VerticalSplitPosition", static_cast<Integer>(MaxSheetRow)) : 0;
+      }
+      sheet->ActiveCellCol = static_cast<LongWord>(number("CursorPositionX", static_cast<Integer>(MaxSheetCol)));
+      sheet->ActiveCellRow = static_cast<LongWord>(number("CursorPositionY", static_cast<Integer>(MaxSheetRow)));
+    }
+  }
+};
+
 }  // namespace
 
 void ReadODS(TsWorkbook& ABook, const AnsiString& AData) {
@@ -1255,6 +1420,12 @@ void ReadODS(TsWorkbook& ABook, const AnsiString& AData) {
   scan.PointsPerLine = 1.25 * (f && f->Size > 0 ? f->Size : 10);
   ScanXMLText(zip.Read("content.xml"), scan, "content.xml");
   if (ABook.GetWorksheetCount() == 0) ReadFail("The spreadsheet has no table");
+  if (zip.Has("settings.xml")) {
+    TOdsSettingsScan settings;
+    settings.Book = &ABook;
+    ScanXMLText(zip.Read("settings.xml"), settings, "settings.xml");
+    settings.Apply();
+  }
 }
 
 }  // namespace fpsheet_io

@@ -558,10 +558,15 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
         case cctUTF8String: out += "<Data ss:Type=\"String\">" + XmlEscape(cell.UTF8StringValue) + "</Data>"; break;
         case cctBool: out += AnsiString("<Data ss:Type=\"Boolean\">") + (cell.BoolValue ? "1" : "0") + "</Data>"; break;
         case cctError: out += "<Data ss:Type=\"Error\">" + XmlEscape(ErrorValueText(cell.ErrorValue)) + "</Data>"; break;
-        case cctDateTime:
-          out += "<Data ss:Type=\"DateTime\">" + FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", cell.DateTimeValue) +
-                 "</Data>";
+        case cctDateTime: {
+          // A time or a duration is the day of its serial in Excel's
+          // calendar (0 is 1899-12-31, 1.5 is 1900-01-01 12:00).
+          TDateTime shown = cell.DateTimeValue;
+          if (shown >= 0 && IsTimeOnlyFormat(FormatTextOf(cell.Format)))
+            shown = shown < 1 ? shown + 1 : DateTimeOfExcelSerial(shown);
+          out += "<Data ss:Type=\"DateTime\">" + FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", shown) + "</Data>";
           break;
+        }
         default:
           // A formula without a value yet: spreadsheet programs read the
           // formula only beside a value, and calculate it.
@@ -819,12 +824,15 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
             cell->Format.FontIndex = font;
             cell->Format.UsedFormattingFields.Include(uffFont);
           }
-          // A number under a date format is a date.
-          if (cell->ContentType == cctNumber && cell->Format.UsedFormattingFields.Contains(uffNumberFormat) &&
-              IsDateTimeFormat(cell->Format.NumberFormatStr)) {
+          // A number under a date format is a date's serial; the day of a
+          // time or duration is its serial in Excel's calendar.
+          const std::string_view format = FormatTextOf(cell->Format);
+          if (cell->ContentType == cctNumber && IsDateTimeFormat(format)) {
             const Double v = cell->NumberValue;
             cell->ContentType = cctDateTime;
-            cell->DateTimeValue = v;
+            cell->DateTimeValue = DateTimeOfFileSerial(v, format);
+          } else if (cell->ContentType == cctDateTime && IsTimeOnlyFormat(format)) {
+            cell->DateTimeValue = ExcelSerialOf(cell->DateTimeValue);
           }
         }
         if (!Formula.empty()) Sheet->GetCell(Row, Col)->FormulaValue = FormulaFromR1C1(Formula, Row, Col);

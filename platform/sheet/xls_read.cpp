@@ -194,7 +194,7 @@ Double RKValue(LongWord ARK) {
 void WriteFileNumber(TsWorksheet* ASheet, Word ARow, Word ACol, TCell* ACell, Double AValue, bool ADate1904) {
   const TsCellFormat keep = ACell->Format;
   if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
-    ASheet->WriteDateTime(ARow, ACol, DateTimeOfExcelSerial(AValue, ADate1904));
+    ASheet->WriteDateTime(ARow, ACol, DateTimeOfFileSerial(AValue, keep.NumberFormatStr, ADate1904));
   else
     ASheet->WriteNumber(ARow, ACol, AValue);
   ACell->Format = keep;
@@ -487,12 +487,14 @@ class TXlsReader {
       border(cbEast, (border1 >> 4) & 0xF, (border1 >> 23) & 0x7F);
       border(cbNorth, (border1 >> 8) & 0xF, border2 & 0x7F);
       border(cbSouth, (border1 >> 12) & 0xF, (border2 >> 7) & 0x7F);
+      if (border1 & 0x40000000) border(cbDiagDown, (border2 >> 21) & 0xF, (border2 >> 14) & 0x7F);
+      if (border1 & 0x80000000) border(cbDiagUp, (border2 >> 21) & 0xF, (border2 >> 14) & 0x7F);
       if (!f.Border.Empty()) f.UsedFormattingFields.Include(uffBorder);
       const LongWord pattern = (border2 >> 26) & 0x3F;
       if (pattern != 0) {
         const TsColor fore = PaletteColor(fill & 0x7F, scTransparent);
         const TsColor back = PaletteColor((fill >> 7) & 0x7F, scTransparent);
-        f.Background = {pattern == 1 ? fsSolidFill : fsGray50, fore, back};
+        f.Background = {pattern < std::size(kFillOfFile) ? kFillOfFile[pattern] : fsGray50, fore, back};
         f.UsedFormattingFields.Include(uffBackground);
       }
       FXF.push_back(std::move(xf));
@@ -714,6 +716,21 @@ class TXlsReader {
           }
           break;
         }
+        case rtWindow2: {
+          // Grid lines, headers, frozen panes (whose split the PANE record after it says).
+          const Word flags = b.U16();
+          if (!(flags & 0x0002)) sheet->ExcludeOption(soShowGridLines);
+          if (!(flags & 0x0004)) sheet->ExcludeOption(soShowHeaders);
+          if (flags & 0x0008) sheet->IncludeOption(soHasFrozenPanes);
+          break;
+        }
+        case rtPane:
+          if (sheet->Options().Contains(soHasFrozenPanes)) {
+            const Word cols = b.U16(), rows = b.U16();
+            sheet->LeftPaneWidth = std::min<Integer>(cols, kMaxCols);
+            sheet->TopPaneHeight = rows;
+          }
+          break;
         default: break;
       }
     }

@@ -117,7 +117,7 @@ void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
   };
   switch (ACell.ContentType) {
     case cctNumber: TOut::F64To(AOut, ACell.NumberValue); break;
-    case cctDateTime: TOut::F64To(AOut, ExcelSerialOf(ACell.DateTimeValue)); break;
+    case cctDateTime: TOut::F64To(AOut, FileSerialOf(ACell.DateTimeValue, FormatTextOf(ACell.Format))); break;
     case cctUTF8String: special(0, 0); break;
     case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
     case cctError: special(2, kErrorCodeOf[ACell.ErrorValue]); break;
@@ -281,10 +281,8 @@ class TXlsWriter {
           const TsCellFormat& f = cell.Format;
           if (f.UsedFormattingFields.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() &&
               f.NumberFormatStr != "General" && !FFormatIndex.count(f.NumberFormatStr)) {
-            Integer builtIn = -1;
-            for (const auto& [n, text] : BuiltInFormats())
-              if (f.NumberFormatStr == text) builtIn = n;
-            if (builtIn < 0) FFormatIndex[f.NumberFormatStr] = 164 + static_cast<Integer>(FFormatIndex.size());
+            if (PortableFormatId(f.NumberFormatStr) < 0)
+              FFormatIndex[f.NumberFormatStr] = 164 + static_cast<Integer>(FFormatIndex.size());
           }
         }
       }
@@ -326,8 +324,7 @@ class TXlsWriter {
     if (u.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() && f.NumberFormatStr != "General") {
       const auto it = FFormatIndex.find(f.NumberFormatStr);
       if (it != FFormatIndex.end()) format = static_cast<Word>(it->second);
-      for (const auto& [n, text] : BuiltInFormats())
-        if (f.NumberFormatStr == text) format = static_cast<Word>(n);
+      if (const Integer id = PortableFormatId(f.NumberFormatStr); id >= 0) format = static_cast<Word>(id);
     }
     TOut::U16To(d, format);
     TOut::U16To(d, AStyle ? 0xFFF5 : 0x0001);
@@ -353,12 +350,17 @@ class TXlsWriter {
     auto colour = [&](TsCellBorder B) -> LongWord {
       return u.Contains(uffBorder) && f.Border.Contains(B) ? static_cast<LongWord>(ColorIndex(f.BorderStyles[B].Color)) : 0;
     };
+    // The diagonals: down (top left to bottom right), up; one line style
+    // and colour for both, the up one's when both are drawn (as in XLSX).
+    const bool down = u.Contains(uffBorder) && f.Border.Contains(cbDiagDown);
+    const bool up = u.Contains(uffBorder) && f.Border.Contains(cbDiagUp);
+    const TsCellBorder diagonal = up ? cbDiagUp : cbDiagDown;
     const LongWord b1 = line(cbWest) | (line(cbEast) << 4) | (line(cbNorth) << 8) | (line(cbSouth) << 12) |
-                        (colour(cbWest) << 16) | (colour(cbEast) << 23);
-    LongWord b2 = colour(cbNorth) | (colour(cbSouth) << 7);
+                        (colour(cbWest) << 16) | (colour(cbEast) << 23) | (LongWord(down) << 30) | (LongWord(up) << 31);
+    LongWord b2 = colour(cbNorth) | (colour(cbSouth) << 7) | (colour(diagonal) << 14) | (line(diagonal) << 21);
     Word fill = 0x40 | (0x41 << 7);
     if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) {
-      b2 |= LongWord(f.Background.Style == fsSolidFill ? 1 : 4) << 26;
+      b2 |= LongWord(FillToFile(f.Background.Style)) << 26;
       const TsColor fore = HasColor(f.Background.FgColor) ? f.Background.FgColor : f.Background.BgColor;
       fill = static_cast<Word>((ColorIndex(fore) & 0x7F) | (ColorIndex(f.Background.BgColor) & 0x7F) << 7);
     }
@@ -389,7 +391,7 @@ class TXlsWriter {
     if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) {
       const TsColor fore = HasColor(f.Background.FgColor) ? f.Background.FgColor : f.Background.BgColor;
       area = (ColorIndex(fore) & 0x7F) | ((ColorIndex(f.Background.BgColor) & 0x7F) << 7) |
-             (LongWord(f.Background.Style == fsSolidFill ? 1 : 4) << 16);
+             (LongWord(FillToFile(f.Background.Style)) << 16);
     }
     area |= (line(cbSouth) << 22) | (colour(cbSouth) << 25);
     const LongWord lines = line(cbNorth) | (line(cbWest) << 3) | (line(cbEast) << 6) | (colour(cbNorth) << 9) |
@@ -715,7 +717,7 @@ class TXlsWriter {
           AOut.Record(rtNumber, d);
           break;
         case cctDateTime:
-          TOut::F64To(d, ExcelSerialOf(cell.DateTimeValue));
+          TOut::F64To(d, FileSerialOf(cell.DateTimeValue, FormatTextOf(cell.Format)));
           AOut.Record(rtNumber, d);
           break;
         case cctUTF8String:
@@ -743,14 +745,9 @@ class TXlsWriter {
           break;
       }
     }
-    // The first worksheet is the selected one, shown when the file opens
-    // (several selected would open as a group).
-    const Word window = &ASheet == ShownWorksheet(FBook) ? 0x06B6 : 0x00B6;
     if (FBiff5) {
       WriteTextNotes(AOut, ASheet, *FEncoding, kMaxRows);
-      d.clear();
-      for (Word v : {window, Word(0), Word(0), Word(0x40), Word(0)}) TOut::U16To(d, v);
-      AOut.Record(rtWindow2, d);
+      WriteWindow(AOut, ASheet);
       AOut.Record(rtEOF, "");
       return;
     }
@@ -770,11 +767,37 @@ class TXlsWriter {
       AOut.Record(rtMergedCells, d);
     }
     WriteHyperlinks(AOut, ASheet);
-    d.clear();
-    for (Word v : {window, Word(0), Word(0), Word(0x40), Word(0), Word(0), Word(0), Word(0)}) TOut::U16To(d, v);
-    TOut::U16To(d, 0);
-    AOut.Record(rtWindow2, d);
+    WriteWindow(AOut, ASheet);
     AOut.Record(rtEOF, "");
+  }
+
+  // The worksheet's window: grid lines, headers, frozen panes (and their
+  // PANE record) and whether it is the one shown when the file opens (the
+  // first shown is the selected one: several selected would open as a
+  // group).
+  void WriteWindow(TOut& AOut, const TsWorksheet& ASheet) const {
+    const TsSheetOptions o = ASheet.Options();
+    const bool frozen = o.Contains(soHasFrozenPanes) && (ASheet.LeftPaneWidth > 0 || ASheet.TopPaneHeight > 0);
+    const Word cols = frozen ? static_cast<Word>(std::clamp<Integer>(ASheet.LeftPaneWidth, 0, static_cast<Integer>(kMaxCols) - 1)) : 0;
+    const Word rows = frozen ? static_cast<Word>(std::clamp<Integer>(ASheet.TopPaneHeight, 0, static_cast<Integer>(kMaxRows) - 1)) : 0;
+    Word window = 0x00B0;  // zeros shown, the default header colour, outline symbols
+    if (o.Contains(soShowGridLines)) window |= 0x0002;
+    if (o.Contains(soShowHeaders)) window |= 0x0004;
+    if (frozen) window |= 0x0108;  // frozen, not split
+    if (&ASheet == ShownWorksheet(FBook)) window |= 0x0600;
+    AnsiString d;
+    for (Word v : {window, Word(0), Word(0), Word(0x40), Word(0)}) TOut::U16To(d, v);
+    if (!FBiff5)
+      for (Word v : {Word(0), Word(0), Word(0), Word(0)}) TOut::U16To(d, v);
+    AOut.Record(rtWindow2, d);
+    if (!frozen) return;
+    // The split (columns, rows), the first row and column of the far panes
+    // and the active pane: the lower right, lower left or upper right.
+    d.clear();
+    for (Word v : {cols, rows, rows, cols}) TOut::U16To(d, v);
+    TOut::U8To(d, cols && rows ? 0 : rows ? 2 : 1);
+    TOut::U8To(d, 0);
+    AOut.Record(rtPane, d);
   }
 
   // The references into worksheets of the formulas: the workbook's own
@@ -1026,7 +1049,7 @@ class TBiff2Writer {
           }
           break;
         case cctDateTime:
-          TOut::F64To(d, ExcelSerialOf(cell.DateTimeValue));
+          TOut::F64To(d, FileSerialOf(cell.DateTimeValue, FormatTextOf(cell.Format)));
           AOut.Record(0x0003, d);
           break;
         case cctUTF8String:

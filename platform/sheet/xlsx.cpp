@@ -52,9 +52,7 @@ struct TStyleTables {
   }
 
   Integer NumFmtId(const AnsiString& AFormat) {
-    for (const auto& [id, text] : BuiltInFormats())
-      if (id <= 12 || id == 49)
-        if (AFormat == text) return id;
+    if (const Integer id = PortableFormatId(AFormat); id >= 0) return id;
     return 164 + Intern(NumFmts, NumFmtIndex, AFormat);
   }
 
@@ -357,7 +355,7 @@ void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
     switch (cell.ContentType) {
       case cctNumber:
       case cctDateTime: {
-        const Double number = cell.ContentType == cctNumber ? cell.NumberValue : ExcelSerialOf(cell.DateTimeValue);
+        const Double number = cell.ContentType == cctNumber ? cell.NumberValue : FileSerialOf(cell.DateTimeValue, FormatTextOf(cell.Format));
         auto r = std::to_chars(num, num + sizeof num, number);
         value.append(num, r.ptr);
         if (!std::isfinite(number)) {
@@ -1121,22 +1119,10 @@ struct TSheetScan : TXMLScanHandler {
       }
     } else if (Type == "d") {
       if (HasV) {
-        // An ISO 8601 date and time.
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-        double s = 0;
-        if (std::sscanf(Value.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &s) >= 3 && y > 0 && y < 10000 &&
-            mo >= 1 && mo <= 12 && d >= 1 && d <= 31) {
-          // Days since 1899-12-30 (proleptic Gregorian).
-          auto days = [](int Y, int M, int D) {
-            Y -= M <= 2;
-            const int era = (Y >= 0 ? Y : Y - 399) / 400;
-            const int yoe = Y - era * 400;
-            const int doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-            const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-            return era * 146097 + doe - 693901;  // 693901: days from 0000-03-01 to 1899-12-30
-          };
+        // An ISO 8601 date, date and time, or time of day.
+        if (TDateTime date; ParseIsoDateTime(Value, date)) {
           cell->ContentType = cctDateTime;
-          cell->DateTimeValue = days(y, mo, d) + (h * 3600 + mi * 60 + s) / 86400.0;
+          cell->DateTimeValue = date;
         } else {
           ReadFail("\"" + Value + "\" of cell " + TsWorksheet::CellPosToText(Row, Col) + " is not a date");
         }
@@ -1148,7 +1134,7 @@ struct TSheetScan : TXMLScanHandler {
           ReadFail("\"" + Value + "\" of cell " + TsWorksheet::CellPosToText(Row, Col) + " is not a number");
         if (isDate) {
           cell->ContentType = cctDateTime;
-          cell->DateTimeValue = DateTimeOfExcelSerial(number, Date1904);
+          cell->DateTimeValue = DateTimeOfFileSerial(number, cell->Format.NumberFormatStr, Date1904);
         } else {
           cell->ContentType = cctNumber;
           cell->NumberValue = number;
