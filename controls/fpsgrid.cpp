@@ -480,7 +480,7 @@ Variant TsCustomWorksheetGrid::Cells(Integer ACol, Integer ARow) const {
     case cctDateTime:
       return VarFromDateTime(cell->DateTimeValue);
     case cctUTF8String:
-      return cell->UTF8StringValue;
+      return cell->UTF8StringValue.Str();
     case cctBool:
       return cell->BoolValue;
     case cctError:
@@ -652,7 +652,7 @@ void TsCustomWorksheetGrid::SetWordwrap(Integer ACol, Integer ARow, bool AValue)
 
 AnsiString TsCustomWorksheetGrid::NumberFormat(Integer ACol, Integer ARow) const {
   const TCell* cell = FindCellAt(ACol, ARow);
-  return cell ? cell->Format.NumberFormatStr : AnsiString();
+  return cell ? cell->Format.NumberFormatStr.Str() : AnsiString();
 }
 
 void TsCustomWorksheetGrid::SetNumberFormat(Integer ACol, Integer ARow, const AnsiString& AValue) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "platform/rtl/dateutils.h"
@@ -19,6 +20,13 @@ VP_IMPLEMENT_CLASS(TsBasicWorksheet)
 VP_IMPLEMENT_CLASS(TsWorksheet)
 VP_IMPLEMENT_CLASS(TsBasicWorkbook)
 VP_IMPLEMENT_CLASS(TsWorkbook)
+
+const AnsiString& TsText::EmptyText() {
+  static const AnsiString empty;
+  return empty;
+}
+
+std::ostream& operator<<(std::ostream& AOut, const TsText& AText) { return AOut << AText.Str(); }
 
 namespace {
 
@@ -836,7 +844,7 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
   // date and time; a value beyond the dates, the number.
   auto dateTimeText = [&](TDateTime AValue) {
     const AnsiString fallback = BuildNumberFormatString(nfShortDateTime);
-    for (const AnsiString& fmt : {f.NumberFormatStr.empty() ? fallback : f.NumberFormatStr, fallback}) {
+    for (const AnsiString& fmt : {f.NumberFormatStr.empty() ? fallback : f.NumberFormatStr.Str(), fallback}) {
       try {
         return FormatDateTime(ToPascalDateFormat(fmt, AValue), AValue);
       } catch (const RaisedException&) {
@@ -904,19 +912,20 @@ bool TsWorksheet::ReadAsDateTime(LongWord ARow, LongWord ACol, TDateTime& AResul
 
 AnsiString TsWorksheet::ReadFormulaAsString(const TCell& ACell, bool ALocalized) const {
   if (!ACell.HasFormula()) return {};
-  if (!ALocalized) return ACell.FormulaValue;
+  const AnsiString& formula = ACell.FormulaValue;
+  if (!ALocalized) return formula;
   // Localized: ";" separates arguments and "," is the decimal separator,
   // outside quoted texts.
   AnsiString out;
   bool quoted = false;
-  for (std::size_t i = 0; i < ACell.FormulaValue.size(); ++i) {
-    const char c = ACell.FormulaValue[i];
+  for (std::size_t i = 0; i < formula.size(); ++i) {
+    const char c = formula[i];
     if (c == '"') quoted = !quoted;
     if (!quoted && c == ',') {
       out += ';';
-    } else if (!quoted && c == '.' && i > 0 && i + 1 < ACell.FormulaValue.size() &&
-               std::isdigit(static_cast<unsigned char>(ACell.FormulaValue[i - 1])) &&
-               std::isdigit(static_cast<unsigned char>(ACell.FormulaValue[i + 1]))) {
+    } else if (!quoted && c == '.' && i > 0 && i + 1 < formula.size() &&
+               std::isdigit(static_cast<unsigned char>(formula[i - 1])) &&
+               std::isdigit(static_cast<unsigned char>(formula[i + 1]))) {
       out += ',';
     } else {
       out += c;
@@ -978,6 +987,10 @@ void TsWorksheet::WriteDateTime(LongWord ARow, LongWord ACol, TDateTime AValue, 
 }
 
 void TsWorksheet::WriteUTF8Text(LongWord ARow, LongWord ACol, const AnsiString& AText) {
+  WriteUTF8Text(ARow, ACol, TsText(AText));
+}
+
+void TsWorksheet::WriteUTF8Text(LongWord ARow, LongWord ACol, const TsText& AText) {
   TCell* cell = Touch(ARow, ACol);
   if (AText.empty()) {
     SetValueKind(*cell, cctEmpty);

@@ -362,19 +362,28 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
   return out;
 }
 
-void CountCell(Int64& ACount, Int64 AMore) {
-  ACount += AMore;
-  if (ACount > MaxSheetCells)
+void CountCell(TReadCount& ACount, Int64 AMore) {
+  ACount.Cells += AMore;
+  if (ACount.Cells > MaxSheetCells)
     ReadFail("The file has more than " + std::to_string(MaxSheetCells) + " cells, the limit of a workbook");
+  CountBytes(ACount, static_cast<std::size_t>(AMore * CellBytes));
+}
+
+void CountBytes(TReadCount& ACount, std::size_t ABytes) {
+  ACount.Bytes += static_cast<Int64>(std::min<std::size_t>(ABytes, MaxSheetBytes + 1));
+  if (ACount.Bytes > MaxSheetBytes)
+    ReadFail("The file's cells and texts take more than " + std::to_string(MaxSheetBytes >> 20) +
+             " MiB of memory, the limit of a workbook read from a file");
 }
 
 void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
-               const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount) {
+               const AnsiString& ATarget, const AnsiString& ATooltip, TReadCount& ACount) {
   std::vector<std::pair<LongWord, LongWord>> held;
   for (auto it = ASheet.Cells().lower_bound(TsWorksheet::Key(ARow1, ACol1)); it != ASheet.Cells().end() && it->second.Row <= ARow2; ++it)
     if (it->second.Col >= ACol1 && it->second.Col <= ACol2 && !(it->second.Row == ARow1 && it->second.Col == ACol1))
       held.emplace_back(it->second.Row, it->second.Col);
   CountCell(ACount);
+  CountBytes(ACount, (held.size() + 1) * (ATarget.size() + ATooltip.size()));
   ASheet.WriteHyperlink(ARow1, ACol1, ATarget, ATooltip);
   for (const auto& [row, col] : held) ASheet.WriteHyperlink(row, col, ATarget, ATooltip);
 }
@@ -515,7 +524,7 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
   const bool decimalComma = delim != ',' && ABook.CSVDecimalSeparator != '.';
   std::size_t i = 0;
   LongWord row = 0, col = 0;
-  Int64 count = 0;
+  TReadCount count;
   AnsiString value;
   bool quoted = false;
   auto store = [&] {

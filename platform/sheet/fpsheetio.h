@@ -7,8 +7,10 @@
 //   most 1 GiB, at most 100 000 parts (zip bombs stop as they inflate);
 // - XML parts: no document type declarations (so no entities), elements
 //   nested at most 256 deep;
-// - cells: rows 1 to 1 048 576, columns A to XFD, at most 5 000 000 cells (some 1.5 GB of memory)
-//   and 10 000 worksheets per workbook; a shared-string or style index
+// - cells: rows 1 to 1 048 576, columns A to XFD, at most 5 000 000 cells
+//   and 10 000 worksheets per workbook, and at most 1 GiB of memory for the
+//   cells and their texts (a shared string, and the text of a repeated
+//   cell, is kept once for all the cells that show it); a shared-string or style index
 //   outside the file's lists, or a cell reference that is no reference,
 //   is an error, never a guess;
 // - ODS repeat counts are honoured only for cells that hold something and
@@ -27,6 +29,7 @@
 #include "platform/sheet/fpsheet.h"
 
 inline constexpr Int64 MaxSheetCells = 5000000;
+inline constexpr Int64 MaxSheetBytes = Int64(1) << 30;
 inline constexpr Integer MaxWorksheets = 10000;
 inline constexpr Int64 MaxCSVBytes = Int64(100) << 20;
 
@@ -103,14 +106,24 @@ const std::unordered_map<Integer, const char*>& BuiltInFormats();
 // file keeps as texts of their own (a date's built-in ids show the reader's
 // short date: "dd.mm.yyyy" would lose its century).
 Integer PortableFormatId(const AnsiString& AFormat);
-// Counts a cell (or AMore cells) against the limits.
-void CountCell(Int64& ACount, Int64 AMore = 1);
+// What a file's reading has made so far, against the limits: cells, and the
+// bytes of memory they and the texts kept for them take (a text that cells
+// share counts once).
+struct TReadCount {
+  Int64 Cells = 0;
+  Int64 Bytes = 0;
+};
+// The memory of a cell of the workbook (the cell and its place).
+inline constexpr Int64 CellBytes = sizeof(TCell) + 48;
+// Counts a cell (or AMore cells) against the limits, and a text kept.
+void CountCell(TReadCount& ACount, Int64 AMore = 1);
+void CountBytes(TReadCount& ACount, std::size_t ABytes);
 // A file's hyperlink over a range: its first cell (counted by ACount) and
 // the range's cells that hold something get it, as spreadsheet programs
 // show it (the empty cells stay empty); it costs what the worksheet holds,
 // never the range's area.
 void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
-               const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount);
+               const AnsiString& ATarget, const AnsiString& ATooltip, TReadCount& ACount);
 
 // A number format as the files write it: in a date-time format the
 // dialect's minutes "n" become "m" and its milliseconds "z" become "0"

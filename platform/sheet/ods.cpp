@@ -841,13 +841,17 @@ struct TOdsStyle {
   AnsiString DataStyle;
   TOdsFont Font;
   bool HasFont = false;
+  // The format its cells get (with the workbook's font and the data
+  // style's format text), made for its first cell and shared by the others.
+  bool Resolved = false;
+  TsCellFormat CellFormat;
   Double ColumnWidthPt = -1, RowHeightPt = -1;
   bool Hidden = false;  // a table style that does not display its table
 };
 
 struct TOdsScan : TXMLScanHandler {
   TsWorkbook* Book = nullptr;
-  Int64* CellCount = nullptr;
+  TReadCount* CellCount = nullptr;
   Double PointsPerLine = 12.5;
   std::unordered_map<AnsiString, TOdsStyle> Styles;
   std::unordered_map<AnsiString, AnsiString> DataFormats;  // data style name -> format text
@@ -1218,7 +1222,7 @@ struct TOdsScan : TXMLScanHandler {
 
   void EndCell() {
     InCell = false;
-    const TOdsStyle* style = nullptr;
+    TOdsStyle* style = nullptr;
     if (!CellStyle.empty()) {
       auto it = Styles.find(CellStyle);
       if (it != Styles.end()) style = &it->second;
@@ -1238,37 +1242,53 @@ struct TOdsScan : TXMLScanHandler {
     const Int64 repeat = hasValue ? CellRepeat : std::min<Int64>(CellRepeat, Col + CellRepeat > MaxSheetCol ? 0 : CellRepeat);
     if (repeat > 1) {
       // Checked before anything is made.
-      Int64 ahead = *CellCount;
+      TReadCount ahead = *CellCount;
       CountCell(ahead, repeat);
     }
+    // The first cell is read; the repeats are its copies, which share its
+    // texts (their comments and links are copies, counted each).
     for (Int64 i = 0; i < repeat; ++i) {
       const Int64 c = Col + i;
       if (Row > MaxSheetRow || c > MaxSheetCol)
         ReadFail("Cell at row " + std::to_string(Row + 1) + ", column " + std::to_string(c + 1) + " is outside the worksheet");
-      StoreCell(static_cast<LongWord>(Row), static_cast<LongWord>(c), style);
+      if (i == 0) {
+        StoreCell(static_cast<LongWord>(Row), static_cast<LongWord>(c), style);
+      } else {
+        CountCell(*CellCount);
+        CountBytes(*CellCount, Comment.size() + LinkTarget.size() + LinkTitle.size());
+        Sheet->CopyCell(static_cast<LongWord>(Row), static_cast<LongWord>(Col), static_cast<LongWord>(Row),
+                        static_cast<LongWord>(c), Sheet);
+      }
       RowCells.push_back(static_cast<LongWord>(c));
     }
     Col += CellRepeat;
   }
 
-  void StoreCell(LongWord ARow, LongWord ACol, const TOdsStyle* AStyle) {
-    CountCell(*CellCount);
-    TCell* cell = Sheet->GetCell(ARow, ACol);
-    if (AStyle) {
-      cell->Format = AStyle->Format;
-      if (AStyle->HasFont) {
-        const TOdsFont& f = AStyle->Font;
-        Integer index = Book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-        if (index < 0) index = Book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-        cell->Format.FontIndex = index;
-        cell->Format.UsedFormattingFields.Include(uffFont);
-      }
-      if (const AnsiString format = FormatOfDataStyle(AStyle->DataStyle); !format.empty()) {
-        cell->Format.NumberFormatStr = format;
-        cell->Format.NumberFormat = NumberFormatOf(format);
-        cell->Format.UsedFormattingFields.Include(uffNumberFormat);
-      }
+  const TsCellFormat& CellFormatOf(TOdsStyle& AStyle) {
+    if (AStyle.Resolved) return AStyle.CellFormat;
+    TsCellFormat& format = AStyle.CellFormat;
+    format = AStyle.Format;
+    if (AStyle.HasFont) {
+      const TOdsFont& f = AStyle.Font;
+      Integer index = Book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+      if (index < 0) index = Book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+      format.FontIndex = index;
+      format.UsedFormattingFields.Include(uffFont);
     }
+    if (const AnsiString text = FormatOfDataStyle(AStyle.DataStyle); !text.empty()) {
+      format.NumberFormatStr = text;
+      format.NumberFormat = NumberFormatOf(text);
+      format.UsedFormattingFields.Include(uffNumberFormat);
+    }
+    AStyle.Resolved = true;
+    return format;
+  }
+
+  void StoreCell(LongWord ARow, LongWord ACol, TOdsStyle* AStyle) {
+    CountCell(*CellCount);
+    CountBytes(*CellCount, Text_.size() + Formula.size() + Comment.size() + LinkTarget.size() + LinkTitle.size());
+    TCell* cell = Sheet->GetCell(ARow, ACol);
+    if (AStyle) cell->Format = CellFormatOf(*AStyle);
     const AnsiString where = TsWorksheet::CellPosToText(ARow, ACol);
     if (ValueType == "float" || ValueType == "percentage" || ValueType == "currency") {
       Double v;
@@ -1316,11 +1336,22 @@ struct TOdsScan : TXMLScanHandler {
     // A repeated row with cells: the copies, within the limits.
     if (RowRepeat > 1 && !RowCells.empty()) {
       if (Row + RowRepeat - 1 > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + RowRepeat) + " is outside the worksheet");
-      Int64 ahead = *CellCount;
+      TReadCount ahead = *CellCount;
       CountCell(ahead, static_cast<Int64>(RowCells.size()) * std::min<Int64>(RowRepeat - 1, MaxSheetCells));
+    }
+    // (The copies share the row's texts; their comments and links are
+    // copies, counted each.)
+    std::size_t copied = 0;
+    for (LongWord c : RowCells) {
+      if (Sheet->HasComment(static_cast<LongWord>(Row), c)) copied += Sheet->ReadComment(static_cast<LongWord>(Row), c).size();
+      if (Sheet->HasHyperlink(static_cast<LongWord>(Row), c)) {
+        const TsHyperlink link = Sheet->ReadHyperlink(static_cast<LongWord>(Row), c);
+        copied += link.Target.size() + link.Tooltip.size();
+      }
     }
     for (Int64 i = 1; i < RowRepeat && !RowCells.empty(); ++i) {
       if (Row + i > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + i + 1) + " is outside the worksheet");
+      CountBytes(*CellCount, copied);
       for (LongWord c : RowCells) {
         CountCell(*CellCount);
         Sheet->CopyCell(static_cast<LongWord>(Row), c, static_cast<LongWord>(Row + i), c, Sheet);
@@ -1406,7 +1437,7 @@ void ReadODS(TsWorkbook& ABook, const AnsiString& AData) {
   TZipMemoryReader zip(AData);
   if (!zip.Has("content.xml")) ReadFail("The file is no OpenDocument spreadsheet: it has no \"content.xml\"");
   ABook.Clear();
-  Int64 count = 0;
+  TReadCount count;
   TOdsScan scan;
   scan.Book = &ABook;
   scan.CellCount = &count;

@@ -50,7 +50,7 @@ void ForEachRow(const TsWorkbook& ABook, const TsWorksheet& ASheet, F ARow) {
 }
 
 // A text put into the cell as the value it reads as, counted against the limits.
-void PutText(TsWorksheet* ASheet, Int64& ACount, LongWord ARow, LongWord ACol, const AnsiString& AText) {
+void PutText(TsWorksheet* ASheet, TReadCount& ACount, LongWord ARow, LongWord ACol, const AnsiString& AText) {
   if (AText.empty()) return;
   if (ARow > MaxSheetRow || ACol > MaxSheetCol)
     ReadFail("Cell " + std::to_string(ARow + 1) + ":" + std::to_string(ACol + 1) + " is outside the worksheet's limits");
@@ -146,7 +146,7 @@ void ReadHTML(TsWorkbook& ABook, const AnsiString& AData) {
   CheckTextSize(AData, "HTML");
   ABook.Clear();
   TsWorksheet* sheet = nullptr;
-  Int64 cells = 0;
+  TReadCount cells;
   LongWord row = 0, col = 0;
   bool inCell = false, inCaption = false, rowOpen = false;
   AnsiString text, caption;
@@ -283,7 +283,7 @@ void ReadWikiPipes(TsWorkbook& ABook, const AnsiString& AData) {
   CheckTextSize(AData, "wiki table");
   ABook.Clear();
   TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
-  Int64 cells = 0;
+  TReadCount cells;
   LongWord row = 0;
   ForEachLine(AData, [&](std::string_view ALine) {
     while (!ALine.empty() && std::isspace(static_cast<unsigned char>(ALine.front()))) ALine.remove_prefix(1);
@@ -305,7 +305,7 @@ void ReadWikiMedia(TsWorkbook& ABook, const AnsiString& AData) {
   CheckTextSize(AData, "wiki table");
   ABook.Clear();
   TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
-  Int64 cells = 0;
+  TReadCount cells;
   LongWord row = 0, col = 0;
   bool inTable = false, rowUsed = false;
   ForEachLine(AData, [&](std::string_view ALine) {
@@ -607,7 +607,7 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
   struct TScan : TXMLScanHandler {
     TsWorkbook* Book = nullptr;
     TsWorksheet* Sheet = nullptr;
-    Int64 Cells = 0;
+    TReadCount Cells;
     LongWord Row = 0, Col = 0;
     bool RowSeen = false, InData = false, InComment = false, InVisible = false;
     AnsiString Type, Value, Comment, Formula, CellStyle, Visible;

@@ -373,7 +373,8 @@ class TXlsReader {
     ReadFail("The workbook stream ends before the end of its global records");
   globalsDone:
     FPalette = palette;
-    if (!sst.empty()) FStrings = ReadSST(sst);
+    if (!sst.empty())
+      for (AnsiString& text : ReadSST(sst)) FStrings.emplace_back(std::move(text));
     FBook.Clear();
     MakeFonts();
     MakeFormats();
@@ -685,6 +686,7 @@ class TXlsReader {
                 text += '\n';
               }
             }
+            CountBytes(FCells, text.size());  // (notes may share one text object)
             sheet->WriteComment(r, c, text);
           }
           break;
@@ -837,8 +839,8 @@ class TXlsReader {
   std::map<Integer, AnsiString> FFormats;
   std::vector<TsColor> FPalette;
   std::vector<TXlsXF> FXF;
-  std::vector<AnsiString> FStrings;
-  Int64 FCells = 0;
+  std::vector<TsText> FStrings;  // each held once for all the cells that show it
+  TReadCount FCells;
   struct TExternSheet {
     Word Book, First, Last;
   };
@@ -878,7 +880,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
   std::vector<TFontSpec> fonts;
   std::vector<AnsiString> formats;
   bool date1904 = false;
-  Int64 cellCount = 0;
+  TReadCount cellCount;
   ABook.Clear();
   TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
   auto fontOf = [&](std::size_t AIndex) -> Integer {

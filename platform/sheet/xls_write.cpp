@@ -435,7 +435,7 @@ class TXlsWriter {
         if (cell.ContentType == cctUTF8String) {
           ++total;
           if (FStringIndex.emplace(cell.UTF8StringValue, static_cast<LongWord>(texts.size())).second)
-            texts.push_back(&cell.UTF8StringValue);
+            texts.push_back(&cell.UTF8StringValue.Str());
         }
     AnsiString rec;
     TOut::U32To(rec, total);
@@ -810,7 +810,7 @@ class TXlsWriter {
     for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
       sheets.push_back(sheet);
       for (auto it = sheet->Cells().begin(); !named && it != sheet->Cells().end(); ++it)
-        named = it->second.HasFormula() && it->second.FormulaValue.find('!') != AnsiString::npos;
+        named = it->second.HasFormula() && it->second.FormulaValue.Str().find('!') != AnsiString::npos;
     }
     // The entries that one record holds.
     const std::size_t count = std::min<std::size_t>(sheets.size(), (kMaxRecord - 2) / 6);

@@ -849,7 +849,8 @@ TStyles ReadStyles(TsWorkbook& ABook, const AnsiString& AText, const AnsiString&
   return styles;
 }
 
-std::vector<AnsiString> ReadSharedStrings(const AnsiString& AText, const AnsiString& AName) {
+// The shared strings, each held once for all the cells that show it.
+std::vector<TsText> ReadSharedStrings(const AnsiString& AText, const AnsiString& AName) {
   struct TSstScan : TXMLScanHandler {
     std::vector<AnsiString> Strings;
     Integer InSi = 0;
@@ -877,7 +878,7 @@ std::vector<AnsiString> ReadSharedStrings(const AnsiString& AText, const AnsiStr
     }
   } scan;
   ScanXMLText(AText, scan, AName);
-  return std::move(scan.Strings);
+  return {std::make_move_iterator(scan.Strings.begin()), std::make_move_iterator(scan.Strings.end())};
 }
 
 // A shared formula moved from its master cell by (ADRows, ADCols): the
@@ -914,10 +915,10 @@ struct TSheetScan : TXMLScanHandler {
   bool SharedMaster = false;
   TsWorkbook* Book;
   TsWorksheet* Sheet;
-  const std::vector<AnsiString>* Strings;
+  const std::vector<TsText>* Strings;
   const TStyles* Styles;
   const TRelations* Rels;
-  Int64* CellCount;
+  TReadCount* CellCount;
   Double PointsPerLine = 12.5;
   bool Date1904 = false;
 
@@ -1149,6 +1150,7 @@ struct TSheetScan : TXMLScanHandler {
       }
     }
     if (!Formula.empty()) {
+      CountBytes(*CellCount, Formula.size());  // (a shared formula is a text of each cell)
       cell->FormulaValue = Formula;
       if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
     }
@@ -1189,7 +1191,7 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
   ScanXMLText(zip.Read(bookPart), bookScan, bookPart);
 
   ABook.Clear();
-  std::vector<AnsiString> strings;
+  std::vector<TsText> strings;
   TStyles styles;
   for (const auto& [id, rel] : bookRels) {
     const AnsiString part = ResolvePart(bookPart, rel.Target);
@@ -1197,7 +1199,8 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
     if (rel.Type == "styles" && zip.Has(part)) styles = ReadStyles(ABook, zip.Read(part), part);
   }
   const Double pointsPerLine = PointsPerLine(ABook);
-  Int64 cellCount = 0;
+  TReadCount cellCount;
+  for (const TsText& text : strings) CountBytes(cellCount, text.size());
   for (std::size_t i = 0; i < bookScan.Sheets.size(); ++i) {
     const auto& [name, id] = bookScan.Sheets[i];
     auto rel = bookRels.find(id);
