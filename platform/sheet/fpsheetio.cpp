@@ -289,11 +289,69 @@ bool ReadSheetName(std::string_view AText, std::size_t& APos, AnsiString& AName)
   return true;
 }
 
+namespace {
+
+// A whole column's ("A", "$B") or row's ("1", "$2") letters or digits: 1 a
+// column, 2 a row, 0 neither.
+int WholeKind(std::string_view AText, LongWord& AIndex) {
+  const std::string_view body = !AText.empty() && AText[0] == '$' ? AText.substr(1) : AText;
+  if (body.empty() || body.size() > 7) return 0;
+  if (std::all_of(body.begin(), body.end(), [](char C) { return std::isalpha(static_cast<unsigned char>(C)) != 0; })) {
+    LongWord row;
+    if (body.size() > 3 || !ParseCellString(AnsiString(body) + "1", row, AIndex)) return 0;
+    return 1;
+  }
+  if (std::all_of(body.begin(), body.end(), [](char C) { return std::isdigit(static_cast<unsigned char>(C)) != 0; })) {
+    LongWord col;
+    if (!ParseCellString("A" + AnsiString(body), AIndex, col)) return 0;
+    return 2;
+  }
+  return 0;
+}
+
+// The first and last cells of the whole columns or rows AFrom:ATo ("A",
+// "B": "A$1", "B$1048576"); false when they are none.
+bool WholeRangeEnds(std::string_view AFrom, std::string_view ATo, AnsiString& AFirst, AnsiString& ALast) {
+  LongWord a, b;
+  const int kind = WholeKind(AFrom, a);
+  if (kind == 0 || WholeKind(ATo, b) != kind) return false;
+  if (kind == 1) {
+    AFirst = AnsiString(AFrom) + "$1";
+    ALast = AnsiString(ATo) + "$" + std::to_string(MaxSheetRow + 1);
+  } else {
+    AFirst = "$A" + AnsiString(AFrom);
+    ALast = "$" + GetColString(static_cast<Integer>(MaxSheetCol)) + AnsiString(ATo);
+  }
+  return true;
+}
+
+}  // namespace
+
+AnsiString WholeRangeText(std::string_view AFirst, std::string_view ALast) {
+  LongWord r1, c1, r2, c2;
+  if (!ParseCellString(AFirst, r1, c1) || !ParseCellString(ALast, r2, c2)) return {};
+  // The column's letters and the row's digits with their "$".
+  auto split = [](std::string_view ARef, std::string_view& ACol, std::string_view& ARow) {
+    std::size_t i = ARef[0] == '$' ? 1 : 0;
+    while (i < ARef.size() && std::isalpha(static_cast<unsigned char>(ARef[i]))) ++i;
+    ACol = ARef.substr(0, i);
+    ARow = ARef.substr(i);
+  };
+  std::string_view col1, row1, col2, row2;
+  split(AFirst, col1, row1);
+  split(ALast, col2, row2);
+  if (r1 == 0 && r2 == MaxSheetRow && row1[0] == '$' && row2[0] == '$') return AnsiString(col1) + ":" + AnsiString(col2);
+  if (c1 == 0 && c2 == MaxSheetCol && col1[0] == '$' && col2[0] == '$')
+    return AnsiString(row1) + ":" + AnsiString(row2);
+  return {};
+}
+
 AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules) {
   AnsiString out;
   const std::size_t n = AFormula.size();
   std::size_t i = 0;
   AnsiString sheet;  // named before the word that comes next
+  bool inArray = false;
   // A quoted name that is none (unclosed, or no "!" after it) ends the look
   // for names at the quotes it passed: each quote is looked at once.
   std::size_t namesFrom = 0;
@@ -328,11 +386,28 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
       ++i;
       continue;
     }
+    if (c == '{' || c == '}') inArray = c == '{';
+    if (c == ';' && inArray) {
+      out += ARules.ArrayRowSeparator;
+      ++i;
+      continue;
+    }
     if (ARules.IsWordChar(c) && (i == 0 || !ARules.IsWordChar(AFormula[i - 1]))) {
       std::size_t j = i;
       while (j < n && ARules.IsWordChar(AFormula[j])) ++j;
       const AnsiString word = AFormula.substr(i, j - i);
       LongWord row, col;
+      if (ARules.WholeRanges && j < n && AFormula[j] == ':') {
+        std::size_t m = j + 1;
+        while (m < n && ARules.IsWordChar(AFormula[m])) ++m;
+        AnsiString first, last;
+        if (WholeRangeEnds(word, AFormula.substr(j + 1, m - j - 1), first, last)) {
+          out += ARules.JoinRanges ? ARules.Ref(first, last, sheet) : ARules.Ref(first, "", sheet) + ":" + ARules.Ref(last, "", sheet);
+          sheet.clear();
+          i = m;
+          continue;
+        }
+      }
       if ((j >= n || AFormula[j] != '(') && ParseCellString(word, row, col)) {
         AnsiString second;
         if (ARules.JoinRanges && j < n && AFormula[j] == ':') {

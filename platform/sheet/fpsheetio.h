@@ -154,15 +154,24 @@ bool ReadSheetName(std::string_view AText, std::size_t& APos, AnsiString& AName)
 // to Ref, with the end of its range when JoinRanges makes "A1:B2" one
 // reference (else each half alone, ARangeEnd empty), and the worksheet
 // named before it ("Sheet!A1", "'Лист 2'!A1:B2"; ASheet empty for none);
-// "," becomes ArgSeparator; everything else is copied.
+// "," becomes ArgSeparator; everything else is copied.  With WholeRanges a
+// whole column or row ("A:B", "$1:$2") is given to Ref as the range of its
+// cells ("A$1" to "B$1048576", "$A$1" to "$XFD$2"), else copied.
 struct TFormulaRewrite {
   bool (*IsWordChar)(char) = nullptr;
   const char* Quotes = "\"";
   char ArgSeparator = ',';
   bool JoinRanges = false;
+  bool WholeRanges = false;
+  // What separates the rows of an array of constants ("{1,2;3,4}").
+  char ArrayRowSeparator = ';';
   std::function<AnsiString(const AnsiString& ARef, const AnsiString& ARangeEnd, const AnsiString& ASheet)> Ref;
 };
 AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules);
+// A range over all the rows ("A$1:B$1048576") or all the columns
+// ("$A1:$XFD2") as the whole columns or rows it is ("A:B", "1:2"); empty
+// for any other range.
+AnsiString WholeRangeText(std::string_view AFirst, std::string_view ALast);
 // The reference of another worksheet as Excel writes it ("'Лист 2'!A1").
 inline AnsiString ExcelReference(const AnsiString& ARef, const AnsiString& ASheet) {
   return ASheet.empty() ? ARef : SheetNameInFormula(ASheet) + "!" + ARef;

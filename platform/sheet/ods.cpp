@@ -45,6 +45,10 @@ AnsiString FormulaToODS(const AnsiString& AFormula) {
   rules.IsWordChar = IsRefChar;
   rules.ArgSeparator = ';';
   rules.JoinRanges = true;
+  // Whole columns and rows as their cells ("[.A$1:.A$1048576]"), as
+  // Gnumeric and LibreOffice read them.
+  rules.WholeRanges = true;
+  rules.ArrayRowSeparator = '|';
   rules.Ref = [](const AnsiString& ARef, const AnsiString& ARangeEnd, const AnsiString& ASheet) {
     // Another worksheet's name is always quoted, as OpenFormula allows.
     AnsiString sheet;
@@ -55,7 +59,28 @@ AnsiString FormulaToODS(const AnsiString& AFormula) {
     }
     return "[" + sheet + "." + ARef + (ARangeEnd.empty() ? AnsiString() : ":." + ARangeEnd) + "]";
   };
-  return "of:=" + RewriteFormula(AFormula, rules);
+  const AnsiString text = RewriteFormula(AFormula, rules);
+  // The intersection of references is "!" (Excel's blank between them).
+  AnsiString out = "of:=";
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      i = CopyQuoted(text, i, out);
+      continue;
+    }
+    if (c == ' ' && !out.empty() && (out.back() == ']' || out.back() == ')')) {
+      std::size_t j = i;
+      while (j < text.size() && text[j] == ' ') ++j;
+      if (j < text.size() && (text[j] == '[' || text[j] == '(')) {
+        out += '!';
+        i = j;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
 }
 
 // A reference of OpenFormula without its brackets ("$'Итоги 2026'.B1",
@@ -87,6 +112,14 @@ AnsiString ReferenceFromODS(std::string_view AText) {
     out.clear();
     for (char c : AText)
       if (c != '.') out += c;
+    return out;
+  }
+  // A range over all the rows or columns is the whole columns or rows.
+  const std::size_t colon = out.rfind(':'), bang = out.rfind('!');
+  if (colon != AnsiString::npos && (bang == AnsiString::npos || bang < colon)) {
+    const std::size_t start = bang == AnsiString::npos ? 0 : bang + 1;
+    const AnsiString whole = WholeRangeText(std::string_view(out).substr(start, colon - start), std::string_view(out).substr(colon + 1));
+    if (!whole.empty()) out = out.substr(0, start) + whole;
   }
   return out;
 }
@@ -114,7 +147,9 @@ AnsiString FormulaFromODS(std::string_view AText) {
       i = end + 1;
       continue;
     }
-    out += c == ';' ? ',' : c;
+    // ("!" outside references intersects them: Excel's blank; "|"
+    // separates the rows of an array.)
+    out += c == ';' ? ',' : c == '!' ? ' ' : c == '|' ? ';' : c;
     ++i;
   }
   return out;

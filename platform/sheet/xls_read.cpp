@@ -259,21 +259,41 @@ bool WriteFormulaResult(TsWorksheet* ASheet, Word ARow, Word ACol, const unsigne
   return true;
 }
 
-// A FORMULA record's text from its tokens, whose count of bytes is at
-// ASizeAt (a byte in Excel 2, else a word); a formula this reader cannot say
-// leaves the cell its value.
-void SetFormulaText(TCell* ACell, std::string_view ARecord, std::size_t ASizeAt, const TXlsTokenForm& AForm,
-                    const std::function<bool(Word, AnsiString&)>& ASheetOf) {
-  const std::size_t sizeBytes = AForm.Biff < 4 ? 1 : 2;
-  if (ARecord.size() < ASizeAt + sizeBytes) return;
+// The tokens of a formula record (FORMULA, SHRFMLA, ARRAY) whose count of
+// bytes is at ASizeAt (a byte in Excel 2, else a word), and the data after
+// them; false when the record is shorter than its count.
+bool RecordTokens(std::string_view ARecord, std::size_t ASizeAt, int ABiff, std::string_view& ATokens,
+                  std::string_view& AExtra) {
+  const std::size_t sizeBytes = ABiff < 4 ? 1 : 2;
+  if (ARecord.size() < ASizeAt + sizeBytes) return false;
   std::size_t size = static_cast<unsigned char>(ARecord[ASizeAt]);
   if (sizeBytes == 2) size |= static_cast<std::size_t>(static_cast<unsigned char>(ARecord[ASizeAt + 1])) << 8;
   const std::size_t at = ASizeAt + sizeBytes;
+  if (at + size > ARecord.size()) return false;
+  ATokens = ARecord.substr(at, size);
+  AExtra = ARecord.substr(at + size);
+  return true;
+}
+
+// A cell's formula from its tokens; a formula this reader cannot say leaves
+// the cell its value.
+void SetFormulaText(TCell* ACell, std::string_view ATokens, const TXlsTokenForm& AForm, const TXlsFormulaSource& ASource) {
   AnsiString text;
-  if (at + size <= ARecord.size() && XlsFormulaText(ARecord.substr(at, size), ASheetOf, text, AForm)) {
+  if (XlsFormulaText(ATokens, ASource, text, AForm)) {
     ACell->FormulaValue = text;
     if (ACell->ContentType == cctEmpty) ACell->ContentType = cctFormula;
   }
+}
+
+// Whether a formula's text is one reference ("Лист!$A$1:$B$3"): a defined
+// name's formula put in the place of the name needs no parentheses then.
+bool IsOneReference(std::string_view AText) {
+  bool quoted = false;
+  for (char c : AText) {
+    if (c == '\'') quoted = !quoted;
+    else if (!quoted && std::strchr("+-*/^&=<>(),; {}\"%", c) && c != '\0') return false;
+  }
+  return !AText.empty();
 }
 
 class TXlsReader {
@@ -348,10 +368,36 @@ class TXlsReader {
             ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
           break;
         }
-        case rtSupBook:
-          // The workbook's own is the one of 4 bytes, count and 0x0401.
-          FInternalBooks.push_back(rec.Data.size() == 4 && b.U16() != 0 && b.U16() == 0x0401);
+        case rtSupBook: {
+          // The workbook's own is the one of 4 bytes, count and 0x0401; an
+          // add-in's has 0x3A01.
+          const Word count = rec.Data.size() == 4 ? b.U16() : 0, mark = rec.Data.size() == 4 ? b.U16() : 0;
+          FBooks.push_back({count != 0 && mark == 0x0401, count == 1 && mark == 0x3A01, {}});
           break;
+        }
+        case rtExternName:
+          // A name of the book before it: an add-in's function.
+          if (!FBooks.empty()) {
+            b.U16();
+            b.U32();
+            const std::size_t count = b.U8();
+            FBooks.back().Names.push_back(FBiff5 ? Decode(b, count) : Utf16ToUtf8(b.Chars(count, b.U8() & 1)));
+          }
+          break;
+        case rtName: {
+          // A defined name, or the name of a function (flag 0x02).
+          TDefinedName name;
+          name.Flags = b.U16();
+          b.U8();
+          const std::size_t count = b.U8();
+          const Word size = b.U16();
+          b.Skip(8);
+          name.Name = FBiff5 ? Decode(b, count) : Utf16ToUtf8(b.Chars(count, b.U8() & 1));
+          b.Need(size);
+          name.Tokens = b.Rest().substr(0, size);
+          FNames.push_back(std::move(name));
+          break;
+        }
         case rtExternSheet: {
           const Word count = b.U16();
           for (Word i = 0; i < count && b.Left() >= 6; ++i) {
@@ -528,6 +574,7 @@ class TXlsReader {
     TRecord rec;
     if (!FRecords.Next(rec) || rec.Type != rtBOF)
       ReadFail("The worksheet \"" + AName + "\" does not begin with a BOF record");
+    FShared.clear();
     std::map<Word, AnsiString> noteTexts;  // comment texts by their object
     std::pair<LongWord, LongWord> lastNote{kMaxRows, 0};
     Word lastObject = 0, lastObjectKind = 0;
@@ -595,6 +642,18 @@ class TXlsReader {
           const auto* v = reinterpret_cast<const unsigned char*>(result.data());
           TCell* cell = Cell(sheet, r, c, xf);
           const TsCellFormat keep = cell->Format;
+          // A shared formula or an array's formula follows the record of its
+          // first cell.
+          TRecord shared;
+          if (FRecords.Peek(shared) && (shared.Type == rtShrFmla || shared.Type == rtArray)) {
+            FRecords.Next(shared);
+            std::string_view tokens, extra;
+            if (shared.Data.size() >= 6 &&
+                RecordTokens(shared.Data, shared.Type == rtShrFmla ? 8 : 12, FBiff5 ? 5 : 8, tokens, extra)) {
+              const Word row = static_cast<Word>(static_cast<Byte>(shared.Data[0]) | (static_cast<Byte>(shared.Data[1]) << 8));
+              FShared[TsWorksheet::Key(row, static_cast<Byte>(shared.Data[4]))] = {shared.Type == rtArray, tokens, extra};
+            }
+          }
           if (!WriteFormulaResult(sheet, r, c, v, [&](AnsiString& AText) {
                 // The text follows in a STRING record.
                 TRecord next;
@@ -606,10 +665,21 @@ class TXlsReader {
               }))
             Number(sheet, r, c, xf, b.F64());
           cell->Format = keep;
-          // The formula's text from its tokens; one this reader cannot say
-          // leaves the cell its value.
-          SetFormulaText(cell, rec.Data, 20, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr},
-                         [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); });
+          // The formula's text from its tokens (a shared formula's, or an
+          // array's for its first cell: the other cells of an array keep
+          // their values); one this reader cannot say leaves the cell its
+          // value.
+          std::string_view tokens, extra;
+          if (!RecordTokens(rec.Data, 20, FBiff5 ? 5 : 8, tokens, extra)) break;
+          if (!tokens.empty() && tokens[0] == 0x01 && tokens.size() >= 4) {
+            const Word row = static_cast<Word>(static_cast<Byte>(tokens[1]) | (static_cast<Byte>(tokens[2]) << 8));
+            const Byte col = static_cast<Byte>(tokens[3]);
+            const auto it = FShared.find(TsWorksheet::Key(row, col));
+            if (it == FShared.end() || (it->second.Array && (row != r || col != c))) break;
+            tokens = it->second.Tokens;
+            extra = it->second.Extra;
+          }
+          SetFormulaText(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}, Source(r, c, extra));
           break;
         }
         case rtColInfo: {
@@ -825,9 +895,44 @@ class TXlsReader {
     }
     if (AIndex >= FExternSheets.size()) return false;
     const TExternSheet& e = FExternSheets[AIndex];
-    if (e.Book >= FInternalBooks.size() || !FInternalBooks[e.Book] || e.First != e.Last || e.First >= FSheetNames.size())
+    if (e.Book >= FBooks.size() || !FBooks[e.Book].Internal || e.First != e.Last || e.First >= FSheetNames.size())
       return false;
     AName = FSheetNames[e.First];
+    return true;
+  }
+
+  // What a formula's tokens say beyond themselves: worksheets, names (a
+  // defined name's formula in its place, at most 8 names deep), the
+  // functions of add-ins, the cell of a shared formula.
+  TXlsFormulaSource Source(LongWord ARow, LongWord ACol, std::string_view AExtra, int ADepth = 0) const {
+    TXlsFormulaSource source;
+    source.SheetOf = [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); };
+    source.NameText = [this, ADepth](Word AIndex, AnsiString& AText) { return NameText(AIndex, AText, ADepth); };
+    source.ExternName = [this](Word ASheetIndex, Word AIndex, AnsiString& AName) {
+      if (ASheetIndex >= FExternSheets.size()) return false;
+      const Word book = FExternSheets[ASheetIndex].Book;
+      if (book >= FBooks.size() || !FBooks[book].AddIn || AIndex == 0 || AIndex > FBooks[book].Names.size()) return false;
+      AName = FunctionNameOfFile(FBooks[book].Names[AIndex - 1]);
+      return true;
+    };
+    source.Row = ARow;
+    source.Col = ACol;
+    source.Extra = AExtra;
+    return source;
+  }
+  bool NameText(Word AIndex, AnsiString& AText, int ADepth) const {
+    if (AIndex == 0 || AIndex > FNames.size() || ADepth >= 8) return false;
+    const TDefinedName& name = FNames[AIndex - 1];
+    if (name.Flags & 0x0020) return false;  // a built-in name (a print area...)
+    // A function's name, or one without a formula (a user's function).
+    if ((name.Flags & 0x0002) || name.Tokens.empty()) {
+      AText = FunctionNameOfFile(name.Name);
+      return !AText.empty();
+    }
+    AnsiString text;
+    if (!XlsFormulaText(name.Tokens, Source(0, 0, {}, ADepth + 1), text, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}))
+      return false;
+    AText = IsOneReference(text) ? text : "(" + text + ")";
     return true;
   }
 
@@ -845,7 +950,24 @@ class TXlsReader {
     Word Book, First, Last;
   };
   std::vector<TExternSheet> FExternSheets;
-  std::vector<bool> FInternalBooks;
+  struct TBook {
+    bool Internal, AddIn;
+    std::vector<AnsiString> Names;  // an add-in's functions
+  };
+  std::vector<TBook> FBooks;  // SUPBOOK records
+  struct TDefinedName {
+    Word Flags = 0;
+    AnsiString Name;
+    std::string_view Tokens;
+  };
+  std::vector<TDefinedName> FNames;
+  // The shared formulas and arrays' formulas of the worksheet being read,
+  // by their first cell.
+  struct TSharedFormula {
+    bool Array;
+    std::string_view Tokens, Extra;
+  };
+  std::map<QWord, TSharedFormula> FShared;
   std::vector<AnsiString> FSheetNames;
   bool FBiff5 = false;
   TOwned<TEncoding> FEncoding;
@@ -1013,7 +1135,9 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
           x->Format = keep;
         else
           number(r, c, x, b.F64());
-        SetFormulaText(x, rec.Data, 16, {2, encoding.get(), nullptr}, nullptr);
+        std::string_view tokens, extra;
+        if (RecordTokens(rec.Data, 16, 2, tokens, extra))
+          SetFormulaText(x, tokens, {2, encoding.get(), nullptr, nullptr}, TXlsFormulaSource{});
         break;
       }
       case 0x0008: {
