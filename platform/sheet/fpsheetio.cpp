@@ -98,7 +98,7 @@ bool ParseIsoDateTime(std::string_view AText, TDateTime& AValue) {
   bool hasDate = false;
   if (AText.find('-') < AText.find(':')) {
     int y, mo, d;
-    if (!number(4, 4, y) || !take('-') || !number(2, 2, mo) || !take('-') || !number(2, 2, d)) return false;
+    if (!number(4, 4, y) || !take('-') || !number(1, 2, mo) || !take('-') || !number(1, 2, d)) return false;
     if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(mo), static_cast<Word>(d), date)) return false;
     hasDate = true;
     if (i == AText.size()) {
@@ -230,6 +230,16 @@ const std::unordered_map<Integer, const char*>& BuiltInFormats() {
       {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mm:ss.0"}, {48, "##0.0E+0"},
       {49, "@"}};
   return formats;
+}
+
+bool AnyPanesProtected(const TsWorkbook& ABook) {
+  for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet))
+    if (sheet->Options().Contains(soPanesProtection)) return true;
+  return false;
+}
+
+void ProtectPanes(TsWorkbook& ABook) {
+  for (Integer i = 0; i < ABook.GetWorksheetCount(); ++i) ABook.GetWorksheetByIndex(i)->IncludeOption(soPanesProtection);
 }
 
 Integer PortableFormatId(const AnsiString& AFormat) {

@@ -85,7 +85,9 @@ Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904 =
 TDateTime DateTimeOfFileSerial(Double ASerial, std::string_view AFormat, bool ADate1904 = false);
 // An ISO 8601 date, date and time, or time of day ("2024-03-08",
 // "2024-03-08T06:30:00.5", "06:30:00"; a zone "Z" or "+03:00" after it is
-// taken as the local time written) as a date-time; false when it is none.
+// taken as the local time written; a month or day of one digit, as
+// Gnumeric writes the null date "1904-1-1", is taken too) as a date-time;
+// false when it is none.
 bool ParseIsoDateTime(std::string_view AText, TDateTime& AValue);
 // The number format text of a cell's format (empty when it has none).
 std::string_view FormatTextOf(const TsCellFormat& AFormat);
@@ -136,6 +138,11 @@ AnsiString FileNumberFormat(const AnsiString& AFormat);
 // shown; WrittenHidden says which are written hidden.
 const TsWorksheet* ShownWorksheet(const TsWorkbook& ABook);
 bool WrittenHidden(const TsWorkbook& ABook, const TsWorksheet& ASheet);
+// Protected panes (soPanesProtection): the files keep the workbook's
+// windows locked, for all its worksheets; so one worksheet's option locks
+// them, and a file's lock gives every worksheet the option.
+bool AnyPanesProtected(const TsWorkbook& ABook);
+void ProtectPanes(TsWorkbook& ABook);
 
 // Copies the quoted text of a formula at AAt (from its quote to the next
 // one, or to the end) to AOut; the place after it.

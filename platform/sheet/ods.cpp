@@ -669,6 +669,7 @@ void TOdsWriter::TableTo(const TsWorksheet& sheet) {
     }
     x += " table:style-name=\"taHidden\"";
   }
+  if (sheet.Options().Contains(soProtected)) x += " table:protected=\"true\"";
   x += ">";
   // Columns: one element each up to the last one with a width or a cell.
   const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
@@ -1059,6 +1060,7 @@ struct TOdsScan : TXMLScanHandler {
         ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
       if (Book->GetWorksheetByName(sheetName)) ReadFail("The workbook names worksheet \"" + sheetName + "\" twice");
       Sheet = Book->AddWorksheet(sheetName);
+      if (const char* p = XMLAttr(A, "table:protected"); p && std::string_view(p) == "true") Sheet->IncludeOption(soProtected);
       if (const char* style = XMLAttr(A, "table:style-name")) {
         const auto it = Styles.find(style);
         if (it != Styles.end() && it->second.Hidden) Sheet->IncludeOption(soHidden);
@@ -1279,6 +1281,7 @@ struct TOdsScan : TXMLScanHandler {
       // Checked before anything is made.
       TReadCount ahead = *CellCount;
       CountCell(ahead, repeat);
+      CountBytes(ahead, static_cast<std::size_t>(repeat - 1) * (Comment.size() + LinkTarget.size() + LinkTitle.size()));
     }
     // The first cell is read; the repeats are its copies, which share its
     // texts (their comments and links are copies, counted each).
@@ -1368,14 +1371,9 @@ struct TOdsScan : TXMLScanHandler {
           Sheet->WriteRowHeight(static_cast<LongWord>(Row + i),
                                 static_cast<Single>(std::min(it->second.RowHeightPt / PointsPerLine, 1000.0)));
     }
-    // A repeated row with cells: the copies, within the limits.
-    if (RowRepeat > 1 && !RowCells.empty()) {
-      if (Row + RowRepeat - 1 > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + RowRepeat) + " is outside the worksheet");
-      TReadCount ahead = *CellCount;
-      CountCell(ahead, static_cast<Int64>(RowCells.size()) * std::min<Int64>(RowRepeat - 1, MaxSheetCells));
-    }
-    // (The copies share the row's texts; their comments and links are
-    // copies, counted each.)
+    // A repeated row with cells: the copies, within the limits.  (The
+    // copies share the row's texts; their comments and links are copies,
+    // counted each.)
     std::size_t copied = 0;
     for (LongWord c : RowCells) {
       if (Sheet->HasComment(static_cast<LongWord>(Row), c)) copied += Sheet->ReadComment(static_cast<LongWord>(Row), c).size();
@@ -1383,6 +1381,12 @@ struct TOdsScan : TXMLScanHandler {
         const TsHyperlink link = Sheet->ReadHyperlink(static_cast<LongWord>(Row), c);
         copied += link.Target.size() + link.Tooltip.size();
       }
+    }
+    if (RowRepeat > 1 && !RowCells.empty()) {
+      if (Row + RowRepeat - 1 > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + RowRepeat) + " is outside the worksheet");
+      TReadCount ahead = *CellCount;
+      CountCell(ahead, static_cast<Int64>(RowCells.size()) * std::min<Int64>(RowRepeat - 1, MaxSheetCells));
+      CountBytes(ahead, static_cast<std::size_t>(RowRepeat - 1) * copied);
     }
     for (Int64 i = 1; i < RowRepeat && !RowCells.empty(); ++i) {
       if (Row + i > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + i + 1) + " is outside the worksheet");

@@ -19,7 +19,7 @@ enum : Word {
   rtWindow1 = 0x003D, rtCodepage = 0x0042, rtColInfo = 0x007D, rtBoundSheet = 0x0085, rtPalette = 0x0092,
   rtMulRK = 0x00BD, rtXF = 0x00E0, rtMergedCells = 0x00E5, rtSST = 0x00FC, rtLabelSST = 0x00FD,
   rtBlank = 0x0201, rtDimensions = 0x0200, rtNumber = 0x0203, rtLabel = 0x0204, rtBoolErr = 0x0205,
-  rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtPane = 0x0041, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
+  rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtPane = 0x0041, rtProtect = 0x0012, rtWindowProtect = 0x0019, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
   rtBOF = 0x0809, rtExternSheet = 0x0017, rtExternName = 0x0023, rtName = 0x0018, rtArray = 0x0221, rtShrFmla = 0x04BC, rtSupBook = 0x01AE, rtHLink = 0x01B8, rtHLinkTooltip = 0x0800,
   rtRString = 0x00D6, rtNote = 0x001C, rtObj = 0x005D, rtTxo = 0x01B6, rtMsoDrawing = 0x00EC, rtMsoDrawingGroup = 0x00EB
 };

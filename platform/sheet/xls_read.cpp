@@ -324,6 +324,7 @@ class TXlsReader {
       switch (rec.Type) {
         case rtEOF: goto globalsDone;
         case rtDateMode: FDate1904 = b.U16() != 0; break;
+        case rtWindowProtect: FLockWindows = b.U16() != 0; break;
         case rtCodepage: {
           // The code page of the 8-bit texts of an Excel 5 workbook.
           const Word page = b.U16();
@@ -425,6 +426,7 @@ class TXlsReader {
     MakeFonts();
     MakeFormats();
     for (const TSheetAt& sheet : sheets) ReadSheet(sheet.Name, sheet.At, sheet.Hidden);
+    if (FLockWindows) ProtectPanes(FBook);
     if (FBook.GetWorksheetCount() == 0) FBook.AddWorksheet("Sheet1");
   }
 
@@ -788,6 +790,9 @@ class TXlsReader {
           }
           break;
         }
+        case rtProtect:
+          if (b.U16() != 0) sheet->IncludeOption(soProtected);
+          break;
         case rtWindow2: {
           // Grid lines, headers, frozen panes (whose split the PANE record after it says).
           const Word flags = b.U16();
@@ -938,7 +943,7 @@ class TXlsReader {
 
   TsWorkbook& FBook;
   TRecordReader FRecords;
-  bool FDate1904 = false;
+  bool FDate1904 = false, FLockWindows = false;
   std::vector<std::string_view> FontRecords, XFRecords;
   std::vector<Integer> FFontIndex;
   std::map<Integer, AnsiString> FFormats;

@@ -215,6 +215,11 @@ class TXlsWriter {
          sheet = FBook.GetNextWorksheet(sheet))
       ++shown;
     for (Word v : {shown, Word(0), Word(1), Word(0x0258)}) TOut::U16To(d, v);
+    if (AnyPanesProtected(FBook)) {
+      AnsiString locked;
+      TOut::U16To(locked, 1);
+      out.Record(rtWindowProtect, locked);
+    }
     out.Record(rtWindow1, d);
     d.clear();
     TOut::U16To(d, 0);
@@ -671,6 +676,11 @@ class TXlsWriter {
   void WriteSheet(TOut& AOut, const TsWorksheet& ASheet) {
     AOut.Record(rtBOF, Bof(0x0010, FBiff5));
     AnsiString d;
+    if (ASheet.Options().Contains(soProtected)) {
+      TOut::U16To(d, 1);
+      AOut.Record(rtProtect, d);
+      d.clear();
+    }
     const bool empty = ASheet.GetCellCount() == 0;
     const LongWord lastRow = empty ? 0 : std::min<LongWord>(ASheet.GetLastRowIndex(), kMaxRows - 1);
     const LongWord lastCol = empty ? 0 : std::min<LongWord>(ASheet.GetLastColIndex(), kMaxCols - 1);

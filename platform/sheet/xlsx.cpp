@@ -210,6 +210,8 @@ AnsiString TXlsxWriter::Write() {
            "<Override PartName=\"/xl/sharedStrings.xml\" "
            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
   FWorkbook = AnsiString(kXmlDecl) + "<workbook xmlns=\"" + kMainNS + "\" xmlns:r=\"" + kRelNS + "\">";
+  // Panes protected: the file keeps the workbook's windows locked.
+  if (AnyPanesProtected(FBook)) FWorkbook += "<workbookProtection lockWindows=\"1\"/>";
   // The worksheet the file opens on, when a hidden one comes before it.
   if (const TsWorksheet* shown = ShownWorksheet(FBook); shown && shown != FBook.GetFirstWorksheet())
     FWorkbook += "<bookViews><workbookView activeTab=\"" + std::to_string(FBook.GetWorksheetIndex(shown)) + "\"/></bookViews>";
@@ -250,6 +252,7 @@ void TXlsxWriter::WriteSheet(Integer AIndex) {
   x += "<worksheet xmlns=\"" + AnsiString(kMainNS) + "\" xmlns:r=\"" + kRelNS + "\">";
   SheetViewTo(x, sheet, AIndex);
   SheetDataTo(x, sheet);
+  if (sheet.Options().Contains(soProtected)) x += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"/>";
   MergesTo(x, sheet);
   AnsiString sheetRels;
   Integer relId = 0;
@@ -1016,6 +1019,8 @@ struct TSheetScan : TXMLScanHandler {
       if (const char* location = XMLAttr(A, "location")) target += "#" + AnsiString(location);
       const char* tip = XMLAttr(A, "tooltip");
       if (!target.empty()) LinkRange(*Sheet, r1, c1, r2, c2, target, tip ? tip : "", *CellCount);
+    } else if (n == "sheetProtection") {
+      if (BoolAttr(A, "sheet", false)) Sheet->IncludeOption(soProtected);
     } else if (n == "sheetView") {
       if (!BoolAttr(A, "showGridLines", true)) Sheet->ExcludeOption(soShowGridLines);
       if (!BoolAttr(A, "showRowColHeaders", true)) Sheet->ExcludeOption(soShowHeaders);
@@ -1171,7 +1176,7 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
   struct TBookScan : TScanBase {
     std::vector<std::pair<AnsiString, AnsiString>> Sheets;  // name, relationship
     std::vector<bool> Hidden;
-    bool Date1904 = false;
+    bool Date1904 = false, LockWindows = false;
     void StartElement(std::string_view AName, const char** A) override {
       const std::string_view n = LocalName(AName);
       if (n == "sheet") {
@@ -1185,6 +1190,8 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
         Hidden.push_back(state && std::string_view(state) != "visible");
       } else if (n == "workbookPr") {
         Date1904 = BoolAttr(A, "date1904", false);
+      } else if (n == "workbookProtection") {
+        LockWindows = BoolAttr(A, "lockWindows", false);
       }
     }
   } bookScan;
@@ -1264,6 +1271,7 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
     }
   }
   if (ABook.GetWorksheetCount() == 0) ReadFail("The workbook has no worksheet");
+  if (bookScan.LockWindows) ProtectPanes(ABook);
 }
 
 }  // namespace fpsheet_io
