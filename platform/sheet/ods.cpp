@@ -1302,6 +1302,19 @@ struct TOdsScan : TXMLScanHandler {
     Col += CellRepeat;
   }
 
+  // The texts of the cells, each held once for all the cells that show it.
+  std::unordered_map<std::string_view, TsText> Texts;
+  const TsText& Held(const AnsiString& AText) {
+    auto it = Texts.find(AText);
+    if (it == Texts.end()) {
+      CountBytes(*CellCount, AText.size());
+      TsText text(AText);
+      const std::string_view key = text.Str();
+      it = Texts.emplace(key, std::move(text)).first;
+    }
+    return it->second;
+  }
+
   const TsCellFormat& CellFormatOf(TOdsStyle& AStyle) {
     if (AStyle.Resolved) return AStyle.CellFormat;
     TsCellFormat& format = AStyle.CellFormat;
@@ -1324,7 +1337,7 @@ struct TOdsScan : TXMLScanHandler {
 
   void StoreCell(LongWord ARow, LongWord ACol, TOdsStyle* AStyle) {
     CountCell(*CellCount);
-    CountBytes(*CellCount, Text_.size() + Formula.size() + Comment.size() + LinkTarget.size() + LinkTitle.size());
+    CountBytes(*CellCount, Formula.size() + Comment.size() + LinkTarget.size() + LinkTitle.size());
     TCell* cell = Sheet->GetCell(ARow, ACol);
     if (AStyle) cell->Format = CellFormatOf(*AStyle);
     const AnsiString where = TsWorksheet::CellPosToText(ARow, ACol);
@@ -1353,7 +1366,7 @@ struct TOdsScan : TXMLScanHandler {
       cell->BoolValue = Value == "true" || Value == "1";
     } else if (ValueType == "string" || (ValueType.empty() && !Text_.empty())) {
       cell->ContentType = Text_.empty() ? cctEmpty : cctUTF8String;
-      cell->UTF8StringValue = Text_;
+      cell->UTF8StringValue = Held(Text_);
     }
     if (!Formula.empty()) {
       cell->FormulaValue = Formula;
