@@ -342,7 +342,9 @@ for r in range(sh.nrows):
 
 // Each worksheet option written to XLSX, ODS and XLS has its effect in
 // Gnumeric (or, where Gnumeric keeps none, in openpyxl or the file's own
-// text) and reads back.  OpenDocument files have no lock of the panes.
+// text) and reads back.  OpenDocument files have no lock of the panes;
+// soAutoDetectCellType is the grid's, which no file keeps
+// (tests/host/sheetcontrols_test.cpp).
 TEST(SheetOptions, EachOptionHasItsEffectInEveryFile) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
   const struct {
