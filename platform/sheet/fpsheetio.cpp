@@ -356,6 +356,18 @@ AnsiString WholeRangeText(std::string_view AFirst, std::string_view ALast) {
   return {};
 }
 
+AnsiString WholeRangesIn(const AnsiString& AFormula) {
+  TFormulaRewrite rules;
+  rules.IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; };
+  rules.Quotes = "\"";
+  rules.JoinRanges = true;
+  rules.Ref = [](const AnsiString& ARef, const AnsiString& AEnd, const AnsiString& ASheet) {
+    const AnsiString whole = AEnd.empty() ? AnsiString() : WholeRangeText(ARef, AEnd);
+    return ExcelReference(!whole.empty() ? whole : AEnd.empty() ? ARef : ARef + ":" + AEnd, ASheet);
+  };
+  return RewriteFormula(AFormula, rules);
+}
+
 AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules) {
   AnsiString out;
   const std::size_t n = AFormula.size();
@@ -412,7 +424,7 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
         while (m < n && ARules.IsWordChar(AFormula[m])) ++m;
         AnsiString first, last;
         if (WholeRangeEnds(word, AFormula.substr(j + 1, m - j - 1), first, last)) {
-          out += ARules.JoinRanges ? ARules.Ref(first, last, sheet) : ARules.Ref(first, "", sheet) + ":" + ARules.Ref(last, "", sheet);
+          out += ARules.JoinRanges ? ARules.Ref(first, last, sheet) : ARules.Ref(first, "", sheet) + ":" + ARules.Ref(last, "", "");
           sheet.clear();
           i = m;
           continue;

@@ -179,6 +179,9 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
 // ("$A1:$XFD2") as the whole columns or rows it is ("A:B", "1:2"); empty
 // for any other range.
 AnsiString WholeRangeText(std::string_view AFirst, std::string_view ALast);
+// A formula with its ranges over all the rows or columns as whole columns
+// or rows ("SUM(A$1:A$1048576)" as "SUM(A:A)").
+AnsiString WholeRangesIn(const AnsiString& AFormula);
 // The reference of another worksheet as Excel writes it ("'Лист 2'!A1").
 inline AnsiString ExcelReference(const AnsiString& ARef, const AnsiString& ASheet) {
   return ASheet.empty() ? ARef : SheetNameInFormula(ASheet) + "!" + ARef;

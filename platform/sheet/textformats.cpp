@@ -429,6 +429,7 @@ AnsiString FormulaToR1C1(const TCell& ACell) {
   TFormulaRewrite rules;
   rules.IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; };
   rules.Quotes = "\"'";
+  rules.WholeRanges = true;  // ("A:A" as "R1C:R1048576C")
   rules.Ref = [&ACell](const AnsiString& ARef, const AnsiString&, const AnsiString& ASheet) {
     LongWord row = 0, col = 0;
     ParseCellString(ARef, row, col);
@@ -509,7 +510,7 @@ AnsiString FormulaFromR1C1(std::string_view AText, LongWord ARow, LongWord ACol)
     out += c;
     ++i;
   }
-  return out;
+  return WholeRangesIn(out);
 }
 
 }  // namespace

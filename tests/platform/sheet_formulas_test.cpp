@@ -142,7 +142,7 @@ std::vector<std::string> Calculated(const std::string& ACsv) {
 TEST(SheetFormulas, EverydayFormulasReadBackFromEachFile) {
   TsWorkbook book;
   FillEveryday(book);
-  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8, sfExcelXML}) {
     SCOPED_TRACE(TsWorkbook::FormatName(f));
     TsWorkbook back;
     back.ReadFromBytes(book.WriteToBytes(f), f);
