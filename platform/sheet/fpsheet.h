@@ -6,7 +6,9 @@
 // order.  A cell holds one value (number, text, date-time, Boolean, error
 // or nothing), optionally the text of a formula (stored, never calculated:
 // a formula written without a value is a cctFormula cell; one read from a
-// file keeps its file's cached value) and its format.  Comments and
+// file keeps its file's cached value) and its format.  Its texts (value,
+// formula, number format) are TsText: copies of a cell and the cells of a
+// file's shared string hold one text.  Comments and
 // hyperlinks are kept by position beside the cells, merged ranges as a
 // list.
 //

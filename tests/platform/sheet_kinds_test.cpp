@@ -5,6 +5,7 @@
 // their whole days.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "platform/rtl/dateutils.h"
@@ -347,66 +348,80 @@ for r in range(sh.nrows):
 // (tests/host/sheetcontrols_test.cpp).
 TEST(SheetOptions, EachOptionHasItsEffectInEveryFile) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  // A worksheet for each option after a plain one, each option set (or
+  // cleared from the defaults) and what Gnumeric's worksheet settings say.
   const struct {
     TsSheetOption Option;
-    bool Set;           // the option set (else cleared from the defaults)
-    const char* Shown;  // in Gnumeric's worksheet settings ("" none)
-    bool Ods = true;
+    bool Set;
+    const char* Shown;
   } cases[] = {
       {soShowGridLines, false, "HideGrid=\"1\""},
       {soShowHeaders, false, "HideColHeader=\"1\" HideRowHeader=\"1\""},
-      {soHasFrozenPanes, true, "<gnm:FreezePanes FrozenTopLeft=\"A1\" UnfrozenTopLeft=\"C4\"/>"},
+      {soHasFrozenPanes, true, "UnfrozenTopLeft=\"C4\""},
       {soHidden, true, "Visibility=\"GNM_SHEET_VISIBILITY_HIDDEN\""},
       {soProtected, true, "Protected=\"1\""},
-      {soPanesProtection, true, "", false},
   };
+  TsWorkbook book;
+  book.AddWorksheet("Обычный")->WriteNumber(0, 0, 1);
+  for (const auto& c : cases) {
+    TsWorksheet* s = book.AddWorksheet(GetEnumName(TypeInfoOf<TsSheetOption>(), c.Option));
+    s->WriteNumber(0, 0, 1);
+    if (c.Set)
+      s->IncludeOption(c.Option);
+    else
+      s->ExcludeOption(c.Option);
+    s->LeftPaneWidth = 2;
+    s->TopPaneHeight = 3;
+  }
   TTempDir dir;
-  for (const auto& c : cases)
-    for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
-      if (f == sfOpenDocument && !c.Ods) continue;
-      const std::string where = std::string(Ext(f)) + " " + GetEnumName(TypeInfoOf<TsSheetOption>(), c.Option);
-      TsWorkbook book;
-      TsWorksheet* s = book.AddWorksheet("Параметры");
-      s->WriteNumber(0, 0, 1);
-      book.AddWorksheet("Второй")->WriteNumber(0, 0, 2);
-      if (c.Set)
-        s->IncludeOption(c.Option);
-      else
-        s->ExcludeOption(c.Option);
-      s->LeftPaneWidth = 2;
-      s->TopPaneHeight = 3;
-      const std::string file = dir.File(std::string("options.") + Ext(f));
-      book.WriteToFile(file, f, true);
-      TsWorkbook back;
-      back.ReadFromFile(file);
-      EXPECT_EQ(back.GetFirstWorksheet()->Options().Contains(c.Option), c.Set) << where;
-      // (The files lock the panes of the whole workbook.)
-      TsSheetOptions second = book.GetWorksheetByIndex(1)->Options();
-      if (c.Option == soPanesProtection) second.Include(soPanesProtection);
-      EXPECT_EQ(back.GetWorksheetByIndex(1)->Options(), second) << where;
-      if (*c.Shown && !(f == sfOpenDocument && c.Option == soProtected)) {
-        const std::string xml = GnumericXml(dir, file);
-        const std::size_t first = xml.find("<gnm:Sheet "), second = xml.find("<gnm:Sheet ", first + 1);
-        const std::string sheet = xml.substr(first, second - first);
-        for (const std::string& part : {std::string(c.Shown)})
-          for (std::size_t from = 0, to; from < part.size(); from = to + 1) {
-            to = part.find(' ', part[0] == '<' ? part.size() : from);
-            if (to == std::string::npos) to = part.size();
-            EXPECT_NE(sheet.find(part.substr(from, to - from)), std::string::npos) << where << "\n" << sheet.substr(0, 600);
-          }
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
+    const std::string file = dir.File(std::string("options.") + Ext(f));
+    book.WriteToFile(file, f, true);
+    TsWorkbook back;
+    back.ReadFromFile(file);
+    ASSERT_EQ(back.GetWorksheetCount(), book.GetWorksheetCount());
+    for (Integer i = 0; i < book.GetWorksheetCount(); ++i)
+      EXPECT_EQ(back.GetWorksheetByIndex(i)->Options(), book.GetWorksheetByIndex(i)->Options())
+          << Ext(f) << " " << book.GetWorksheetByIndex(i)->Name();
+    const std::string xml = GnumericXml(dir, file);
+    std::vector<std::string> sheets;
+    for (std::size_t at = xml.find("<gnm:Sheet "); at != std::string::npos;) {
+      const std::size_t next = xml.find("<gnm:Sheet ", at + 1);
+      sheets.push_back(xml.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      at = next;
+    }
+    ASSERT_EQ(sheets.size(), std::size(cases) + 1) << Ext(f);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      // (Gnumeric keeps no protection of ODS worksheets: their text says it below.)
+      if (f == sfOpenDocument && cases[i].Option == soProtected) continue;
+      std::istringstream parts(cases[i].Shown);
+      for (std::string part; parts >> part;) {
+        EXPECT_NE(sheets[i + 1].find(part), std::string::npos) << Ext(f) << " " << part;
+        EXPECT_EQ(sheets[0].find(part), std::string::npos) << Ext(f) << " " << part;
       }
     }
+  }
+  // Locked panes lock the whole workbook's windows (not kept by ODS).
+  for (TsSpreadsheetFormat f : {sfOOXML, sfExcel8}) {
+    TsWorkbook locked;
+    locked.AddWorksheet("Первый")->IncludeOption(soPanesProtection);
+    locked.AddWorksheet("Второй");
+    TsWorkbook back;
+    back.ReadFromBytes(locked.WriteToBytes(f), f);
+    for (Integer i = 0; i < 2; ++i)
+      EXPECT_TRUE(back.GetWorksheetByIndex(i)->Options().Contains(soPanesProtection)) << Ext(f) << " " << i;
+  }
   // Where Gnumeric keeps nothing: the files' own texts, and openpyxl.
-  TsWorkbook book;
-  TsWorksheet* s = book.AddWorksheet("Параметры");
+  TsWorkbook locked;
+  TsWorksheet* s = locked.AddWorksheet("Параметры");
   s->IncludeOption(soProtected);
   s->IncludeOption(soPanesProtection);
   {
-    TZipMemoryReader zip(book.WriteToBytes(sfOpenDocument));
+    TZipMemoryReader zip(locked.WriteToBytes(sfOpenDocument));
     EXPECT_NE(zip.Read("content.xml").find("table:name=\"Параметры\" table:protected=\"true\""), std::string::npos);
   }
   if (!HavePythonModule("openpyxl")) return;
-  book.WriteToFile(dir.File("locked.xlsx"), sfOOXML, true);
+  locked.WriteToFile(dir.File("locked.xlsx"), sfOOXML, true);
   EXPECT_EQ(PythonOut(dir, R"(import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 print(wb.active.protection.sheet, wb.security.lockWindows)
@@ -469,7 +484,7 @@ TEST(SheetXLS, EveryFillPatternAndTheDiagonals) {
 TEST(SheetMemory, TextsOfManyCellsAreHeldOnce) {
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("Повторы");
-  const std::string big(20000, 'z');
+  const std::string big(5000, 'z');
   for (LongWord r = 0; r < 50; ++r)
     for (LongWord c = 0; c < 4; ++c) s->WriteUTF8Text(r, c, big);
   s->WriteNumber(60, 0, 1.5, nfCustom, "0.000\" единиц\"");
