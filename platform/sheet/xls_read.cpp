@@ -275,11 +275,14 @@ bool RecordTokens(std::string_view ARecord, std::size_t ASizeAt, int ABiff, std:
   return true;
 }
 
-// A cell's formula from its tokens; a formula this reader cannot say leaves
-// the cell its value.
-void SetFormulaText(TCell* ACell, std::string_view ATokens, const TXlsTokenForm& AForm, const TXlsFormulaSource& ASource) {
+// A cell's formula from its tokens, counted against the limits (names put
+// in their places make it longer than its tokens); a formula this reader
+// cannot say leaves the cell its value.
+void SetFormulaText(TCell* ACell, std::string_view ATokens, const TXlsTokenForm& AForm, const TXlsFormulaSource& ASource,
+                    TReadCount& ACount) {
   AnsiString text;
   if (XlsFormulaText(ATokens, ASource, text, AForm)) {
+    CountBytes(ACount, text.size());
     ACell->FormulaValue = text;
     if (ACell->ContentType == cctEmpty) ACell->ContentType = cctFormula;
   }
@@ -681,7 +684,7 @@ class TXlsReader {
             tokens = it->second.Tokens;
             extra = it->second.Extra;
           }
-          SetFormulaText(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}, Source(r, c, extra));
+          SetFormulaText(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}, Source(r, c, extra), FCells);
           break;
         }
         case rtColInfo: {
@@ -925,20 +928,34 @@ class TXlsReader {
     source.Extra = AExtra;
     return source;
   }
+  // A name's text, made once (names of names at most 8 deep, the text at
+  // most 8 KiB: a name is no way to make huge formulas of a small file).
   bool NameText(Word AIndex, AnsiString& AText, int ADepth) const {
     if (AIndex == 0 || AIndex > FNames.size() || ADepth >= 8) return false;
     const TDefinedName& name = FNames[AIndex - 1];
+    if (name.Made) {
+      AText = name.Text;
+      return name.Known;
+    }
     if (name.Flags & 0x0020) return false;  // a built-in name (a print area...)
     // A function's name, or one without a formula (a user's function).
-    if ((name.Flags & 0x0002) || name.Tokens.empty()) {
-      AText = FunctionNameOfFile(name.Name);
-      return !AText.empty();
-    }
     AnsiString text;
-    if (!XlsFormulaText(name.Tokens, Source(0, 0, {}, ADepth + 1), text, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}))
-      return false;
-    AText = IsOneReference(text) ? text : "(" + text + ")";
-    return true;
+    bool known;
+    if ((name.Flags & 0x0002) || name.Tokens.empty()) {
+      text = FunctionNameOfFile(name.Name);
+      known = !text.empty();
+    } else {
+      name.Made = true;  // (a name that names itself names nothing)
+      known = XlsFormulaText(name.Tokens, Source(0, 0, {}, ADepth + 1), text,
+                             {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}) &&
+              text.size() <= 8192;
+      if (known && !IsOneReference(text)) text = "(" + text + ")";
+    }
+    name.Made = true;
+    name.Known = known;
+    name.Text = known ? text : AnsiString();
+    AText = name.Text;
+    return known;
   }
 
   TsWorkbook& FBook;
@@ -964,6 +981,8 @@ class TXlsReader {
     Word Flags = 0;
     AnsiString Name;
     std::string_view Tokens;
+    mutable bool Made = false, Known = false;  // the text below made (Known: it could be)
+    mutable AnsiString Text;
   };
   std::vector<TDefinedName> FNames;
   // The shared formulas and arrays' formulas of the worksheet being read,
@@ -1142,7 +1161,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
           number(r, c, x, b.F64());
         std::string_view tokens, extra;
         if (RecordTokens(rec.Data, 16, 2, tokens, extra))
-          SetFormulaText(x, tokens, {2, encoding.get(), nullptr, nullptr}, TXlsFormulaSource{});
+          SetFormulaText(x, tokens, {2, encoding.get(), nullptr, nullptr}, TXlsFormulaSource{}, cellCount);
         break;
       }
       case 0x0008: {
