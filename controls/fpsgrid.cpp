@@ -44,7 +44,9 @@ void TsCustomWorksheetGrid::Publish(TPublisher& P) {
   P.UnitName("fpspreadsheetgrid");
   P.Property("WorkbookSource", &TsCustomWorksheetGrid::WorkbookSource, &TsCustomWorksheetGrid::SetWorkbookSource);
   P.Field("AutoCalc", &TsCustomWorksheetGrid::AutoCalc).Default(false);
-  P.Field("AutoDetectCellType", &TsCustomWorksheetGrid::AutoDetectCellType).Default(true);
+  P.Property("AutoDetectCellType", &TsCustomWorksheetGrid::AutoDetectCellType,
+             &TsCustomWorksheetGrid::SetAutoDetectCellType)
+      .Default(true);
   P.Field("AutoExpand", &TsCustomWorksheetGrid::AutoExpand)
       .Default(TsAutoExpandModes{aeData, aeNavigation, aeDefault});
   P.Field("FrozenCols", &TsCustomWorksheetGrid::FrozenCols).Default(0);
@@ -162,6 +164,7 @@ Double TsCustomWorksheetGrid::LineHeightPx() const {
 
 void TsCustomWorksheetGrid::Reload() {
   FEditPending = false;
+  SetAutoDetectCellType(FAutoDetectCellType);  // (the worksheet shown takes the grid's setting)
   const Integer headers = FShowHeaders ? 1 : 0;
   FHeaderCount = headers;
   const TsWorksheet* sheet = Worksheet();
@@ -372,10 +375,10 @@ void TsCustomWorksheetGrid::LoadFromSpreadsheetFile(const AnsiString& AFileName,
                                                     Integer AWorksheetIndex) {
   // The grid keeps its expansion modes and its cell-type detection.
   const TsAutoExpandModes expand = AutoExpand;
-  const bool detect = AutoDetectCellType;
+  const bool detect = AutoDetectCellType();
   FSource->LoadFromSpreadsheetFile(AFileName, AFormatID, AWorksheetIndex);
   AutoExpand = expand;
-  AutoDetectCellType = detect;
+  SetAutoDetectCellType(detect);
 }
 
 void TsCustomWorksheetGrid::LoadFromWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {
@@ -480,7 +483,7 @@ Variant TsCustomWorksheetGrid::Cells(Integer ACol, Integer ARow) const {
     case cctDateTime:
       return VarFromDateTime(cell->DateTimeValue);
     case cctUTF8String:
-      return cell->UTF8StringValue;
+      return cell->UTF8StringValue.Str();
     case cctBool:
       return cell->BoolValue;
     case cctError:
@@ -502,9 +505,26 @@ void TsCustomWorksheetGrid::SetCells(Integer ACol, Integer ARow, const Variant& 
       S.WriteBoolValue(r, c, AValue.AsDouble() != 0);
     else if (VarIsNumeric(AValue))
       S.WriteNumber(r, c, AValue.AsDouble());
-    else
+    else if (DetectsCellType() || VarToStr(AValue).rfind('=', 0) == 0)
       S.WriteCellValueAsString(r, c, VarToStr(AValue));
+    else
+      S.WriteUTF8Text(r, c, VarToStr(AValue));
   });
+}
+
+void TsCustomWorksheetGrid::SetAutoDetectCellType(bool AValue) {
+  FAutoDetectCellType = AValue;
+  if (TsWorksheet* sheet = Worksheet()) {
+    if (AValue)
+      sheet->IncludeOption(soAutoDetectCellType);
+    else
+      sheet->ExcludeOption(soAutoDetectCellType);
+  }
+}
+
+bool TsCustomWorksheetGrid::DetectsCellType() const {
+  const TsWorksheet* sheet = Worksheet();
+  return sheet ? sheet->Options().Contains(soAutoDetectCellType) : FAutoDetectCellType;
 }
 
 TsColor TsCustomWorksheetGrid::BackgroundColor(Integer ACol, Integer ARow) const {
@@ -652,7 +672,7 @@ void TsCustomWorksheetGrid::SetWordwrap(Integer ACol, Integer ARow, bool AValue)
 
 AnsiString TsCustomWorksheetGrid::NumberFormat(Integer ACol, Integer ARow) const {
   const TCell* cell = FindCellAt(ACol, ARow);
-  return cell ? cell->Format.NumberFormatStr : AnsiString();
+  return cell ? cell->Format.NumberFormatStr.Str() : AnsiString();
 }
 
 void TsCustomWorksheetGrid::SetNumberFormat(Integer ACol, Integer ARow, const AnsiString& AValue) {
@@ -707,7 +727,7 @@ void TsCustomWorksheetGrid::DoEditingDone() {
     const LongWord r = GetWorksheetRow(FEditRow), c = GetWorksheetCol(FEditCol);
     if (FEditText.empty())
       sheet->EraseCell(r, c, true);
-    else if (AutoDetectCellType || FEditText[0] == '=')
+    else if (DetectsCellType() || FEditText[0] == '=')
       sheet->WriteCellValueAsString(r, c, FEditText);
     else
       sheet->WriteUTF8Text(r, c, FEditText);

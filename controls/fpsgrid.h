@@ -37,7 +37,11 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   void SetShowGridLines(bool AValue);
   Double ZoomFactor() const { return FZoomFactor; }
   void SetZoomFactor(Double AValue);
-  bool AutoDetectCellType = true;
+  // Texts typed or given to Cells read as the values they show (numbers,
+  // dates, TRUE...): the shown worksheet's soAutoDetectCellType, which the
+  // grid sets on each worksheet it shows.
+  bool AutoDetectCellType() const { return FAutoDetectCellType; }
+  void SetAutoDetectCellType(bool AValue);
   TsAutoExpandModes AutoExpand{aeData, aeNavigation, aeDefault};
   bool AutoCalc = false;
   bool ReadFormulas = false;
@@ -160,6 +164,8 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   Integer FHeaderCount = 1;
   bool FShowHeaders = true;
   bool FShowGridLines = true;
+  bool FAutoDetectCellType = true;
+  bool DetectsCellType() const;
   Double FZoomFactor = 1.0;
   Integer FInitColCount = 26, FInitRowCount = 100;
   TFont* FCellFont = nullptr;

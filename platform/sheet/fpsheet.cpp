@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "platform/rtl/dateutils.h"
@@ -19,6 +20,13 @@ VP_IMPLEMENT_CLASS(TsBasicWorksheet)
 VP_IMPLEMENT_CLASS(TsWorksheet)
 VP_IMPLEMENT_CLASS(TsBasicWorkbook)
 VP_IMPLEMENT_CLASS(TsWorkbook)
+
+const AnsiString& TsText::EmptyText() {
+  static const AnsiString empty;
+  return empty;
+}
+
+std::ostream& operator<<(std::ostream& AOut, const TsText& AText) { return AOut << AText.Str(); }
 
 namespace {
 
@@ -486,7 +494,7 @@ AnsiString ToPascalDateFormat(std::string_view AFmt, TDateTime ADateTime) {
         const char unit = static_cast<char>(std::tolower(static_cast<unsigned char>(code[0])));
         // Counted in the milliseconds the time of the day is decoded to, so
         // the count and the minutes or seconds after it agree.
-        const Double serial = fpsheet_io::ExcelSerialOf(ADateTime);  // as spreadsheet programs count it
+        const Double serial = fpsheet_io::FileSerialOf(ADateTime, AFmt);  // as spreadsheet programs count it
         const Double ms = std::round(std::fabs(serial) * 86400000.0);
         const Double count = std::floor(ms / (unit == 'h' ? 3600000.0 : unit == 'm' ? 60000.0 : 1000.0));
         AnsiString digits = FloatToStrF(count, ffFixed, 18, 0);
@@ -635,8 +643,18 @@ AnsiString BuildNumberFormatString(TsNumberFormat AFormat, Integer ADecimals, co
   }
 }
 
-bool IsDateTimeFormat(std::string_view AFmt) {
-  bool quoted = false;
+namespace {
+
+// What a format text shows of a date-time: a date (days, months, years)
+// and a time (hours, minutes, seconds, elapsed counts); an "m" is a minute
+// after an hour or before seconds, else a month.
+struct TDateTimeParts {
+  bool Date = false, Time = false, Elapsed = false;
+};
+
+TDateTimeParts DateTimeParts(std::string_view AFmt) {
+  TDateTimeParts parts;
+  bool quoted = false, afterHour = false;
   for (std::size_t i = 0; i < AFmt.size(); ++i) {
     const char c = AFmt[i];
     if (c == '"') quoted = !quoted;
@@ -647,16 +665,56 @@ bool IsDateTimeFormat(std::string_view AFmt) {
     }
     if (c == '[') {  // colours and locales are no date parts; [h] is
       const std::size_t end = AFmt.find(']', i);
-      if (end == std::string_view::npos) return false;
+      if (end == std::string_view::npos) return {};
       const std::string_view inner = AFmt.substr(i + 1, end - i - 1);
-      if (!inner.empty() && (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's' || inner[0] == 'H')) return true;
+      if (!inner.empty() && (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's' || inner[0] == 'H')) {
+        parts.Time = parts.Elapsed = true;
+        afterHour = afterHour || inner[0] == 'h' || inner[0] == 'H';
+      }
       i = end;
       continue;
     }
+    // The half of the day ("AM/PM", "A/P"): its "m" is no month.
+    if (SameText(AnsiString(AFmt.substr(i, 5)), "AM/PM") || SameText(AnsiString(AFmt.substr(i, 3)), "A/P")) {
+      parts.Time = true;
+      i += AFmt[i + 1] == '/' ? 2 : 4;
+      continue;
+    }
     const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lc == 'd' || lc == 'm' || lc == 'y' || lc == 'h' || lc == 's') return true;
+    if (lc == 'd' || lc == 'y') {
+      parts.Date = true;
+      afterHour = false;
+    } else if (lc == 'h' || lc == 's') {
+      parts.Time = true;
+      afterHour = lc == 'h';
+    } else if (lc == 'm') {
+      std::size_t j = i;
+      while (j < AFmt.size() && std::tolower(static_cast<unsigned char>(AFmt[j])) == 'm') ++j;
+      std::size_t k = j;
+      while (k < AFmt.size() && (AFmt[k] == ':' || AFmt[k] == ' ')) ++k;
+      const bool minute = j - i <= 2 && (afterHour || (k < AFmt.size() && std::tolower(static_cast<unsigned char>(AFmt[k])) == 's'));
+      (minute ? parts.Time : parts.Date) = true;
+      i = j - 1;
+    }
   }
-  return false;
+  return parts;
+}
+
+}  // namespace
+
+bool IsDateTimeFormat(std::string_view AFmt) {
+  const TDateTimeParts parts = DateTimeParts(AFmt);
+  return parts.Date || parts.Time;
+}
+
+bool IsTimeOnlyFormat(std::string_view AFmt) {
+  const TDateTimeParts parts = DateTimeParts(AFmt);
+  return parts.Time && !parts.Date;
+}
+
+bool IsElapsedFormat(std::string_view AFmt) {
+  const TDateTimeParts parts = DateTimeParts(AFmt);
+  return parts.Elapsed && !parts.Date;
 }
 
 namespace {
@@ -782,25 +840,29 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
   const TsCellFormat& f = ACell.Format;
   const bool formatted = f.UsedFormattingFields.Contains(uffNumberFormat) && f.NumberFormat != nfGeneral &&
                          !f.NumberFormatStr.empty() && f.NumberFormatStr != "General";
+  // A format of a file that FormatDateTime cannot take shows the short
+  // date and time; a value beyond the dates, the number.
+  auto dateTimeText = [&](TDateTime AValue) {
+    const AnsiString fallback = BuildNumberFormatString(nfShortDateTime);
+    for (const AnsiString& fmt : {f.NumberFormatStr.empty() ? fallback : f.NumberFormatStr.Str(), fallback}) {
+      try {
+        return FormatDateTime(ToPascalDateFormat(fmt, AValue), AValue);
+      } catch (const RaisedException&) {
+      }
+    }
+    return FloatToStr(AValue);
+  };
   switch (ACell.ContentType) {
     case cctNumber:
+      // A number in a date or time format is the serial of what it shows.
+      if (formatted && IsDateTimeFormat(f.NumberFormatStr))
+        return dateTimeText(fpsheet_io::DateTimeOfFileSerial(ACell.NumberValue, f.NumberFormatStr));
       if (formatted && f.NumberFormat != nfText) {
         AnsiString text;
         if (FormatNumberText(f.NumberFormatStr, ACell.NumberValue, text)) return text;
       }
       return FloatToStr(ACell.NumberValue);
-    case cctDateTime: {
-      // A format of a file that FormatDateTime cannot take shows the short
-      // date and time; a value beyond the dates, the number.
-      const AnsiString fallback = BuildNumberFormatString(nfShortDateTime);
-      for (const AnsiString& fmt : {f.NumberFormatStr.empty() ? fallback : f.NumberFormatStr, fallback}) {
-        try {
-          return FormatDateTime(ToPascalDateFormat(fmt, ACell.DateTimeValue), ACell.DateTimeValue);
-        } catch (const RaisedException&) {
-        }
-      }
-      return FloatToStr(ACell.DateTimeValue);
-    }
+    case cctDateTime: return dateTimeText(ACell.DateTimeValue);
     case cctUTF8String:
       if (formatted) {
         AnsiString text;
@@ -850,19 +912,20 @@ bool TsWorksheet::ReadAsDateTime(LongWord ARow, LongWord ACol, TDateTime& AResul
 
 AnsiString TsWorksheet::ReadFormulaAsString(const TCell& ACell, bool ALocalized) const {
   if (!ACell.HasFormula()) return {};
-  if (!ALocalized) return ACell.FormulaValue;
+  const AnsiString& formula = ACell.FormulaValue;
+  if (!ALocalized) return formula;
   // Localized: ";" separates arguments and "," is the decimal separator,
   // outside quoted texts.
   AnsiString out;
   bool quoted = false;
-  for (std::size_t i = 0; i < ACell.FormulaValue.size(); ++i) {
-    const char c = ACell.FormulaValue[i];
+  for (std::size_t i = 0; i < formula.size(); ++i) {
+    const char c = formula[i];
     if (c == '"') quoted = !quoted;
     if (!quoted && c == ',') {
       out += ';';
-    } else if (!quoted && c == '.' && i > 0 && i + 1 < ACell.FormulaValue.size() &&
-               std::isdigit(static_cast<unsigned char>(ACell.FormulaValue[i - 1])) &&
-               std::isdigit(static_cast<unsigned char>(ACell.FormulaValue[i + 1]))) {
+    } else if (!quoted && c == '.' && i > 0 && i + 1 < formula.size() &&
+               std::isdigit(static_cast<unsigned char>(formula[i - 1])) &&
+               std::isdigit(static_cast<unsigned char>(formula[i + 1]))) {
       out += ',';
     } else {
       out += c;
@@ -924,6 +987,10 @@ void TsWorksheet::WriteDateTime(LongWord ARow, LongWord ACol, TDateTime AValue, 
 }
 
 void TsWorksheet::WriteUTF8Text(LongWord ARow, LongWord ACol, const AnsiString& AText) {
+  WriteUTF8Text(ARow, ACol, TsText(AText));
+}
+
+void TsWorksheet::WriteUTF8Text(LongWord ARow, LongWord ACol, const TsText& AText) {
   TCell* cell = Touch(ARow, ACol);
   if (AText.empty()) {
     SetValueKind(*cell, cctEmpty);

@@ -6,7 +6,9 @@
 // order.  A cell holds one value (number, text, date-time, Boolean, error
 // or nothing), optionally the text of a formula (stored, never calculated:
 // a formula written without a value is a cctFormula cell; one read from a
-// file keeps its file's cached value) and its format.  Comments and
+// file keeps its file's cached value) and its format.  Its texts (value,
+// formula, number format) are TsText: copies of a cell and the cells of a
+// file's shared string hold one text.  Comments and
 // hyperlinks are kept by position beside the cells, merged ranges as a
 // list.
 //
@@ -24,6 +26,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <vector>
@@ -89,6 +93,63 @@ using TsPrintOptions = TSet<TsPrintOption>;
 inline constexpr LongWord MaxSheetRow = 1048575;
 inline constexpr LongWord MaxSheetCol = 16383;
 
+// A text of a cell (its value, formula or number format) that copies
+// share: a copy of a cell, a repeated cell of a file and the cells of one
+// shared string of a file hold one text, kept while one of them holds it.
+// It reads as the AnsiString it holds (empty when none); assigning makes a
+// new text.
+class TsText {
+ public:
+  TsText() = default;
+  TsText(const AnsiString& AText) { Assign(AnsiString(AText)); }  // NOLINT: a text converts as it is
+  TsText(AnsiString&& AText) { Assign(std::move(AText)); }        // NOLINT
+  TsText(const char* AText) { Assign(AnsiString(AText)); }        // NOLINT
+  TsText(const TsText& A) : FBlock(A.FBlock) {
+    if (FBlock) FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TsText(TsText&& A) noexcept : FBlock(A.FBlock) { A.FBlock = nullptr; }
+  TsText& operator=(TsText A) noexcept {
+    std::swap(FBlock, A.FBlock);
+    return *this;
+  }
+  ~TsText() { Release(); }
+
+  const AnsiString& Str() const { return FBlock ? FBlock->Text : EmptyText(); }
+  operator const AnsiString&() const { return Str(); }  // NOLINT
+  operator std::string_view() const { return Str(); }   // NOLINT
+  const char* c_str() const { return Str().c_str(); }
+  const char* data() const { return Str().data(); }
+  std::size_t size() const { return FBlock ? FBlock->Text.size() : 0; }
+  bool empty() const { return !FBlock || FBlock->Text.empty(); }
+  void clear() { *this = TsText(); }
+  // Whether two texts are one held text (not only equal).
+  bool SameAs(const TsText& A) const { return FBlock == A.FBlock; }
+
+  friend bool operator==(const TsText& A, const TsText& B) { return A.FBlock == B.FBlock || A.Str() == B.Str(); }
+  friend bool operator==(const TsText& A, const AnsiString& B) { return A.Str() == B; }
+  friend bool operator==(const TsText& A, const char* B) { return A.Str() == B; }
+  friend AnsiString operator+(const TsText& A, const AnsiString& B) { return A.Str() + B; }
+  friend AnsiString operator+(const AnsiString& A, const TsText& B) { return A + B.Str(); }
+  friend AnsiString operator+(const char* A, const TsText& B) { return A + B.Str(); }
+  friend AnsiString operator+(const TsText& A, const char* B) { return A.Str() + B; }
+
+ private:
+  struct TBlock {
+    std::atomic<LongWord> Refs{1};
+    AnsiString Text;
+  };
+  static const AnsiString& EmptyText();
+  void Assign(AnsiString&& AText) {
+    if (!AText.empty()) FBlock = new TBlock{{1}, std::move(AText)};
+  }
+  void Release() {
+    if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FBlock;
+    FBlock = nullptr;
+  }
+  TBlock* FBlock = nullptr;
+};
+std::ostream& operator<<(std::ostream& AOut, const TsText& AText);
+
 class TsFont : public TObject {
   VP_CLASS(TsFont, TObject)
  public:
@@ -127,7 +188,7 @@ struct TsCellFormat {
   std::array<TsCellBorderStyle, 6> BorderStyles{};
   TsFillPattern Background;
   TsNumberFormat NumberFormat = nfGeneral;
-  AnsiString NumberFormatStr;
+  TsText NumberFormatStr;
   bool operator==(const TsCellFormat&) const = default;
 };
 
@@ -137,10 +198,10 @@ struct TCell {
   TCellContentType ContentType = cctEmpty;
   Double NumberValue = 0;
   TDateTime DateTimeValue = 0;
-  AnsiString UTF8StringValue;
+  TsText UTF8StringValue;
   bool BoolValue = false;
   TsErrorValue ErrorValue = errOK;
-  AnsiString FormulaValue;  // without the leading "="
+  TsText FormulaValue;  // without the leading "="
   TsCellFormat Format;
   bool HasFormula() const { return !FormulaValue.empty(); }
 };
@@ -216,6 +277,9 @@ class TsWorksheet : public TsBasicWorksheet {
   void WriteDateTime(LongWord ARow, LongWord ACol, TDateTime AValue);
   void WriteDateTime(LongWord ARow, LongWord ACol, TDateTime AValue, const AnsiString& AFormatStr);
   void WriteUTF8Text(LongWord ARow, LongWord ACol, const AnsiString& AText);
+  // (The text held once for this cell and the others that hold it.)
+  void WriteUTF8Text(LongWord ARow, LongWord ACol, const TsText& AText);
+  void WriteUTF8Text(LongWord ARow, LongWord ACol, const char* AText) { WriteUTF8Text(ARow, ACol, TsText(AText)); }
   void WriteErrorValue(LongWord ARow, LongWord ACol, TsErrorValue AValue);
   // A text as the value it reads as: a number, a percentage, a date, TRUE
   // or FALSE, a formula ("=..."), else text.
@@ -424,8 +488,14 @@ bool ParseCellRangeString(std::string_view AText, LongWord& ARow1, LongWord& ACo
 // The format text of a number format with ADecimals decimals.
 AnsiString BuildNumberFormatString(TsNumberFormat AFormat, Integer ADecimals = 2,
                                    const AnsiString& ACurrencySymbol = "");
-// Whether a format text shows a date or time.
+// Whether a format text shows a date or time; and a time without a date: a
+// time of day or a duration ("hh:mm", "[h]:mm:ss"), whose value is a count
+// of days rather than a day.
 bool IsDateTimeFormat(std::string_view AFormatStr);
+bool IsTimeOnlyFormat(std::string_view AFormatStr);
+// Whether a format text counts elapsed hours, minutes or seconds of a
+// duration ("[h]:mm", "[mm]:ss", "[ss]") without a date.
+bool IsElapsedFormat(std::string_view AFormatStr);
 // The text a number format ("pos;neg;zero;text") shows for a number: "%"
 // multiplies by 100, "# ?/?" is a fraction, "0.0E+0" an exponent; false when
 // the format cannot show it. And for a text, through the format's text

@@ -75,6 +75,73 @@ TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904) {
   return ASerial >= 1 && ASerial < 60 ? ASerial + 1 : ASerial;
 }
 
+Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904) {
+  return IsTimeOnlyFormat(AFormat) ? AValue : ExcelSerialOf(AValue, ADate1904);
+}
+
+TDateTime DateTimeOfFileSerial(Double ASerial, std::string_view AFormat, bool ADate1904) {
+  return IsTimeOnlyFormat(AFormat) ? ASerial : DateTimeOfExcelSerial(ASerial, ADate1904);
+}
+
+bool ParseIsoDateTime(std::string_view AText, TDateTime& AValue) {
+  std::size_t i = 0;
+  // ADigits digits (at least one, at most AMax) as a number.
+  auto number = [&](std::size_t AMin, std::size_t AMax, int& AOut) {
+    const std::size_t start = i;
+    AOut = 0;
+    while (i < AText.size() && i - start < AMax && std::isdigit(static_cast<unsigned char>(AText[i])))
+      AOut = AOut * 10 + (AText[i++] - '0');
+    return i - start >= AMin;
+  };
+  auto take = [&](char C) { return i < AText.size() && AText[i] == C ? (++i, true) : false; };
+  TDateTime date = 0;
+  bool hasDate = false;
+  if (AText.find('-') < AText.find(':')) {
+    int y, mo, d;
+    if (!number(4, 4, y) || !take('-') || !number(1, 2, mo) || !take('-') || !number(1, 2, d)) return false;
+    if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(mo), static_cast<Word>(d), date)) return false;
+    hasDate = true;
+    if (i == AText.size()) {
+      AValue = date;
+      return true;
+    }
+    if (!take('T')) return false;
+  }
+  int h, mi, sec = 0;
+  Double fraction = 0;
+  if (!number(2, 2, h) || !take(':') || !number(2, 2, mi) || h > 24 || mi > 59) return false;
+  if (take(':')) {
+    if (!number(2, 2, sec) || sec > 59) return false;
+    if (take('.')) {
+      const std::size_t start = i;
+      Double scale = 0.1;
+      while (i < AText.size() && std::isdigit(static_cast<unsigned char>(AText[i]))) {
+        fraction += (AText[i++] - '0') * scale;
+        scale /= 10;
+      }
+      if (i == start) return false;
+    }
+  }
+  if (h == 24 && (mi || sec || fraction > 0)) return false;
+  // A zone says where the time was written; the time stays as written.
+  if (take('Z')) {
+  } else if (i < AText.size() && (AText[i] == '+' || AText[i] == '-')) {
+    ++i;
+    int zh, zm;
+    if (!number(2, 2, zh) || !take(':') || !number(2, 2, zm)) return false;
+  }
+  if (i != AText.size()) return false;
+  const Double time = (h * 3600 + mi * 60 + sec + fraction) / 86400.0;
+  // Before 1899-12-30 a date-time counts its day back and its time forward.
+  AValue = hasDate && date < 0 ? date - time : date + time;
+  return true;
+}
+
+std::string_view FormatTextOf(const TsCellFormat& AFormat) {
+  return AFormat.UsedFormattingFields.Contains(uffNumberFormat) ? std::string_view(AFormat.NumberFormatStr)
+                                                               : std::string_view();
+}
+
 AnsiString HexRGB(TsColor AColor) {
   static const char* kHex = "0123456789ABCDEF";
   const LongWord r = AColor & 0xFF, g = (AColor >> 8) & 0xFF, b = (AColor >> 16) & 0xFF;
@@ -165,6 +232,22 @@ const std::unordered_map<Integer, const char*>& BuiltInFormats() {
   return formats;
 }
 
+bool AnyPanesProtected(const TsWorkbook& ABook) {
+  for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet))
+    if (sheet->Options().Contains(soPanesProtection)) return true;
+  return false;
+}
+
+void ProtectPanes(TsWorkbook& ABook) {
+  for (Integer i = 0; i < ABook.GetWorksheetCount(); ++i) ABook.GetWorksheetByIndex(i)->IncludeOption(soPanesProtection);
+}
+
+Integer PortableFormatId(const AnsiString& AFormat) {
+  for (const auto& [id, text] : BuiltInFormats())
+    if ((id <= 13 || id == 49) && AFormat == text) return id;
+  return -1;
+}
+
 namespace {
 
 bool IsSheetNameChar(char C) {
@@ -216,11 +299,81 @@ bool ReadSheetName(std::string_view AText, std::size_t& APos, AnsiString& AName)
   return true;
 }
 
+namespace {
+
+// A whole column's ("A", "$B") or row's ("1", "$2") letters or digits: 1 a
+// column, 2 a row, 0 neither.
+int WholeKind(std::string_view AText, LongWord& AIndex) {
+  const std::string_view body = !AText.empty() && AText[0] == '$' ? AText.substr(1) : AText;
+  if (body.empty() || body.size() > 7) return 0;
+  if (std::all_of(body.begin(), body.end(), [](char C) { return std::isalpha(static_cast<unsigned char>(C)) != 0; })) {
+    LongWord row;
+    if (body.size() > 3 || !ParseCellString(AnsiString(body) + "1", row, AIndex)) return 0;
+    return 1;
+  }
+  if (std::all_of(body.begin(), body.end(), [](char C) { return std::isdigit(static_cast<unsigned char>(C)) != 0; })) {
+    LongWord col;
+    if (!ParseCellString("A" + AnsiString(body), AIndex, col)) return 0;
+    return 2;
+  }
+  return 0;
+}
+
+// The first and last cells of the whole columns or rows AFrom:ATo ("A",
+// "B": "A$1", "B$1048576"); false when they are none.
+bool WholeRangeEnds(std::string_view AFrom, std::string_view ATo, AnsiString& AFirst, AnsiString& ALast) {
+  LongWord a, b;
+  const int kind = WholeKind(AFrom, a);
+  if (kind == 0 || WholeKind(ATo, b) != kind) return false;
+  if (kind == 1) {
+    AFirst = AnsiString(AFrom) + "$1";
+    ALast = AnsiString(ATo) + "$" + std::to_string(MaxSheetRow + 1);
+  } else {
+    AFirst = "$A" + AnsiString(AFrom);
+    ALast = "$" + GetColString(static_cast<Integer>(MaxSheetCol)) + AnsiString(ATo);
+  }
+  return true;
+}
+
+}  // namespace
+
+AnsiString WholeRangeText(std::string_view AFirst, std::string_view ALast) {
+  LongWord r1, c1, r2, c2;
+  if (!ParseCellString(AFirst, r1, c1) || !ParseCellString(ALast, r2, c2)) return {};
+  // The column's letters and the row's digits with their "$".
+  auto split = [](std::string_view ARef, std::string_view& ACol, std::string_view& ARow) {
+    std::size_t i = ARef[0] == '$' ? 1 : 0;
+    while (i < ARef.size() && std::isalpha(static_cast<unsigned char>(ARef[i]))) ++i;
+    ACol = ARef.substr(0, i);
+    ARow = ARef.substr(i);
+  };
+  std::string_view col1, row1, col2, row2;
+  split(AFirst, col1, row1);
+  split(ALast, col2, row2);
+  if (r1 == 0 && r2 == MaxSheetRow && row1[0] == '$' && row2[0] == '$') return AnsiString(col1) + ":" + AnsiString(col2);
+  if (c1 == 0 && c2 == MaxSheetCol && col1[0] == '$' && col2[0] == '$')
+    return AnsiString(row1) + ":" + AnsiString(row2);
+  return {};
+}
+
+AnsiString WholeRangesIn(const AnsiString& AFormula) {
+  TFormulaRewrite rules;
+  rules.IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; };
+  rules.Quotes = "\"";
+  rules.JoinRanges = true;
+  rules.Ref = [](const AnsiString& ARef, const AnsiString& AEnd, const AnsiString& ASheet) {
+    const AnsiString whole = AEnd.empty() ? AnsiString() : WholeRangeText(ARef, AEnd);
+    return ExcelReference(!whole.empty() ? whole : AEnd.empty() ? ARef : ARef + ":" + AEnd, ASheet);
+  };
+  return RewriteFormula(AFormula, rules);
+}
+
 AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules) {
   AnsiString out;
   const std::size_t n = AFormula.size();
   std::size_t i = 0;
   AnsiString sheet;  // named before the word that comes next
+  bool inArray = false;
   // A quoted name that is none (unclosed, or no "!" after it) ends the look
   // for names at the quotes it passed: each quote is looked at once.
   std::size_t namesFrom = 0;
@@ -255,11 +408,28 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
       ++i;
       continue;
     }
+    if (c == '{' || c == '}') inArray = c == '{';
+    if (c == ';' && inArray) {
+      out += ARules.ArrayRowSeparator;
+      ++i;
+      continue;
+    }
     if (ARules.IsWordChar(c) && (i == 0 || !ARules.IsWordChar(AFormula[i - 1]))) {
       std::size_t j = i;
       while (j < n && ARules.IsWordChar(AFormula[j])) ++j;
       const AnsiString word = AFormula.substr(i, j - i);
       LongWord row, col;
+      if (ARules.WholeRanges && j < n && AFormula[j] == ':') {
+        std::size_t m = j + 1;
+        while (m < n && ARules.IsWordChar(AFormula[m])) ++m;
+        AnsiString first, last;
+        if (WholeRangeEnds(word, AFormula.substr(j + 1, m - j - 1), first, last)) {
+          out += ARules.JoinRanges ? ARules.Ref(first, last, sheet) : ARules.Ref(first, "", sheet) + ":" + ARules.Ref(last, "", "");
+          sheet.clear();
+          i = m;
+          continue;
+        }
+      }
       if ((j >= n || AFormula[j] != '(') && ParseCellString(word, row, col)) {
         AnsiString second;
         if (ARules.JoinRanges && j < n && AFormula[j] == ':') {
@@ -289,19 +459,28 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
   return out;
 }
 
-void CountCell(Int64& ACount, Int64 AMore) {
-  ACount += AMore;
-  if (ACount > MaxSheetCells)
+void CountCell(TReadCount& ACount, Int64 AMore) {
+  ACount.Cells += AMore;
+  if (ACount.Cells > MaxSheetCells)
     ReadFail("The file has more than " + std::to_string(MaxSheetCells) + " cells, the limit of a workbook");
+  CountBytes(ACount, static_cast<std::size_t>(AMore * CellBytes));
+}
+
+void CountBytes(TReadCount& ACount, std::size_t ABytes) {
+  ACount.Bytes += static_cast<Int64>(std::min<std::size_t>(ABytes, MaxSheetBytes + 1));
+  if (ACount.Bytes > MaxSheetBytes)
+    ReadFail("The file's cells and texts take more than " + std::to_string(MaxSheetBytes >> 20) +
+             " MiB of memory, the limit of a workbook read from a file");
 }
 
 void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
-               const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount) {
+               const AnsiString& ATarget, const AnsiString& ATooltip, TReadCount& ACount) {
   std::vector<std::pair<LongWord, LongWord>> held;
   for (auto it = ASheet.Cells().lower_bound(TsWorksheet::Key(ARow1, ACol1)); it != ASheet.Cells().end() && it->second.Row <= ARow2; ++it)
     if (it->second.Col >= ACol1 && it->second.Col <= ACol2 && !(it->second.Row == ARow1 && it->second.Col == ACol1))
       held.emplace_back(it->second.Row, it->second.Col);
   CountCell(ACount);
+  CountBytes(ACount, (held.size() + 1) * (ATarget.size() + ATooltip.size()));
   ASheet.WriteHyperlink(ARow1, ACol1, ATarget, ATooltip);
   for (const auto& [row, col] : held) ASheet.WriteHyperlink(row, col, ATarget, ATooltip);
 }
@@ -442,7 +621,7 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
   const bool decimalComma = delim != ',' && ABook.CSVDecimalSeparator != '.';
   std::size_t i = 0;
   LongWord row = 0, col = 0;
-  Int64 count = 0;
+  TReadCount count;
   AnsiString value;
   bool quoted = false;
   auto store = [&] {

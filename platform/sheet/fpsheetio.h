@@ -7,8 +7,10 @@
 //   most 1 GiB, at most 100 000 parts (zip bombs stop as they inflate);
 // - XML parts: no document type declarations (so no entities), elements
 //   nested at most 256 deep;
-// - cells: rows 1 to 1 048 576, columns A to XFD, at most 5 000 000 cells (some 1.5 GB of memory)
-//   and 10 000 worksheets per workbook; a shared-string or style index
+// - cells: rows 1 to 1 048 576, columns A to XFD, at most 5 000 000 cells
+//   and 10 000 worksheets per workbook, and at most 1 GiB of memory for the
+//   cells and their texts (a shared string, and the text of a repeated
+//   cell, is kept once for all the cells that show it); a shared-string or style index
 //   outside the file's lists, or a cell reference that is no reference,
 //   is an error, never a guess;
 // - ODS repeat counts are honoured only for cells that hold something and
@@ -27,6 +29,7 @@
 #include "platform/sheet/fpsheet.h"
 
 inline constexpr Int64 MaxSheetCells = 5000000;
+inline constexpr Int64 MaxSheetBytes = Int64(1) << 30;
 inline constexpr Integer MaxWorksheets = 10000;
 inline constexpr Int64 MaxCSVBytes = Int64(100) << 20;
 
@@ -73,6 +76,21 @@ bool ParseNumber(std::string_view AText, Double& AValue);
 // 1904-01-01 = 0.
 Double ExcelSerialOf(TDateTime AValue, bool ADate1904 = false);
 TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904 = false);
+// The serial a file keeps for a date-time value shown in the format text
+// AFormat (a cell's, empty for none), and back: a value whose format shows a
+// time without a date (a time of day, a duration "[h]:mm") is a count of days
+// and stays as it is in both date systems (1.5 days are 36 hours); a date's
+// is ExcelSerialOf's.
+Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904 = false);
+TDateTime DateTimeOfFileSerial(Double ASerial, std::string_view AFormat, bool ADate1904 = false);
+// An ISO 8601 date, date and time, or time of day ("2024-03-08",
+// "2024-03-08T06:30:00.5", "06:30:00"; a zone "Z" or "+03:00" after it is
+// taken as the local time written; a month or day of one digit, as
+// Gnumeric writes the null date "1904-1-1", is taken too) as a date-time;
+// false when it is none.
+bool ParseIsoDateTime(std::string_view AText, TDateTime& AValue);
+// The number format text of a cell's format (empty when it has none).
+std::string_view FormatTextOf(const TsCellFormat& AFormat);
 inline bool HasColor(TsColor AColor) { return AColor != scTransparent && AColor != scNotDefined; }
 // "RRGGBB" of a colour.
 AnsiString HexRGB(TsColor AColor);
@@ -84,14 +102,30 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr);
 // The number formats the spreadsheet programs know by id (0 "General" ...),
 // shared by the XLSX and XLS files.
 const std::unordered_map<Integer, const char*>& BuiltInFormats();
-// Counts a cell (or AMore cells) against the limits.
-void CountCell(Int64& ACount, Int64 AMore = 1);
+// The id a file may give a format text written: one of the built-in formats
+// that show alike in every program and language (General, the number,
+// percent, exponent, fraction and text formats); -1 for others, which the
+// file keeps as texts of their own (a date's built-in ids show the reader's
+// short date: "dd.mm.yyyy" would lose its century).
+Integer PortableFormatId(const AnsiString& AFormat);
+// What a file's reading has made so far, against the limits: cells, and the
+// bytes of memory they and the texts kept for them take (a text that cells
+// share counts once).
+struct TReadCount {
+  Int64 Cells = 0;
+  Int64 Bytes = 0;
+};
+// The memory of a cell of the workbook (the cell and its place).
+inline constexpr Int64 CellBytes = sizeof(TCell) + 48;
+// Counts a cell (or AMore cells) against the limits, and a text kept.
+void CountCell(TReadCount& ACount, Int64 AMore = 1);
+void CountBytes(TReadCount& ACount, std::size_t ABytes);
 // A file's hyperlink over a range: its first cell (counted by ACount) and
 // the range's cells that hold something get it, as spreadsheet programs
 // show it (the empty cells stay empty); it costs what the worksheet holds,
 // never the range's area.
 void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
-               const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount);
+               const AnsiString& ATarget, const AnsiString& ATooltip, TReadCount& ACount);
 
 // A number format as the files write it: in a date-time format the
 // dialect's minutes "n" become "m" and its milliseconds "z" become "0"
@@ -104,6 +138,11 @@ AnsiString FileNumberFormat(const AnsiString& AFormat);
 // shown; WrittenHidden says which are written hidden.
 const TsWorksheet* ShownWorksheet(const TsWorkbook& ABook);
 bool WrittenHidden(const TsWorkbook& ABook, const TsWorksheet& ASheet);
+// Protected panes (soPanesProtection): the files keep the workbook's
+// windows locked, for all its worksheets; so one worksheet's option locks
+// them, and a file's lock gives every worksheet the option.
+bool AnyPanesProtected(const TsWorkbook& ABook);
+void ProtectPanes(TsWorkbook& ABook);
 
 // Copies the quoted text of a formula at AAt (from its quote to the next
 // one, or to the end) to AOut; the place after it.
@@ -122,15 +161,27 @@ bool ReadSheetName(std::string_view AText, std::size_t& APos, AnsiString& AName)
 // to Ref, with the end of its range when JoinRanges makes "A1:B2" one
 // reference (else each half alone, ARangeEnd empty), and the worksheet
 // named before it ("Sheet!A1", "'Лист 2'!A1:B2"; ASheet empty for none);
-// "," becomes ArgSeparator; everything else is copied.
+// "," becomes ArgSeparator; everything else is copied.  With WholeRanges a
+// whole column or row ("A:B", "$1:$2") is given to Ref as the range of its
+// cells ("A$1" to "B$1048576", "$A$1" to "$XFD$2"), else copied.
 struct TFormulaRewrite {
   bool (*IsWordChar)(char) = nullptr;
   const char* Quotes = "\"";
   char ArgSeparator = ',';
   bool JoinRanges = false;
+  bool WholeRanges = false;
+  // What separates the rows of an array of constants ("{1,2;3,4}").
+  char ArrayRowSeparator = ';';
   std::function<AnsiString(const AnsiString& ARef, const AnsiString& ARangeEnd, const AnsiString& ASheet)> Ref;
 };
 AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules);
+// A range over all the rows ("A$1:B$1048576") or all the columns
+// ("$A1:$XFD2") as the whole columns or rows it is ("A:B", "1:2"); empty
+// for any other range.
+AnsiString WholeRangeText(std::string_view AFirst, std::string_view ALast);
+// A formula with its ranges over all the rows or columns as whole columns
+// or rows ("SUM(A$1:A$1048576)" as "SUM(A:A)").
+AnsiString WholeRangesIn(const AnsiString& AFormula);
 // The reference of another worksheet as Excel writes it ("'Лист 2'!A1").
 inline AnsiString ExcelReference(const AnsiString& ARef, const AnsiString& ASheet) {
   return ASheet.empty() ? ARef : SheetNameInFormula(ASheet) + "!" + ARef;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include "platform/rtl/dateutils.h"
@@ -44,6 +45,10 @@ AnsiString FormulaToODS(const AnsiString& AFormula) {
   rules.IsWordChar = IsRefChar;
   rules.ArgSeparator = ';';
   rules.JoinRanges = true;
+  // Whole columns and rows as their cells ("[.A$1:.A$1048576]"), as
+  // Gnumeric and LibreOffice read them.
+  rules.WholeRanges = true;
+  rules.ArrayRowSeparator = '|';
   rules.Ref = [](const AnsiString& ARef, const AnsiString& ARangeEnd, const AnsiString& ASheet) {
     // Another worksheet's name is always quoted, as OpenFormula allows.
     AnsiString sheet;
@@ -54,7 +59,28 @@ AnsiString FormulaToODS(const AnsiString& AFormula) {
     }
     return "[" + sheet + "." + ARef + (ARangeEnd.empty() ? AnsiString() : ":." + ARangeEnd) + "]";
   };
-  return "of:=" + RewriteFormula(AFormula, rules);
+  const AnsiString text = RewriteFormula(AFormula, rules);
+  // The intersection of references is "!" (Excel's blank between them).
+  AnsiString out = "of:=";
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      i = CopyQuoted(text, i, out);
+      continue;
+    }
+    if (c == ' ' && !out.empty() && (out.back() == ']' || out.back() == ')')) {
+      std::size_t j = i;
+      while (j < text.size() && text[j] == ' ') ++j;
+      if (j < text.size() && (text[j] == '[' || text[j] == '(')) {
+        out += '!';
+        i = j;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
 }
 
 // A reference of OpenFormula without its brackets ("$'Итоги 2026'.B1",
@@ -86,6 +112,14 @@ AnsiString ReferenceFromODS(std::string_view AText) {
     out.clear();
     for (char c : AText)
       if (c != '.') out += c;
+    return out;
+  }
+  // A range over all the rows or columns is the whole columns or rows.
+  const std::size_t colon = out.rfind(':'), bang = out.rfind('!');
+  if (colon != AnsiString::npos && (bang == AnsiString::npos || bang < colon)) {
+    const std::size_t start = bang == AnsiString::npos ? 0 : bang + 1;
+    const AnsiString whole = WholeRangeText(std::string_view(out).substr(start, colon - start), std::string_view(out).substr(colon + 1));
+    if (!whole.empty()) out = out.substr(0, start) + whole;
   }
   return out;
 }
@@ -113,7 +147,9 @@ AnsiString FormulaFromODS(std::string_view AText) {
       i = end + 1;
       continue;
     }
-    out += c == ';' ? ',' : c;
+    // ("!" outside references intersects them: Excel's blank; "|"
+    // separates the rows of an array.)
+    out += c == ';' ? ',' : c == '!' ? ' ' : c == '|' ? ';' : c;
     ++i;
   }
   return out;
@@ -402,6 +438,50 @@ void AppendNumber(AnsiString& AOut, Double AValue) {
   AOut.append(buf, r.ptr);
 }
 
+// A count of days as an ISO 8601 duration of hours, minutes and seconds
+// ("PT36H00M00.000S", "-PT01H30M00.000S").
+AnsiString DurationText(TDateTime ADays) {
+  const Int64 ms = std::llround(std::fabs(ADays) * 86400000.0);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%sPT%02lldH%02lldM%02lld.%03lldS", ADays < 0 && ms ? "-" : "",
+                static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+  return buf;
+}
+
+// An ISO 8601 duration of days, hours, minutes and seconds ("PT36H00M00S",
+// "P1DT12H", "-PT30M") as a count of days; false for anything else (years
+// and months are no fixed count of days).
+bool ParseDuration(std::string_view AText, TDateTime& ADays) {
+  std::size_t i = 0;
+  const bool negative = !AText.empty() && AText[0] == '-';
+  if (negative) ++i;
+  if (i >= AText.size() || AText[i++] != 'P') return false;
+  Double seconds = 0;
+  bool inTime = false, any = false;
+  while (i < AText.size()) {
+    if (AText[i] == 'T' && !inTime) {
+      inTime = true;
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < AText.size() && (std::isdigit(static_cast<unsigned char>(AText[i])) || AText[i] == '.')) ++i;
+    Double n;
+    if (i == start || i >= AText.size() || !ParseNumber(AText.substr(start, i - start), n)) return false;
+    const char unit = AText[i++];
+    if (!inTime && unit == 'D') seconds += n * 86400;
+    else if (inTime && unit == 'H') seconds += n * 3600;
+    else if (inTime && unit == 'M') seconds += n * 60;
+    else if (inTime && unit == 'S') seconds += n;
+    else return false;
+    any = true;
+  }
+  if (!any) return false;
+  ADays = (negative ? -seconds : seconds) / 86400.0;
+  return true;
+}
+
 AnsiString IsoDateTime(TDateTime AValue) {
   Word y, m, d, h, mi, s, ms;
   DecodeDate(AValue, y, m, d);
@@ -484,6 +564,56 @@ AnsiString TOdsWriter::SizeStyleOf(bool AColumn, Double AValue) {
   return it->second;
 }
 
+// The view of each worksheet (grid lines, headers, frozen panes, the active
+// cell) and the worksheet shown, as the spreadsheet programs keep them in
+// settings.xml: an item for each, by the worksheet's name.
+AnsiString SettingsXml(const TsWorkbook& ABook) {
+  AnsiString x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-settings"
+                 " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+                 " xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\" office:version=\"1.2\">"
+                 "<office:settings><config:config-item-set config:name=\"ooo:view-settings\">"
+                 "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-map-entry>"
+                 "<config:config-item config:name=\"ViewId\" config:type=\"string\">view1</config:config-item>"
+                 "<config:config-item-map-named config:name=\"Tables\">";
+  auto item = [&](const char* AName, const char* AType, const AnsiString& AValue) {
+    x += "<config:config-item config:name=\"" + AnsiString(AName) + "\" config:type=\"" + AType + "\">" +
+         XmlEscape(AValue) + "</config:config-item>";
+  };
+  auto flag = [](bool AValue) { return AnsiString(AValue ? "true" : "false"); };
+  for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
+    const TsSheetOptions o = sheet->Options();
+    x += "<config:config-item-map-entry config:name=\"" + XmlEscape(sheet->Name()) + "\">";
+    item("CursorPositionX", "int", std::to_string(sheet->ActiveCellCol));
+    item("CursorPositionY", "int", std::to_string(sheet->ActiveCellRow));
+    const bool frozen = o.Contains(soHasFrozenPanes);
+    const Integer cols = frozen ? std::max(sheet->LeftPaneWidth, 0) : 0, rows = frozen ? std::max(sheet->TopPaneHeight, 0) : 0;
+    // (Both frozen when either is: Gnumeric freezes no panes otherwise.)
+    item("HorizontalSplitMode", "short", cols > 0 || rows > 0 ? "2" : "0");
+    item("VerticalSplitMode", "short", cols > 0 || rows > 0 ? "2" : "0");
+    item("HorizontalSplitPosition", "int", std::to_string(cols));
+    item("VerticalSplitPosition", "int", std::to_string(rows));
+    item("ActiveSplitRange", "short", rows > 0 ? "2" : cols > 0 ? "3" : "2");
+    item("PositionLeft", "int", "0");
+    item("PositionRight", "int", std::to_string(cols));
+    item("PositionTop", "int", "0");
+    item("PositionBottom", "int", std::to_string(rows));
+    item("ShowGrid", "boolean", flag(o.Contains(soShowGridLines)));
+    item("HasColumnRowHeaders", "boolean", flag(o.Contains(soShowHeaders)));
+    x += "</config:config-item-map-entry>";
+  }
+  x += "</config:config-item-map-named>";
+  // The view's own items: those of the worksheet shown (programs that keep
+  // grid lines and headers for all worksheets take these).
+  if (const TsWorksheet* shown = ShownWorksheet(ABook)) {
+    item("ActiveTable", "string", shown->Name());
+    item("ShowGrid", "boolean", flag(shown->Options().Contains(soShowGridLines)));
+    item("HasColumnRowHeaders", "boolean", flag(shown->Options().Contains(soShowHeaders)));
+  }
+  x += "</config:config-item-map-entry></config:config-item-map-indexed></config:config-item-set>"
+       "</office:settings></office:document-settings>";
+  return x;
+}
+
 AnsiString TOdsWriter::Write() {
   // Room for the cells at once (pages not written to cost nothing), so the
   // text of a big sheet is not copied as it grows.
@@ -517,9 +647,11 @@ AnsiString TOdsWriter::Write() {
           "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" + AnsiString(kMime) + "\"/>"
           "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
           "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+          "<manifest:file-entry manifest:full-path=\"settings.xml\" manifest:media-type=\"text/xml\"/>"
           "</manifest:manifest>");
   zip.Add("content.xml", std::move(content));
   zip.Add("styles.xml", std::move(stylesXml));
+  zip.Add("settings.xml", SettingsXml(FBook));
   return zip.Finish();
 }
 
@@ -537,6 +669,7 @@ void TOdsWriter::TableTo(const TsWorksheet& sheet) {
     }
     x += " table:style-name=\"taHidden\"";
   }
+  if (sheet.Options().Contains(soProtected)) x += " table:protected=\"true\"";
   x += ">";
   // Columns: one element each up to the last one with a width or a cell.
   const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
@@ -655,15 +788,11 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
       shown = TsWorksheet::ReadAsUTF8Text(cell, &FBook);
       break;
     case cctDateTime:
-      if (cell.DateTimeValue >= 0 && cell.DateTimeValue < 1) {
-        // A time of no day is a duration: programs that count days from
+      if ((cell.DateTimeValue >= 0 && cell.DateTimeValue < 1) || IsElapsedFormat(FormatTextOf(cell.Format))) {
+        // A time of no day, and a value shown as a duration ("[h]:mm"), is
+        // a duration of its whole hours: programs that count days from
         // another day than 1899-12-30 take it alike.
-        const Int64 ms = std::llround(cell.DateTimeValue * 86400000.0);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "PT%02lldH%02lldM%02lld.%03lldS", static_cast<long long>(ms / 3600000),
-                      static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                      static_cast<long long>(ms % 1000));
-        x += AnsiString(" office:value-type=\"time\" office:time-value=\"") + buf + "\"";
+        x += " office:value-type=\"time\" office:time-value=\"" + DurationText(cell.DateTimeValue) + "\"";
       } else {
         x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
       }
@@ -748,13 +877,17 @@ struct TOdsStyle {
   AnsiString DataStyle;
   TOdsFont Font;
   bool HasFont = false;
+  // The format its cells get (with the workbook's font and the data
+  // style's format text), made for its first cell and shared by the others.
+  bool Resolved = false;
+  TsCellFormat CellFormat;
   Double ColumnWidthPt = -1, RowHeightPt = -1;
   bool Hidden = false;  // a table style that does not display its table
 };
 
 struct TOdsScan : TXMLScanHandler {
   TsWorkbook* Book = nullptr;
-  Int64* CellCount = nullptr;
+  TReadCount* CellCount = nullptr;
   Double PointsPerLine = 12.5;
   std::unordered_map<AnsiString, TOdsStyle> Styles;
   std::unordered_map<AnsiString, AnsiString> DataFormats;  // data style name -> format text
@@ -772,6 +905,7 @@ struct TOdsScan : TXMLScanHandler {
   TsWorksheet* Sheet = nullptr;
   Int64 Row = 0, Col = 0;
   Int64 RowRepeat = 1;
+  TDateTime NullDate = 0;  // the day the file's day numbers count from
   AnsiString RowStyle;
   std::vector<Integer> ColumnsAt;  // unused: widths go straight in
   Int64 ColumnIndex = 0;
@@ -915,6 +1049,10 @@ struct TOdsScan : TXMLScanHandler {
       DataFormat.clear();
       const char* truncate = XMLAttr(A, "number:truncate-on-overflow");
       DataElapsed = n == "number:time-style" && truncate && std::string_view(truncate) == "false";
+    } else if (n == "table:null-date") {
+      // The day numbers of the file count from (1899-12-30 unless it says).
+      const char* v = XMLAttr(A, "table:date-value");
+      if (v && !ParseIsoDateTime(v, NullDate)) ReadFail("\"" + AnsiString(v) + "\" is no null date");
     } else if (n == "table:table") {
       const char* name = XMLAttr(A, "table:name");
       AnsiString sheetName = name && *name ? name : "Sheet" + std::to_string(Book->GetWorksheetCount() + 1);
@@ -922,6 +1060,7 @@ struct TOdsScan : TXMLScanHandler {
         ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
       if (Book->GetWorksheetByName(sheetName)) ReadFail("The workbook names worksheet \"" + sheetName + "\" twice");
       Sheet = Book->AddWorksheet(sheetName);
+      if (const char* p = XMLAttr(A, "table:protected"); p && std::string_view(p) == "true") Sheet->IncludeOption(soProtected);
       if (const char* style = XMLAttr(A, "table:style-name")) {
         const auto it = Styles.find(style);
         if (it != Styles.end() && it->second.Hidden) Sheet->IncludeOption(soHidden);
@@ -1120,7 +1259,7 @@ struct TOdsScan : TXMLScanHandler {
 
   void EndCell() {
     InCell = false;
-    const TOdsStyle* style = nullptr;
+    TOdsStyle* style = nullptr;
     if (!CellStyle.empty()) {
       auto it = Styles.find(CellStyle);
       if (it != Styles.end()) style = &it->second;
@@ -1140,67 +1279,94 @@ struct TOdsScan : TXMLScanHandler {
     const Int64 repeat = hasValue ? CellRepeat : std::min<Int64>(CellRepeat, Col + CellRepeat > MaxSheetCol ? 0 : CellRepeat);
     if (repeat > 1) {
       // Checked before anything is made.
-      Int64 ahead = *CellCount;
+      TReadCount ahead = *CellCount;
       CountCell(ahead, repeat);
+      CountBytes(ahead, static_cast<std::size_t>(repeat - 1) * (Comment.size() + LinkTarget.size() + LinkTitle.size()));
     }
+    // The first cell is read; the repeats are its copies, which share its
+    // texts (their comments and links are copies, counted each).
     for (Int64 i = 0; i < repeat; ++i) {
       const Int64 c = Col + i;
       if (Row > MaxSheetRow || c > MaxSheetCol)
         ReadFail("Cell at row " + std::to_string(Row + 1) + ", column " + std::to_string(c + 1) + " is outside the worksheet");
-      StoreCell(static_cast<LongWord>(Row), static_cast<LongWord>(c), style);
+      if (i == 0) {
+        StoreCell(static_cast<LongWord>(Row), static_cast<LongWord>(c), style);
+      } else {
+        CountCell(*CellCount);
+        CountBytes(*CellCount, Comment.size() + LinkTarget.size() + LinkTitle.size());
+        Sheet->CopyCell(static_cast<LongWord>(Row), static_cast<LongWord>(Col), static_cast<LongWord>(Row),
+                        static_cast<LongWord>(c), Sheet);
+      }
       RowCells.push_back(static_cast<LongWord>(c));
     }
     Col += CellRepeat;
   }
 
-  void StoreCell(LongWord ARow, LongWord ACol, const TOdsStyle* AStyle) {
-    CountCell(*CellCount);
-    TCell* cell = Sheet->GetCell(ARow, ACol);
-    if (AStyle) {
-      cell->Format = AStyle->Format;
-      if (AStyle->HasFont) {
-        const TOdsFont& f = AStyle->Font;
-        Integer index = Book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-        if (index < 0) index = Book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-        cell->Format.FontIndex = index;
-        cell->Format.UsedFormattingFields.Include(uffFont);
-      }
-      if (const AnsiString format = FormatOfDataStyle(AStyle->DataStyle); !format.empty()) {
-        cell->Format.NumberFormatStr = format;
-        cell->Format.NumberFormat = NumberFormatOf(format);
-        cell->Format.UsedFormattingFields.Include(uffNumberFormat);
-      }
+  // The texts of the cells, each held once for all the cells that show it.
+  std::unordered_map<std::string_view, TsText> Texts;
+  const TsText& Held(const AnsiString& AText) {
+    auto it = Texts.find(AText);
+    if (it == Texts.end()) {
+      CountBytes(*CellCount, AText.size());
+      TsText text(AText);
+      const std::string_view key = text.Str();
+      it = Texts.emplace(key, std::move(text)).first;
     }
+    return it->second;
+  }
+
+  const TsCellFormat& CellFormatOf(TOdsStyle& AStyle) {
+    if (AStyle.Resolved) return AStyle.CellFormat;
+    TsCellFormat& format = AStyle.CellFormat;
+    format = AStyle.Format;
+    if (AStyle.HasFont) {
+      const TOdsFont& f = AStyle.Font;
+      Integer index = Book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+      if (index < 0) index = Book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+      format.FontIndex = index;
+      format.UsedFormattingFields.Include(uffFont);
+    }
+    if (const AnsiString text = FormatOfDataStyle(AStyle.DataStyle); !text.empty()) {
+      format.NumberFormatStr = text;
+      format.NumberFormat = NumberFormatOf(text);
+      format.UsedFormattingFields.Include(uffNumberFormat);
+    }
+    AStyle.Resolved = true;
+    return format;
+  }
+
+  void StoreCell(LongWord ARow, LongWord ACol, TOdsStyle* AStyle) {
+    CountCell(*CellCount);
+    CountBytes(*CellCount, Formula.size() + Comment.size() + LinkTarget.size() + LinkTitle.size());
+    TCell* cell = Sheet->GetCell(ARow, ACol);
+    if (AStyle) cell->Format = CellFormatOf(*AStyle);
     const AnsiString where = TsWorksheet::CellPosToText(ARow, ACol);
     if (ValueType == "float" || ValueType == "percentage" || ValueType == "currency") {
       Double v;
       if (!ParseNumber(Value, v)) ReadFail("\"" + Value + "\" of cell " + where + " is not a number");
       cell->ContentType = cctNumber;
       cell->NumberValue = v;
+      // A day number of a file counting from another day is that date.
+      if (NullDate != 0 && IsDateTimeFormat(FormatTextOf(cell->Format)) && !IsTimeOnlyFormat(FormatTextOf(cell->Format))) {
+        cell->ContentType = cctDateTime;
+        cell->DateTimeValue = NullDate + v;
+      }
     } else if (ValueType == "date") {
-      int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-      double s = 0;
-      if (std::sscanf(Value.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &s) < 3 || y < 1 || y > 9999 || mo < 1 ||
-          mo > 12 || d < 1 || d > 31)
-        ReadFail("\"" + Value + "\" of cell " + where + " is not a date");
       TDateTime date;
-      if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(mo), static_cast<Word>(d), date))
-        ReadFail("\"" + Value + "\" of cell " + where + " is not a date");
+      if (!ParseIsoDateTime(Value, date)) ReadFail("\"" + Value + "\" of cell " + where + " is not a date");
       cell->ContentType = cctDateTime;
-      cell->DateTimeValue = date + (date < 0 ? -1 : 1) * (h * 3600 + mi * 60 + s) / 86400.0;
+      cell->DateTimeValue = date;
     } else if (ValueType == "time") {
-      // PThhHmmMss.sS
-      int h = 0, mi = 0;
-      double s = 0;
-      if (std::sscanf(Value.c_str(), "PT%dH%dM%lfS", &h, &mi, &s) < 2) ReadFail("\"" + Value + "\" of cell " + where + " is not a time");
+      TDateTime days;
+      if (!ParseDuration(Value, days)) ReadFail("\"" + Value + "\" of cell " + where + " is not a time");
       cell->ContentType = cctDateTime;
-      cell->DateTimeValue = (h * 3600 + mi * 60 + s) / 86400.0;
+      cell->DateTimeValue = days;
     } else if (ValueType == "boolean") {
       cell->ContentType = cctBool;
       cell->BoolValue = Value == "true" || Value == "1";
     } else if (ValueType == "string" || (ValueType.empty() && !Text_.empty())) {
       cell->ContentType = Text_.empty() ? cctEmpty : cctUTF8String;
-      cell->UTF8StringValue = Text_;
+      cell->UTF8StringValue = Held(Text_);
     }
     if (!Formula.empty()) {
       cell->FormulaValue = Formula;
@@ -1218,14 +1384,26 @@ struct TOdsScan : TXMLScanHandler {
           Sheet->WriteRowHeight(static_cast<LongWord>(Row + i),
                                 static_cast<Single>(std::min(it->second.RowHeightPt / PointsPerLine, 1000.0)));
     }
-    // A repeated row with cells: the copies, within the limits.
+    // A repeated row with cells: the copies, within the limits.  (The
+    // copies share the row's texts; their comments and links are copies,
+    // counted each.)
+    std::size_t copied = 0;
+    for (LongWord c : RowCells) {
+      if (Sheet->HasComment(static_cast<LongWord>(Row), c)) copied += Sheet->ReadComment(static_cast<LongWord>(Row), c).size();
+      if (Sheet->HasHyperlink(static_cast<LongWord>(Row), c)) {
+        const TsHyperlink link = Sheet->ReadHyperlink(static_cast<LongWord>(Row), c);
+        copied += link.Target.size() + link.Tooltip.size();
+      }
+    }
     if (RowRepeat > 1 && !RowCells.empty()) {
       if (Row + RowRepeat - 1 > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + RowRepeat) + " is outside the worksheet");
-      Int64 ahead = *CellCount;
+      TReadCount ahead = *CellCount;
       CountCell(ahead, static_cast<Int64>(RowCells.size()) * std::min<Int64>(RowRepeat - 1, MaxSheetCells));
+      CountBytes(ahead, static_cast<std::size_t>(RowRepeat - 1) * copied);
     }
     for (Int64 i = 1; i < RowRepeat && !RowCells.empty(); ++i) {
       if (Row + i > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + i + 1) + " is outside the worksheet");
+      CountBytes(*CellCount, copied);
       for (LongWord c : RowCells) {
         CountCell(*CellCount);
         Sheet->CopyCell(static_cast<LongWord>(Row), c, static_cast<LongWord>(Row + i), c, Sheet);
@@ -1235,13 +1413,83 @@ struct TOdsScan : TXMLScanHandler {
   }
 };
 
+// The view of each worksheet from settings.xml (SettingsXml's items, as
+// the spreadsheet programs write them): the items of a table's entry, and
+// the view's own grid lines and headers for the tables that have none.
+struct TOdsSettingsScan : TXMLScanHandler {
+  TsWorkbook* Book = nullptr;
+  std::vector<AnsiString> Path;  // the names of the enclosing sets, maps and entries
+  AnsiString Item, Value;
+  bool InItem = false;
+  struct TView {
+    std::map<AnsiString, AnsiString> Items;
+  };
+  std::map<AnsiString, TView> Tables;
+  TView Common;
+
+  void StartElement(std::string_view AName, const char** A) override {
+    const char* name = XMLAttr(A, "config:name");
+    if (AName == "config:config-item") {
+      InItem = true;
+      Item = name ? name : "";
+      Value.clear();
+    } else if (AName.substr(0, 7) == "config:") {
+      Path.push_back(name ? name : "");
+    }
+  }
+  void EndElement(std::string_view AName) override {
+    if (AName == "config:config-item") {
+      InItem = false;
+      // ooo:view-settings / Views / (entry) / Tables / (table)
+      if (Path.size() >= 3 && Path[0] == "ooo:view-settings" && Path[1] == "Views") {
+        if (Path.size() == 5 && Path[3] == "Tables") Tables[Path[4]].Items[Item] = Value;
+        else if (Path.size() == 3) Common.Items[Item] = Value;
+      }
+    } else if (AName.substr(0, 7) == "config:" && !Path.empty()) {
+      Path.pop_back();
+    }
+  }
+  void Text(std::string_view AText) override {
+    if (InItem) Value.append(AText);
+  }
+
+  void Apply() {
+    for (Integer i = 0; i < Book->GetWorksheetCount(); ++i) {
+      TsWorksheet* sheet = Book->GetWorksheetByIndex(i);
+      const auto table = Tables.find(sheet->Name());
+      auto value = [&](const char* AName) -> const AnsiString* {
+        if (table != Tables.end())
+          if (auto it = table->second.Items.find(AName); it != table->second.Items.end()) return &it->second;
+        if (auto it = Common.Items.find(AName); it != Common.Items.end()) return &it->second;
+        return nullptr;
+      };
+      auto number = [&](const char* AName, Integer AMax) {
+        const AnsiString* v = value(AName);
+        Integer n = 0;
+        if (v) std::from_chars(v->data(), v->data() + v->size(), n);
+        return std::clamp<Integer>(n, 0, AMax);
+      };
+      if (const AnsiString* v = value("ShowGrid"); v && *v == "false") sheet->ExcludeOption(soShowGridLines);
+      if (const AnsiString* v = value("HasColumnRowHeaders"); v && *v == "false") sheet->ExcludeOption(soShowHeaders);
+      const bool cols = number("HorizontalSplitMode", 2) == 2, rows = number("VerticalSplitMode", 2) == 2;
+      if (cols || rows) {
+        sheet->IncludeOption(soHasFrozenPanes);
+        sheet->LeftPaneWidth = cols ? number("HorizontalSplitPosition", static_cast<Integer>(MaxSheetCol)) : 0;
+        sheet->TopPaneHeight = rows ? number("VerticalSplitPosition", static_cast<Integer>(MaxSheetRow)) : 0;
+      }
+      sheet->ActiveCellCol = static_cast<LongWord>(number("CursorPositionX", static_cast<Integer>(MaxSheetCol)));
+      sheet->ActiveCellRow = static_cast<LongWord>(number("CursorPositionY", static_cast<Integer>(MaxSheetRow)));
+    }
+  }
+};
+
 }  // namespace
 
 void ReadODS(TsWorkbook& ABook, const AnsiString& AData) {
   TZipMemoryReader zip(AData);
   if (!zip.Has("content.xml")) ReadFail("The file is no OpenDocument spreadsheet: it has no \"content.xml\"");
   ABook.Clear();
-  Int64 count = 0;
+  TReadCount count;
   TOdsScan scan;
   scan.Book = &ABook;
   scan.CellCount = &count;
@@ -1255,6 +1503,12 @@ void ReadODS(TsWorkbook& ABook, const AnsiString& AData) {
   scan.PointsPerLine = 1.25 * (f && f->Size > 0 ? f->Size : 10);
   ScanXMLText(zip.Read("content.xml"), scan, "content.xml");
   if (ABook.GetWorksheetCount() == 0) ReadFail("The spreadsheet has no table");
+  if (zip.Has("settings.xml")) {
+    TOdsSettingsScan settings;
+    settings.Book = &ABook;
+    ScanXMLText(zip.Read("settings.xml"), settings, "settings.xml");
+    settings.Apply();
+  }
 }
 
 }  // namespace fpsheet_io

@@ -50,7 +50,7 @@ void ForEachRow(const TsWorkbook& ABook, const TsWorksheet& ASheet, F ARow) {
 }
 
 // A text put into the cell as the value it reads as, counted against the limits.
-void PutText(TsWorksheet* ASheet, Int64& ACount, LongWord ARow, LongWord ACol, const AnsiString& AText) {
+void PutText(TsWorksheet* ASheet, TReadCount& ACount, LongWord ARow, LongWord ACol, const AnsiString& AText) {
   if (AText.empty()) return;
   if (ARow > MaxSheetRow || ACol > MaxSheetCol)
     ReadFail("Cell " + std::to_string(ARow + 1) + ":" + std::to_string(ACol + 1) + " is outside the worksheet's limits");
@@ -146,7 +146,7 @@ void ReadHTML(TsWorkbook& ABook, const AnsiString& AData) {
   CheckTextSize(AData, "HTML");
   ABook.Clear();
   TsWorksheet* sheet = nullptr;
-  Int64 cells = 0;
+  TReadCount cells;
   LongWord row = 0, col = 0;
   bool inCell = false, inCaption = false, rowOpen = false;
   AnsiString text, caption;
@@ -283,7 +283,7 @@ void ReadWikiPipes(TsWorkbook& ABook, const AnsiString& AData) {
   CheckTextSize(AData, "wiki table");
   ABook.Clear();
   TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
-  Int64 cells = 0;
+  TReadCount cells;
   LongWord row = 0;
   ForEachLine(AData, [&](std::string_view ALine) {
     while (!ALine.empty() && std::isspace(static_cast<unsigned char>(ALine.front()))) ALine.remove_prefix(1);
@@ -305,7 +305,7 @@ void ReadWikiMedia(TsWorkbook& ABook, const AnsiString& AData) {
   CheckTextSize(AData, "wiki table");
   ABook.Clear();
   TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
-  Int64 cells = 0;
+  TReadCount cells;
   LongWord row = 0, col = 0;
   bool inTable = false, rowUsed = false;
   ForEachLine(AData, [&](std::string_view ALine) {
@@ -429,6 +429,7 @@ AnsiString FormulaToR1C1(const TCell& ACell) {
   TFormulaRewrite rules;
   rules.IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; };
   rules.Quotes = "\"'";
+  rules.WholeRanges = true;  // ("A:A" as "R1C:R1048576C")
   rules.Ref = [&ACell](const AnsiString& ARef, const AnsiString&, const AnsiString& ASheet) {
     LongWord row = 0, col = 0;
     ParseCellString(ARef, row, col);
@@ -509,7 +510,7 @@ AnsiString FormulaFromR1C1(std::string_view AText, LongWord ARow, LongWord ACol)
     out += c;
     ++i;
   }
-  return out;
+  return WholeRangesIn(out);
 }
 
 }  // namespace
@@ -558,10 +559,15 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
         case cctUTF8String: out += "<Data ss:Type=\"String\">" + XmlEscape(cell.UTF8StringValue) + "</Data>"; break;
         case cctBool: out += AnsiString("<Data ss:Type=\"Boolean\">") + (cell.BoolValue ? "1" : "0") + "</Data>"; break;
         case cctError: out += "<Data ss:Type=\"Error\">" + XmlEscape(ErrorValueText(cell.ErrorValue)) + "</Data>"; break;
-        case cctDateTime:
-          out += "<Data ss:Type=\"DateTime\">" + FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", cell.DateTimeValue) +
-                 "</Data>";
+        case cctDateTime: {
+          // A time or a duration is the day of its serial in Excel's
+          // calendar (0 is 1899-12-31, 1.5 is 1900-01-01 12:00).
+          TDateTime shown = cell.DateTimeValue;
+          if (shown >= 0 && IsTimeOnlyFormat(FormatTextOf(cell.Format)))
+            shown = shown < 1 ? shown + 1 : DateTimeOfExcelSerial(shown);
+          out += "<Data ss:Type=\"DateTime\">" + FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", shown) + "</Data>";
           break;
+        }
         default:
           // A formula without a value yet: spreadsheet programs read the
           // formula only beside a value, and calculate it.
@@ -602,7 +608,7 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
   struct TScan : TXMLScanHandler {
     TsWorkbook* Book = nullptr;
     TsWorksheet* Sheet = nullptr;
-    Int64 Cells = 0;
+    TReadCount Cells;
     LongWord Row = 0, Col = 0;
     bool RowSeen = false, InData = false, InComment = false, InVisible = false;
     AnsiString Type, Value, Comment, Formula, CellStyle, Visible;
@@ -819,12 +825,15 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
             cell->Format.FontIndex = font;
             cell->Format.UsedFormattingFields.Include(uffFont);
           }
-          // A number under a date format is a date.
-          if (cell->ContentType == cctNumber && cell->Format.UsedFormattingFields.Contains(uffNumberFormat) &&
-              IsDateTimeFormat(cell->Format.NumberFormatStr)) {
+          // A number under a date format is a date's serial; the day of a
+          // time or duration is its serial in Excel's calendar.
+          const std::string_view format = FormatTextOf(cell->Format);
+          if (cell->ContentType == cctNumber && IsDateTimeFormat(format)) {
             const Double v = cell->NumberValue;
             cell->ContentType = cctDateTime;
-            cell->DateTimeValue = v;
+            cell->DateTimeValue = DateTimeOfFileSerial(v, format);
+          } else if (cell->ContentType == cctDateTime && IsTimeOnlyFormat(format)) {
+            cell->DateTimeValue = ExcelSerialOf(cell->DateTimeValue);
           }
         }
         if (!Formula.empty()) Sheet->GetCell(Row, Col)->FormulaValue = FormulaFromR1C1(Formula, Row, Col);

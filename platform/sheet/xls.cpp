@@ -104,6 +104,12 @@ Byte LineToFile(TsLineStyle AStyle) {
   return 1;
 }
 
+Byte FillToFile(TsFillStyle AStyle) {
+  for (std::size_t i = 0; i < std::size(kFillOfFile); ++i)
+    if (kFillOfFile[i] == AStyle) return static_cast<Byte>(i);
+  return 0;
+}
+
 namespace {
 
 // libgsf's calls, opened once; its complaints about damaged files are not

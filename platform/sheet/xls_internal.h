@@ -19,8 +19,8 @@ enum : Word {
   rtWindow1 = 0x003D, rtCodepage = 0x0042, rtColInfo = 0x007D, rtBoundSheet = 0x0085, rtPalette = 0x0092,
   rtMulRK = 0x00BD, rtXF = 0x00E0, rtMergedCells = 0x00E5, rtSST = 0x00FC, rtLabelSST = 0x00FD,
   rtBlank = 0x0201, rtDimensions = 0x0200, rtNumber = 0x0203, rtLabel = 0x0204, rtBoolErr = 0x0205,
-  rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
-  rtBOF = 0x0809, rtExternSheet = 0x0017, rtSupBook = 0x01AE, rtHLink = 0x01B8, rtHLinkTooltip = 0x0800,
+  rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtPane = 0x0041, rtProtect = 0x0012, rtWindowProtect = 0x0019, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
+  rtBOF = 0x0809, rtExternSheet = 0x0017, rtExternName = 0x0023, rtName = 0x0018, rtArray = 0x0221, rtShrFmla = 0x04BC, rtSupBook = 0x01AE, rtHLink = 0x01B8, rtHLinkTooltip = 0x0800,
   rtRString = 0x00D6, rtNote = 0x001C, rtObj = 0x005D, rtTxo = 0x01B6, rtMsoDrawing = 0x00EC, rtMsoDrawingGroup = 0x00EB
 };
 // The class of a hyperlink and of its two kinds of target.
@@ -44,6 +44,14 @@ inline constexpr TsLineStyle kLineOfFile[] = {
     lsThin,       lsThin,    lsMedium,        lsDashed,     lsDotted,           lsThick,       lsDouble, lsHair,
     lsMediumDash, lsDashDot, lsMediumDashDot, lsDashDotDot, lsMediumDashDotDot, lsSlantDashDot};
 Byte LineToFile(TsLineStyle AStyle);
+// The fill patterns of the file (Excel 97-2003 and Excel 5), in its order
+// (that of XLSX's pattern names), and back.
+inline constexpr TsFillStyle kFillOfFile[] = {
+    fsNoFill,         fsSolidFill,          fsGray50,           fsGray75,        fsGray25,
+    fsStripeHor,      fsStripeVert,         fsStripeDiagDown,   fsStripeDiagUp,  fsThickHatchDiag,
+    fsHatchDiag,      fsThinStripeHor,      fsThinStripeVert,   fsThinStripeDiagDown, fsThinStripeDiagUp,
+    fsThinHatchHor,   fsThinHatchDiag,      fsGray12,           fsGray6};
+Byte FillToFile(TsFillStyle AStyle);
 
 // The default colours of the palette's 56 entries (index 8 on).
 inline constexpr TsColor kDefaultPalette[56] = {

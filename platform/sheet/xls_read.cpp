@@ -194,7 +194,7 @@ Double RKValue(LongWord ARK) {
 void WriteFileNumber(TsWorksheet* ASheet, Word ARow, Word ACol, TCell* ACell, Double AValue, bool ADate1904) {
   const TsCellFormat keep = ACell->Format;
   if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
-    ASheet->WriteDateTime(ARow, ACol, DateTimeOfExcelSerial(AValue, ADate1904));
+    ASheet->WriteDateTime(ARow, ACol, DateTimeOfFileSerial(AValue, keep.NumberFormatStr, ADate1904));
   else
     ASheet->WriteNumber(ARow, ACol, AValue);
   ACell->Format = keep;
@@ -259,21 +259,44 @@ bool WriteFormulaResult(TsWorksheet* ASheet, Word ARow, Word ACol, const unsigne
   return true;
 }
 
-// A FORMULA record's text from its tokens, whose count of bytes is at
-// ASizeAt (a byte in Excel 2, else a word); a formula this reader cannot say
-// leaves the cell its value.
-void SetFormulaText(TCell* ACell, std::string_view ARecord, std::size_t ASizeAt, const TXlsTokenForm& AForm,
-                    const std::function<bool(Word, AnsiString&)>& ASheetOf) {
-  const std::size_t sizeBytes = AForm.Biff < 4 ? 1 : 2;
-  if (ARecord.size() < ASizeAt + sizeBytes) return;
+// The tokens of a formula record (FORMULA, SHRFMLA, ARRAY) whose count of
+// bytes is at ASizeAt (a byte in Excel 2, else a word), and the data after
+// them; false when the record is shorter than its count.
+bool RecordTokens(std::string_view ARecord, std::size_t ASizeAt, int ABiff, std::string_view& ATokens,
+                  std::string_view& AExtra) {
+  const std::size_t sizeBytes = ABiff < 4 ? 1 : 2;
+  if (ARecord.size() < ASizeAt + sizeBytes) return false;
   std::size_t size = static_cast<unsigned char>(ARecord[ASizeAt]);
   if (sizeBytes == 2) size |= static_cast<std::size_t>(static_cast<unsigned char>(ARecord[ASizeAt + 1])) << 8;
   const std::size_t at = ASizeAt + sizeBytes;
+  if (at + size > ARecord.size()) return false;
+  ATokens = ARecord.substr(at, size);
+  AExtra = ARecord.substr(at + size);
+  return true;
+}
+
+// A cell's formula from its tokens, counted against the limits (names put
+// in their places make it longer than its tokens); a formula this reader
+// cannot say leaves the cell its value.
+void SetFormulaText(TCell* ACell, std::string_view ATokens, const TXlsTokenForm& AForm, const TXlsFormulaSource& ASource,
+                    TReadCount& ACount) {
   AnsiString text;
-  if (at + size <= ARecord.size() && XlsFormulaText(ARecord.substr(at, size), ASheetOf, text, AForm)) {
+  if (XlsFormulaText(ATokens, ASource, text, AForm)) {
+    CountBytes(ACount, text.size());
     ACell->FormulaValue = text;
     if (ACell->ContentType == cctEmpty) ACell->ContentType = cctFormula;
   }
+}
+
+// Whether a formula's text is one reference ("Лист!$A$1:$B$3"): a defined
+// name's formula put in the place of the name needs no parentheses then.
+bool IsOneReference(std::string_view AText) {
+  bool quoted = false;
+  for (char c : AText) {
+    if (c == '\'') quoted = !quoted;
+    else if (!quoted && std::strchr("+-*/^&=<>(),; {}\"%", c) && c != '\0') return false;
+  }
+  return !AText.empty();
 }
 
 class TXlsReader {
@@ -304,6 +327,7 @@ class TXlsReader {
       switch (rec.Type) {
         case rtEOF: goto globalsDone;
         case rtDateMode: FDate1904 = b.U16() != 0; break;
+        case rtWindowProtect: FLockWindows = b.U16() != 0; break;
         case rtCodepage: {
           // The code page of the 8-bit texts of an Excel 5 workbook.
           const Word page = b.U16();
@@ -348,10 +372,36 @@ class TXlsReader {
             ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
           break;
         }
-        case rtSupBook:
-          // The workbook's own is the one of 4 bytes, count and 0x0401.
-          FInternalBooks.push_back(rec.Data.size() == 4 && b.U16() != 0 && b.U16() == 0x0401);
+        case rtSupBook: {
+          // The workbook's own is the one of 4 bytes, count and 0x0401; an
+          // add-in's has 0x3A01.
+          const Word count = rec.Data.size() == 4 ? b.U16() : 0, mark = rec.Data.size() == 4 ? b.U16() : 0;
+          FBooks.push_back({count != 0 && mark == 0x0401, count == 1 && mark == 0x3A01, {}});
           break;
+        }
+        case rtExternName:
+          // A name of the book before it: an add-in's function.
+          if (!FBooks.empty()) {
+            b.U16();
+            b.U32();
+            const std::size_t count = b.U8();
+            FBooks.back().Names.push_back(FBiff5 ? Decode(b, count) : Utf16ToUtf8(b.Chars(count, b.U8() & 1)));
+          }
+          break;
+        case rtName: {
+          // A defined name, or the name of a function (flag 0x02).
+          TDefinedName name;
+          name.Flags = b.U16();
+          b.U8();
+          const std::size_t count = b.U8();
+          const Word size = b.U16();
+          b.Skip(8);
+          name.Name = FBiff5 ? Decode(b, count) : Utf16ToUtf8(b.Chars(count, b.U8() & 1));
+          b.Need(size);
+          name.Tokens = b.Rest().substr(0, size);
+          FNames.push_back(std::move(name));
+          break;
+        }
         case rtExternSheet: {
           const Word count = b.U16();
           for (Word i = 0; i < count && b.Left() >= 6; ++i) {
@@ -373,11 +423,13 @@ class TXlsReader {
     ReadFail("The workbook stream ends before the end of its global records");
   globalsDone:
     FPalette = palette;
-    if (!sst.empty()) FStrings = ReadSST(sst);
+    if (!sst.empty())
+      for (AnsiString& text : ReadSST(sst)) FStrings.emplace_back(std::move(text));
     FBook.Clear();
     MakeFonts();
     MakeFormats();
     for (const TSheetAt& sheet : sheets) ReadSheet(sheet.Name, sheet.At, sheet.Hidden);
+    if (FLockWindows) ProtectPanes(FBook);
     if (FBook.GetWorksheetCount() == 0) FBook.AddWorksheet("Sheet1");
   }
 
@@ -487,12 +539,14 @@ class TXlsReader {
       border(cbEast, (border1 >> 4) & 0xF, (border1 >> 23) & 0x7F);
       border(cbNorth, (border1 >> 8) & 0xF, border2 & 0x7F);
       border(cbSouth, (border1 >> 12) & 0xF, (border2 >> 7) & 0x7F);
+      if (border1 & 0x40000000) border(cbDiagDown, (border2 >> 21) & 0xF, (border2 >> 14) & 0x7F);
+      if (border1 & 0x80000000) border(cbDiagUp, (border2 >> 21) & 0xF, (border2 >> 14) & 0x7F);
       if (!f.Border.Empty()) f.UsedFormattingFields.Include(uffBorder);
       const LongWord pattern = (border2 >> 26) & 0x3F;
       if (pattern != 0) {
         const TsColor fore = PaletteColor(fill & 0x7F, scTransparent);
         const TsColor back = PaletteColor((fill >> 7) & 0x7F, scTransparent);
-        f.Background = {pattern == 1 ? fsSolidFill : fsGray50, fore, back};
+        f.Background = {pattern < std::size(kFillOfFile) ? kFillOfFile[pattern] : fsGray50, fore, back};
         f.UsedFormattingFields.Include(uffBackground);
       }
       FXF.push_back(std::move(xf));
@@ -525,6 +579,7 @@ class TXlsReader {
     TRecord rec;
     if (!FRecords.Next(rec) || rec.Type != rtBOF)
       ReadFail("The worksheet \"" + AName + "\" does not begin with a BOF record");
+    FShared.clear();
     std::map<Word, AnsiString> noteTexts;  // comment texts by their object
     std::pair<LongWord, LongWord> lastNote{kMaxRows, 0};
     Word lastObject = 0, lastObjectKind = 0;
@@ -592,6 +647,18 @@ class TXlsReader {
           const auto* v = reinterpret_cast<const unsigned char*>(result.data());
           TCell* cell = Cell(sheet, r, c, xf);
           const TsCellFormat keep = cell->Format;
+          // A shared formula or an array's formula follows the record of its
+          // first cell.
+          TRecord shared;
+          if (FRecords.Peek(shared) && (shared.Type == rtShrFmla || shared.Type == rtArray)) {
+            FRecords.Next(shared);
+            std::string_view tokens, extra;
+            if (shared.Data.size() >= 6 &&
+                RecordTokens(shared.Data, shared.Type == rtShrFmla ? 8 : 12, FBiff5 ? 5 : 8, tokens, extra)) {
+              const Word row = static_cast<Word>(static_cast<Byte>(shared.Data[0]) | (static_cast<Byte>(shared.Data[1]) << 8));
+              FShared[TsWorksheet::Key(row, static_cast<Byte>(shared.Data[4]))] = {shared.Type == rtArray, tokens, extra};
+            }
+          }
           if (!WriteFormulaResult(sheet, r, c, v, [&](AnsiString& AText) {
                 // The text follows in a STRING record.
                 TRecord next;
@@ -603,10 +670,21 @@ class TXlsReader {
               }))
             Number(sheet, r, c, xf, b.F64());
           cell->Format = keep;
-          // The formula's text from its tokens; one this reader cannot say
-          // leaves the cell its value.
-          SetFormulaText(cell, rec.Data, 20, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr},
-                         [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); });
+          // The formula's text from its tokens (a shared formula's, or an
+          // array's for its first cell: the other cells of an array keep
+          // their values); one this reader cannot say leaves the cell its
+          // value.
+          std::string_view tokens, extra;
+          if (!RecordTokens(rec.Data, 20, FBiff5 ? 5 : 8, tokens, extra)) break;
+          if (!tokens.empty() && tokens[0] == 0x01 && tokens.size() >= 4) {
+            const Word row = static_cast<Word>(static_cast<Byte>(tokens[1]) | (static_cast<Byte>(tokens[2]) << 8));
+            const Byte col = static_cast<Byte>(tokens[3]);
+            const auto it = FShared.find(TsWorksheet::Key(row, col));
+            if (it == FShared.end() || (it->second.Array && (row != r || col != c))) break;
+            tokens = it->second.Tokens;
+            extra = it->second.Extra;
+          }
+          SetFormulaText(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}, Source(r, c, extra), FCells);
           break;
         }
         case rtColInfo: {
@@ -683,6 +761,7 @@ class TXlsReader {
                 text += '\n';
               }
             }
+            CountBytes(FCells, text.size());  // (notes may share one text object)
             sheet->WriteComment(r, c, text);
           }
           break;
@@ -714,6 +793,24 @@ class TXlsReader {
           }
           break;
         }
+        case rtProtect:
+          if (b.U16() != 0) sheet->IncludeOption(soProtected);
+          break;
+        case rtWindow2: {
+          // Grid lines, headers, frozen panes (whose split the PANE record after it says).
+          const Word flags = b.U16();
+          if (!(flags & 0x0002)) sheet->ExcludeOption(soShowGridLines);
+          if (!(flags & 0x0004)) sheet->ExcludeOption(soShowHeaders);
+          if (flags & 0x0008) sheet->IncludeOption(soHasFrozenPanes);
+          break;
+        }
+        case rtPane:
+          if (sheet->Options().Contains(soHasFrozenPanes)) {
+            const Word cols = b.U16(), rows = b.U16();
+            sheet->LeftPaneWidth = std::min<Integer>(cols, kMaxCols);
+            sheet->TopPaneHeight = rows;
+          }
+          break;
         default: break;
       }
     }
@@ -806,27 +903,95 @@ class TXlsReader {
     }
     if (AIndex >= FExternSheets.size()) return false;
     const TExternSheet& e = FExternSheets[AIndex];
-    if (e.Book >= FInternalBooks.size() || !FInternalBooks[e.Book] || e.First != e.Last || e.First >= FSheetNames.size())
+    if (e.Book >= FBooks.size() || !FBooks[e.Book].Internal || e.First != e.Last || e.First >= FSheetNames.size())
       return false;
     AName = FSheetNames[e.First];
     return true;
   }
 
+  // What a formula's tokens say beyond themselves: worksheets, names (a
+  // defined name's formula in its place, at most 8 names deep), the
+  // functions of add-ins, the cell of a shared formula.
+  TXlsFormulaSource Source(LongWord ARow, LongWord ACol, std::string_view AExtra, int ADepth = 0) const {
+    TXlsFormulaSource source;
+    source.SheetOf = [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); };
+    source.NameText = [this, ADepth](Word AIndex, AnsiString& AText) { return NameText(AIndex, AText, ADepth); };
+    source.ExternName = [this](Word ASheetIndex, Word AIndex, AnsiString& AName) {
+      if (ASheetIndex >= FExternSheets.size()) return false;
+      const Word book = FExternSheets[ASheetIndex].Book;
+      if (book >= FBooks.size() || !FBooks[book].AddIn || AIndex == 0 || AIndex > FBooks[book].Names.size()) return false;
+      AName = FunctionNameOfFile(FBooks[book].Names[AIndex - 1]);
+      return true;
+    };
+    source.Row = ARow;
+    source.Col = ACol;
+    source.Extra = AExtra;
+    return source;
+  }
+  // A name's text, made once (names of names at most 8 deep, the text at
+  // most 8 KiB: a name is no way to make huge formulas of a small file).
+  bool NameText(Word AIndex, AnsiString& AText, int ADepth) const {
+    if (AIndex == 0 || AIndex > FNames.size() || ADepth >= 8) return false;
+    const TDefinedName& name = FNames[AIndex - 1];
+    if (name.Made) {
+      AText = name.Text;
+      return name.Known;
+    }
+    if (name.Flags & 0x0020) return false;  // a built-in name (a print area...)
+    // A function's name, or one without a formula (a user's function).
+    AnsiString text;
+    bool known;
+    if ((name.Flags & 0x0002) || name.Tokens.empty()) {
+      text = FunctionNameOfFile(name.Name);
+      known = !text.empty();
+    } else {
+      name.Made = true;  // (a name that names itself names nothing)
+      known = XlsFormulaText(name.Tokens, Source(0, 0, {}, ADepth + 1), text,
+                             {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}) &&
+              text.size() <= 8192;
+      if (known && !IsOneReference(text)) text = "(" + text + ")";
+    }
+    name.Made = true;
+    name.Known = known;
+    name.Text = known ? text : AnsiString();
+    AText = name.Text;
+    return known;
+  }
+
   TsWorkbook& FBook;
   TRecordReader FRecords;
-  bool FDate1904 = false;
+  bool FDate1904 = false, FLockWindows = false;
   std::vector<std::string_view> FontRecords, XFRecords;
   std::vector<Integer> FFontIndex;
   std::map<Integer, AnsiString> FFormats;
   std::vector<TsColor> FPalette;
   std::vector<TXlsXF> FXF;
-  std::vector<AnsiString> FStrings;
-  Int64 FCells = 0;
+  std::vector<TsText> FStrings;  // each held once for all the cells that show it
+  TReadCount FCells;
   struct TExternSheet {
     Word Book, First, Last;
   };
   std::vector<TExternSheet> FExternSheets;
-  std::vector<bool> FInternalBooks;
+  struct TBook {
+    bool Internal, AddIn;
+    std::vector<AnsiString> Names;  // an add-in's functions
+  };
+  std::vector<TBook> FBooks;  // SUPBOOK records
+  struct TDefinedName {
+    Word Flags = 0;
+    AnsiString Name;
+    std::string_view Tokens;
+    mutable bool Made = false, Known = false;  // the text below made (Known: it could be)
+    mutable AnsiString Text;
+  };
+  std::vector<TDefinedName> FNames;
+  // The shared formulas and arrays' formulas of the worksheet being read,
+  // by their first cell.
+  struct TSharedFormula {
+    bool Array;
+    std::string_view Tokens, Extra;
+  };
+  std::map<QWord, TSharedFormula> FShared;
   std::vector<AnsiString> FSheetNames;
   bool FBiff5 = false;
   TOwned<TEncoding> FEncoding;
@@ -861,7 +1026,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
   std::vector<TFontSpec> fonts;
   std::vector<AnsiString> formats;
   bool date1904 = false;
-  Int64 cellCount = 0;
+  TReadCount cellCount;
   ABook.Clear();
   TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
   auto fontOf = [&](std::size_t AIndex) -> Integer {
@@ -994,7 +1159,9 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
           x->Format = keep;
         else
           number(r, c, x, b.F64());
-        SetFormulaText(x, rec.Data, 16, {2, encoding.get(), nullptr}, nullptr);
+        std::string_view tokens, extra;
+        if (RecordTokens(rec.Data, 16, 2, tokens, extra))
+          SetFormulaText(x, tokens, {2, encoding.get(), nullptr, nullptr}, TXlsFormulaSource{}, cellCount);
         break;
       }
       case 0x0008: {

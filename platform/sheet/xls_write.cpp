@@ -56,15 +56,23 @@ class TOut {
 // The file's code of each error value.
 const Byte kErrorCodeOf[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2A};
 
-// The tokens of a cell's formula (false: the cell keeps its value alone); a
-// formula too deeply nested is refused naming its cell.
-bool CellFormulaTokens(const TCell& ACell, AnsiString& ATokens, const TXlsTokenForm& AForm) {
+// The tokens of a cell's formula and the data after them (false: the cell
+// has none).  A formula the file cannot hold is refused, naming the
+// worksheet, the cell and what the file cannot hold (a formula too deeply
+// nested naming its cell): a formula never becomes a value alone.
+bool CellFormulaTokens(const TsWorksheet& ASheet, const TCell& ACell, AnsiString& ATokens, AnsiString& AExtra,
+                       const TXlsTokenForm& AForm) {
   if (!ACell.HasFormula()) return false;
+  AnsiString why;
   try {
-    return XlsFormulaTokens(ACell.FormulaValue, ATokens, AForm);
+    if (XlsFormulaTokens(ACell.FormulaValue, ATokens, AExtra, why, AForm)) return true;
   } catch (const RaisedException& e) {
     RaiseNew<EFPSpreadsheet>("Cell " + TsWorksheet::CellPosToText(ACell.Row, ACell.Col) + ": " + e.Object()->Message());
   }
+  const char* file = AForm.Biff == 8 ? "Excel 97-2003" : AForm.Biff == 5 ? "Excel 5" : "Excel 2";
+  RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the formula of the cell " +
+                           TsWorksheet::CellPosToText(ACell.Row, ACell.Col) + " cannot be written to an " + file +
+                           " file: it holds " + why);
 }
 
 // A worksheet whose cells, comments, hyperlinks or merges (ALinksAndMerges:
@@ -117,7 +125,7 @@ void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
   };
   switch (ACell.ContentType) {
     case cctNumber: TOut::F64To(AOut, ACell.NumberValue); break;
-    case cctDateTime: TOut::F64To(AOut, ExcelSerialOf(ACell.DateTimeValue)); break;
+    case cctDateTime: TOut::F64To(AOut, FileSerialOf(ACell.DateTimeValue, FormatTextOf(ACell.Format))); break;
     case cctUTF8String: special(0, 0); break;
     case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
     case cctError: special(2, kErrorCodeOf[ACell.ErrorValue]); break;
@@ -194,7 +202,7 @@ class TXlsWriter {
     for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
       CheckTextsFit(*sheet, FBiff5 ? FEncoding.get() : nullptr, FBiff5 ? "Excel 5" : "Excel 97-2003", true);
     CollectFormats();
-    FTokenForm = {FBiff5 ? 5 : 8, FEncoding.get(), nullptr};
+    EncodeFormulas();
     TOut out;
     out.Record(rtBOF, Bof(0x0005, FBiff5));
     AnsiString d;
@@ -207,6 +215,11 @@ class TXlsWriter {
          sheet = FBook.GetNextWorksheet(sheet))
       ++shown;
     for (Word v : {shown, Word(0), Word(1), Word(0x0258)}) TOut::U16To(d, v);
+    if (AnyPanesProtected(FBook)) {
+      AnsiString locked;
+      TOut::U16To(locked, 1);
+      out.Record(rtWindowProtect, locked);
+    }
     out.Record(rtWindow1, d);
     d.clear();
     TOut::U16To(d, 0);
@@ -281,10 +294,8 @@ class TXlsWriter {
           const TsCellFormat& f = cell.Format;
           if (f.UsedFormattingFields.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() &&
               f.NumberFormatStr != "General" && !FFormatIndex.count(f.NumberFormatStr)) {
-            Integer builtIn = -1;
-            for (const auto& [n, text] : BuiltInFormats())
-              if (f.NumberFormatStr == text) builtIn = n;
-            if (builtIn < 0) FFormatIndex[f.NumberFormatStr] = 164 + static_cast<Integer>(FFormatIndex.size());
+            if (PortableFormatId(f.NumberFormatStr) < 0)
+              FFormatIndex[f.NumberFormatStr] = 164 + static_cast<Integer>(FFormatIndex.size());
           }
         }
       }
@@ -326,8 +337,7 @@ class TXlsWriter {
     if (u.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() && f.NumberFormatStr != "General") {
       const auto it = FFormatIndex.find(f.NumberFormatStr);
       if (it != FFormatIndex.end()) format = static_cast<Word>(it->second);
-      for (const auto& [n, text] : BuiltInFormats())
-        if (f.NumberFormatStr == text) format = static_cast<Word>(n);
+      if (const Integer id = PortableFormatId(f.NumberFormatStr); id >= 0) format = static_cast<Word>(id);
     }
     TOut::U16To(d, format);
     TOut::U16To(d, AStyle ? 0xFFF5 : 0x0001);
@@ -353,12 +363,17 @@ class TXlsWriter {
     auto colour = [&](TsCellBorder B) -> LongWord {
       return u.Contains(uffBorder) && f.Border.Contains(B) ? static_cast<LongWord>(ColorIndex(f.BorderStyles[B].Color)) : 0;
     };
+    // The diagonals: down (top left to bottom right), up; one line style
+    // and colour for both, the up one's when both are drawn (as in XLSX).
+    const bool down = u.Contains(uffBorder) && f.Border.Contains(cbDiagDown);
+    const bool up = u.Contains(uffBorder) && f.Border.Contains(cbDiagUp);
+    const TsCellBorder diagonal = up ? cbDiagUp : cbDiagDown;
     const LongWord b1 = line(cbWest) | (line(cbEast) << 4) | (line(cbNorth) << 8) | (line(cbSouth) << 12) |
-                        (colour(cbWest) << 16) | (colour(cbEast) << 23);
-    LongWord b2 = colour(cbNorth) | (colour(cbSouth) << 7);
+                        (colour(cbWest) << 16) | (colour(cbEast) << 23) | (LongWord(down) << 30) | (LongWord(up) << 31);
+    LongWord b2 = colour(cbNorth) | (colour(cbSouth) << 7) | (colour(diagonal) << 14) | (line(diagonal) << 21);
     Word fill = 0x40 | (0x41 << 7);
     if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) {
-      b2 |= LongWord(f.Background.Style == fsSolidFill ? 1 : 4) << 26;
+      b2 |= LongWord(FillToFile(f.Background.Style)) << 26;
       const TsColor fore = HasColor(f.Background.FgColor) ? f.Background.FgColor : f.Background.BgColor;
       fill = static_cast<Word>((ColorIndex(fore) & 0x7F) | (ColorIndex(f.Background.BgColor) & 0x7F) << 7);
     }
@@ -389,7 +404,7 @@ class TXlsWriter {
     if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) {
       const TsColor fore = HasColor(f.Background.FgColor) ? f.Background.FgColor : f.Background.BgColor;
       area = (ColorIndex(fore) & 0x7F) | ((ColorIndex(f.Background.BgColor) & 0x7F) << 7) |
-             (LongWord(f.Background.Style == fsSolidFill ? 1 : 4) << 16);
+             (LongWord(FillToFile(f.Background.Style)) << 16);
     }
     area |= (line(cbSouth) << 22) | (colour(cbSouth) << 25);
     const LongWord lines = line(cbNorth) | (line(cbWest) << 3) | (line(cbEast) << 6) | (colour(cbNorth) << 9) |
@@ -433,7 +448,7 @@ class TXlsWriter {
         if (cell.ContentType == cctUTF8String) {
           ++total;
           if (FStringIndex.emplace(cell.UTF8StringValue, static_cast<LongWord>(texts.size())).second)
-            texts.push_back(&cell.UTF8StringValue);
+            texts.push_back(&cell.UTF8StringValue.Str());
         }
     AnsiString rec;
     TOut::U32To(rec, total);
@@ -464,12 +479,14 @@ class TXlsWriter {
   // A FORMULA record (d holds the cell's position and format) with the
   // value the cell keeps, and the text of a text result after it; the
   // formula is marked to be calculated again when the file is opened.
-  void WriteFormula(TOut& AOut, AnsiString& d, const TCell& ACell, const AnsiString& ATokens) const {
+  void WriteFormula(TOut& AOut, AnsiString& d, const TCell& ACell, const AnsiString& ATokens,
+                    const AnsiString& AExtra) const {
     FormulaResultTo(d, ACell);
     TOut::U16To(d, 0x0002);
     TOut::U32To(d, 0);
     TOut::U16To(d, static_cast<Word>(ATokens.size()));
     d += ATokens;
+    d += AExtra;
     AOut.Record(rtFormula, d);
     if (ACell.ContentType == cctUTF8String) {
       d.clear();
@@ -659,6 +676,11 @@ class TXlsWriter {
   void WriteSheet(TOut& AOut, const TsWorksheet& ASheet) {
     AOut.Record(rtBOF, Bof(0x0010, FBiff5));
     AnsiString d;
+    if (ASheet.Options().Contains(soProtected)) {
+      TOut::U16To(d, 1);
+      AOut.Record(rtProtect, d);
+      d.clear();
+    }
     const bool empty = ASheet.GetCellCount() == 0;
     const LongWord lastRow = empty ? 0 : std::min<LongWord>(ASheet.GetLastRowIndex(), kMaxRows - 1);
     const LongWord lastCol = empty ? 0 : std::min<LongWord>(ASheet.GetLastColIndex(), kMaxCols - 1);
@@ -704,9 +726,8 @@ class TXlsWriter {
       TOut::U16To(d, static_cast<Word>(cell.Row));
       TOut::U16To(d, static_cast<Word>(cell.Col));
       TOut::U16To(d, XFOf(cell.Format));
-      AnsiString tokens;
-      if (CellFormulaTokens(cell, tokens, FTokenForm)) {
-        WriteFormula(AOut, d, cell, tokens);
+      if (const auto tokens = FFormulas.find(&cell); tokens != FFormulas.end()) {
+        WriteFormula(AOut, d, cell, tokens->second.first, tokens->second.second);
         continue;
       }
       switch (cell.ContentType) {
@@ -715,7 +736,7 @@ class TXlsWriter {
           AOut.Record(rtNumber, d);
           break;
         case cctDateTime:
-          TOut::F64To(d, ExcelSerialOf(cell.DateTimeValue));
+          TOut::F64To(d, FileSerialOf(cell.DateTimeValue, FormatTextOf(cell.Format)));
           AOut.Record(rtNumber, d);
           break;
         case cctUTF8String:
@@ -743,14 +764,9 @@ class TXlsWriter {
           break;
       }
     }
-    // The first worksheet is the selected one, shown when the file opens
-    // (several selected would open as a group).
-    const Word window = &ASheet == ShownWorksheet(FBook) ? 0x06B6 : 0x00B6;
     if (FBiff5) {
       WriteTextNotes(AOut, ASheet, *FEncoding, kMaxRows);
-      d.clear();
-      for (Word v : {window, Word(0), Word(0), Word(0x40), Word(0)}) TOut::U16To(d, v);
-      AOut.Record(rtWindow2, d);
+      WriteWindow(AOut, ASheet);
       AOut.Record(rtEOF, "");
       return;
     }
@@ -770,49 +786,136 @@ class TXlsWriter {
       AOut.Record(rtMergedCells, d);
     }
     WriteHyperlinks(AOut, ASheet);
-    d.clear();
-    for (Word v : {window, Word(0), Word(0), Word(0x40), Word(0), Word(0), Word(0), Word(0)}) TOut::U16To(d, v);
-    TOut::U16To(d, 0);
-    AOut.Record(rtWindow2, d);
+    WriteWindow(AOut, ASheet);
     AOut.Record(rtEOF, "");
   }
 
-  // The references into worksheets of the formulas: the workbook's own
-  // book (SUPBOOK) and an EXTERNSHEET entry for each worksheet, its number
-  // the entry's, when some formula names a worksheet.
-  void WriteExternSheets(TOut& AOut) {
-    FTokenForm = {8, nullptr, nullptr};
-    bool named = false;
-    std::vector<const TsWorksheet*> sheets;
-    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
-      sheets.push_back(sheet);
-      for (auto it = sheet->Cells().begin(); !named && it != sheet->Cells().end(); ++it)
-        named = it->second.HasFormula() && it->second.FormulaValue.find('!') != AnsiString::npos;
-    }
-    // The entries that one record holds.
-    const std::size_t count = std::min<std::size_t>(sheets.size(), (kMaxRecord - 2) / 6);
-    if (!named || count == 0) return;
+  // The worksheet's window: grid lines, headers, frozen panes (and their
+  // PANE record) and whether it is the one shown when the file opens (the
+  // first shown is the selected one: several selected would open as a
+  // group).
+  void WriteWindow(TOut& AOut, const TsWorksheet& ASheet) const {
+    const TsSheetOptions o = ASheet.Options();
+    const bool frozen = o.Contains(soHasFrozenPanes) && (ASheet.LeftPaneWidth > 0 || ASheet.TopPaneHeight > 0);
+    const Word cols = frozen ? static_cast<Word>(std::clamp<Integer>(ASheet.LeftPaneWidth, 0, static_cast<Integer>(kMaxCols) - 1)) : 0;
+    const Word rows = frozen ? static_cast<Word>(std::clamp<Integer>(ASheet.TopPaneHeight, 0, static_cast<Integer>(kMaxRows) - 1)) : 0;
+    Word window = 0x00B0;  // zeros shown, the default header colour, outline symbols
+    if (o.Contains(soShowGridLines)) window |= 0x0002;
+    if (o.Contains(soShowHeaders)) window |= 0x0004;
+    if (frozen) window |= 0x0108;  // frozen, not split
+    if (&ASheet == ShownWorksheet(FBook)) window |= 0x0600;
     AnsiString d;
-    TOut::U16To(d, static_cast<Word>(sheets.size()));
+    for (Word v : {window, Word(0), Word(0), Word(0x40), Word(0)}) TOut::U16To(d, v);
+    if (!FBiff5)
+      for (Word v : {Word(0), Word(0), Word(0), Word(0)}) TOut::U16To(d, v);
+    AOut.Record(rtWindow2, d);
+    if (!frozen) return;
+    // The split (columns, rows), the first row and column of the far panes
+    // and the active pane: the lower right, lower left or upper right.
+    d.clear();
+    for (Word v : {cols, rows, rows, cols}) TOut::U16To(d, v);
+    TOut::U8To(d, cols && rows ? 0 : rows ? 2 : 1);
+    TOut::U8To(d, 0);
+    AOut.Record(rtPane, d);
+  }
+
+  // Every formula's tokens, before anything is written: a formula the file
+  // cannot hold stops the writing; the worksheets and functions the
+  // formulas name through the file's lists are gathered for them.  An
+  // EXTERNSHEET entry stands for each worksheet (its number the entry's)
+  // and, after them, for the add-in book of the Analysis ToolPak's
+  // functions.
+  void EncodeFormulas() {
+    std::vector<const TsWorksheet*> sheets;
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
+      sheets.push_back(sheet);
+    // The entries that one record holds.
+    const std::size_t count = std::min<std::size_t>(sheets.size(), (kMaxRecord - 2) / 6 - 1);
+    FTokenForm = {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr};
+    if (!FBiff5) {
+      FTokenForm.SheetIndex = [this, sheets, count](const AnsiString& AName, Word& AIndex) {
+        for (std::size_t i = 0; i < count; ++i)
+          if (AnsiSameText(sheets[i]->Name(), AName)) {
+            AIndex = static_cast<Word>(i);
+            FSheetEntries = count;
+            return true;
+          }
+        return false;
+      };
+      FTokenForm.FunctionName = [this, count](const AnsiString& AName, bool AAddIn, Word& ASheetIndex,
+                                              Word& ANameIndex) {
+        std::vector<AnsiString>& list = AAddIn ? FAddIns : FFunctionNames;
+        auto it = std::find(list.begin(), list.end(), AName);
+        if (it == list.end()) it = list.insert(list.end(), AName);
+        ANameIndex = static_cast<Word>(it - list.begin() + 1);
+        ASheetIndex = static_cast<Word>(count);  // the add-in book's entry
+      };
+    }
+    for (const TsWorksheet* sheet : sheets)
+      for (const auto& [key, cell] : sheet->Cells()) {
+        if (cell.Row >= kMaxRows || cell.Col >= kMaxCols) continue;
+        AnsiString tokens, extra;
+        if (CellFormulaTokens(*sheet, cell, tokens, extra, FTokenForm))
+          FFormulas.emplace(&cell, std::make_pair(std::move(tokens), std::move(extra)));
+      }
+    if (!FAddIns.empty() || !FFunctionNames.empty()) FSheetEntries = count;
+  }
+
+  // The references of the formulas through the file's lists: the
+  // workbook's own book (SUPBOOK) with an EXTERNSHEET entry for each
+  // worksheet, the add-in book with the names of its functions
+  // (EXTERNNAME), and a NAME record for each function called through a
+  // name of the workbook ("_xlfn.IFERROR", a user's function).
+  void WriteExternSheets(TOut& AOut) {
+    if (FSheetEntries == 0 && FFunctionNames.empty() && FAddIns.empty()) return;
+    AnsiString d;
+    TOut::U16To(d, static_cast<Word>(FBook.GetWorksheetCount()));
     TOut::U16To(d, 0x0401);
     AOut.Record(rtSupBook, d);
+    if (!FAddIns.empty()) {
+      d.clear();
+      TOut::U16To(d, 1);
+      TOut::U16To(d, 0x3A01);
+      AOut.Record(rtSupBook, d);
+      for (const AnsiString& name : FAddIns) {
+        d.clear();
+        TOut::U16To(d, 0);
+        TOut::U32To(d, 0);
+        TOut::TextTo(d, name, false, 255);
+        // (The add-in's functions have no formula: #REF!.)
+        for (Byte v : {Byte(2), Byte(0), Byte(0x1C), Byte(0x17)}) TOut::U8To(d, v);
+        AOut.Record(rtExternName, d);
+      }
+    }
     d.clear();
-    TOut::U16To(d, static_cast<Word>(count));
-    for (std::size_t i = 0; i < count; ++i)
+    TOut::U16To(d, static_cast<Word>(FSheetEntries + (FAddIns.empty() ? 0 : 1)));
+    for (std::size_t i = 0; i < FSheetEntries; ++i)
       for (Word v : {Word(0), static_cast<Word>(i), static_cast<Word>(i)}) TOut::U16To(d, v);
+    if (!FAddIns.empty())
+      for (Word v : {Word(1), Word(0xFFFE), Word(0xFFFE)}) TOut::U16To(d, v);
     AOut.Record(rtExternSheet, d);
-    FTokenForm.SheetIndex = [sheets, count](const AnsiString& AName, Word& AIndex) {
-      for (std::size_t i = 0; i < count; ++i)
-        if (AnsiSameText(sheets[i]->Name(), AName)) {
-          AIndex = static_cast<Word>(i);
-          return true;
-        }
-      return false;
-    };
+    for (const AnsiString& name : FFunctionNames) {
+      // A function (and a macro's procedure) of the workbook, without a formula.
+      const std::u16string w = Utf8ToUtf16(name);
+      d.clear();
+      TOut::U16To(d, 0x000E);
+      TOut::U8To(d, 0);
+      TOut::U8To(d, static_cast<Byte>(std::min<std::size_t>(w.size(), 255)));
+      TOut::U16To(d, 0);
+      TOut::U16To(d, 0);
+      TOut::U16To(d, 0);
+      TOut::U32To(d, 0);
+      TOut::U8To(d, 1);
+      for (std::size_t k = 0; k < w.size() && k < 255; ++k) TOut::U16To(d, static_cast<Word>(w[k]));
+      AOut.Record(rtName, d);
+    }
   }
 
   const TsWorkbook& FBook;
   TXlsTokenForm FTokenForm;
+  std::map<const TCell*, std::pair<AnsiString, AnsiString>> FFormulas;  // tokens and the data after them
+  std::size_t FSheetEntries = 0;  // EXTERNSHEET entries of worksheets
+  std::vector<AnsiString> FAddIns, FFunctionNames;
   std::vector<TsCellFormat> FFormats;
   std::map<AnsiString, Integer> FFormatIndex;
   std::map<AnsiString, LongWord> FStringIndex;
@@ -993,13 +1096,13 @@ class TBiff2Writer {
       TOut::U16To(d, 0);
       AOut.Record(0x0008, d);
     }
-    const TXlsTokenForm form{2, FEncoding.get(), nullptr};
+    const TXlsTokenForm form{2, FEncoding.get(), nullptr, nullptr};
     for (const auto& [key, cell] : ASheet.Cells()) {
       if (cell.Row >= kRows || cell.Col >= kMaxCols) continue;
       d.clear();
       Cell(AOut, d, cell);
-      AnsiString tokens;
-      if (CellFormulaTokens(cell, tokens, form)) {
+      AnsiString tokens, extra;
+      if (CellFormulaTokens(ASheet, cell, tokens, extra, form)) {
         // The value the cell keeps (a text in a STRING record after it),
         // the formula marked to be calculated again, its tokens.
         FormulaResultTo(d, cell);
@@ -1026,7 +1129,7 @@ class TBiff2Writer {
           }
           break;
         case cctDateTime:
-          TOut::F64To(d, ExcelSerialOf(cell.DateTimeValue));
+          TOut::F64To(d, FileSerialOf(cell.DateTimeValue, FormatTextOf(cell.Format)));
           AOut.Record(0x0003, d);
           break;
         case cctUTF8String:

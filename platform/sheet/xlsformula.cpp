@@ -2,6 +2,7 @@
 // and written from texts.
 #include "platform/sheet/xlsformula.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -19,8 +20,10 @@ namespace {
 enum : Byte {
   tExp = 0x01, tAdd = 0x03, tSub, tMul, tDiv, tPower, tConcat, tLT, tLE, tEQ, tGE, tGT, tNE, tIsect, tUnion, tRange,
   tUplus = 0x12, tUminus, tPercent, tParen, tMissArg, tStr, tAttr = 0x19, tErr = 0x1C, tBool, tInt, tNum,
-  tFunc = 0x01, tFuncVar = 0x02, tRef = 0x04, tArea = 0x05, tRefErr = 0x0A, tAreaErr = 0x0B, tRef3d = 0x1A,
-  tArea3d = 0x1B, tRefErr3d = 0x1C, tAreaErr3d = 0x1D
+  tArray = 0x00, tFunc = 0x01, tFuncVar = 0x02, tName = 0x03, tRef = 0x04, tArea = 0x05, tMemArea = 0x06,
+  tMemErr = 0x07, tMemNoMem = 0x08, tMemFunc = 0x09, tRefErr = 0x0A, tAreaErr = 0x0B, tRefN = 0x0C, tAreaN = 0x0D,
+  tMemAreaN = 0x0E, tMemNoMemN = 0x0F, tNameX = 0x19, tRef3d = 0x1A, tArea3d = 0x1B, tRefErr3d = 0x1C,
+  tAreaErr3d = 0x1D
 };
 
 // The worksheet functions by their number; Args is their fixed count of
@@ -31,28 +34,72 @@ struct TXlsFunction {
   int Args;
 };
 const TXlsFunction kFunctions[] = {
-    {0, "COUNT", -1},      {1, "IF", -1},          {2, "ISNA", 1},          {3, "ISERROR", 1},      {4, "SUM", -1},
-    {5, "AVERAGE", -1},    {6, "MIN", -1},         {7, "MAX", -1},          {8, "ROW", -1},         {9, "COLUMN", -1},
-    {10, "NA", 0},         {12, "STDEV", -1},      {14, "FIXED", -1},       {15, "SIN", 1},         {16, "COS", 1},
-    {17, "TAN", 1},        {18, "ATAN", 1},        {19, "PI", 0},           {20, "SQRT", 1},        {21, "EXP", 1},
-    {22, "LN", 1},         {23, "LOG10", 1},       {24, "ABS", 1},          {25, "INT", 1},         {26, "SIGN", 1},
-    {27, "ROUND", 2},      {28, "LOOKUP", -1},     {29, "INDEX", -1},       {30, "REPT", 2},        {31, "MID", 3},
-    {32, "LEN", 1},        {33, "VALUE", 1},       {34, "TRUE", 0},         {35, "FALSE", 0},       {36, "AND", -1},
-    {37, "OR", -1},        {38, "NOT", 1},         {39, "MOD", 2},          {46, "VAR", -1},        {48, "TEXT", 2},
-    {56, "PV", -1},        {57, "FV", -1},         {58, "NPER", -1},        {59, "PMT", -1},        {60, "RATE", -1},
-    {63, "RAND", 0},       {64, "MATCH", -1},      {65, "DATE", 3},         {66, "TIME", 3},        {67, "DAY", 1},
-    {68, "MONTH", 1},      {69, "YEAR", 1},        {70, "WEEKDAY", -1},     {71, "HOUR", 1},        {72, "MINUTE", 1},
-    {73, "SECOND", 1},     {74, "NOW", 0},         {76, "ROWS", 1},         {77, "COLUMNS", 1},     {82, "SEARCH", -1},
-    {97, "ATAN2", 2},      {98, "ASIN", 1},        {99, "ACOS", 1},         {100, "CHOOSE", -1},    {101, "HLOOKUP", -1},
-    {102, "VLOOKUP", -1},  {109, "LOG", -1},       {111, "CHAR", 1},        {112, "LOWER", 1},      {113, "UPPER", 1},
-    {114, "PROPER", 1},    {115, "LEFT", -1},      {116, "RIGHT", -1},      {117, "EXACT", 2},      {118, "TRIM", 1},
-    {119, "REPLACE", 4},   {120, "SUBSTITUTE", -1}, {121, "CODE", 1},       {124, "FIND", -1},      {126, "ISERR", 1},
-    {127, "ISTEXT", 1},    {128, "ISNUMBER", 1},   {129, "ISBLANK", 1},     {130, "T", 1},          {131, "N", 1},
-    {140, "DATEVALUE", 1}, {141, "TIMEVALUE", 1},  {162, "CLEAN", 1},       {169, "COUNTA", -1},    {183, "PRODUCT", -1},
-    {184, "FACT", 1},      {190, "ISNONTEXT", 1},  {197, "TRUNC", -1},      {198, "ISLOGICAL", 1},  {212, "ROUNDUP", 2},
-    {213, "ROUNDDOWN", 2}, {216, "RANK", -1},      {221, "TODAY", 0},       {227, "MEDIAN", -1},    {228, "SUMPRODUCT", -1},
-    {285, "FLOOR", 2},     {288, "CEILING", 2},    {336, "CONCATENATE", -1}, {337, "POWER", 2},     {342, "RADIANS", 1},
-    {343, "DEGREES", 1},   {344, "SUBTOTAL", -1},  {345, "SUMIF", -1},      {346, "COUNTIF", 2},    {347, "COUNTBLANK", 1}};
+    {0, "COUNT", -1}, {1, "IF", -1}, {2, "ISNA", 1}, {3, "ISERROR", 1}, {4, "SUM", -1}, {5, "AVERAGE", -1},
+    {6, "MIN", -1}, {7, "MAX", -1}, {8, "ROW", -1}, {9, "COLUMN", -1}, {10, "NA", 0}, {11, "NPV", -1},
+    {12, "STDEV", -1}, {13, "DOLLAR", -1}, {14, "FIXED", -1}, {15, "SIN", 1}, {16, "COS", 1}, {17, "TAN", 1},
+    {18, "ATAN", 1}, {19, "PI", 0}, {20, "SQRT", 1}, {21, "EXP", 1}, {22, "LN", 1}, {23, "LOG10", 1}, {24, "ABS", 1},
+    {25, "INT", 1}, {26, "SIGN", 1}, {27, "ROUND", 2}, {28, "LOOKUP", -1}, {29, "INDEX", -1}, {30, "REPT", 2},
+    {31, "MID", 3}, {32, "LEN", 1}, {33, "VALUE", 1}, {34, "TRUE", 0}, {35, "FALSE", 0}, {36, "AND", -1},
+    {37, "OR", -1}, {38, "NOT", 1}, {39, "MOD", 2}, {40, "DCOUNT", 3}, {41, "DSUM", 3}, {42, "DAVERAGE", 3},
+    {43, "DMIN", 3}, {44, "DMAX", 3}, {45, "DSTDEV", 3}, {46, "VAR", -1}, {47, "DVAR", 3}, {48, "TEXT", 2},
+    {49, "LINEST", -1}, {50, "TREND", -1}, {51, "LOGEST", -1}, {52, "GROWTH", -1}, {56, "PV", -1}, {57, "FV", -1},
+    {58, "NPER", -1}, {59, "PMT", -1}, {60, "RATE", -1}, {61, "MIRR", 3}, {62, "IRR", -1}, {63, "RAND", 0},
+    {64, "MATCH", -1}, {65, "DATE", 3}, {66, "TIME", 3}, {67, "DAY", 1}, {68, "MONTH", 1}, {69, "YEAR", 1},
+    {70, "WEEKDAY", -1}, {71, "HOUR", 1}, {72, "MINUTE", 1}, {73, "SECOND", 1}, {74, "NOW", 0}, {75, "AREAS", 1},
+    {76, "ROWS", 1}, {77, "COLUMNS", 1}, {78, "OFFSET", -1}, {82, "SEARCH", -1}, {83, "TRANSPOSE", 1},
+    {86, "TYPE", 1}, {97, "ATAN2", 2}, {98, "ASIN", 1}, {99, "ACOS", 1}, {100, "CHOOSE", -1}, {101, "HLOOKUP", -1},
+    {102, "VLOOKUP", -1}, {105, "ISREF", 1}, {109, "LOG", -1}, {111, "CHAR", 1}, {112, "LOWER", 1},
+    {113, "UPPER", 1}, {114, "PROPER", 1}, {115, "LEFT", -1}, {116, "RIGHT", -1}, {117, "EXACT", 2},
+    {118, "TRIM", 1}, {119, "REPLACE", 4}, {120, "SUBSTITUTE", -1}, {121, "CODE", 1}, {124, "FIND", -1},
+    {125, "CELL", -1}, {126, "ISERR", 1}, {127, "ISTEXT", 1}, {128, "ISNUMBER", 1}, {129, "ISBLANK", 1},
+    {130, "T", 1}, {131, "N", 1}, {140, "DATEVALUE", 1}, {141, "TIMEVALUE", 1}, {142, "SLN", 3}, {143, "SYD", 4},
+    {144, "DDB", -1}, {148, "INDIRECT", -1}, {162, "CLEAN", 1}, {163, "MDETERM", 1}, {164, "MINVERSE", 1},
+    {165, "MMULT", 2}, {167, "IPMT", -1}, {168, "PPMT", -1}, {169, "COUNTA", -1}, {183, "PRODUCT", -1},
+    {184, "FACT", 1}, {189, "DPRODUCT", 3}, {190, "ISNONTEXT", 1}, {193, "STDEVP", -1}, {194, "VARP", -1},
+    {195, "DSTDEVP", 3}, {196, "DVARP", 3}, {197, "TRUNC", -1}, {198, "ISLOGICAL", 1}, {199, "DCOUNTA", 3},
+    {212, "ROUNDUP", 2}, {213, "ROUNDDOWN", 2}, {216, "RANK", -1}, {219, "ADDRESS", -1}, {220, "DAYS360", -1},
+    {221, "TODAY", 0}, {222, "VDB", -1}, {227, "MEDIAN", -1}, {228, "SUMPRODUCT", -1}, {229, "SINH", 1},
+    {230, "COSH", 1}, {231, "TANH", 1}, {232, "ASINH", 1}, {233, "ACOSH", 1}, {234, "ATANH", 1}, {235, "DGET", 3},
+    {244, "INFO", 1}, {247, "DB", -1}, {252, "FREQUENCY", 2}, {261, "ERROR.TYPE", 1}, {269, "AVEDEV", -1},
+    {270, "BETADIST", -1}, {271, "GAMMALN", 1}, {272, "BETAINV", -1}, {273, "BINOMDIST", 4}, {274, "CHIDIST", 2},
+    {275, "CHIINV", 2}, {276, "COMBIN", 2}, {277, "CONFIDENCE", 3}, {278, "CRITBINOM", 3}, {279, "EVEN", 1},
+    {280, "EXPONDIST", 3}, {281, "FDIST", 3}, {282, "FINV", 3}, {283, "FISHER", 1}, {284, "FISHERINV", 1},
+    {285, "FLOOR", 2}, {286, "GAMMADIST", 4}, {287, "GAMMAINV", 3}, {288, "CEILING", 2}, {289, "HYPGEOMDIST", 4},
+    {290, "LOGNORMDIST", 3}, {291, "LOGINV", 3}, {292, "NEGBINOMDIST", 3}, {293, "NORMDIST", 4},
+    {294, "NORMSDIST", 1}, {295, "NORMINV", 3}, {296, "NORMSINV", 1}, {297, "STANDARDIZE", 3}, {298, "ODD", 1},
+    {299, "PERMUT", 2}, {300, "POISSON", 3}, {301, "TDIST", 3}, {302, "WEIBULL", 4}, {303, "SUMXMY2", 2},
+    {304, "SUMX2MY2", 2}, {305, "SUMX2PY2", 2}, {306, "CHITEST", 2}, {307, "CORREL", 2}, {308, "COVAR", 2},
+    {309, "FORECAST", 3}, {310, "FTEST", 2}, {311, "INTERCEPT", 2}, {312, "PEARSON", 2}, {313, "RSQ", 2},
+    {314, "STEYX", 2}, {315, "SLOPE", 2}, {316, "TTEST", 4}, {317, "PROB", -1}, {318, "DEVSQ", -1},
+    {319, "GEOMEAN", -1}, {320, "HARMEAN", -1}, {321, "SUMSQ", -1}, {322, "KURT", -1}, {323, "SKEW", -1},
+    {324, "ZTEST", -1}, {325, "LARGE", 2}, {326, "SMALL", 2}, {327, "QUARTILE", 2}, {328, "PERCENTILE", 2},
+    {329, "PERCENTRANK", -1}, {330, "MODE", -1}, {331, "TRIMMEAN", 2}, {332, "TINV", 2}, {336, "CONCATENATE", -1},
+    {337, "POWER", 2}, {342, "RADIANS", 1}, {343, "DEGREES", 1}, {344, "SUBTOTAL", -1}, {345, "SUMIF", -1},
+    {346, "COUNTIF", 2}, {347, "COUNTBLANK", 1}, {350, "ISPMT", 4}, {351, "DATEDIF", 3}, {354, "ROMAN", -1},
+    {359, "HYPERLINK", -1}, {361, "AVERAGEA", -1}, {362, "MAXA", -1}, {363, "MINA", -1}, {364, "STDEVPA", -1},
+    {365, "VARPA", -1}, {366, "STDEVA", -1}, {367, "VARA", -1}
+};
+// The number of a function called through a name (an add-in's or a user's).
+constexpr Word kNamedFunction = 0x00FF;
+
+// The Analysis ToolPak's functions: Excel 97 files call them as an add-in's.
+const char* const kAddInFunctions[] = {
+    "ACCRINT",   "ACCRINTM",  "AMORDEGRC",   "AMORLINC",   "BESSELI",    "BESSELJ",     "BESSELK",     "BESSELY",
+    "BIN2DEC",   "BIN2HEX",   "BIN2OCT",     "COMPLEX",    "CONVERT",    "COUPDAYBS",   "COUPDAYS",    "COUPDAYSNC",
+    "COUPNCD",   "COUPNUM",   "COUPPCD",     "CUMIPMT",    "CUMPRINC",   "DEC2BIN",     "DEC2HEX",     "DEC2OCT",
+    "DELTA",     "DISC",      "DOLLARDE",    "DOLLARFR",   "DURATION",   "EDATE",       "EFFECT",      "EOMONTH",
+    "ERF",       "ERFC",      "FACTDOUBLE",  "FVSCHEDULE", "GCD",        "GESTEP",      "HEX2BIN",     "HEX2DEC",
+    "HEX2OCT",   "IMABS",     "IMAGINARY",   "IMARGUMENT", "IMCONJUGATE", "IMCOS",      "IMDIV",       "IMEXP",
+    "IMLN",      "IMLOG10",   "IMLOG2",      "IMPOWER",    "IMPRODUCT",  "IMREAL",      "IMSIN",       "IMSQRT",
+    "IMSUB",     "IMSUM",     "INTRATE",     "ISEVEN",     "ISODD",      "LCM",         "MDURATION",   "MROUND",
+    "MULTINOMIAL", "NETWORKDAYS", "NOMINAL", "OCT2BIN",    "OCT2DEC",    "OCT2HEX",     "ODDFPRICE",   "ODDFYIELD",
+    "ODDLPRICE", "ODDLYIELD", "PRICE",       "PRICEDISC",  "PRICEMAT",   "QUOTIENT",    "RANDBETWEEN", "RECEIVED",
+    "SERIESSUM", "SQRTPI",    "TBILLEQ",     "TBILLPRICE", "TBILLYIELD", "WEEKNUM",     "WORKDAY",     "XIRR",
+    "XNPV",      "YEARFRAC",  "YIELD",       "YIELDDISC",  "YIELDMAT"};
+// Functions later than the file, which it keeps as "_xlfn." names (the
+// texts of XLSX files name them without).
+const char* const kLaterFunctions[] = {"AVERAGEIF", "AVERAGEIFS", "COUNTIFS", "IFERROR", "SUMIFS"};
+constexpr std::string_view kLaterPrefix = "_xlfn.";
 
 const TXlsFunction* FunctionById(Word AId) {
   for (const TXlsFunction& f : kFunctions)
@@ -71,8 +118,17 @@ const char* const kErrorCodes[][2] = {{"\x00", "#NULL!"}, {"\x07", "#DIV/0!"}, {
 
 const char* const kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
 
+// A text as a formula writes it, in quotes with its quotes doubled.
+AnsiString Quoted(const AnsiString& AText) {
+  AnsiString q = "\"";
+  for (char c : AText) q += c == '"' ? AnsiString("\"\"") : AnsiString(1, c);
+  return q + "\"";
+}
+
 // --- Reading --------------------------------------------------------------------------------
 
+// A reference's text from its row and its column field of Excel 97 (the
+// column with the relative flags: 0x4000 the column's, 0x8000 the row's).
 AnsiString RefText(Word ARow, Word ACol) {
   AnsiString s;
   if (!(ACol & 0x4000)) s += '$';
@@ -82,221 +138,448 @@ AnsiString RefText(Word ARow, Word ACol) {
   return s;
 }
 
-}  // namespace
+// A range's text; one over all the rows (ALastRow, both rows absolute) is a
+// whole column ("A:B"), one over all the columns a whole row ("1:2").
+AnsiString AreaText(Word ARow1, Word ARow2, Word ACol1, Word ACol2, Word ALastRow) {
+  const bool rowsAbs = !(ACol1 & 0x8000) && !(ACol2 & 0x8000), colsAbs = !(ACol1 & 0x4000) && !(ACol2 & 0x4000);
+  auto col = [](Word C) { return AnsiString(C & 0x4000 ? "" : "$") + GetColString(C & 0xFF); };
+  auto row = [](Word R, Word C) { return AnsiString(C & 0x8000 ? "" : "$") + std::to_string(R + 1); };
+  if (ARow1 == 0 && ARow2 == ALastRow && rowsAbs) return col(ACol1) + ":" + col(ACol2);
+  if ((ACol1 & 0xFF) == 0 && (ACol2 & 0xFF) == 0xFF && colsAbs) return row(ARow1, ACol1) + ":" + row(ARow2, ACol2);
+  return RefText(ARow1, ACol1) + ":" + RefText(ARow2, ACol2);
+}
 
-bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, AnsiString&)>& ASheetOf,
-                    AnsiString& AText, const TXlsTokenForm& AForm) {
-  const bool old = AForm.Biff < 8;   // 3-byte references, 8-bit texts
-  const bool oldest = AForm.Biff < 4;  // 1-byte function numbers and jumps
-  const std::size_t refSize = old ? 3 : 4;
-  std::vector<AnsiString> stack;
-  std::size_t i = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(ATokens.data());
-  const std::size_t n = ATokens.size();
-  auto need = [&](std::size_t ACount) { return i + ACount <= n; };
-  auto u16 = [&](std::size_t AAt) { return static_cast<Word>(p[AAt] | (p[AAt + 1] << 8)); };
+// The name a file gives a function, and back.
+AnsiString NameOfFunction(std::string_view AName) {
+  if (AName.substr(0, kLaterPrefix.size()) == kLaterPrefix) {
+    const std::string_view bare = AName.substr(kLaterPrefix.size());
+    for (const char* later : kLaterFunctions)
+      if (SameText(AnsiString(bare), later)) return later;
+  }
+  return AnsiString(AName);
+}
+
+class TFormulaReader {
+ public:
+  TFormulaReader(std::string_view ATokens, const TXlsFormulaSource& ASource, const TXlsTokenForm& AForm)
+      : FTokens(ATokens), FSource(ASource), FForm(AForm), FOld(AForm.Biff < 8), FOldest(AForm.Biff < 4) {}
+
+  bool Read(AnsiString& AText) {
+    const auto* p = reinterpret_cast<const unsigned char*>(FTokens.data());
+    const std::size_t n = FTokens.size();
+    while (FPos < n) {
+      const Byte t = p[FPos++];
+      if (t >= tAdd && t <= tRange) {
+        const bool unionFirst = FUnionAt > 0 && FUnionAt + 1 == FStack.size();
+        AnsiString a, b;
+        if (!Pop(b) || !Pop(a)) return false;
+        // A union is an argument of its own: in parentheses, which a
+        // parenthesis token after it does not double.
+        if (t == tUnion) {
+          if (unionFirst) a = a.substr(1, a.size() - 2);
+          FStack.push_back("(" + a + "," + b + ")");
+          FUnionAt = FStack.size();
+          continue;
+        }
+        FStack.push_back(a + kBinary[t - tAdd] + b);
+        continue;
+      }
+      if (t < 0x20) {
+        if (!Simple(t)) return false;
+        continue;
+      }
+      if (t >= 0x80 || !Operand(t)) return false;
+    }
+    if (FStack.size() != 1) return false;
+    AText = FStack[0];
+    return true;
+  }
+
+ private:
+  bool Need(std::size_t ACount) const { return FPos + ACount <= FTokens.size(); }
+  Byte U8(std::size_t AAt) const { return static_cast<Byte>(FTokens[AAt]); }
+  Word U16(std::size_t AAt) const { return static_cast<Word>(U8(AAt) | (U8(AAt + 1) << 8)); }
+  bool Pop(AnsiString& AOut) {
+    if (FStack.empty()) return false;
+    if (FUnionAt == FStack.size()) FUnionAt = 0;
+    AOut = std::move(FStack.back());
+    FStack.pop_back();
+    return true;
+  }
+  // The call of AName with the AArgs texts on top of the stack.
+  bool Call(const AnsiString& AName, std::size_t AArgs) {
+    if (FStack.size() < AArgs) return false;
+    AnsiString s = AName + "(";
+    for (std::size_t k = FStack.size() - AArgs; k < FStack.size(); ++k)
+      s += (k > FStack.size() - AArgs ? "," : "") + FStack[k];
+    FStack.resize(FStack.size() - AArgs);
+    FStack.push_back(s + ")");
+    return true;
+  }
+  Word LastRow() const { return FOld ? 0x3FFF : 0xFFFF; }
+
   // A cell reference at AAt (row, then column) as the row and column fields
   // of Excel 97, whose column keeps the relative flags that older files
-  // keep in the row.
-  auto ref = [&](std::size_t AAt) -> AnsiString {
-    if (!old) return RefText(u16(AAt), u16(AAt + 2));
-    const Word row = u16(AAt);
-    return RefText(row & 0x3FFF, static_cast<Word>(p[AAt + 2] | (row & 0xC000)));
-  };
-  // A range: the two rows, then the two columns.
-  auto area = [&](std::size_t AAt) -> AnsiString {
-    if (!old) return RefText(u16(AAt), u16(AAt + 4)) + ":" + RefText(u16(AAt + 2), u16(AAt + 6));
-    const Word r1 = u16(AAt), r2 = u16(AAt + 2);
-    return RefText(r1 & 0x3FFF, static_cast<Word>(p[AAt + 4] | (r1 & 0xC000))) + ":" +
-           RefText(r2 & 0x3FFF, static_cast<Word>(p[AAt + 5] | (r2 & 0xC000)));
-  };
-  auto pop = [&](AnsiString& AOut) {
-    if (stack.empty()) return false;
-    AOut = std::move(stack.back());
-    stack.pop_back();
-    return true;
-  };
-  auto call = [&](const char* AName, std::size_t AArgs) {
-    if (stack.size() < AArgs) return false;
-    AnsiString s = AnsiString(AName) + "(";
-    for (std::size_t k = stack.size() - AArgs; k < stack.size(); ++k) s += (k > stack.size() - AArgs ? "," : "") + stack[k];
-    stack.resize(stack.size() - AArgs);
-    stack.push_back(s + ")");
-    return true;
-  };
-  while (i < n) {
-    const Byte t = p[i++];
-    if (t >= tAdd && t <= tRange) {
-      AnsiString a, b;
-      if (!pop(b) || !pop(a)) return false;
-      stack.push_back(a + kBinary[t - tAdd] + b);
-      continue;
+  // keep in the row; ARelative: offsets from the formula's cell (shared
+  // formulas).
+  void RefAt(std::size_t AAt, bool ARelative, Word& ARow, Word& ACol) const {
+    Word row, col;
+    if (!FOld) {
+      row = U16(AAt);
+      col = U16(AAt + 2);
+    } else {
+      const Word r = U16(AAt);
+      row = r & 0x3FFF;
+      col = static_cast<Word>(U8(AAt + 2) | (r & 0xC000));
     }
+    if (ARelative) {
+      if (col & 0x8000)
+        row = static_cast<Word>((FSource.Row + (FOld ? ((row ^ 0x2000) - 0x2000) : static_cast<int16_t>(row))) &
+                                LastRow());
+      if (col & 0x4000)
+        col = static_cast<Word>((col & 0xFF00) | ((FSource.Col + static_cast<int8_t>(col & 0xFF)) & 0xFF));
+    }
+    ARow = row;
+    ACol = col & 0xC0FF;
+  }
+  AnsiString Ref(std::size_t AAt, bool ARelative) const {
+    Word row, col;
+    RefAt(AAt, ARelative, row, col);
+    return RefText(row, col);
+  }
+  // A range: the two rows, then the two columns.
+  AnsiString Area(std::size_t AAt, bool ARelative) const {
+    Word r1, c1, r2, c2;
+    if (!FOld) {
+      r1 = U16(AAt);
+      r2 = U16(AAt + 2);
+      c1 = U16(AAt + 4);
+      c2 = U16(AAt + 6);
+      if (ARelative) {
+        auto shift = [&](Word& R, Word& C) {
+          if (C & 0x8000) R = static_cast<Word>((FSource.Row + static_cast<int16_t>(R)) & 0xFFFF);
+          if (C & 0x4000) C = static_cast<Word>((C & 0xFF00) | ((FSource.Col + static_cast<int8_t>(C & 0xFF)) & 0xFF));
+        };
+        shift(r1, c1);
+        shift(r2, c2);
+      }
+      return AreaText(r1, r2, c1 & 0xC0FF, c2 & 0xC0FF, LastRow());
+    }
+    const Word f1 = U16(AAt), f2 = U16(AAt + 2);
+    r1 = f1 & 0x3FFF;
+    r2 = f2 & 0x3FFF;
+    c1 = static_cast<Word>(U8(AAt + 4) | (f1 & 0xC000));
+    c2 = static_cast<Word>(U8(AAt + 5) | (f2 & 0xC000));
+    if (ARelative) {
+      auto shift = [&](Word& R, Word& C) {
+        if (C & 0x8000) R = static_cast<Word>((FSource.Row + ((R ^ 0x2000) - 0x2000)) & 0x3FFF);
+        if (C & 0x4000) C = static_cast<Word>((C & 0xFF00) | ((FSource.Col + static_cast<int8_t>(C & 0xFF)) & 0xFF));
+      };
+      shift(r1, c1);
+      shift(r2, c2);
+    }
+    return AreaText(r1, r2, c1, c2, LastRow());
+  }
+
+  // The tokens without a class: operators apart, constants and controls.
+  bool Simple(Byte t) {
     switch (t) {
       case tUplus:
       case tUminus:
       case tPercent:
       case tParen: {
+        if (t == tParen && FUnionAt == FStack.size() && FUnionAt > 0) return true;  // a union's own
         AnsiString a;
-        if (!pop(a)) return false;
-        stack.push_back(t == tUplus ? "+" + a : t == tUminus ? "-" + a : t == tPercent ? a + "%" : "(" + a + ")");
-        continue;
+        if (!Pop(a)) return false;
+        FStack.push_back(t == tUplus ? "+" + a : t == tUminus ? "-" + a : t == tPercent ? a + "%" : "(" + a + ")");
+        return true;
       }
-      case tMissArg: stack.emplace_back(); continue;
+      case tMissArg: FStack.emplace_back(); return true;
       case tStr: {
-        if (old) {
-          // A count and the bytes in the file's code page.
-          if (!need(1) || !need(1 + std::size_t(p[i]))) return false;
-          const std::string_view bytes = ATokens.substr(i + 1, p[i]);
-          i += 1 + bytes.size();
-          AnsiString text;
-          if (AForm.CodePage) {
-            text = AForm.CodePage->GetString(bytes);
-          } else {
-            std::u16string w(bytes.begin(), bytes.end());
-            for (char16_t& ch : w) ch &= 0xFF;
-            text = Utf16ToUtf8(w);
-          }
-          AnsiString q = "\"";
-          for (char c : text) q += c == '"' ? AnsiString("\"\"") : AnsiString(1, c);
-          stack.push_back(q + "\"");
-          continue;
-        }
-        if (!need(2)) return false;
-        const std::size_t count = p[i];
-        const bool wide = p[i + 1] & 1;
-        i += 2;
-        if (!need(count * (wide ? 2 : 1))) return false;
         AnsiString text;
-        if (wide) {
-          std::u16string w;
-          for (std::size_t k = 0; k < count; ++k) w += static_cast<char16_t>(u16(i + 2 * k));
-          text = Utf16ToUtf8(w);
-        } else {
-          std::u16string w;
-          for (std::size_t k = 0; k < count; ++k) w += static_cast<char16_t>(p[i + k]);
-          text = Utf16ToUtf8(w);
-        }
-        i += count * (wide ? 2 : 1);
-        AnsiString q = "\"";
-        for (char c : text) q += c == '"' ? AnsiString("\"\"") : AnsiString(1, c);
-        stack.push_back(q + "\"");
-        continue;
+        if (!ReadText(FPos, true, text)) return false;
+        FStack.push_back(Quoted(text));
+        return true;
       }
       case tAttr: {
-        const std::size_t size = oldest ? 2 : 3;
-        if (!need(size)) return false;
-        const Byte kind = p[i];
-        const Word data = oldest ? p[i + 1] : u16(i + 1);
-        i += size;
+        const std::size_t size = FOldest ? 2 : 3;
+        if (!Need(size)) return false;
+        const Byte kind = U8(FPos);
+        const Word data = FOldest ? U8(FPos + 1) : U16(FPos + 1);
+        FPos += size;
         if (kind & 0x04) {  // the jump table of CHOOSE
-          const std::size_t jump = oldest ? 1 : 2;
-          if (!need(jump * (std::size_t(data) + 1))) return false;
-          i += jump * (std::size_t(data) + 1);
+          const std::size_t jump = FOldest ? 1 : 2;
+          if (!Need(jump * (std::size_t(data) + 1))) return false;
+          FPos += jump * (std::size_t(data) + 1);
         }
-        if ((kind & 0x10) && !call("SUM", 1)) return false;  // SUM of one argument
-        continue;
+        if ((kind & 0x10) && !Call("SUM", 1)) return false;  // SUM of one argument
+        return true;
       }
       case tErr: {
-        if (!need(1)) return false;
-        const char code = static_cast<char>(p[i++]);
-        const char* text = nullptr;
+        if (!Need(1)) return false;
+        const char code = static_cast<char>(U8(FPos++));
         for (const auto& e : kErrorCodes)
-          if (e[0][0] == code) text = e[1];
-        if (!text) return false;
-        stack.emplace_back(text);
-        continue;
+          if (e[0][0] == code) {
+            FStack.emplace_back(e[1]);
+            return true;
+          }
+        return false;
       }
       case tBool:
-        if (!need(1)) return false;
-        stack.emplace_back(p[i++] ? "TRUE" : "FALSE");
-        continue;
+        if (!Need(1)) return false;
+        FStack.emplace_back(U8(FPos++) ? "TRUE" : "FALSE");
+        return true;
       case tInt:
-        if (!need(2)) return false;
-        stack.push_back(std::to_string(u16(i)));
-        i += 2;
-        continue;
+        if (!Need(2)) return false;
+        FStack.push_back(std::to_string(U16(FPos)));
+        FPos += 2;
+        return true;
       case tNum: {
-        if (!need(8)) return false;
+        if (!Need(8)) return false;
         Double v;
-        std::memcpy(&v, p + i, 8);
-        i += 8;
+        std::memcpy(&v, FTokens.data() + FPos, 8);
+        FPos += 8;
         if (!std::isfinite(v)) return false;
-        stack.push_back(NumberText(v));
-        continue;
+        FStack.push_back(NumberText(v));
+        return true;
       }
-      default: break;
+      default: return false;  // tExp (read by the caller), tables, unknown tokens
     }
-    if (t < 0x20 || t >= 0x80) return false;  // tExp, arrays of constants, unknown tokens
+  }
+
+  // A text at AAt (of the tokens, or of the data after them: AInTokens
+  // false): in Excel 97 a count (8-bit, or 16-bit with ALongCount) and
+  // UTF-16 or 8-bit characters; before, a count byte and the bytes in the
+  // file's code page.  AAt goes past it.
+  bool ReadText(std::size_t& AAt, bool AInTokens, AnsiString& AText, bool ALongCount = false) const {
+    const std::string_view from = AInTokens ? FTokens : FSource.Extra;
+    auto need = [&](std::size_t ACount) { return AAt + ACount <= from.size(); };
+    auto byte = [&](std::size_t AIndex) { return static_cast<Byte>(from[AIndex]); };
+    if (FOld) {
+      if (!need(1)) return false;
+      const std::size_t count = byte(AAt);
+      if (!need(1 + count)) return false;
+      const std::string_view bytes = from.substr(AAt + 1, count);
+      AAt += 1 + count;
+      if (FForm.CodePage) {
+        AText = FForm.CodePage->GetString(bytes);
+      } else {
+        std::u16string w(bytes.begin(), bytes.end());
+        for (char16_t& ch : w) ch &= 0xFF;
+        AText = Utf16ToUtf8(w);
+      }
+      return true;
+    }
+    const std::size_t head = ALongCount ? 3 : 2;
+    if (!need(head)) return false;
+    const std::size_t count = ALongCount ? static_cast<std::size_t>(byte(AAt) | (byte(AAt + 1) << 8)) : byte(AAt);
+    const bool wide = byte(AAt + head - 1) & 1;
+    AAt += head;
+    if (!need(count * (wide ? 2 : 1))) return false;
+    std::u16string w;
+    for (std::size_t k = 0; k < count; ++k)
+      w += wide ? static_cast<char16_t>(byte(AAt + 2 * k) | (byte(AAt + 2 * k + 1) << 8)) : static_cast<char16_t>(byte(AAt + k));
+    AAt += count * (wide ? 2 : 1);
+    AText = Utf16ToUtf8(w);
+    return true;
+  }
+
+  // An array of constants, its values in the data after the tokens.
+  bool ArrayConstant() {
+    auto& at = FExtraPos;
+    const std::string_view x = FSource.Extra;
+    if (at + 3 > x.size()) return false;
+    const std::size_t cols = static_cast<Byte>(x[at]) + 1;
+    const std::size_t rows = (static_cast<Byte>(x[at + 1]) | (static_cast<Byte>(x[at + 2]) << 8)) + 1;
+    at += 3;
+    AnsiString text = "{";
+    for (std::size_t r = 0; r < rows; ++r)
+      for (std::size_t c = 0; c < cols; ++c) {
+        if (at >= x.size()) return false;
+        if (r || c) text += c ? "," : ";";
+        const Byte kind = static_cast<Byte>(x[at++]);
+        if (kind == 0x02) {
+          AnsiString s;
+          if (!ReadText(at, false, s, true)) return false;
+          text += Quoted(s);
+          continue;
+        }
+        if (at + 8 > x.size()) return false;
+        if (kind == 0x01) {
+          Double v;
+          std::memcpy(&v, x.data() + at, 8);
+          if (!std::isfinite(v)) return false;
+          text += NumberText(v);
+        } else if (kind == 0x04) {
+          text += x[at] ? "TRUE" : "FALSE";
+        } else if (kind == 0x10) {
+          const char* error = nullptr;
+          for (const auto& e : kErrorCodes)
+            if (e[0][0] == x[at]) error = e[1];
+          if (!error) return false;
+          text += error;
+        } else if (kind != 0x00) {
+          return false;
+        }
+        at += 8;
+      }
+    FStack.push_back(text + "}");
+    return true;
+  }
+
+  // The tokens of a class: operands and functions.
+  bool Operand(Byte t) {
+    const std::size_t refSize = FOld ? 3 : 4;
     switch (t & 0x1F) {
+      case tArray:
+        if (FOldest || !Need(7)) return false;
+        FPos += 7;
+        return ArrayConstant();
       case tFunc:
       case tFuncVar: {
         std::size_t args;
         Word id;
-        const std::size_t idSize = oldest ? 1 : 2;
+        const std::size_t idSize = FOldest ? 1 : 2;
         if ((t & 0x1F) == tFunc) {
-          if (!need(idSize)) return false;
-          id = oldest ? p[i] : u16(i);
-          i += idSize;
+          if (!Need(idSize)) return false;
+          id = FOldest ? U8(FPos) : U16(FPos);
+          FPos += idSize;
           const TXlsFunction* f = FunctionById(id);
           if (!f || f->Args < 0) return false;
           args = static_cast<std::size_t>(f->Args);
         } else {
-          if (!need(1 + idSize)) return false;
-          args = p[i] & 0x7F;
-          id = oldest ? p[i + 1] : u16(i + 1);
-          i += 1 + idSize;
+          if (!Need(1 + idSize)) return false;
+          args = U8(FPos) & 0x7F;
+          id = FOldest ? U8(FPos + 1) : U16(FPos + 1);
+          FPos += 1 + idSize;
+        }
+        if (id == kNamedFunction && !FOldest) {
+          // The first argument is the function's name.
+          if (args == 0 || FStack.size() < args) return false;
+          const AnsiString name = FStack[FStack.size() - args];
+          FStack.erase(FStack.end() - static_cast<std::ptrdiff_t>(args));
+          return Call(name, args - 1);
         }
         const TXlsFunction* f = FunctionById(id);
-        if (!f || !call(f->Name, args)) return false;
-        continue;
+        return f && Call(f->Name, args);
+      }
+      case tName: {
+        const std::size_t size = FOld ? 14 : 4;
+        if (FOldest || !Need(size)) return false;
+        AnsiString text;
+        if (!FSource.NameText || !FSource.NameText(U16(FPos), text)) return false;
+        FPos += size;
+        FStack.push_back(text);
+        return true;
+      }
+      case tNameX: {
+        if (FOld || !Need(6)) return false;
+        AnsiString name;
+        if (!FSource.ExternName || !FSource.ExternName(U16(FPos), U16(FPos + 2), name)) return false;
+        FPos += 6;
+        FStack.push_back(name);
+        return true;
       }
       case tRef:
-        if (!need(refSize)) return false;
-        stack.push_back(ref(i));
-        i += refSize;
-        continue;
+      case tRefN:
+        if (!Need(refSize)) return false;
+        FStack.push_back(Ref(FPos, (t & 0x1F) == tRefN));
+        FPos += refSize;
+        return true;
       case tArea:
-        if (!need(2 * refSize)) return false;
-        stack.push_back(area(i));
-        i += 2 * refSize;
-        continue;
+      case tAreaN:
+        if (!Need(2 * refSize)) return false;
+        FStack.push_back(Area(FPos, (t & 0x1F) == tAreaN));
+        FPos += 2 * refSize;
+        return true;
+      case tMemArea:
+      case tMemErr:
+      case tMemNoMem:
+      case tMemAreaN:
+      case tMemNoMemN: {
+        // The tokens of a reference expression follow; (a remembered area's
+        // rectangles are in the data after the tokens).
+        const std::size_t size = FOldest ? 5 : 6;
+        if (!Need(size)) return false;
+        FPos += size;
+        if ((t & 0x1F) == tMemArea) {
+          if (FExtraPos + 2 > FSource.Extra.size()) return false;
+          const std::size_t count =
+              static_cast<Byte>(FSource.Extra[FExtraPos]) | (static_cast<Byte>(FSource.Extra[FExtraPos + 1]) << 8);
+          FExtraPos += 2 + count * (FOld ? 6 : 8);
+        }
+        return true;
+      }
+      case tMemFunc: {
+        const std::size_t size = FOldest ? 1 : 2;
+        if (!Need(size)) return false;
+        FPos += size;
+        return true;
+      }
       case tRefErr:
-        if (!need(refSize)) return false;
-        stack.emplace_back("#REF!");
-        i += refSize;
-        continue;
-      case tAreaErr:
-        if (!need(2 * refSize)) return false;
-        stack.emplace_back("#REF!");
-        i += 2 * refSize;
-        continue;
+      case tAreaErr: {
+        const std::size_t size = ((t & 0x1F) == tRefErr ? 1 : 2) * refSize;
+        if (!Need(size)) return false;
+        FStack.emplace_back("#REF!");
+        FPos += size;
+        return true;
+      }
       case tRef3d:
-      case tArea3d: {
-        if (oldest) return false;
-        const bool isArea = (t & 0x1F) == tArea3d;
+      case tArea3d:
+      case tRefErr3d:
+      case tAreaErr3d: {
+        if (FOldest) return false;
+        const bool isArea = (t & 0x1F) == tArea3d || (t & 0x1F) == tAreaErr3d;
         // Excel 97: the EXTERNSHEET entry; Excel 5: an entry whose negative
         // number marks this workbook, 8 bytes, the first and last worksheet.
-        const std::size_t head = old ? 14 : 2;
-        if (!need(head + (isArea ? 2 : 1) * refSize)) return false;
-        Word sheetIndex = u16(i);
-        if (old) {
-          if (!(u16(i) & 0x8000) || u16(i + 10) != u16(i + 12)) return false;
-          sheetIndex = u16(i + 10);
+        const std::size_t head = FOld ? 14 : 2;
+        if (!Need(head + (isArea ? 2 : 1) * refSize)) return false;
+        Word sheetIndex = U16(FPos);
+        if (FOld) {
+          if (!(U16(FPos) & 0x8000) || U16(FPos + 10) != U16(FPos + 12)) return false;
+          sheetIndex = U16(FPos + 10);
         }
         AnsiString sheet;
-        if (!ASheetOf || !ASheetOf(sheetIndex, sheet)) return false;
-        stack.push_back(SheetNameInFormula(sheet) + "!" + (isArea ? area(i + head) : ref(i + head)));
-        i += head + (isArea ? 2 : 1) * refSize;
-        continue;
+        if (!FSource.SheetOf || !FSource.SheetOf(sheetIndex, sheet)) return false;
+        const bool error = (t & 0x1F) == tRefErr3d || (t & 0x1F) == tAreaErr3d;
+        FStack.push_back(SheetNameInFormula(sheet) + "!" +
+                         (error ? AnsiString("#REF!") : isArea ? Area(FPos + head, false) : Ref(FPos + head, false)));
+        FPos += head + (isArea ? 2 : 1) * refSize;
+        return true;
       }
       default: return false;
     }
   }
-  if (stack.size() != 1) return false;
-  AText = stack[0];
-  return true;
+
+  std::string_view FTokens;
+  const TXlsFormulaSource& FSource;
+  const TXlsTokenForm& FForm;
+  const bool FOld, FOldest;  // 3-byte references and 8-bit texts; 1-byte function numbers and jumps
+  std::size_t FPos = 0, FExtraPos = 0;
+  std::vector<AnsiString> FStack;
+  std::size_t FUnionAt = 0;  // the size of the stack whose top is a union (0: none)
+};
+
+}  // namespace
+
+bool XlsFormulaText(std::string_view ATokens, const TXlsFormulaSource& ASource, AnsiString& AText,
+                    const TXlsTokenForm& AForm) {
+  return TFormulaReader(ATokens, ASource, AForm).Read(AText);
 }
+
+bool IsAddInFunction(std::string_view AName) {
+  for (const char* f : kAddInFunctions)
+    if (SameText(AnsiString(AName), f)) return true;
+  return false;
+}
+
+AnsiString FileFunctionName(std::string_view AName) {
+  for (const char* later : kLaterFunctions)
+    if (SameText(AnsiString(AName), later)) return AnsiString(kLaterPrefix) + later;
+  return AnsiString(AName);
+}
+
+AnsiString FunctionNameOfFile(std::string_view AName) { return NameOfFunction(AName); }
 
 // --- Writing --------------------------------------------------------------------------------
 
@@ -306,17 +589,32 @@ class TFormulaParser {
  public:
   TFormulaParser(std::string_view AText, const TXlsTokenForm& AForm) : FText(AText), FForm(AForm) {}
 
-  bool Parse(AnsiString& ATokens) {
+  bool Parse(AnsiString& ATokens, AnsiString& AExtra, AnsiString& AWhy) {
     if (!FText.empty() && FText[0] == '=') ++FPos;
-    if (!Comparison()) return false;
+    const bool read = Comparison();
+    if (!read) Fail("a formula it cannot read");
     Blanks();
+    if (read && FPos != FText.size()) Fail("\"" + AnsiString(FText.substr(FPos)) + "\", which the formula cannot read");
     // Excel 2 counts the tokens in a byte.
-    if (FPos != FText.size() || FOut.size() > (FForm.Biff < 4 ? 255u : 1800u)) return false;
+    const std::size_t limit = FForm.Biff < 4 ? 255u : 1800u;
+    if (FWhy.empty() && FOut.size() > limit)
+      Fail(std::to_string(FOut.size()) + " bytes of tokens (the file holds " + std::to_string(limit) + ")");
+    if (!FWhy.empty()) {
+      AWhy = FWhy;
+      return false;
+    }
     ATokens = FOut;
+    AExtra = FExtra;
     return true;
   }
 
  private:
+  // Records the first reason the formula cannot be written; false.
+  bool Fail(const AnsiString& AWhy) {
+    if (FWhy.empty()) FWhy = AWhy;
+    return false;
+  }
+  const char* FileName() const { return FForm.Biff == 8 ? "Excel 97-2003" : FForm.Biff == 5 ? "Excel 5" : "Excel 2"; }
   void Blanks() {
     while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r')) ++FPos;
   }
@@ -409,92 +707,323 @@ class TFormulaParser {
       U8(tUplus);
       return true;
     }
-    if (!Primary()) return false;
+    if (!Intersection()) return false;
     while (Take("%")) U8(tPercent);
     return true;
   }
 
-  // A cell reference ("A1", "$A$1") at the position; its row and column
-  // fields with their relative flags.
-  bool CellRef(Word& ARow, Word& ACol) {
+  // References and their intersections: a blank between two references
+  // ("A1:B5 B2:C3").
+  bool Intersection() {
+    if (!Primary()) return false;
+    for (;;) {
+      std::size_t i = FPos;
+      while (i < FText.size() && FText[i] == ' ') ++i;
+      if (i == FPos || i >= FText.size() || !StartsReference(i)) return true;
+      FPos = i;
+      if (!Primary()) return false;
+      U8(tIsect);
+    }
+  }
+  // Whether a reference (or a parenthesis, a worksheet's name) starts at AAt.
+  bool StartsReference(std::size_t AAt) const {
+    const char c = FText[AAt];
+    return c == '(' || c == '\'' || c == '$' || std::isalpha(static_cast<unsigned char>(c));
+  }
+
+  // A cell reference ("A1", "$A$1") at the position: 1 and its row and
+  // column fields with their relative flags; 0 when there is none; -1 when
+  // it is one past the file's rows or columns (AWhy says).
+  int CellRef(Word& ARow, Word& ACol) {
     std::size_t i = FPos;
     const bool colAbs = i < FText.size() && FText[i] == '$';
     if (colAbs) ++i;
     const std::size_t letters = i;
     LongWord col = 0;
-    while (i < FText.size() && std::isalpha(static_cast<unsigned char>(FText[i])) && i - letters < 3)
+    while (i < FText.size() && std::isalpha(static_cast<unsigned char>(FText[i])) && i - letters < 4)
       col = col * 26 + static_cast<LongWord>(std::toupper(static_cast<unsigned char>(FText[i++])) - 'A' + 1);
-    if (i == letters) return false;
+    if (i == letters) return 0;
     const bool rowAbs = i < FText.size() && FText[i] == '$';
     if (rowAbs) ++i;
     const std::size_t digits = i;
     LongWord row = 0;
-    while (i < FText.size() && std::isdigit(static_cast<unsigned char>(FText[i])) && i - digits < 6)
+    while (i < FText.size() && std::isdigit(static_cast<unsigned char>(FText[i])) && i - digits < 8)
       row = row * 10 + static_cast<LongWord>(FText[i++] - '0');
-    // Excel 5 and 2 references reach row 16384.
-    if (i == digits || row == 0 || row > (FForm.Biff < 8 ? 16384u : 65536u) || col == 0 || col > 256) return false;
+    if (i == digits || row == 0) return 0;
     if (i < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[i])) || FText[i] == '_' || FText[i] == '(' ||
                              FText[i] == '.' || FText[i] == '!'))
-      return false;
+      return 0;
+    if (col > MaxSheetCol + 1 || row > MaxSheetRow + 1) return 0;  // a name
+    // Excel 5 and 2 references reach row 16384.
+    const LongWord rows = FForm.Biff < 8 ? 16384u : 65536u;
+    if (row > rows || col > 256) {
+      Fail("the reference " + AnsiString(FText.substr(FPos, i - FPos)) + ", past the " + std::to_string(rows) +
+           " rows and 256 columns of the file");
+      return -1;
+    }
     ARow = static_cast<Word>(row - 1);
     ACol = static_cast<Word>((col - 1) | (colAbs ? 0 : 0x4000) | (rowAbs ? 0 : 0x8000));
     FPos = i;
+    return 1;
+  }
+
+  // A whole column ("A:C", "$A:$A") or row ("1:3") at the position, as the
+  // range's rows and columns with their flags; false when there is none.
+  bool WholeRange(Word& ARow1, Word& ARow2, Word& ACol1, Word& ACol2) {
+    auto part = [&](std::size_t& AAt, bool ALetters, LongWord& AValue, bool& AAbs) {
+      AAbs = AAt < FText.size() && FText[AAt] == '$';
+      if (AAbs) ++AAt;
+      const std::size_t start = AAt;
+      AValue = 0;
+      while (AAt < FText.size() && AAt - start < 8 &&
+             (ALetters ? std::isalpha(static_cast<unsigned char>(FText[AAt])) != 0
+                       : std::isdigit(static_cast<unsigned char>(FText[AAt])) != 0))
+        AValue = AValue * (ALetters ? 26 : 10) +
+                 static_cast<LongWord>(ALetters ? std::toupper(static_cast<unsigned char>(FText[AAt])) - 'A' + 1
+                                                : FText[AAt] - '0'),
+        ++AAt;
+      return AAt > start;
+    };
+    const LongWord rows = FForm.Biff < 8 ? 16384u : 65536u;
+    for (bool letters : {true, false}) {
+      std::size_t i = FPos;
+      LongWord v1, v2;
+      bool abs1, abs2;
+      if (!part(i, letters, v1, abs1) || i >= FText.size() || FText[i] != ':') continue;
+      ++i;
+      if (!part(i, letters, v2, abs2)) continue;
+      if (i < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[i])) || FText[i] == '_' || FText[i] == '(' ||
+                               FText[i] == '.' || FText[i] == '!' || FText[i] == '$'))
+        continue;
+      if (letters) {
+        if (v1 == 0 || v2 == 0 || v1 > 256 || v2 > 256)
+          return Fail("the columns " + AnsiString(FText.substr(FPos, i - FPos)) + ", past the 256 columns of the file");
+        ARow1 = 0;
+        ARow2 = static_cast<Word>(rows - 1);
+        ACol1 = static_cast<Word>((v1 - 1) | (abs1 ? 0 : 0x4000));
+        ACol2 = static_cast<Word>((v2 - 1) | (abs2 ? 0 : 0x4000));
+      } else {
+        if (v1 == 0 || v2 == 0 || v1 > rows || v2 > rows)
+          return Fail("the rows " + AnsiString(FText.substr(FPos, i - FPos)) + ", past the " + std::to_string(rows) +
+                      " rows of the file");
+        ARow1 = static_cast<Word>(v1 - 1);
+        ARow2 = static_cast<Word>(v2 - 1);
+        ACol1 = abs1 ? 0 : 0x8000;
+        ACol2 = static_cast<Word>(0xFF | (abs2 ? 0 : 0x8000));
+      }
+      FPos = i;
+      return true;
+    }
+    return false;
+  }
+
+  // A range's tokens of the file's form; AHead: the token's first bytes
+  // after its number (the EXTERNSHEET entry of a reference into another
+  // worksheet).
+  void AreaTokens(Byte AToken, const AnsiString& AHead, Word r1, Word r2, Word c1, Word c2) {
+    U8(AToken);
+    FOut += AHead;
+    if (FForm.Biff < 8) {
+      // The relative flags go with the rows.
+      U16(static_cast<Word>(r1 | (c1 & 0xC000)));
+      U16(static_cast<Word>(r2 | (c2 & 0xC000)));
+      U8(static_cast<Byte>(c1));
+      U8(static_cast<Byte>(c2));
+      return;
+    }
+    U16(r1);
+    U16(r2);
+    U16(c1);
+    U16(c2);
+  }
+  void RefTokens(Byte AToken, const AnsiString& AHead, Word r, Word c) {
+    U8(AToken);
+    FOut += AHead;
+    if (FForm.Biff < 8) {
+      U16(static_cast<Word>(r | (c & 0xC000)));
+      U8(static_cast<Byte>(c));
+      return;
+    }
+    U16(r);
+    U16(c);
+  }
+
+  // A reference at the position (AHead: its worksheet's entry, AThreeD: the
+  // token is one into another worksheet): 1 when there is one, 0 none, -1
+  // one the file cannot hold.
+  int Reference(const AnsiString& AHead, bool AThreeD) {
+    const Byte cls = FDepth > 0 ? 0x20 : 0x40;  // references for functions, values for operators
+    Word r1, c1, r2, c2;
+    if (WholeRange(r1, r2, c1, c2)) {
+      AreaTokens(cls | (AThreeD ? tArea3d : tArea), AHead, r1, r2, c1, c2);
+      return 1;
+    }
+    if (!FWhy.empty()) return -1;
+    const std::size_t start = FPos;
+    const int ref = CellRef(r1, c1);
+    if (ref <= 0) return ref;
+    if (FPos < FText.size() && FText[FPos] == ':') {
+      const std::size_t at = FPos++;
+      const int second = CellRef(r2, c2);
+      if (second < 0) return -1;
+      if (second == 0) {
+        FPos = at;
+        return Fail("the range \"" + AnsiString(FText.substr(start, at + 1 - start)) +
+                    "\", whose end is no cell the file can name");
+      }
+      AreaTokens(cls | (AThreeD ? tArea3d : tArea), AHead, r1, r2, c1, c2);
+      return 1;
+    }
+    RefTokens(cls | (AThreeD ? tRef3d : tRef), AHead, r1, c1);
+    return 1;
+  }
+
+  bool Text() {
+    AnsiString utf8;
+    ++FPos;
+    for (;;) {
+      if (FPos >= FText.size()) return Fail("a text without its closing quote");
+      if (FText[FPos] == '"') {
+        if (FPos + 1 < FText.size() && FText[FPos + 1] == '"') {
+          utf8 += '"';
+          FPos += 2;
+          continue;
+        }
+        ++FPos;
+        break;
+      }
+      utf8 += FText[FPos++];
+    }
+    if (FForm.Biff < 8) {
+      // 8-bit, in the code page.
+      AnsiString bytes;
+      if (FForm.CodePage) {
+        bytes = FForm.CodePage->GetBytes(utf8);
+        if (FForm.CodePage->GetString(bytes) != utf8)
+          return Fail("the text \"" + utf8 + "\", which its code page " + std::to_string(FForm.CodePage->CodePage()) +
+                      " cannot hold");
+      } else {
+        for (char16_t ch : Utf8ToUtf16(utf8)) {
+          if (ch > 0xFF) return Fail("the text \"" + utf8 + "\", which its code page cannot hold");
+          bytes += static_cast<char>(ch);
+        }
+      }
+      if (bytes.size() > 255)
+        return Fail("a text of " + std::to_string(bytes.size()) + " bytes (the file holds 255 in a formula)");
+      U8(tStr);
+      U8(static_cast<Byte>(bytes.size()));
+      FOut += bytes;
+      return true;
+    }
+    const std::u16string text = Utf8ToUtf16(utf8);
+    if (text.size() > 255)
+      return Fail("a text of " + std::to_string(text.size()) + " characters (the file holds 255 in a formula)");
+    U8(tStr);
+    U8(static_cast<Byte>(text.size()));
+    U8(1);
+    for (char16_t ch : text) U16(static_cast<Word>(ch));
+    return true;
+  }
+
+  // An array of constants ("{1,2;3,4}"): its token, the values in the data
+  // after the tokens (Excel 97).
+  bool ArrayConstant() {
+    if (FForm.Biff < 8) return Fail(AnsiString("an array of constants, which the writer keeps in Excel 97-2003 files alone"));
+    ++FPos;
+    std::vector<std::vector<AnsiString>> rows(1);
+    AnsiString values;
+    for (;;) {
+      Blanks();
+      if (FPos >= FText.size()) return Fail("an array without its closing brace");
+      const char c = FText[FPos];
+      AnsiString value;
+      if (c == '"') {
+        AnsiString utf8;
+        ++FPos;
+        for (;;) {
+          if (FPos >= FText.size()) return Fail("a text without its closing quote");
+          if (FText[FPos] == '"' && !(FPos + 1 < FText.size() && FText[FPos + 1] == '"')) break;
+          if (FText[FPos] == '"') ++FPos;
+          utf8 += FText[FPos++];
+        }
+        ++FPos;
+        const std::u16string w = Utf8ToUtf16(utf8);
+        if (w.size() > 255) return Fail("a text of " + std::to_string(w.size()) + " characters (the file holds 255 in a formula)");
+        value += '\x02';
+        value += static_cast<char>(w.size() & 0xFF);
+        value += static_cast<char>(w.size() >> 8);
+        value += '\x01';
+        for (char16_t ch : w) {
+          value += static_cast<char>(ch & 0xFF);
+          value += static_cast<char>(ch >> 8);
+        }
+      } else {
+        std::size_t i = FPos;
+        while (i < FText.size() && !std::strchr(",;}", FText[i])) ++i;
+        const AnsiString word = Trim(AnsiString(FText.substr(FPos, i - FPos)));
+        FPos = i;
+        Double v;
+        char b[8] = {};
+        if (ParseNumber(word, v) || (word.size() > 1 && word[0] == '-' && ParseNumber(word.substr(1), v) && (v = -v, true))) {
+          value += '\x01';
+          std::memcpy(b, &v, 8);
+        } else if (SameText(word, "TRUE") || SameText(word, "FALSE")) {
+          value += '\x04';
+          b[0] = SameText(word, "TRUE") ? 1 : 0;
+        } else {
+          const char* code = nullptr;
+          for (const auto& e : kErrorCodes)
+            if (word == e[1]) code = e[0];
+          if (!code) return Fail("\"" + word + "\" in an array, which is no constant");
+          value += '\x10';
+          b[0] = code[0];
+        }
+        value.append(b, 8);
+      }
+      values += value;
+      rows.back().push_back(value);
+      Blanks();
+      if (Take("}")) break;
+      if (Take(";")) {
+        rows.emplace_back();
+        continue;
+      }
+      if (!Take(",")) return Fail("an array it cannot read");
+    }
+    const std::size_t cols = rows[0].size();
+    for (const auto& row : rows)
+      if (row.size() != cols) return Fail("an array whose rows have different numbers of values");
+    if (cols > 256 || rows.size() > 65536) return Fail("an array too big for the file");
+    U8(0x40 | tArray);
+    for (int k = 0; k < 7; ++k) U8(0);
+    FExtra += static_cast<char>(cols - 1);
+    FExtra += static_cast<char>((rows.size() - 1) & 0xFF);
+    FExtra += static_cast<char>((rows.size() - 1) >> 8);
+    FExtra += values;
     return true;
   }
 
   bool Primary() {
     Blanks();
-    if (FPos >= FText.size()) return false;
+    if (FPos >= FText.size()) return Fail("a formula that ends where a value is due");
     const char c = FText[FPos];
     if (c == '(') {
       ++FPos;
-      if (!Comparison() || !Take(")")) return false;
-      U8(tParen);
+      if (!Comparison()) return false;
+      // A union of references in parentheses ("(A1:A3,C1:C3)"): the union
+      // token stands for them.
+      bool union_ = false;
+      while (Take(",")) {
+        if (!Comparison()) return false;
+        U8(tUnion);
+        union_ = true;
+      }
+      if (!Take(")")) return Fail("a parenthesis without its closing one");
+      if (!union_) U8(tParen);
       return true;
     }
-    if (c == '"') {
-      std::u16string text;
-      AnsiString utf8;
-      ++FPos;
-      for (;;) {
-        if (FPos >= FText.size()) return false;
-        if (FText[FPos] == '"') {
-          if (FPos + 1 < FText.size() && FText[FPos + 1] == '"') {
-            utf8 += '"';
-            FPos += 2;
-            continue;
-          }
-          ++FPos;
-          break;
-        }
-        utf8 += FText[FPos++];
-      }
-      if (FForm.Biff < 8) {
-        // 8-bit, in the code page: a text it cannot hold is not written.
-        AnsiString bytes;
-        if (FForm.CodePage) {
-          bytes = FForm.CodePage->GetBytes(utf8);
-          if (FForm.CodePage->GetString(bytes) != utf8) return false;
-        } else {
-          for (char16_t ch : Utf8ToUtf16(utf8)) {
-            if (ch > 0xFF) return false;
-            bytes += static_cast<char>(ch);
-          }
-        }
-        if (bytes.size() > 255) return false;
-        U8(tStr);
-        U8(static_cast<Byte>(bytes.size()));
-        FOut += bytes;
-        return true;
-      }
-      text = Utf8ToUtf16(utf8);
-      if (text.size() > 255) return false;
-      U8(tStr);
-      U8(static_cast<Byte>(text.size()));
-      U8(1);
-      for (char16_t ch : text) U16(static_cast<Word>(ch));
-      return true;
-    }
+    if (c == '"') return Text();
+    if (c == '{') return ArrayConstant();
     if (c == '#') {
       for (const auto& e : kErrorCodes)
         if (Take(e[1])) {
@@ -502,7 +1031,18 @@ class TFormulaParser {
           U8(static_cast<Byte>(e[0][0]));
           return true;
         }
-      return false;
+      return Fail("an error value it does not know");
+    }
+    // Whole rows ("1:3") before numbers.
+    {
+      Word r1, r2, c1, c2;
+      const std::size_t at = FPos;
+      if ((std::isdigit(static_cast<unsigned char>(c)) || c == '$') && WholeRange(r1, r2, c1, c2)) {
+        AreaTokens((FDepth > 0 ? 0x20 : 0x40) | tArea, "", r1, r2, c1, c2);
+        return true;
+      }
+      if (!FWhy.empty()) return false;
+      FPos = at;
     }
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
       std::size_t i = FPos;
@@ -516,7 +1056,8 @@ class TFormulaParser {
         }
       }
       Double v;
-      if (!ParseNumber(FText.substr(FPos, i - FPos), v)) return false;
+      if (!ParseNumber(FText.substr(FPos, i - FPos), v))
+        return Fail("the number \"" + AnsiString(FText.substr(FPos, i - FPos)) + "\"");
       FPos = i;
       if (v >= 0 && v <= 65535 && v == std::floor(v)) {
         U8(tInt);
@@ -529,78 +1070,68 @@ class TFormulaParser {
       }
       return true;
     }
-    Word r1, c1;
-    const Byte cls = FDepth > 0 ? 0x20 : 0x40;  // references for functions, values for operators
-    if (FForm.Biff == 8) {
-      // Another worksheet's cell or range: its EXTERNSHEET entry first.
+    // Another worksheet's cell, range, column or row: its EXTERNSHEET entry first.
+    {
       std::size_t i = FPos;
       AnsiString sheet;
       if (ReadSheetName(FText, i, sheet) && i < FText.size() && FText[i] == '!') {
+        if (FForm.Biff != 8) return Fail("a reference into another worksheet, which is written to Excel 97-2003 files alone");
         Word index = 0;
-        if (!FForm.SheetIndex || !FForm.SheetIndex(sheet, index)) return false;
+        if (!FForm.SheetIndex || !FForm.SheetIndex(sheet, index))
+          return Fail("a reference into the worksheet \"" + sheet + "\", which the workbook does not have");
         FPos = i + 1;
-        if (!CellRef(r1, c1)) return false;
-        Word r2 = r1, c2 = c1;
-        const bool range = FPos < FText.size() && FText[FPos] == ':';
-        if (range) {
-          ++FPos;
-          if (!CellRef(r2, c2)) return false;
-        }
-        U8(cls | (range ? tArea3d : tRef3d));
-        U16(index);
-        U16(r1);
-        if (range) U16(r2);
-        U16(c1);
-        if (range) U16(c2);
-        return true;
+        AnsiString head;
+        head += static_cast<char>(index & 0xFF);
+        head += static_cast<char>(index >> 8);
+        const int ref = Reference(head, true);
+        if (ref == 0) return Fail("\"" + AnsiString(FText.substr(i + 1, 16)) + "\" after \"" + sheet + "!\", which is no reference");
+        return ref > 0;
       }
     }
-    if (CellRef(r1, c1)) {
-      if (FPos < FText.size() && FText[FPos] == ':') {
-        ++FPos;
-        Word r2, c2;
-        if (!CellRef(r2, c2)) return false;
-        U8(cls | tArea);
-        if (FForm.Biff < 8) {
-          // The relative flags go with the rows.
-          U16(static_cast<Word>(r1 | (c1 & 0xC000)));
-          U16(static_cast<Word>(r2 | (c2 & 0xC000)));
-          U8(static_cast<Byte>(c1));
-          U8(static_cast<Byte>(c2));
-          return true;
-        }
-        U16(r1);
-        U16(r2);
-        U16(c1);
-        U16(c2);
-      } else {
-        U8(cls | tRef);
-        if (FForm.Biff < 8) {
-          U16(static_cast<Word>(r1 | (c1 & 0xC000)));
-          U8(static_cast<Byte>(c1));
-          return true;
-        }
-        U16(r1);
-        U16(c1);
-      }
-      return true;
-    }
+    if (const int ref = Reference("", false); ref != 0) return ref > 0;
     std::size_t i = FPos;
-    while (i < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[i])) || FText[i] == '_' || FText[i] == '.'))
+    while (i < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[i])) || FText[i] == '_' || FText[i] == '.' ||
+                                static_cast<unsigned char>(FText[i]) >= 0x80))
       ++i;
-    if (i == FPos) return false;
-    const std::string_view word = FText.substr(FPos, i - FPos);
+    if (i == FPos) return Fail("\"" + AnsiString(FText.substr(FPos, 16)) + "\", which the formula cannot read");
+    const AnsiString word(FText.substr(FPos, i - FPos));
     FPos = i;
     if (!Take("(")) {
-      if (SameText(AnsiString(word), "TRUE") || SameText(AnsiString(word), "FALSE")) {
+      if (SameText(word, "TRUE") || SameText(word, "FALSE")) {
         U8(tBool);
-        U8(SameText(AnsiString(word), "TRUE") ? 1 : 0);
+        U8(SameText(word, "TRUE") ? 1 : 0);
         return true;
       }
-      return false;  // names are not written
+      return Fail("the name \"" + word + "\", which the workbook does not define");
     }
-    const TXlsFunction* f = FunctionByName(word);
-    if (!f) return false;
+    return Function(word);
+  }
+
+  bool Function(const AnsiString& AName) {
+    const TXlsFunction* f = FunctionByName(AName);
+    const bool oldest = FForm.Biff < 4;
+    if (!f && FForm.Biff < 8)
+      return Fail("the function " + AName + ", which " + FileName() + " files do not have");
+    // Excel 2 numbers the functions in a byte.
+    if (f && oldest && f->Id > 0xFF)
+      return Fail("the function " + AName + ", which Excel 2 files do not have");
+    if (!f) {
+      // Called through a name: an add-in's or the workbook's own.
+      if (!FForm.FunctionName) return Fail("the function " + AName + ", which the file does not number");
+      const bool addIn = IsAddInFunction(AName);
+      Word sheetIndex = 0, nameIndex = 0;
+      FForm.FunctionName(addIn ? UpperCase(AName) : FileFunctionName(AName), addIn, sheetIndex, nameIndex);
+      if (addIn) {
+        U8(0x20 | tNameX);
+        U16(sheetIndex);
+        U16(nameIndex);
+        U16(0);
+      } else {
+        U8(0x20 | tName);
+        U16(nameIndex);
+        U16(0);
+      }
+    }
     std::size_t args = 0;
     ++FDepth;
     if (!Take(")")) {
@@ -612,25 +1143,27 @@ class TFormulaParser {
           return false;
         ++args;
         if (Take(")")) break;
-        if (!Take(",")) return false;
+        if (!Take(",")) return Fail("the arguments of " + AName + ", which end without their closing parenthesis");
       }
     }
     --FDepth;
-    // Excel 2 numbers the functions in a byte.
-    const bool oldest = FForm.Biff < 4;
-    if (oldest && f->Id > 0xFF) return false;
-    if (f->Args >= 0) {
-      if (args != static_cast<std::size_t>(f->Args)) return false;
+    if (f && f->Args >= 0) {
+      if (args != static_cast<std::size_t>(f->Args))
+        return Fail("the function " + AnsiString(f->Name) + " with " + std::to_string(args) + " arguments (it takes " +
+                    std::to_string(f->Args) + ")");
       U8(0x40 | tFunc);
     } else {
-      if (args > 30) return false;
+      const std::size_t count = args + (f ? 0 : 1);
+      if (count > 30)
+        return Fail("the function " + AName + " with " + std::to_string(args) + " arguments (the file holds 30)");
       U8(0x40 | tFuncVar);
-      U8(static_cast<Byte>(args));
+      U8(static_cast<Byte>(count));
     }
+    const Word id = f ? f->Id : kNamedFunction;
     if (oldest)
-      U8(static_cast<Byte>(f->Id));
+      U8(static_cast<Byte>(id));
     else
-      U16(f->Id);
+      U16(id);
     return true;
   }
 
@@ -639,13 +1172,14 @@ class TFormulaParser {
   std::size_t FPos = 0;
   int FDepth = 0;
   int FNesting = 0;
-  AnsiString FOut;
+  AnsiString FOut, FExtra, FWhy;
 };
 
 }  // namespace
 
-bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, const TXlsTokenForm& AForm) {
-  return TFormulaParser(AFormula, AForm).Parse(ATokens);
+bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, AnsiString& AExtra, AnsiString& AWhy,
+                      const TXlsTokenForm& AForm) {
+  return TFormulaParser(AFormula, AForm).Parse(ATokens, AExtra, AWhy);
 }
 
 }  // namespace fpsheet_io

@@ -3,12 +3,18 @@
 // tokens.  The versions differ in the sizes of references, function numbers
 // and jumps, and in their texts (UTF-16, or 8-bit in the file's code page).
 //
-// Known: numbers, texts, Booleans, errors, cell references and ranges
-// (relative and absolute), references into other worksheets, the
-// operators + - * / ^ & = <> < <= > >= % (unary - and + too), parentheses,
-// missing arguments and the common worksheet functions (FormulaFunctions).
-// Anything else (names, arrays, shared formulas, macro functions) makes the
-// cell keep its value alone: the functions say false, never a guess.
+// Known: numbers, texts, Booleans, errors, arrays of constants (Excel 97),
+// cell references and ranges (relative and absolute, whole columns "A:B" and
+// rows "1:2"), references into other worksheets, the operators + - * / ^ &
+// = <> < <= > >= %, the range ":", intersection " " and union "," (in
+// parentheses) of references, parentheses, missing arguments, the
+// worksheet functions the files number (FormulaFunctions), and in Excel 97
+// the others as the spreadsheet programs keep them: those of the Analysis
+// ToolPak (EOMONTH, NETWORKDAYS...) as names of an add-in, the later ones
+// (IFERROR, SUMIFS, COUNTIFS, AVERAGEIF, AVERAGEIFS) as names "_xlfn.NAME",
+// any other function as the name of a user's function.  Reading also takes
+// defined names (their formulas put in their place), shared formulas and
+// the formula of an array's first cell.
 #pragma once
 
 #include <functional>
@@ -25,18 +31,51 @@ struct TXlsTokenForm {
   int Biff = 8;
   const TEncoding* CodePage = nullptr;
   // Writing: the EXTERNSHEET index (Excel 97) of a worksheet by its name;
-  // false, or none given, and a reference into it is not written.
+  // false, or none given, and a reference into it cannot be written.
   std::function<bool(const AnsiString& AName, Word& AIndex)> SheetIndex;
+  // Writing, Excel 97: a function the file has no number for, called
+  // through a name: an add-in's (AAddIn: the EXTERNSHEET index of the add-in
+  // book and the 1-based number of its EXTERNNAME) or the workbook's own
+  // (the 1-based number of its NAME record); the name is the file's
+  // ("_xlfn.IFERROR").  None given: such a function cannot be written.
+  std::function<void(const AnsiString& AName, bool AAddIn, Word& ASheetIndex, Word& ANameIndex)> FunctionName;
 };
 
-// The text (without "=") of a formula's tokens. ASheetOf gives the name of
-// the worksheet an EXTERNSHEET index (Excel 97) or a worksheet index of the
-// workbook (Excel 5) stands for (false: none).
-bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, AnsiString&)>& ASheetOf,
-                    AnsiString& AText, const TXlsTokenForm& AForm = {});
+// What reading a formula's tokens needs beyond them.
+struct TXlsFormulaSource {
+  // The worksheet an EXTERNSHEET index (Excel 97) or a worksheet index of
+  // the workbook (Excel 5) stands for (false: none).
+  std::function<bool(Word AIndex, AnsiString& AName)> SheetOf;
+  // The text a NAME record (1-based) stands for: a function's name, or a
+  // defined name's formula (in parentheses unless it is one reference).
+  std::function<bool(Word AIndex, AnsiString& AText)> NameText;
+  // The name of an add-in function: an EXTERNSHEET index and the 1-based
+  // number of an EXTERNNAME of its book.
+  std::function<bool(Word ASheetIndex, Word AIndex, AnsiString& AName)> ExternName;
+  // The cell the formula is in: the relative references of a shared
+  // formula count from it.
+  LongWord Row = 0, Col = 0;
+  // The data after the tokens (the values of arrays of constants).
+  std::string_view Extra;
+};
+
+// The text (without "=") of a formula's tokens; false for tokens it cannot
+// say (the cell keeps its value alone).
+bool XlsFormulaText(std::string_view ATokens, const TXlsFormulaSource& ASource, AnsiString& AText,
+                    const TXlsTokenForm& AForm = {});
 inline constexpr int kMaxFormulaNesting = 64;
-// The tokens of a formula text (with or without "="). A formula nested more
-// than kMaxFormulaNesting levels deep raises EFPSpreadsheet.
-bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, const TXlsTokenForm& AForm = {});
+// The tokens of a formula text (with or without "="), and the data after
+// them (arrays of constants); false, with AWhy saying what the file cannot
+// hold ("a text of 300 characters (the file holds 255)"), for a formula it
+// cannot keep.  A formula nested more than kMaxFormulaNesting levels deep
+// raises EFPSpreadsheet.
+bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, AnsiString& AExtra, AnsiString& AWhy,
+                      const TXlsTokenForm& AForm = {});
+// The function names of the Analysis ToolPak, which Excel 97 files call as
+// an add-in's, and of the later ones they keep as "_xlfn." names; the name
+// a file gives the later ones, and back.
+bool IsAddInFunction(std::string_view AName);
+AnsiString FileFunctionName(std::string_view AName);
+AnsiString FunctionNameOfFile(std::string_view AName);
 
 }  // namespace fpsheet_io

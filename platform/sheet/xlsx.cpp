@@ -52,9 +52,7 @@ struct TStyleTables {
   }
 
   Integer NumFmtId(const AnsiString& AFormat) {
-    for (const auto& [id, text] : BuiltInFormats())
-      if (id <= 12 || id == 49)
-        if (AFormat == text) return id;
+    if (const Integer id = PortableFormatId(AFormat); id >= 0) return id;
     return 164 + Intern(NumFmts, NumFmtIndex, AFormat);
   }
 
@@ -212,6 +210,8 @@ AnsiString TXlsxWriter::Write() {
            "<Override PartName=\"/xl/sharedStrings.xml\" "
            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
   FWorkbook = AnsiString(kXmlDecl) + "<workbook xmlns=\"" + kMainNS + "\" xmlns:r=\"" + kRelNS + "\">";
+  // Panes protected: the file keeps the workbook's windows locked.
+  if (AnyPanesProtected(FBook)) FWorkbook += "<workbookProtection lockWindows=\"1\"/>";
   // The worksheet the file opens on, when a hidden one comes before it.
   if (const TsWorksheet* shown = ShownWorksheet(FBook); shown && shown != FBook.GetFirstWorksheet())
     FWorkbook += "<bookViews><workbookView activeTab=\"" + std::to_string(FBook.GetWorksheetIndex(shown)) + "\"/></bookViews>";
@@ -252,6 +252,7 @@ void TXlsxWriter::WriteSheet(Integer AIndex) {
   x += "<worksheet xmlns=\"" + AnsiString(kMainNS) + "\" xmlns:r=\"" + kRelNS + "\">";
   SheetViewTo(x, sheet, AIndex);
   SheetDataTo(x, sheet);
+  if (sheet.Options().Contains(soProtected)) x += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"/>";
   MergesTo(x, sheet);
   AnsiString sheetRels;
   Integer relId = 0;
@@ -357,7 +358,7 @@ void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
     switch (cell.ContentType) {
       case cctNumber:
       case cctDateTime: {
-        const Double number = cell.ContentType == cctNumber ? cell.NumberValue : ExcelSerialOf(cell.DateTimeValue);
+        const Double number = cell.ContentType == cctNumber ? cell.NumberValue : FileSerialOf(cell.DateTimeValue, FormatTextOf(cell.Format));
         auto r = std::to_chars(num, num + sizeof num, number);
         value.append(num, r.ptr);
         if (!std::isfinite(number)) {
@@ -851,7 +852,8 @@ TStyles ReadStyles(TsWorkbook& ABook, const AnsiString& AText, const AnsiString&
   return styles;
 }
 
-std::vector<AnsiString> ReadSharedStrings(const AnsiString& AText, const AnsiString& AName) {
+// The shared strings, each held once for all the cells that show it.
+std::vector<TsText> ReadSharedStrings(const AnsiString& AText, const AnsiString& AName) {
   struct TSstScan : TXMLScanHandler {
     std::vector<AnsiString> Strings;
     Integer InSi = 0;
@@ -879,7 +881,7 @@ std::vector<AnsiString> ReadSharedStrings(const AnsiString& AText, const AnsiStr
     }
   } scan;
   ScanXMLText(AText, scan, AName);
-  return std::move(scan.Strings);
+  return {std::make_move_iterator(scan.Strings.begin()), std::make_move_iterator(scan.Strings.end())};
 }
 
 // A shared formula moved from its master cell by (ADRows, ADCols): the
@@ -916,10 +918,10 @@ struct TSheetScan : TXMLScanHandler {
   bool SharedMaster = false;
   TsWorkbook* Book;
   TsWorksheet* Sheet;
-  const std::vector<AnsiString>* Strings;
+  const std::vector<TsText>* Strings;
   const TStyles* Styles;
   const TRelations* Rels;
-  Int64* CellCount;
+  TReadCount* CellCount;
   Double PointsPerLine = 12.5;
   bool Date1904 = false;
 
@@ -1017,6 +1019,8 @@ struct TSheetScan : TXMLScanHandler {
       if (const char* location = XMLAttr(A, "location")) target += "#" + AnsiString(location);
       const char* tip = XMLAttr(A, "tooltip");
       if (!target.empty()) LinkRange(*Sheet, r1, c1, r2, c2, target, tip ? tip : "", *CellCount);
+    } else if (n == "sheetProtection") {
+      if (BoolAttr(A, "sheet", false)) Sheet->IncludeOption(soProtected);
     } else if (n == "sheetView") {
       if (!BoolAttr(A, "showGridLines", true)) Sheet->ExcludeOption(soShowGridLines);
       if (!BoolAttr(A, "showRowColHeaders", true)) Sheet->ExcludeOption(soShowHeaders);
@@ -1121,22 +1125,10 @@ struct TSheetScan : TXMLScanHandler {
       }
     } else if (Type == "d") {
       if (HasV) {
-        // An ISO 8601 date and time.
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-        double s = 0;
-        if (std::sscanf(Value.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &s) >= 3 && y > 0 && y < 10000 &&
-            mo >= 1 && mo <= 12 && d >= 1 && d <= 31) {
-          // Days since 1899-12-30 (proleptic Gregorian).
-          auto days = [](int Y, int M, int D) {
-            Y -= M <= 2;
-            const int era = (Y >= 0 ? Y : Y - 399) / 400;
-            const int yoe = Y - era * 400;
-            const int doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-            const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-            return era * 146097 + doe - 693901;  // 693901: days from 0000-03-01 to 1899-12-30
-          };
+        // An ISO 8601 date, date and time, or time of day.
+        if (TDateTime date; ParseIsoDateTime(Value, date)) {
           cell->ContentType = cctDateTime;
-          cell->DateTimeValue = days(y, mo, d) + (h * 3600 + mi * 60 + s) / 86400.0;
+          cell->DateTimeValue = date;
         } else {
           ReadFail("\"" + Value + "\" of cell " + TsWorksheet::CellPosToText(Row, Col) + " is not a date");
         }
@@ -1148,7 +1140,7 @@ struct TSheetScan : TXMLScanHandler {
           ReadFail("\"" + Value + "\" of cell " + TsWorksheet::CellPosToText(Row, Col) + " is not a number");
         if (isDate) {
           cell->ContentType = cctDateTime;
-          cell->DateTimeValue = DateTimeOfExcelSerial(number, Date1904);
+          cell->DateTimeValue = DateTimeOfFileSerial(number, cell->Format.NumberFormatStr, Date1904);
         } else {
           cell->ContentType = cctNumber;
           cell->NumberValue = number;
@@ -1163,6 +1155,7 @@ struct TSheetScan : TXMLScanHandler {
       }
     }
     if (!Formula.empty()) {
+      CountBytes(*CellCount, Formula.size());  // (a shared formula is a text of each cell)
       cell->FormulaValue = Formula;
       if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
     }
@@ -1183,7 +1176,7 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
   struct TBookScan : TScanBase {
     std::vector<std::pair<AnsiString, AnsiString>> Sheets;  // name, relationship
     std::vector<bool> Hidden;
-    bool Date1904 = false;
+    bool Date1904 = false, LockWindows = false;
     void StartElement(std::string_view AName, const char** A) override {
       const std::string_view n = LocalName(AName);
       if (n == "sheet") {
@@ -1197,13 +1190,15 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
         Hidden.push_back(state && std::string_view(state) != "visible");
       } else if (n == "workbookPr") {
         Date1904 = BoolAttr(A, "date1904", false);
+      } else if (n == "workbookProtection") {
+        LockWindows = BoolAttr(A, "lockWindows", false);
       }
     }
   } bookScan;
   ScanXMLText(zip.Read(bookPart), bookScan, bookPart);
 
   ABook.Clear();
-  std::vector<AnsiString> strings;
+  std::vector<TsText> strings;
   TStyles styles;
   for (const auto& [id, rel] : bookRels) {
     const AnsiString part = ResolvePart(bookPart, rel.Target);
@@ -1211,7 +1206,8 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
     if (rel.Type == "styles" && zip.Has(part)) styles = ReadStyles(ABook, zip.Read(part), part);
   }
   const Double pointsPerLine = PointsPerLine(ABook);
-  Int64 cellCount = 0;
+  TReadCount cellCount;
+  for (const TsText& text : strings) CountBytes(cellCount, text.size());
   for (std::size_t i = 0; i < bookScan.Sheets.size(); ++i) {
     const auto& [name, id] = bookScan.Sheets[i];
     auto rel = bookRels.find(id);
@@ -1275,6 +1271,7 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
     }
   }
   if (ABook.GetWorksheetCount() == 0) ReadFail("The workbook has no worksheet");
+  if (bookScan.LockWindows) ProtectPanes(ABook);
 }
 
 }  // namespace fpsheet_io

@@ -86,6 +86,16 @@ begin
   G.Cells[3, 2] := 'Ёмкость'; G.Cells[3, 3] := 42; G.Cells[3, 4] := '=B2*2';
   ShowMessage('written: ' + G.Worksheet.ClassName + ' ' + G.Worksheet.ReadAsUTF8Text(1, 2) + ' ' + G.Worksheet.ReadAsUTF8Text(2, 2) + ' ' +
     G.Worksheet.ReadFormulaAsString(3, 2));
+  // Texts read as the values they show while the worksheet detects them
+  // (soAutoDetectCellType, which the grid gives the worksheets it shows).
+  G.Cells[4, 2] := '12.5%';
+  S := G.Worksheet;
+  ShowMessage('detected: ' + BS(soAutoDetectCellType in S.Options) + ' ' + FloatToStr(S.ReadAsNumber(1, 3)));
+  S.Options := S.Options - [soAutoDetectCellType];
+  G.Cells[4, 2] := '12.5%';
+  ShowMessage('as text: ' + FloatToStr(S.ReadAsNumber(1, 3)) + ' ' + S.ReadAsUTF8Text(1, 3));
+  G.AutoDetectCellType := True;
+  ShowMessage('grid: ' + BS(soAutoDetectCellType in S.Options));
   G.MergeCells(1, 9, 3, 10);
   ShowMessage('merged: ' + BS(G.Worksheet.IsMerged(9, 2)));
   G.InsertRow(2);
@@ -146,6 +156,9 @@ TEST(SheetControls, AStoredFormFollowsOneWorkbookSource) {
             "font object: Liberation Serif 16711680\n"
             "more: 2 True 0.000 https://example.org/груши\n"
             "written: TsWorksheet Ёмкость 42 B2*2\n"
+            "detected: True 0.125\n"
+            "as text: 0 12.5%\n"
+            "grid: True\n"
             "merged: True\n"
             "inserted: Яблоки «Антоновка» \n"
             "selection: 1234\n"

@@ -316,7 +316,7 @@ TEST(SheetNumberFormats, DialectCodesAndLocaleTagsShowAsGnumericShowsThem) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const TCase& c = cases[i];
     if (c.Value == 0 || c.Time)
-      s->WriteDateTime(static_cast<LongWord>(i), 0, c.Time ? fpsheet_io::DateTimeOfExcelSerial(c.Value) : when, c.Format);
+      s->WriteDateTime(static_cast<LongWord>(i), 0, c.Time ? fpsheet_io::DateTimeOfFileSerial(c.Value, c.Format) : when, c.Format);
     else
       s->WriteNumber(static_cast<LongWord>(i), 0, c.Value, nfCustom, c.Format);
     expected += std::string(c.Shown) + "\n";

@@ -603,68 +603,75 @@ const TXlsFormulaCase kXlsFormulaCases[] = {
     {"IF(ISERROR(1/0),#N/A,1)", "#N/A"},
 };
 
-void FillXlsFormulas(TsWorkbook& ABook) {
+// AExcel2: the formulas Excel 2 files cannot hold are left out.
+void FillXlsFormulas(TsWorkbook& ABook, bool AExcel2 = false) {
   TsWorksheet* s = ABook.AddWorksheet("Формулы");
   s->WriteNumber(0, 0, 2);
   s->WriteNumber(0, 1, 3);
   s->WriteUTF8Text(0, 2, "Привет");
   LongWord row = 1;
-  for (const TXlsFormulaCase& c : kXlsFormulaCases) s->WriteFormula(row++, 0, c.Formula);
+  for (const TXlsFormulaCase& c : kXlsFormulaCases)
+    if (!AExcel2 || c.InExcel2)
+      s->WriteFormula(row++, 0, c.Formula);
+    else
+      ++row;
 }
 
 // Excel 97-2003, Excel 5 and Excel 2 keep the same formulas in their own
-// tokens (Excel 2 lacks the functions numbered above 255: those cells keep
-// their values).
+// tokens (Excel 2 lacks the functions numbered above 255); a formula a file
+// cannot hold refuses the writing, naming the worksheet, the cell and what
+// the file cannot hold.
 TEST(SheetXLS, FormulasKeepTheirTexts) {
   for (TsSpreadsheetFormat format : {sfExcel8, sfExcel5, sfExcel2}) {
     SCOPED_TRACE(TsWorkbook::FormatName(format));
     TsWorkbook book;
-    FillXlsFormulas(book);
-    // A name is not written as tokens: the value alone.
-    book.GetFirstWorksheet()->WriteNumber(30, 0, 7);
-    book.GetFirstWorksheet()->GetCell(30, 0)->FormulaValue = "Имя_диапазона*2";
-    // Excel 5 and 2 references end at row 16384.
-    book.GetFirstWorksheet()->WriteNumber(31, 0, 8);
-    book.GetFirstWorksheet()->GetCell(31, 0)->FormulaValue = "A20000+1";
+    FillXlsFormulas(book, format == sfExcel2);
     TsWorkbook back;
     back.ReadFromBytes(book.WriteToBytes(format), format);
     const TsWorksheet* s = back.GetFirstWorksheet();
     LongWord row = 1;
     for (const TXlsFormulaCase& c : kXlsFormulaCases) {
       const TCell* cell = s->FindCell(row++, 0);
-      if (format == sfExcel2 && !c.InExcel2) {
-        EXPECT_TRUE(!cell || cell->FormulaValue.empty()) << c.Formula;
-        continue;
-      }
+      if (format == sfExcel2 && !c.InExcel2) continue;
       ASSERT_NE(cell, nullptr) << c.Formula;
       EXPECT_EQ(cell->FormulaValue, c.Formula);
     }
     EXPECT_EQ(s->ReadAsUTF8Text(0, 2), "Привет");
-    EXPECT_EQ(s->FindCell(30, 0)->FormulaValue, "");
-    EXPECT_EQ(s->ReadAsNumber(30, 0), 7);
-    EXPECT_EQ(s->FindCell(31, 0)->FormulaValue, format == sfExcel8 ? "A20000+1" : "");
-    EXPECT_EQ(s->ReadAsNumber(31, 0), 8);
   }
-  // A text the code page cannot hold keeps its cell's value in Excel 5.
-  TsWorkbook book;
-  TsWorksheet* w = book.AddWorksheet("S");
-  w->WriteUTF8Text(0, 0, "Привет");
-  w->WriteUTF8Text(1, 0, "x");
-  w->GetCell(1, 0)->FormulaValue = "A1&\"日本\"";
-  w->WriteUTF8Text(2, 0, "Привет!");
-  w->GetCell(2, 0)->FormulaValue = "A1&\"!\"";
-  TsWorkbook back;
-  back.ReadFromBytes(book.WriteToBytes(sfExcel5), sfExcel5);
-  EXPECT_EQ(back.GetFirstWorksheet()->FindCell(1, 0)->FormulaValue, "");
-  EXPECT_EQ(back.GetFirstWorksheet()->FindCell(2, 0)->FormulaValue, "A1&\"!\"");
-  EXPECT_EQ(back.GetFirstWorksheet()->ReadAsUTF8Text(2, 0), "Привет!");
+  const char* const kName = "Worksheet \"Формулы\": the formula of the cell A31 cannot be written to an ";
+  const struct {
+    TsSpreadsheetFormat Format;
+    const char* Formula;
+    const char* Why;  // after kName
+  } refused[] = {
+      {sfExcel8, "Имя_диапазона*2", "Excel 97-2003 file: it holds the name \"Имя_диапазона\", which the workbook does not define"},
+      {sfExcel5, "A20000+1", "Excel 5 file: it holds the reference A20000, past the 16384 rows and 256 columns of the file"},
+      {sfExcel8, "A70000+1", "Excel 97-2003 file: it holds the reference A70000, past the 65536 rows and 256 columns of the file"},
+      {sfExcel2, "CONCATENATE(C1,\"!\")", "Excel 2 file: it holds the function CONCATENATE, which Excel 2 files do not have"},
+      {sfExcel5, "A1&\"日本\"", "Excel 5 file: it holds the text \"日本\", which its code page 1251 cannot hold"},
+      {sfExcel5, "IFERROR(1/0,2)", "Excel 5 file: it holds the function IFERROR, which Excel 5 files do not have"},
+      {sfExcel8, "SUM(A1:B1,C1:", "Excel 97-2003 file: it holds the range \"C1:\", whose end is no cell the file can name"},
+      {sfExcel8, "SUM(A1:B1,", "Excel 97-2003 file: it holds a formula that ends where a value is due"},
+  };
+  for (const auto& c : refused) {
+    TsWorkbook book;
+    FillXlsFormulas(book, c.Format == sfExcel2);
+    book.GetFirstWorksheet()->WriteNumber(30, 0, 7);
+    book.GetFirstWorksheet()->GetCell(30, 0)->FormulaValue = c.Formula;
+    try {
+      book.WriteToBytes(c.Format);
+      ADD_FAILURE() << c.Formula << " was written";
+    } catch (const RaisedException& e) {
+      EXPECT_EQ(e.Object()->Message(), kName + std::string(c.Why)) << c.Formula;
+    }
+  }
 }
 
 TEST_F(SheetSsconvert, CalculatesOurXlsFormulas) {
-  TsWorkbook book;
-  FillXlsFormulas(book);
   for (TsSpreadsheetFormat format : {sfExcel8, sfExcel5, sfExcel2}) {
     SCOPED_TRACE(TsWorkbook::FormatName(format));
+    TsWorkbook book;
+    FillXlsFormulas(book, format == sfExcel2);
     book.WriteToFile(FDir.File("f.xls"), format, true);
     SsconvertRun(FDir, FDir.File("f.xls"), FDir.File("f.csv"));
     AnsiString expected = "2,3,Привет\n";
@@ -1606,7 +1613,7 @@ TEST(SheetXLS, DamagedStreamsAreReadOrRefused) {
   const AnsiString biff2 = Excel2Sample();
   // Ours, with formula tokens of Excel 2.
   TsWorkbook withFormulas;
-  FillXlsFormulas(withFormulas);
+  FillXlsFormulas(withFormulas, true);
   FillExcel2Sample(withFormulas, "Привет");
   const AnsiString ourBiff2 = withFormulas.WriteToBytes(sfExcel2);
   std::uint32_t seed = 4242;

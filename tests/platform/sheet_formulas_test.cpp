@@ -1,0 +1,349 @@
+// Everyday formulas through XLSX, ODS and XLS: each file's formulas read
+// back as written, Gnumeric calculates the same values from each (the
+// values below are Gnumeric's, checked by hand), openpyxl reads the XLSX
+// formulas, and Gnumeric's XLSX of our XLS file holds them too (so it read
+// our tokens as we meant them).  Formulas a file cannot hold refuse the
+// writing; XLS files of other programs' kinds (shared formulas, arrays'
+// formulas, defined names, add-in functions) read as their formulas.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+using namespace test_support;
+
+namespace {
+
+struct TFormulaCase {
+  const char* Formula;
+  const char* Calculated;  // as ssconvert's CSV shows it
+};
+
+// Data: A1:A10 10..100, B1:B10 "яблоки"/"груши" by turns, C1:C10 dates
+// from 2024-01-03 every three days, D1:D10 -4.5..4.5, E1 a text; row 12
+// three numbers; "Итоги"!A1 21.  The formulas go to H21 on.
+const TFormulaCase kEveryday[] = {
+    {"SUM(A1:A10)", "550"},
+    {"AVERAGE(A1:A10)", "55"},
+    {"MIN(D1:D10)", "-4.5"},
+    {"MAX(D1:D10)", "4.5"},
+    {"COUNT(A1:A10)", "10"},
+    {"COUNTA(B1:B10)", "10"},
+    {"COUNTBLANK(F1:F10)", "10"},
+    {"ROUND(AVERAGE(D1:D10)+1/3,2)", "0.33"},
+    {"IF(A1>50,\"много\",\"мало\")", "мало"},
+    {"IF(AND(A1>5,A2<100),1,0)", "1"},
+    {"OR(A1>100,D1<0)", "TRUE"},
+    {"NOT(A1=10)", "FALSE"},
+    {"SUMIF(B1:B10,\"яблоки\",A1:A10)", "250"},
+    {"COUNTIF(B1:B10,\"груши\")", "5"},
+    {"AVERAGEIF(B1:B10,\"яблоки\",A1:A10)", "50"},
+    {"SUMIFS(A1:A10,B1:B10,\"яблоки\",D1:D10,\">0\")", "160"},
+    {"COUNTIFS(B1:B10,\"яблоки\",A1:A10,\">30\")", "3"},
+    {"AVERAGEIFS(A1:A10,B1:B10,\"груши\",D1:D10,\">0\")", "80"},
+    {"IFERROR(1/0,\"деление\")", "деление"},
+    {"IFERROR(VLOOKUP(99,A1:B10,2,FALSE),\"нет\")", "нет"},
+    {"VLOOKUP(30,A1:B10,2,FALSE)", "яблоки"},
+    {"HLOOKUP(10,A1:D2,2,FALSE)", "20"},
+    {"INDEX(A1:A10,3)", "30"},
+    {"MATCH(40,A1:A10,0)", "4"},
+    {"INDEX(B1:B10,MATCH(80,A1:A10,0))", "груши"},
+    {"OFFSET(A1,2,0)", "30"},
+    {"SUM(OFFSET(A1,0,0,3,1))", "60"},
+    {"INDIRECT(\"A\"&4)", "40"},
+    {"LEN(E1)", "10"},
+    {"LEFT(E1,6)", "Привет"},
+    {"RIGHT(E1,3)", "мир"},
+    {"MID(E1,8,3)", "мир"},
+    {"UPPER(E1)", "ПРИВЕТ МИР"},
+    {"SUBSTITUTE(E1,\"мир\",\"свет\")", "Привет свет"},
+    {"CONCATENATE(B1,\" \",A1)", "яблоки 10"},
+    {"B1&\"-\"&A2", "яблоки-20"},
+    {"TEXT(A1,\"0.00\")", "10.00"},
+    {"VALUE(\"12.5\")+TRIM(\"  1  \")", "13.5"},
+    {"FIND(\"мир\",E1)", "8"},
+    {"SEARCH(\"МИР\",E1)", "8"},
+    {"REPT(\"*\",3)", "***"},
+    {"EXACT(B1,B3)", "TRUE"},
+    {"DATE(2024,3,8)", "2024/03/08"},
+    {"YEAR(C1)+MONTH(C2)+DAY(C3)", "2034"},
+    {"WEEKDAY(C1)", "4"},
+    {"EOMONTH(C1,1)", "2024/02/29"},
+    {"EDATE(C1,2)", "2024/03/03"},
+    {"NETWORKDAYS(C1,C10)", "20"},
+    {"C10-C1", "27"},
+    {"HOUR(TIME(18,30,0))", "18"},
+    {"ABS(D1)+INT(D1)", "-0.5"},
+    {"MOD(A3,7)", "2"},
+    {"POWER(2,10)+SQRT(A1*10)", "1034"},
+    {"SUMPRODUCT(A1:A3,D1:D3)", "-190"},
+    {"SUM(A:A)", "551"},
+    {"SUM(12:12)", "6"},
+    {"SUM($A$1:$A$5 A3:D3)", "30"},
+    {"SUM((A1:A2,A9:A10))", "220"},
+    {"Итоги!A1*2", "42"},
+    {"ROUND(PI(),4)", "3.1416"},
+    {"CHOOSE(2,\"а\",\"б\",\"в\")", "б"},
+    {"SUBTOTAL(9,A1:A10)", "550"},
+    {"LARGE(A1:A10,2)+SMALL(D1:D10,1)", "85.5"},
+    {"MEDIAN(A1:A10)+RANK(30,A1:A10)", "63"},
+    {"SUM({1,2;3,4})", "10"},
+};
+
+void FillEveryday(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Данные");
+  for (LongWord r = 0; r < 10; ++r) {
+    s->WriteNumber(r, 0, (r + 1) * 10.0);
+    s->WriteUTF8Text(r, 1, r % 2 == 0 ? "яблоки" : "груши");
+    s->WriteDateTime(r, 2, EncodeDate(2024, 1, 3) + r * 3, "yyyy-mm-dd");
+    s->WriteNumber(r, 3, r - 4.5);
+  }
+  s->WriteUTF8Text(0, 4, "Привет мир");
+  for (LongWord c = 0; c < 3; ++c) s->WriteNumber(11, c, c + 1.0);
+  for (std::size_t i = 0; i < std::size(kEveryday); ++i) s->WriteFormula(static_cast<LongWord>(20 + i), 7, kEveryday[i].Formula);
+  ABook.AddWorksheet("Итоги")->WriteNumber(0, 0, 21);
+}
+
+std::string Ssconvert(const TTempDir& ADir, const std::string& AFrom, const std::string& ATo,
+                      const std::string& AOptions = "") {
+  int status = 0;
+  const std::string out = RunCommand("HOME=" + ShellQuote(ADir.Path()) + " ssconvert " + AOptions + " " +
+                                         ShellQuote(AFrom) + " " + ShellQuote(ATo) + " 2>&1",
+                                     &status);
+  EXPECT_EQ(status, 0) << out;
+  return ReadFileBytes(ATo);
+}
+
+// Column H of a CSV text from row 21 on.
+std::vector<std::string> Calculated(const std::string& ACsv) {
+  std::vector<std::string> lines, out;
+  std::istringstream in(ACsv);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::size_t r = 20; r < lines.size(); ++r) {
+    // The eighth field (quoted fields hold no comma here but their own).
+    std::string field;
+    std::size_t n = 0;
+    bool quoted = false;
+    for (char c : lines[r]) {
+      if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) ++n;
+      else if (n == 7) field += c;
+    }
+    out.push_back(field);
+  }
+  return out;
+}
+
+TEST(SheetFormulas, EverydayFormulasReadBackFromEachFile) {
+  TsWorkbook book;
+  FillEveryday(book);
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8, sfExcelXML}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    const TsWorksheet* s = back.GetFirstWorksheet();
+    for (std::size_t i = 0; i < std::size(kEveryday); ++i) {
+      const TCell* cell = s->FindCell(static_cast<LongWord>(20 + i), 7);
+      ASSERT_NE(cell, nullptr) << kEveryday[i].Formula;
+      EXPECT_EQ(cell->FormulaValue, kEveryday[i].Formula);
+    }
+  }
+}
+
+TEST(SheetFormulas, GnumericCalculatesTheSameFromEachFile) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillEveryday(book);
+  std::vector<std::string> expected;
+  for (const TFormulaCase& c : kEveryday) expected.push_back(c.Calculated);
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = dir.File(std::string("every.") + ext);
+    book.WriteToFile(file, true);
+    const std::vector<std::string> got = Calculated(Ssconvert(dir, file, dir.File("every.csv"), "--recalc"));
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << kEveryday[i].Formula;
+  }
+}
+
+// openpyxl reads our XLSX formulas, and Gnumeric's XLSX of our XLS file
+// (Gnumeric reading our tokens) holds the same.
+TEST(SheetFormulas, OpenpyxlReadsThemFromOurXlsxAndGnumericFromOurXls) {
+  if (!HaveProgram("ssconvert") || !HavePythonModule("openpyxl"))
+    GTEST_SKIP() << "gnumeric (ssconvert) or python3-openpyxl is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillEveryday(book);
+  book.WriteToFile(dir.File("ours.xlsx"), true);
+  book.WriteToFile(dir.File("ours.xls"), true);
+  Ssconvert(dir, dir.File("ours.xls"), dir.File("theirs.xlsx"));
+  const std::string script = dir.Write("check.py", R"(import sys, openpyxl
+for name in sys.argv[1:]:
+    ws = openpyxl.load_workbook(name).worksheets[0]
+    for row in ws.iter_rows(min_row=21, min_col=8, max_col=8):
+        print(row[0].value)
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("ours.xlsx"), dir.File("theirs.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  std::string expected;
+  for (const TFormulaCase& c : kEveryday) expected += "=" + std::string(c.Formula) + "\n";
+  // (Gnumeric's XLSX names RANK by its later name.)
+  std::string theirs = expected;
+  theirs.replace(theirs.find("RANK("), 4, "_xlfn.RANK.EQ");
+  EXPECT_EQ(out, expected + theirs);
+}
+
+// What a file cannot hold: the writing is refused naming the worksheet,
+// the cell and what it cannot hold (never a cell left with its value).
+TEST(SheetFormulas, WhatAFileCannotHoldRefusesTheWriting) {
+  const std::string longText(300, 'x');
+  const struct {
+    TsSpreadsheetFormat Format;
+    std::string Formula, Why;
+  } cases[] = {
+      {sfExcel8, "LEN(\"" + longText + "\")", "a text of 300 characters (the file holds 255 in a formula)"},
+      {sfExcel8, "SUM(Цены)", "the name \"Цены\", which the workbook does not define"},
+      {sfExcel8, "SUM(A1:A70000)", "the reference A70000, past the 65536 rows and 256 columns of the file"},
+      {sfExcel8, "SUM(A:IW)", "the columns A:IW, past the 256 columns of the file"},
+      {sfExcel8, "SUM(Нет!A1)", "a reference into the worksheet \"Нет\", which the workbook does not have"},
+      {sfExcel8, "ROUND(1)", "the function ROUND with 1 arguments (it takes 2)"},
+      {sfExcel5, "SUM(Итоги!A1)", "a reference into another worksheet, which is written to Excel 97-2003 files alone"},
+      {sfExcel5, "EOMONTH(A1,1)", "the function EOMONTH, which Excel 5 files do not have"},
+      {sfExcel5, "SUM({1,2})", "an array of constants, which the writer keeps in Excel 97-2003 files alone"},
+  };
+  for (const auto& c : cases) {
+    TsWorkbook book;
+    book.AddWorksheet("Данные")->WriteFormula(4, 2, c.Formula);
+    book.AddWorksheet("Итоги");
+    try {
+      book.WriteToBytes(c.Format);
+      ADD_FAILURE() << c.Formula << " was written";
+    } catch (const RaisedException& e) {
+      EXPECT_EQ(e.Object()->Message(), "Worksheet \"Данные\": the formula of the cell C5 cannot be written to an " +
+                                           std::string(c.Format == sfExcel8 ? "Excel 97-2003" : "Excel 5") +
+                                           " file: it holds " + c.Why)
+          << c.Formula;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The records of an Excel 97 workbook stream, and the stream of records.
+struct TRecord {
+  Word Type;
+  std::string Data;
+};
+std::vector<TRecord> RecordsOf(const std::string& AStream) {
+  std::vector<TRecord> out;
+  for (std::size_t at = 0; at + 4 <= AStream.size();) {
+    const Word type = static_cast<Word>(static_cast<Byte>(AStream[at]) | (static_cast<Byte>(AStream[at + 1]) << 8));
+    const std::size_t size = static_cast<Byte>(AStream[at + 2]) | (static_cast<Byte>(AStream[at + 3]) << 8);
+    out.push_back({type, AStream.substr(at + 4, size)});
+    at += 4 + size;
+  }
+  return out;
+}
+std::string StreamOf(const std::vector<TRecord>& ARecords) {
+  std::string out;
+  for (const TRecord& r : ARecords) {
+    for (Word v : {r.Type, static_cast<Word>(r.Data.size())}) {
+      out += static_cast<char>(v & 0xFF);
+      out += static_cast<char>(v >> 8);
+    }
+    out += r.Data;
+  }
+  return out;
+}
+
+// Shared formulas as Excel writes them: the first cell's FORMULA record
+// points (tExp) to itself and a SHRFMLA record after it holds the tokens,
+// whose references (tRefN) count from each cell; the other cells point to
+// the first.  Each cell reads as its own formula.
+TEST(SheetXLS, SharedFormulasReadAsEachCellsFormula) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Общие");
+  for (LongWord r = 0; r < 3; ++r) {
+    s->WriteNumber(r, 0, r + 1.0);
+    s->WriteFormula(r, 1, "A1");  // (replaced below)
+  }
+  std::vector<TRecord> records = RecordsOf(fpsheet_io::XlsWorkbookStream(book.WriteToBytes(sfExcel8)));
+  // tExp to B1; SHRFMLA over B1:B3: tRefN (row +0, column -1, both
+  // relative), tInt 2, tMul.
+  const std::string exp = std::string("\x01\x00\x00\x01\x00", 5);
+  const std::string shared = std::string("\x4C\x00\x00\xFF\xC0\x1E\x02\x00\x05", 9);
+  std::vector<TRecord> patched;
+  for (const TRecord& r : records) {
+    if (r.Type != 0x0006) {
+      patched.push_back(r);
+      continue;
+    }
+    TRecord f = r;
+    f.Data = f.Data.substr(0, 20) + std::string(1, static_cast<char>(exp.size())) + std::string(1, '\0') + exp;
+    patched.push_back(f);
+    if (f.Data[0] == 0) {
+      std::string d("\x00\x00\x02\x00\x01\x01\x00\x03", 8);
+      d += static_cast<char>(shared.size());
+      d += '\0';
+      patched.push_back({0x04BC, d + shared});
+    }
+  }
+  TsWorkbook back;
+  back.ReadFromBytes(fpsheet_io::XlsCompoundFile(StreamOf(patched)), sfExcel8);
+  const TsWorksheet* b = back.GetFirstWorksheet();
+  for (LongWord r = 0; r < 3; ++r) EXPECT_EQ(b->FindCell(r, 1)->FormulaValue, "A" + std::to_string(r + 1) + "*2");
+}
+
+// Gnumeric's XLS of openpyxl's workbook with defined names (a range and
+// an expression) and arrays' formulas: the names' formulas stand in their
+// places, an array's first cell keeps its formula, the other cells of an
+// array their values.
+TEST(SheetXLS, DefinedNamesAndArraysOfOtherProgramsReadAsFormulas) {
+  if (!HaveProgram("ssconvert") || !HavePythonModule("openpyxl"))
+    GTEST_SKIP() << "gnumeric (ssconvert) or python3-openpyxl is not installed";
+  TTempDir dir;
+  const std::string script = dir.Write("make.py", R"(import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Данные'
+for i in range(3):
+    ws.cell(row=i + 1, column=1, value=i + 1)
+    ws.cell(row=i + 1, column=2, value=(i + 1) * 10)
+wb.defined_names.append(DefinedName('Цены', attr_text="'Данные'!$B$1:$B$3"))
+wb.defined_names.append(DefinedName('Двойная', attr_text="'Данные'!$A$1*2"))
+ws['D1'] = '=SUM(Цены)'
+ws['D2'] = '=Двойная+1'
+ws['D3'] = '=SUM(A1:A3*B1:B3)'
+ws.formula_attributes['D3'] = {'t': 'array', 'ref': 'D3'}
+ws['E1'] = '=A1:A3*2'
+ws.formula_attributes['E1'] = {'t': 'array', 'ref': 'E1:E3'}
+wb.save(sys.argv[1])
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("names.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  Ssconvert(dir, dir.File("names.xlsx"), dir.File("names.xls"));
+  TsWorkbook back;
+  back.ReadFromFile(dir.File("names.xls"));
+  const TsWorksheet* s = back.GetFirstWorksheet();
+  EXPECT_EQ(s->FindCell(0, 3)->FormulaValue, "SUM(Данные!$B$1:$B$3)");
+  EXPECT_EQ(s->FindCell(1, 3)->FormulaValue, "(Данные!$A$1*2)+1");
+  EXPECT_EQ(s->FindCell(2, 3)->FormulaValue, "SUM(A1:A3*B1:B3)");
+  EXPECT_EQ(s->FindCell(0, 4)->FormulaValue, "A1:A3*2");
+  EXPECT_EQ(s->FindCell(1, 4)->FormulaValue, "");
+  const std::vector<std::string> values = {s->ReadAsUTF8Text(0, 3), s->ReadAsUTF8Text(1, 3), s->ReadAsUTF8Text(2, 3),
+                                           s->ReadAsUTF8Text(1, 4), s->ReadAsUTF8Text(2, 4)};
+  EXPECT_EQ(values, std::vector<std::string>({"60", "3", "140", "4", "6"}));
+}
+
+}  // namespace
