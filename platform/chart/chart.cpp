@@ -155,10 +155,14 @@ void TChartPen::SetVisible(bool AValue) {
   Changed();
 }
 
-void TChartElement::Publish(TPublisher& P) {
-  P.UnitName("TATypes");
-  P.Property("Visible", &TChartElement::Visible, &TChartElement::SetVisible).Default(true);
+void TChartElement::Publish(TPublisher& P) { P.UnitName("TATypes"); }
+
+namespace {
+// Visible, published by the elements that show (with their own default).
+void PublishVisible(TPublisher& P, bool ADefault) {
+  P.Property("Visible", &TChartElement::Visible, &TChartElement::SetVisible).Default(ADefault);
 }
+}  // namespace
 
 void TChartElement::SetVisible(bool AValue) {
   if (FVisible == AValue) return;
@@ -179,7 +183,7 @@ TGenericChartMarks::TGenericChartMarks(TCustomChart* AOwner)
       FFrame(new TChartPen()),
       FLinkPen(new TChartPen()) {
   FLabelBrush->SetColor(clInfoBk);
-  FLinkPen->SetColor(clWhite);
+  FLinkPen->SetColor(clGray);
 }
 
 TGenericChartMarks::~TGenericChartMarks() {
@@ -194,12 +198,9 @@ void TGenericChartMarks::Publish(TPublisher& P) {
   P.Property("Frame", &TGenericChartMarks::Frame, &TGenericChartMarks::SetFrame);
   P.Property("LabelBrush", &TGenericChartMarks::LabelBrush, &TGenericChartMarks::SetLabelBrush);
   P.Property("LabelFont", &TGenericChartMarks::LabelFont, &TGenericChartMarks::SetLabelFont);
-  P.Property("LinkPen", &TGenericChartMarks::LinkPen, &TGenericChartMarks::SetLinkPen);
   P.Field("OverlapPolicy", &TGenericChartMarks::OverlapPolicy).Default(opIgnore);
   P.Field("Shape", &TGenericChartMarks::Shape).Default(clsRectangle);
   P.Field("TextFormat", &TGenericChartMarks::TextFormat).Default(tfNormal);
-  P.Field("Clipped", &TGenericChartMarks::Clipped).Default(true);
-  P.Field("AutoMargins", &TGenericChartMarks::AutoMargins).Default(true);
 }
 
 TChartMarks::TChartMarks(TCustomChart* AOwner) : TGenericChartMarks(AOwner) {}
@@ -214,6 +215,10 @@ void TChartMarks::Publish(TPublisher& P) {
   P.Property("Style", &TGenericChartMarks::GetStyle, &TGenericChartMarks::SetStyle).Default(smsNone);
   P.Field("Format", &TChartMarks::Format);
   P.Field("YIndex", &TChartMarks::YIndex).Default(0);
+  P.Property("LinkPen", &TGenericChartMarks::LinkPen, &TGenericChartMarks::SetLinkPen);
+  P.Field("Clipped", &TGenericChartMarks::Clipped).Default(true);
+  P.Field("AutoMargins", &TGenericChartMarks::AutoMargins).Default(true);
+  PublishVisible(P, true);
 }
 
 void TChartAxisIntervalParams::Publish(TPublisher& P) {
@@ -271,6 +276,7 @@ void TChartAxisMarks::Publish(TPublisher& P) {
   P.Property("Source", &TChartAxisMarks::Source, &TChartAxisMarks::SetSource);
   P.Property("Style", &TGenericChartMarks::GetStyle, &TGenericChartMarks::SetStyle).Default(smsValue);
   P.Field("YIndex", &TChartAxisMarks::YIndex).Default(0);
+  PublishVisible(P, true);
 }
 
 void TChartAxisMarks::SetSource(TCustomChartSource* AValue) {
@@ -297,6 +303,7 @@ void TChartAxisTitle::Publish(TPublisher& P) {
   P.Field("Caption", &TChartAxisTitle::Caption);
   P.Field("PositionOnMarks", &TChartAxisTitle::PositionOnMarks).Default(false);
   P.Field("Wordwrap", &TChartAxisTitle::Wordwrap).Default(false);
+  PublishVisible(P, false);
 }
 
 TChartTitle::TChartTitle(TCustomChart* AOwner)
@@ -326,6 +333,7 @@ void TChartTitle::Publish(TPublisher& P) {
   P.Property("Text", &TChartTitle::Text, &TChartTitle::SetText);
   P.Field("TextFormat", &TChartTitle::TextFormat).Default(tfNormal);
   P.Field("Wordwrap", &TChartTitle::Wordwrap).Default(false);
+  PublishVisible(P, false);
 }
 
 TChartLegend::TChartLegend(TCustomChart* AOwner)
@@ -361,6 +369,7 @@ void TChartLegend::Publish(TPublisher& P) {
   P.Field("TextFormat", &TChartLegend::TextFormat).Default(tfNormal);
   P.Field("Transparency", &TChartLegend::Transparency).Default(0);
   P.Field("UseSidebar", &TChartLegend::UseSidebar).Default(true);
+  PublishVisible(P, false);
 }
 
 void TChartExtent::Publish(TPublisher& P) {
@@ -394,6 +403,10 @@ void TChartMargins::Assign(TPersistent* ASource) {
 TChartMinorAxis::TChartMinorAxis(TCollection* ACollection)
     : TCollectionItem(ACollection), FGrid(new TChartAxisGridPen()), FIntervals(new TChartAxisIntervalParams()) {
   FGrid->SetVisible(false);
+  // Each interval of the major marks in five, none closer than 5 pixels.
+  FIntervals->Count = 5;
+  FIntervals->MinLength = 5;
+  FIntervals->Options = TAxisIntervalParamOptions{aipUseCount, aipUseMinLength};
 }
 
 TChartMinorAxis::~TChartMinorAxis() {
@@ -566,6 +579,7 @@ void TChartSeriesLegend::Publish(TPublisher& P) {
   P.Field("Multiplicity", &TChartSeriesLegend::Multiplicity).Default(lmSingle);
   P.Field("Order", &TChartSeriesLegend::Order).Default(-1);
   P.Field("UserItemsCount", &TChartSeriesLegend::UserItemsCount).Default(1);
+  PublishVisible(P, true);
 }
 
 TCustomChartSeries::TCustomChartSeries(TComponent* AOwner)
@@ -765,6 +779,23 @@ Double TChartSeries::LevelY(const TChartDataItem& AItem, Integer AIndex) const {
 TChartStyle* TChartSeries::StyleOf(Integer AIndex) const { return FStyles ? FStyles->StyleByIndex(AIndex) : nullptr; }
 
 void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
+  if (FLegend->Multiplicity == lmPoint) {
+    // A line per point: its text (or value) or the legend's format of it,
+    // in the point's colour.
+    TCustomChartSource* source = GetSource();
+    const Integer n = std::min<Integer>(source->Count(), 10000);
+    const Double total = n > 0 && !FLegend->Format.empty() ? source->ValuesTotal() : 0.0;
+    for (Integer i = 0; i < n; ++i) {
+      const TChartDataItem& item = source->Item(i);
+      AnsiString text = item.Text.empty() ? FloatToStr(item.Y) : item.Text;
+      if (!FLegend->Format.empty()) try {
+          text = source->FormatItemOfTotal(FLegend->Format, i, 0, total);
+        } catch (const RaisedException&) {
+        }
+      AItems.push_back({text, PointColor(i), i});
+    }
+    return;
+  }
   if (FLegend->Multiplicity != lmStyle || !FStyles || FStyles->Styles()->Count() == 0) {
     TCustomChartSeries::GetLegendItems(AItems);
     return;
@@ -775,12 +806,17 @@ void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
   }
 }
 
-AnsiString TChartSeries::MarkText(Integer AIndex, Double ATotal) const {
-  return GetSource()->FormatItemOfTotal(FMarks->Format, AIndex, 0, ATotal);
+AnsiString TChartSeries::MarkText(Integer AIndex, Double ATotal, Integer AYIndex) const {
+  return GetSource()->FormatItemOfTotal(FMarks->Format, AIndex, AYIndex, ATotal);
 }
 
 TColor TChartSeries::ColorOf(Integer AIndex) const {
   return GetSource()->Item(AIndex).Color;
+}
+
+TColor TChartSeries::PointColor(Integer AIndex) const {
+  const TColor color = ColorOf(AIndex);
+  return color == clTAColor ? LegendColor() : color;
 }
 
 TSeriesPointer::TSeriesPointer(TCustomChart* AOwner)
@@ -800,11 +836,12 @@ void TSeriesPointer::Publish(TPublisher& P) {
   P.Property("Pen", &TSeriesPointer::Pen, &TSeriesPointer::SetPen);
   P.Field("Style", &TSeriesPointer::Style).Default(psRectangle);
   P.Field("VertSize", &TSeriesPointer::VertSize).Default(4);
+  PublishVisible(P, false);
 }
 
 void TBasicPointSeries::Publish(TPublisher& P) {
   P.Field("UseReticule", &TBasicPointSeries::UseReticule).Default(false);
-  P.Field("MarkPositions", &TBasicPointSeries::MarkPositions).Default(0);
+  P.Field("MarkPositions", &TBasicPointSeries::MarkPositions).Default(lmpOutside);
 }
 
 TLineSeries::TLineSeries(TComponent* AOwner)
@@ -948,15 +985,7 @@ TColor TCustomPieSeries::SliceColor(Integer AIndex) const {
   return palette[static_cast<std::size_t>(AIndex) % std::size(palette)];
 }
 
-void TCustomPieSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
-  TCustomChartSource* source = GetSource();
-  const Integer n = source->Count();
-  for (Integer i = 0; i < n; ++i) {
-    AnsiString text = source->Item(i).Text;
-    if (text.empty()) text = FloatToStr(source->Item(i).Y);
-    AItems.push_back({text, SliceColor(i), i});
-  }
-}
+TColor TCustomPieSeries::PointColor(Integer AIndex) const { return SliceColor(AIndex); }
 
 TBubbleSeries::TBubbleSeries(TComponent* AOwner)
     : TBasicPointSeries(AOwner), FBubbleBrush(new TBrush()), FBubblePen(new TPen()) {
@@ -1044,6 +1073,8 @@ TOpenHighLowCloseSeries::TOpenHighLowCloseSeries(TComponent* AOwner)
   GetSource()->SetYCount(4);
   FDownBrush->SetColor(clRed);
   FUpBrush->SetColor(clLime);
+  // Falling items as rising ones until the down pen gets a colour.
+  FDownLinePen->SetColor(clTAColor);
 }
 
 TOpenHighLowCloseSeries::~TOpenHighLowCloseSeries() {
@@ -1113,6 +1144,14 @@ void TConstantLine::Publish(TPublisher& P) {
   P.Field("Position", &TConstantLine::Position);
   PublishSeriesColor<TConstantLine>(P);
   P.Field("UseBounds", &TConstantLine::UseBounds).Default(true);
+}
+
+bool TConstantLine::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  if (!UseBounds || !std::isfinite(Position)) return false;
+  // The line's own coordinate only: the other is not a number.
+  AXMin = AXMax = LineStyle == lsVertical ? Position : kChartNaN;
+  AYMin = AYMax = LineStyle == lsHorizontal ? Position : kChartNaN;
+  return true;
 }
 
 void TUserDrawnSeries::Publish(TPublisher& P) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "platform/chart/chartpaint_internal.h"
@@ -68,9 +69,26 @@ void TChartPaintContext::Line(Integer X1, Integer Y1, Integer X2, Integer Y2) co
 // --- The chart ---
 
 void TCustomChart::Paint(TCanvas* ACanvas) {
-  TCustomControl::Paint(ACanvas);
   PaintInto(ACanvas, ClientRect(), FView);
   FView.Canvas = nullptr;
+  // OnPaint draws over the chart (and may free it).
+  std::shared_ptr<TControl*> ref = Ref();
+  TCustomControl::Paint(ACanvas);
+  if (!*ref) return;
+  if (FReticuleShown) {
+    // The reticule: lines across the plot through the data point nearest
+    // the mouse.
+    TCanvasTools keep(ACanvas);
+    ACanvas->Pen()->SetColor(clGray);
+    ACanvas->Pen()->SetStyle(psSolid);
+    ACanvas->Pen()->SetWidth(1);
+    ACanvas->Pen()->SetMode(pmCopy);
+    const TRect& plot = FView.Plot;
+    ACanvas->MoveTo(plot.Left, FReticule.Y);
+    ACanvas->LineTo(plot.Right, FReticule.Y);
+    ACanvas->MoveTo(FReticule.X, plot.Top);
+    ACanvas->LineTo(FReticule.X, plot.Bottom);
+  }
   if (!FDragging) return;
   // The zoom rectangle being dragged.
   TCanvasTools keep(ACanvas);
@@ -143,10 +161,40 @@ void TCustomChart::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X
 void TCustomChart::MouseMove(TShiftState AShift, Integer X, Integer Y) {
   std::shared_ptr<TControl*> ref = Ref();
   TCustomControl::MouseMove(AShift, X, Y);
-  if (!*ref || !FDragging) return;
+  if (!*ref) return;
+  if (!FDragging) {
+    UpdateReticule(X, Y);
+    return;
+  }
   const TRect& plot = FView.Plot;
   FDragTo = {std::clamp(X, plot.Left, plot.Right - 1), std::clamp(Y, plot.Top, plot.Bottom - 1)};
   Invalidate();
+}
+
+void TCustomChart::UpdateReticule(Integer X, Integer Y) {
+  const bool was = FReticuleShown;
+  const TPoint before = FReticule;
+  FReticuleShown = false;
+  const TRect& plot = FView.Plot;
+  if (X >= plot.Left && X < plot.Right && Y >= plot.Top && Y < plot.Bottom) {
+    Double best = std::numeric_limits<Double>::infinity();
+    for (TBasicChartSeries* s : FSeries->List()) {
+      auto* series = dynamic_cast<TBasicPointSeries*>(s);
+      if (!series || !series->UseReticule || !series->Active() || series->IsRadial()) continue;
+      const TGraphAxes axes = AxesOf(series);
+      TCustomChartSource* source = series->GetSource();
+      const Integer n = std::min<Integer>(source->Count(), 100000);
+      for (Integer i = 0; i < n; ++i) {
+        const TChartDataItem& item = source->Item(i);
+        Double gx = 0, gy = 0;
+        if (!axes.Place(item.X, item.Y, gx, gy)) continue;
+        const Double px = FView.XToPixel(gx), py = FView.YToPixel(gy);
+        const Double d = (px - X) * (px - X) + (py - Y) * (py - Y);
+        if (d < best) best = d, FReticule = {ClampPixel(px), ClampPixel(py)}, FReticuleShown = true;
+      }
+    }
+  }
+  if (was != FReticuleShown || before.X != FReticule.X || before.Y != FReticule.Y) Invalidate();
 }
 
 void TCustomChart::MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
@@ -175,7 +223,7 @@ namespace {
 // series) or there is none.
 bool SeriesExtent(const std::vector<TBasicChartSeries*>& series, Double ext[4], bool& ARadialOnly) {
   ARadialOnly = !series.empty();
-  bool have = false;
+  bool have[2] = {false, false};
   for (TBasicChartSeries* s : series) {
     if (s->IsRadial()) continue;
     ARadialOnly = false;
@@ -203,15 +251,21 @@ bool SeriesExtent(const std::vector<TBasicChartSeries*>& series, Double ext[4], 
       }
       if (!any) continue;
     }
-    if (!have) {
-      std::copy(g, g + 4, ext);
-      have = true;
-    } else {
-      ext[0] = std::min(ext[0], g[0]), ext[1] = std::min(ext[1], g[1]);
-      ext[2] = std::max(ext[2], g[2]), ext[3] = std::max(ext[3], g[3]);
+    // Each direction on its own: a constant line bounds one of them only.
+    for (int k = 0; k < 2; ++k) {
+      if (!Finite(g[k]) || !Finite(g[k + 2])) continue;
+      if (!have[k]) {
+        ext[k] = g[k], ext[k + 2] = g[k + 2], have[k] = true;
+      } else {
+        ext[k] = std::min(ext[k], g[k]), ext[k + 2] = std::max(ext[k + 2], g[k + 2]);
+      }
     }
   }
-  return have;
+  if (have[0] != have[1]) {
+    const int missing = have[0] ? 1 : 0;
+    ext[missing] = 0, ext[missing + 2] = 1;
+  }
+  return have[0] || have[1];
 }
 
 // An extent fit to be drawn: finite, in order, not empty (a single value
@@ -233,24 +287,75 @@ void WidenExtent(Double ext[4], Double APercentage) {
   }
 }
 
-// The series in their order, clipped to the plot.
-void DrawSeriesClipped(TChartPaintContext& AContext, const std::vector<TBasicChartSeries*>& series,
-                       const TRect& plot) {
+// The series in their order, clipped to AClip, each seen through its
+// transparency and drawn ZPosition pixels back (up to the chart's depth);
+// then their marks, clipped to the plot unless they are not to be.
+void DrawSeries(TChartPaintContext& AContext, const std::vector<TBasicChartSeries*>& series, const TRect& AClip) {
   cairo_t* cr = AContext.Canvas->Handle();
   const auto& L = DrawLibs();
-  if (cr) {
-    L.cairo_save(cr);
-    L.cairo_new_path(cr);
-    L.cairo_rectangle(cr, plot.Left, plot.Top, plot.Right - plot.Left, plot.Bottom - plot.Top);
-    L.cairo_clip(cr);
+  auto clipped = [&](const TRect* AArea, const std::function<void()>& ADraw) {
+    if (cr && AArea) {
+      L.cairo_save(cr);
+      L.cairo_new_path(cr);
+      L.cairo_rectangle(cr, AArea->Left, AArea->Top, AArea->Right - AArea->Left, AArea->Bottom - AArea->Top);
+      L.cairo_clip(cr);
+    }
+    try {
+      ADraw();
+    } catch (...) {
+      if (cr && AArea) L.cairo_restore(cr);
+      throw;
+    }
+    if (cr && AArea) L.cairo_restore(cr);
+  };
+  auto inDepth = [&](TBasicChartSeries* ASeries, const std::function<void(TChartPaintContext&)>& ADraw) {
+    auto* cs = dynamic_cast<TCustomChartSeries*>(ASeries);
+    const Integer dz = cs && !ASeries->IsRadial() ? std::clamp(cs->ZPosition, 0, AContext.Depth) : 0;
+    TChartPaintContext shifted = AContext;
+    shifted.Inner = {AContext.Inner.Left + dz, AContext.Inner.Top - dz, AContext.Inner.Right + dz, AContext.Inner.Bottom - dz};
+    WithTransparency(AContext.Canvas, cs ? cs->Transparency : 0, [&] { ADraw(shifted); });
+  };
+  clipped(&AClip, [&] {
+    for (TBasicChartSeries* s : series) inDepth(s, [&](TChartPaintContext& AShifted) { s->Draw(AShifted); });
+  });
+  for (TBasicChartSeries* s : series) {
+    auto* cs = dynamic_cast<TChartSeries*>(s);
+    if (!cs) continue;
+    clipped(cs->Marks()->Clipped ? &AClip : nullptr,
+            [&] { inDepth(s, [&](TChartPaintContext& AShifted) { cs->DrawPendingMarks(AShifted); }); });
   }
-  try {
-    for (TBasicChartSeries* s : series) s->Draw(AContext);
-  } catch (...) {
-    if (cr) L.cairo_restore(cr);
-    throw;
-  }
-  if (cr) L.cairo_restore(cr);
+}
+
+// Room at the top and bottom of the plot for the marks of the series that
+// keep their marks inside it (AutoMargins): the graph extent grows by it.
+void MarksRoom(TChartPaintContext& AContext, const std::vector<TBasicChartSeries*>& series, Double ext[4],
+               bool AFixedBottom, bool AFixedTop) {
+  Integer above = 0, below = 0;
+  for (TBasicChartSeries* s : series)
+    if (auto* cs = dynamic_cast<TChartSeries*>(s); cs && !s->IsRadial()) {
+      Integer a = 0, b = 0;
+      cs->MarksRoom(AContext.Canvas, a, b);
+      above = std::max(above, a), below = std::max(below, b);
+    }
+  const Integer h = AContext.Inner.Bottom - AContext.Inner.Top;
+  const Double span = ext[3] - ext[1];
+  if (above + below <= 0 || h <= 2 * (above + below) || !(span > 0)) return;
+  if (AContext.YInverted) std::swap(above, below);
+  // d more of the axis leaves room of a pixels: d = a * span / (h - a - b).
+  if (!AFixedTop) ext[3] += above * span / (h - above - below);
+  if (!AFixedBottom) ext[1] -= below * span / (h - above - below);
+}
+
+// The extent widened so that a unit of the graph is as long across as up.
+void MakeProportional(const TRect& AInner, Double ext[4]) {
+  const Double w = AInner.Right - AInner.Left, h = AInner.Bottom - AInner.Top;
+  if (w <= 0 || h <= 0) return;
+  const Double sx = (ext[2] - ext[0]) / w, sy = (ext[3] - ext[1]) / h;
+  if (!(sx > 0) || !(sy > 0)) return;
+  const Double scale = std::max(sx, sy);
+  const Double cx = (ext[0] + ext[2]) / 2, cy = (ext[1] + ext[3]) / 2;
+  ext[0] = cx - scale * w / 2, ext[2] = cx + scale * w / 2;
+  ext[1] = cy - scale * h / 2, ext[3] = cy + scale * h / 2;
 }
 
 }  // namespace
@@ -264,12 +369,12 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   TRect r{ARect.Left + FMarginsExternal->Left, ARect.Top + FMarginsExternal->Top,
           ARect.Right - FMarginsExternal->Right, ARect.Bottom - FMarginsExternal->Bottom};
   // Titles.
-  if (const Integer h = TitleHeight(c, FTitle)) {
-    DrawTitle(c, FTitle, r, r.Top);
+  if (const Integer h = TitleHeight(c, FTitle, r)) {
+    DrawTitle(AContext, FTitle, r, r.Top);
     r.Top += h;
   }
-  if (const Integer h = TitleHeight(c, FFoot)) {
-    DrawTitle(c, FFoot, r, r.Bottom - h);
+  if (const Integer h = TitleHeight(c, FFoot, r)) {
+    DrawTitle(AContext, FFoot, r, r.Bottom - h);
     r.Bottom -= h;
   }
   // The series in their drawing order.
@@ -280,29 +385,30 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
     auto za = dynamic_cast<TCustomChartSeries*>(A), zb = dynamic_cast<TCustomChartSeries*>(B);
     return (za ? za->ZPosition : 0) < (zb ? zb->ZPosition : 0);
   });
-  // The legend: a side bar.
-  r = DrawLegend(AContext, FLegend, FSeries->List(), r);
+  // The legend: in a side bar it takes its room.
+  const TLegendLayout legend = LayOutLegend(AContext, FLegend, FSeries->List(), r);
   // The extent of the data in graph coordinates.
   Double ext[4];
   bool radialOnly = false;
-  if (!SeriesExtent(series, ext, radialOnly)) ext[0] = 0, ext[1] = 0, ext[2] = 1, ext[3] = 1;
+  AContext.HasData = SeriesExtent(series, ext, radialOnly);
+  if (!AContext.HasData) ext[0] = 0, ext[1] = 0, ext[2] = 1, ext[3] = 1;
+  std::copy(ext, ext + 4, AContext.DataExt);
   TChartAxis* bottom = BottomAxis();
   TChartAxis* leftAxis = LeftAxis();
-  auto useRange = [](TChartAxis* AAxis, Double& AMin, Double& AMax) {
+  bool fixed[4] = {false, false, false, false};
+  auto useRange = [&](TChartAxis* AAxis, int ALow, int AHigh) {
     if (!AAxis) return;
-    if (AAxis->Range()->UseMin) AMin = AAxis->AxisToGraph(AAxis->Range()->Min);
-    if (AAxis->Range()->UseMax) AMax = AAxis->AxisToGraph(AAxis->Range()->Max);
+    if (AAxis->Range()->UseMin) ext[ALow] = AAxis->AxisToGraph(AAxis->Range()->Min), fixed[ALow] = true;
+    if (AAxis->Range()->UseMax) ext[AHigh] = AAxis->AxisToGraph(AAxis->Range()->Max), fixed[AHigh] = true;
   };
-  useRange(bottom, ext[0], ext[2]);
-  useRange(leftAxis, ext[1], ext[3]);
-  if (FExtent->UseXMin) ext[0] = FExtent->XMin;
-  if (FExtent->UseXMax) ext[2] = FExtent->XMax;
-  if (FExtent->UseYMin) ext[1] = FExtent->YMin;
-  if (FExtent->UseYMax) ext[3] = FExtent->YMax;
-  if (FZoomed) std::copy(FZoomExt, FZoomExt + 4, ext);
+  useRange(bottom, 0, 2);
+  useRange(leftAxis, 1, 3);
+  if (FExtent->UseXMin) ext[0] = FExtent->XMin, fixed[0] = true;
+  if (FExtent->UseXMax) ext[2] = FExtent->XMax, fixed[2] = true;
+  if (FExtent->UseYMin) ext[1] = FExtent->YMin, fixed[1] = true;
+  if (FExtent->UseYMax) ext[3] = FExtent->YMax, fixed[3] = true;
+  if (FZoomed) std::copy(FZoomExt, FZoomExt + 4, ext), std::fill(fixed, fixed + 4, true);
   WidenExtent(ext, FZoomed ? 0 : ExpandPercentage);
-  std::copy(ext, ext + 4, FExt);
-  AContext.GXMin = ext[0], AContext.GYMin = ext[1], AContext.GXMax = ext[2], AContext.GYMax = ext[3];
   AContext.XInverted = bottom && bottom->Inverted;
   AContext.YInverted = leftAxis && leftAxis->Inverted;
   // The axes around the plot.
@@ -310,41 +416,79 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   if (FAxisVisible && !radialOnly)
     for (Integer i = 0; i < FAxisList->Count(); ++i) {
       TChartAxis* axis = FAxisList->Axes(i);
-      if (axis->Visible()) axes.push_back({axis, {}, 0, 0});
+      if (!axis->Visible()) continue;
+      axes.emplace_back();
+      axes.back().Axis = axis;
     }
-  const TRect plot = LayOutAxes(c, axes, r, ext);
-  AContext.Plot = plot;
-  // Series seen in depth go back up and to the right: room for them.
-  Integer depth = 0;
-  for (TBasicChartSeries* s : series)
-    if (!s->IsRadial()) depth = std::max(depth, std::clamp(s->SeriesDepth(), 0, 1000));
-  depth = std::min({depth, (plot.Right - plot.Left) / 4, (plot.Bottom - plot.Top) / 4});
-  AContext.Inner = {plot.Left + FMargins->Left, plot.Top + FMargins->Top + depth, plot.Right - FMargins->Right - depth,
-                    plot.Bottom - FMargins->Bottom};
-  if (AContext.Inner.Right <= AContext.Inner.Left) AContext.Inner.Left = plot.Left, AContext.Inner.Right = plot.Right;
-  if (AContext.Inner.Bottom <= AContext.Inner.Top) AContext.Inner.Top = plot.Top, AContext.Inner.Bottom = plot.Bottom;
+  // The chart seen in depth: the data on its front, Depth pixels before its
+  // back wall.
+  const Integer chartDepth = radialOnly ? 0 : std::clamp(Depth, 0, 1000);
+  TRect plot{}, front{};
+  auto layOut = [&] {
+    plot = LayOutAxes(c, axes, r, ext);
+    const Integer d = std::min({chartDepth, (plot.Right - plot.Left) / 3, (plot.Bottom - plot.Top) / 3});
+    AContext.Depth = d;
+    front = {plot.Left, plot.Top + d, plot.Right - d, plot.Bottom};
+    AContext.Plot = front;
+    // Series seen in depth go back up and to the right: room for them.
+    Integer depth = 0;
+    for (TBasicChartSeries* s : series)
+      if (!s->IsRadial()) depth = std::max(depth, std::clamp(s->SeriesDepth(), 0, 1000));
+    depth = std::min({depth, (front.Right - front.Left) / 4, (front.Bottom - front.Top) / 4});
+    AContext.Inner = {front.Left + FMargins->Left, front.Top + FMargins->Top + depth,
+                      front.Right - FMargins->Right - depth, front.Bottom - FMargins->Bottom};
+    if (AContext.Inner.Right <= AContext.Inner.Left) AContext.Inner.Left = front.Left, AContext.Inner.Right = front.Right;
+    if (AContext.Inner.Bottom <= AContext.Inner.Top) AContext.Inner.Top = front.Top, AContext.Inner.Bottom = front.Bottom;
+  };
+  layOut();
+  // Room for the marks of the series, a unit as long across as up: the
+  // axes laid out again for the extent that makes.
+  if (!FZoomed && !radialOnly) {
+    Double wider[4];
+    std::copy(ext, ext + 4, wider);
+    MarksRoom(AContext, series, wider, fixed[1], fixed[3]);
+    if (Proportional) MakeProportional(AContext.Inner, wider);
+    if (!std::equal(ext, ext + 4, wider)) {
+      std::copy(wider, wider + 4, ext);
+      layOut();
+    }
+  }
+  std::copy(ext, ext + 4, FExt);
+  AContext.GXMin = ext[0], AContext.GYMin = ext[1], AContext.GXMax = ext[2], AContext.GYMax = ext[3];
   FClipRect = plot;
-  // The plot's background and grid.
+  const Integer d = AContext.Depth;
+  // The plot's background (its floor and left wall in depth) and grid.
   if (!radialOnly) {
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(FBackColor);
-    c->FillRect(plot);
+    c->Pen()->SetStyle(psClear);
+    if (d > 0)
+      c->Polygon({{front.Left, front.Top}, {front.Left + d, front.Top - d}, {front.Right + d, front.Top - d},
+                  {front.Right + d, front.Bottom - d}, {front.Right, front.Bottom}, {front.Left, front.Bottom}});
+    else
+      c->FillRect(plot);
   }
-  DrawGrid(AContext, axes, plot);
+  DrawGrid(AContext, axes, {d, -d});
   // The series, clipped to the plot.
-  DrawSeriesClipped(AContext, series, plot);
-  // The frame and the axes with their marks and titles.
+  DrawSeries(AContext, series, plot);
+  // The frame (the back wall's, and the edges going back), the axes with
+  // their marks and titles, the legend.
   if (!radialOnly && FFrame->Shows()) {
     AContext.SetPen(FFrame);
     c->Brush()->SetStyle(bsClear);
-    c->Rectangle(plot);
+    if (d > 0) {
+      c->Rectangle(front.Left + d, front.Top - d, front.Right + d, front.Bottom - d);
+      AContext.Line(front.Left, front.Top, front.Left + d, front.Top - d);
+      AContext.Line(front.Left, front.Bottom - 1, front.Left + d, front.Bottom - 1 - d);
+      AContext.Line(front.Right - 1, front.Bottom - 1, front.Right - 1 + d, front.Bottom - 1 - d);
+      AContext.Line(front.Left, front.Top, front.Left, front.Bottom - 1);
+      AContext.Line(front.Left, front.Bottom - 1, front.Right - 1, front.Bottom - 1);
+    } else {
+      c->Rectangle(plot);
+    }
   }
-  Integer offsets[4] = {0, 0, 0, 0};
-  for (const TAxisLayout& layout : axes) {
-    const TChartAxisAlignment align = layout.Axis->Alignment();
-    DrawAxis(AContext, layout, offsets[align], plot);
-    offsets[align] += layout.Size();
-  }
+  for (const TAxisLayout& layout : axes) DrawAxis(AContext, layout);
+  DrawLegend(AContext, FLegend, legend, front);
 }
 
 void TCustomChart::SaveToFile(TClass AGraphicClass, const AnsiString& AFileName, Integer AWidth, Integer AHeight) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/chart/chart.h"
@@ -88,34 +89,104 @@ struct TAxisMark {
   bool FromSource = false;  // Text is the label of the source's item
 };
 
-// Space the axis takes outside the plot: ticks, labels and title.
+// An axis as laid out: its marks, its minor marks (graph coordinates), the
+// room its labels and title take, and where it stands outside the plot.
 struct TAxisLayout {
   TChartAxis* Axis = nullptr;
   std::vector<TAxisMark> Marks;
+  std::vector<std::pair<TChartMinorAxis*, std::vector<Double>>> Minors;
   Integer LabelSize = 0;  // widest label (vertical axes) or label height
   Integer TitleSize = 0;
-  Integer Size() const {
-    return Axis->TickLength + (LabelSize > 0 ? LabelSize + 4 : 0) + (TitleSize > 0 ? TitleSize + 4 : 0);
-  }
+  Integer Base = 0;  // pixels outside the plot (the axes before it at its side)
+  // The room the axis takes outside the plot: ticks, labels and title.
+  Integer Size() const;
 };
 
 // Measures the visible axes round the room r for the extent ext and answers
 // the plot: the room left inside them.
 TRect LayOutAxes(TCanvas* c, std::vector<TAxisLayout>& axes, const TRect& r, const Double ext[4]);
-// The grid lines of the axes across the plot.
-void DrawGrid(TChartPaintContext& AContext, const std::vector<TAxisLayout>& axes, const TRect& plot);
-// An axis with its line, ticks, labels and title, ABase pixels outside the
-// plot (the room of the axes before it at the same side).
-void DrawAxis(TChartPaintContext& AContext, const TAxisLayout& layout, Integer base, const TRect& plot);
+// The grid lines of the axes (major and minor) across the plot, shifted by
+// AShift (the back of a chart seen in depth).
+void DrawGrid(TChartPaintContext& AContext, const std::vector<TAxisLayout>& axes, TPoint AShift);
+// An axis with its line, ticks, minor ticks, labels and title.
+void DrawAxis(TChartPaintContext& AContext, const TAxisLayout& layout);
 
-// --- Titles and legend (charttext.cpp) ---
+// --- Texts, labels, titles and the legend (charttext.cpp) ---
 
-// The height a title takes (0 when it does not show).
-Integer TitleHeight(TCanvas* ACanvas, const TChartTitle* ATitle);
-void DrawTitle(TCanvas* ACanvas, const TChartTitle* ATitle, const TRect& ARect, Integer ATop);
-// Draws the legend of the series (in the chart's list order) at its side of
-// ARect and answers the room left for the rest.
-TRect DrawLegend(TChartPaintContext& AContext, TChartLegend* ALegend, const std::vector<TBasicChartSeries*>& ASeries,
-                 TRect r);
+// A text of a chart as it is drawn: lines of runs, each in the style,
+// colour and size that the text's HTML gives (tfHTML: <b>, <i>, <u>, <s>,
+// <sub>, <sup>, <font color>, <br>, character entities; other tags are left
+// out), or the plain text's lines; wrapped at blanks to AWrapWidth pixels
+// when that is given.  The font's orientation turns it.
+class TChartText {
+ public:
+  TChartText(TCanvas* ACanvas, const TFont* AFont, const AnsiString& AText, TChartTextFormat AFormat = tfNormal,
+             Integer AWrapWidth = 0);
+  bool Empty() const;
+  // The size of the lines, unturned.
+  TSize Size() const { return FSize; }
+  // The size of the box the turned text covers.
+  TSize TurnedSize() const;
+  // Draws the text centred on X, Y, its lines aligned in its box.
+  void DrawCentred(TCanvas* ACanvas, Integer X, Integer Y, TAlignment ALines = taCenter) const;
+  Integer LineCount() const { return static_cast<Integer>(FLines.size()); }
+
+ private:
+  struct TRun {
+    AnsiString Text;
+    TFontStyles Style;
+    TColor Color = clDefault;
+    Integer Script = 0;  // 1 raised, -1 lowered
+    Integer Width = 0, Height = 0;
+  };
+  struct TLine {
+    std::vector<TRun> Runs;
+    Integer Width = 0, Height = 0;
+  };
+  void SetRunFont(TCanvas* ACanvas, const TRun& ARun) const;
+  TLine Measure(TCanvas* ACanvas, std::vector<TRun> ARuns) const;
+  void Wrap(TCanvas* ACanvas, Integer AWidth);
+  const TFont* FFont;
+  std::vector<TLine> FLines;
+  TSize FSize{0, 0};
+};
+
+// Runs a drawing at an opacity: what it draws is laid over the canvas with
+// the opacity of a transparency from 0 (opaque) to 255 (invisible).
+void WithTransparency(TCanvas* ACanvas, Integer ATransparency, const std::function<void()>& ADraw);
+
+// The bounds of the shape of a label of marks whose text is ATextSize,
+// centred on ACentre.
+TRect LabelBounds(const TGenericChartMarks* AMarks, TSize ATextSize, TPoint ACentre);
+// The shape of a label: the marks' label brush within their frame.
+void DrawLabelShape(TChartPaintContext& AContext, const TGenericChartMarks* AMarks, const TRect& ABounds);
+// A label of marks: its shape and its text, centred on ACentre.
+void DrawLabel(TChartPaintContext& AContext, const TGenericChartMarks* AMarks, const TChartText& AText, TPoint ACentre);
+
+// The height a title takes in ARect (0 when it does not show).
+Integer TitleHeight(TCanvas* ACanvas, const TChartTitle* ATitle, const TRect& ARect);
+void DrawTitle(TChartPaintContext& AContext, const TChartTitle* ATitle, const TRect& ARect, Integer ATop);
+
+// A line of the legend: a series and one of its items.
+struct TLegendEntry {
+  TCustomChartSeries* Series;
+  AnsiString Text;
+  TColor Color;
+  Integer Index;
+};
+
+// Where the legend's lines stand.
+struct TLegendLayout {
+  std::vector<TLegendEntry> Lines;
+  TRect Rect{};
+  Integer Columns = 1, Rows = 1, CellWidth = 0, LineHeight = 0;
+};
+
+// The legend of the series (in the chart's list order) at its side of r;
+// in the side bar it takes its room from r.
+TLegendLayout LayOutLegend(TChartPaintContext& AContext, TChartLegend* ALegend,
+                           const std::vector<TBasicChartSeries*>& ASeries, TRect& r);
+// Draws the legend laid out (over APlot when it is not in the side bar).
+void DrawLegend(TChartPaintContext& AContext, TChartLegend* ALegend, const TLegendLayout& ALayout, const TRect& APlot);
 
 }  // namespace chart_paint

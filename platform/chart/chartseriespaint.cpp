@@ -10,45 +10,96 @@ using namespace chart_paint;
 // --- Series ---
 
 void TCustomChartSeries::DrawLegendSymbol(TChartPaintContext& AContext, const TRect& ARect, const TLegendItem& AItem) {
-  AContext.SetPen(nullptr, clBlack);
-  AContext.Canvas->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
-  AContext.Canvas->Pen()->SetWidth(1);
+  // Framed by the legend's symbol frame.
+  const TChartPen* frame = AContext.Chart ? AContext.Chart->Legend()->SymbolFrame() : nullptr;
+  if (frame)
+    AContext.SetPen(frame);
+  else
+    AContext.SetPen(nullptr, clBlack);
   AContext.SetBrush(nullptr, AItem.Color);
   AContext.Canvas->Brush()->SetStyle(bsSolid);
   AContext.Canvas->Rectangle(ARect);
 }
 
-void TChartSeries::DrawMarks(TChartPaintContext& AContext, const std::vector<std::pair<Integer, TPoint>>& APoints) {
-  if (!FMarks->Visible() || FMarks->Style == smsNone || FMarks->Format.empty()) return;
+bool TChartSeries::BeginMarks() {
+  FPendingMarks.clear();
+  return FMarks->Visible() && FMarks->Style != smsNone && !FMarks->Format.empty();
+}
+
+bool TChartSeries::LevelHasMarks(Integer ALevel) const {
+  return FMarks->YIndex < 0 || FMarks->YIndex == ALevel || LevelCount() <= 1;
+}
+
+bool TChartSeries::MarkGoesUp(Double AValue, Double AZero) const {
+  switch (MarkPlace()) {
+    case lmpOutside: return !(AValue < AZero);
+    case lmpNegative: return false;
+    case lmpInside: return AValue < AZero;
+    default: return true;
+  }
+}
+
+void TChartSeries::AddMark(Integer AIndex, TPoint AAt, Integer ALevel, Double AValue, Double AZero) {
+  FPendingMarks.push_back({AIndex, AAt, ALevel, MarkGoesUp(AValue, AZero)});
+}
+
+void TChartSeries::DrawPendingMarks(TChartPaintContext& AContext) {
+  if (FPendingMarks.empty()) return;
   TCanvas* c = AContext.Canvas;
-  c->Font()->Assign(FMarks->LabelFont());
-  Integer lastRight = std::numeric_limits<Integer>::min();
-  const Double total = APoints.empty() ? 0.0 : GetSource()->ValuesTotal();
-  for (const auto& [index, at] : APoints) {
-    // A label centred left of the previous one's end would cover it: not
-    // even formatted, so a paint formats a few labels per pixel column.
-    if (at.X < lastRight) continue;
+  const Double total = GetSource()->ValuesTotal();
+  const bool hide = FMarks->OverlapPolicy == opHideNeighbour;
+  TRect last{};
+  bool haveLast = false;
+  Integer lastX = std::numeric_limits<Integer>::min();
+  for (const TPendingMark& mark : FPendingMarks) {
+    const TPoint at = mark.At;
+    // A label at the same pixel column as the one before (or, when
+    // neighbours hide, within its box) is not even formatted, so a paint
+    // formats a few labels per pixel column.
+    if (at.X == lastX || (hide && haveLast && at.X > last.Left && at.X < last.Right)) continue;
     AnsiString text;
     try {
-      text = MarkText(index, total);
+      // One level's own value, or the y value the marks show.
+      text = MarkText(mark.Index, total, mark.Level >= 0 && LevelCount() > 1 ? mark.Level : std::max(0, FMarks->YIndex));
     } catch (const RaisedException&) {
       continue;
     }
     if (text.empty()) continue;
-    const TSize size = c->TextExtent(text);
-    const Integer left = at.X - size.cx / 2 - 2, top = at.Y - FMarks->Distance - size.cy - 2;
-    // Labels that would cover the one before are left out.
-    if (left < lastRight) continue;
-    lastRight = left + size.cx + 4;
-    if (FMarks->LinkPen()->Shows()) {
+    // The level's style may give its marks their font.
+    const TChartStyle* style = StyleOf(std::max(0, mark.Level));
+    const TFont* font = style && style->UseFont ? style->Font() : FMarks->LabelFont();
+    const TChartText label(c, font, text, FMarks->TextFormat);
+    const TSize size = label.TurnedSize();
+    const TRect shape = LabelBounds(FMarks, size, {0, 0});
+    const Integer half = (shape.Bottom - shape.Top) / 2;
+    const Integer cy = mark.Up ? at.Y - FMarks->Distance - half : at.Y + FMarks->Distance + half;
+    const TRect bounds{at.X + shape.Left, cy + shape.Top, at.X + shape.Right, cy + shape.Bottom};
+    if (hide && haveLast && bounds.Left < last.Right && last.Left < bounds.Right && bounds.Top < last.Bottom &&
+        last.Top < bounds.Bottom)
+      continue;
+    last = bounds, haveLast = true, lastX = at.X;
+    if (FMarks->LinkPen()->Shows() && FMarks->Distance > 0) {
       AContext.SetPen(FMarks->LinkPen());
-      AContext.Line(at.X, at.Y, at.X, top + size.cy + 2);
+      AContext.Line(at.X, at.Y, at.X, mark.Up ? bounds.Bottom : bounds.Top);
     }
-    AContext.SetBrush(FMarks->LabelBrush());
-    AContext.SetPen(FMarks->Frame());
-    if (c->Brush()->Style() != bsClear || FMarks->Frame()->Shows()) c->Rectangle(left, top, left + size.cx + 4, top + size.cy + 4);
-    c->Brush()->SetStyle(bsClear);
-    c->TextOut(left + 2, top + 2, text);
+    DrawLabelShape(AContext, FMarks, bounds);
+    label.DrawCentred(c, at.X, cy);
+  }
+}
+
+void TChartSeries::MarksRoom(TCanvas* ACanvas, Integer& AAbove, Integer& ABelow) {
+  AAbove = ABelow = 0;
+  if (!FMarks->Visible() || FMarks->Style == smsNone || FMarks->Format.empty() || !FMarks->AutoMargins || IsEmpty()) return;
+  const TChartText sample(ACanvas, FMarks->LabelFont(), "0", FMarks->TextFormat);
+  const TRect shape = LabelBounds(FMarks, sample.TurnedSize(), {0, 0});
+  const Integer room = FMarks->Distance + shape.Bottom - shape.Top + 1;
+  Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  const bool negative = GetBounds(x0, x1, y0, y1) && y0 < 0, positive = !(y1 < 0);
+  switch (MarkPlace()) {
+    case lmpOutside: AAbove = positive ? room : 0, ABelow = negative ? room : 0; break;
+    case lmpPositive: AAbove = room; break;
+    case lmpNegative: ABelow = room; break;
+    case lmpInside: break;
   }
 }
 
@@ -58,21 +109,52 @@ void TSeriesPointer::Draw(TCanvas* ACanvas, TPoint ACenter, TColor AColor) const
   ACanvas->Pen()->Assign(FPen);
   if (!FPen->Visible()) ACanvas->Pen()->SetStyle(psClear);
   const Integer x = ACenter.X, y = ACenter.Y, h = HorizSize, v = VertSize;
+  auto line = [&](Integer X1, Integer Y1, Integer X2, Integer Y2) {
+    ACanvas->MoveTo(X1, Y1);
+    ACanvas->LineTo(X2, Y2);
+    ACanvas->SetPixel(X2, Y2, ACanvas->Pen()->Color());
+  };
+  // A star of AN points: its tips at the box's edge, its inner corners at
+  // AInner of it.
+  auto star = [&](Integer AN, Double AInner) {
+    std::vector<TPoint> points;
+    for (Integer k = 0; k < 2 * AN; ++k) {
+      const Double a = M_PI / 2 + k * M_PI / AN, f = k % 2 == 0 ? 1.0 : AInner;
+      points.push_back({x + static_cast<Integer>(std::lround(h * f * std::cos(a))),
+                        y - static_cast<Integer>(std::lround(v * f * std::sin(a)))});
+    }
+    ACanvas->Polygon(points);
+  };
   switch (Style) {
     case psNone: break;
     case psCircle: ACanvas->Ellipse(x - h, y - v, x + h + 1, y + v + 1); break;
-    case psCross:
-      ACanvas->MoveTo(x - h, y), ACanvas->LineTo(x + h + 1, y);
-      ACanvas->MoveTo(x, y - v), ACanvas->LineTo(x, y + v + 1);
+    case psCross: line(x - h, y, x + h, y), line(x, y - v, x, y + v); break;
+    case psDiagCross: line(x - h, y - v, x + h, y + v), line(x - h, y + v, x + h, y - v); break;
+    case psStar:
+      line(x - h, y, x + h, y), line(x, y - v, x, y + v);
+      line(x - h, y - v, x + h, y + v), line(x - h, y + v, x + h, y - v);
       break;
-    case psDiagCross:
-      ACanvas->MoveTo(x - h, y - v), ACanvas->LineTo(x + h + 1, y + v + 1);
-      ACanvas->MoveTo(x - h, y + v), ACanvas->LineTo(x + h + 1, y - v - 1);
-      break;
+    case psLowBracket: ACanvas->Polyline({{x - h, y}, {x - h, y + v}, {x + h, y + v}, {x + h, y - 1}}); break;
+    case psHighBracket: ACanvas->Polyline({{x - h, y}, {x - h, y - v}, {x + h, y - v}, {x + h, y + 1}}); break;
+    case psLeftBracket: ACanvas->Polyline({{x, y - v}, {x - h, y - v}, {x - h, y + v}, {x + 1, y + v}}); break;
+    case psRightBracket: ACanvas->Polyline({{x, y - v}, {x + h, y - v}, {x + h, y + v}, {x - 1, y + v}}); break;
     case psDiamond: ACanvas->Polygon({{x, y - v}, {x + h, y}, {x, y + v}, {x - h, y}}); break;
     case psTriangle: ACanvas->Polygon({{x, y - v}, {x + h, y + v}, {x - h, y + v}}); break;
     case psDownTriangle: ACanvas->Polygon({{x, y + v}, {x + h, y - v}, {x - h, y - v}}); break;
+    case psLeftTriangle: ACanvas->Polygon({{x - h, y}, {x + h, y - v}, {x + h, y + v}}); break;
+    case psRightTriangle: ACanvas->Polygon({{x + h, y}, {x - h, y - v}, {x - h, y + v}}); break;
+    case psVertBar: ACanvas->Rectangle(x - std::max(1, h / 3), y - v, x + std::max(1, h / 3) + 1, y + v + 1); break;
+    case psHorBar: ACanvas->Rectangle(x - h, y - std::max(1, v / 3), x + h + 1, y + std::max(1, v / 3) + 1); break;
     case psPoint: ACanvas->SetPixel(x, y, ACanvas->Brush()->Color()); break;
+    case psHexagon: {
+      std::vector<TPoint> points;
+      for (Integer k = 0; k < 6; ++k)
+        points.push_back({x + static_cast<Integer>(std::lround(h * std::cos(k * M_PI / 3))),
+                          y - static_cast<Integer>(std::lround(v * std::sin(k * M_PI / 3)))});
+      ACanvas->Polygon(points);
+      break;
+    }
+    case psFullStar: star(5, 0.4); break;
     default: ACanvas->Rectangle(x - h, y - v, x + h + 1, y + v + 1); break;
   }
 }
@@ -92,9 +174,8 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
   const TGraphAxes axes = AxesOf(this);
   TCanvas* c = AContext.Canvas;
   SegmentsDrawn = 0;
-  std::vector<std::pair<Integer, TPoint>> points;
   const bool pointers = ShowPoints || FPointer->Visible();
-  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  const bool marks = BeginMarks();
   const Integer levels = std::max(1, LevelCount());
   const Integer depth = std::clamp(Depth, 0, 1000);
   Integer level = 0;
@@ -200,18 +281,22 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
     }
   }
   level = 0;
-  if (pointers || marks) {
+  if (pointers) {
     for (Integer i = 0; i < n; ++i) {
       TPoint p;
       if (!pixelOf(i, p)) continue;
-      if (pointers) {
-        const TChartColor color = source->Item(i).Color;
-        FPointer->Draw(c, p, color == clTAColor ? clTAColor : color);
-      }
-      if (marks) points.push_back({i, p});
+      const TChartColor color = source->Item(i).Color;
+      FPointer->Draw(c, p, color == clTAColor ? clTAColor : color);
     }
   }
-  DrawMarks(AContext, points);
+  if (marks)
+    for (level = 0; level < levels; ++level) {
+      if (!LevelHasMarks(level)) continue;
+      for (Integer i = 0; i < n; ++i) {
+        TPoint p;
+        if (pixelOf(i, p)) AddMark(i, p, levels > 1 ? level : -1, source->Item(i).GetY(level));
+      }
+    }
 }
 
 Double TChartSeries::LeastXGap(bool AGraph) const {
@@ -233,14 +318,24 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
   const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count(), levels = std::max(1, LevelCount());
-  const Double gap = LeastXGap(true);
-  const Double width = gap * std::clamp(BarWidthPercent, 1, 100) / 100.0;
-  const Double offset = gap * BarOffsetPercent / 100.0;
-  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
-  Double zero = axes.GY(UseZeroLevel ? ZeroLevel : 0);
+  // The gap the widths are parts of: the least between any neighbours
+  // (bwPercentMin), or each bar's own least to its neighbours (bwPercent).
+  const Double least = LeastXGap(true);
+  auto gapAt = [&](Integer AIndex, Double AX) {
+    if (BarWidthStyle == bwPercentMin) return least;
+    Double gap = std::numeric_limits<Double>::infinity();
+    for (Integer j : {AIndex - 1, AIndex + 1}) {
+      if (j < 0 || j >= n) continue;
+      const Double x = axes.GX(source->Item(j).X);
+      if (Finite(x) && x != AX) gap = std::min(gap, std::abs(x - AX));
+    }
+    return Finite(gap) ? gap : least;
+  };
+  const bool marks = BeginMarks();
+  const Double zeroValue = UseZeroLevel ? ZeroLevel : 0;
+  Double zero = axes.GY(zeroValue);
   if (!Finite(zero)) zero = AContext.GYMin;
   const Integer depth = std::clamp(Depth, 0, 1000);
-  std::vector<std::pair<Integer, TPoint>> points;
   // Bars on the same pixel columns in the same colour reach the canvas as
   // one rectangle over all of them.
   TRect pending{};
@@ -282,6 +377,9 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
         gb = axes.GY(below);
       }
       if (!Finite(gx) || !Finite(gy) || !Finite(gb)) continue;
+      const Double gap = gapAt(i, gx);
+      const Double width = gap * std::clamp(BarWidthPercent, 1, 100) / 100.0;
+      const Double offset = gap * BarOffsetPercent / 100.0;
       Integer l = ClampPixel(AContext.XToPixel(gx + offset - width / 2));
       Integer r = ClampPixel(AContext.XToPixel(gx + offset + width / 2));
       Integer t = ClampPixel(AContext.YToPixel(gy)), b = ClampPixel(AContext.YToPixel(gb));
@@ -294,11 +392,12 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
         flush();
         pending = {l, t, r, b}, pendingColor = color, have = true;
       }
-      if (marks && k == 0) points.push_back({i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}});
+      if (marks && LevelHasMarks(k))
+        AddMark(i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}, levels > 1 ? k : -1,
+                levels > 1 ? item.GetY(k) : item.Y, k > 0 ? 0 : zeroValue);
     }
     flush();
   }
-  DrawMarks(AContext, points);
 }
 
 void TAreaSeries::Draw(TChartPaintContext& AContext) {
@@ -308,13 +407,12 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
   Double zero = UseZeroLevel ? axes.GY(ZeroLevel) : AContext.GYMin;
   if (!Finite(zero)) zero = AContext.GYMin;
   const Integer base = ClampPixel(AContext.YToPixel(zero));
-  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  const bool marks = BeginMarks();
   if (const Integer levels = std::max(1, LevelCount()); levels > 1) {
-    DrawLevels(AContext, levels, zero);
+    DrawLevels(AContext, levels, zero, marks);
     return;
   }
   std::vector<TPoint> run;
-  std::vector<std::pair<Integer, TPoint>> points;
   const Integer depth = std::clamp(Depth, 0, 1000);
   auto flush = [&] {
     if (run.size() >= 2) {
@@ -372,15 +470,15 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
       continue;
     }
     run.push_back(p);
-    if (marks) points.push_back({i, p});
+    if (marks) AddMark(i, p, -1, item.Y, UseZeroLevel ? ZeroLevel : 0);
   }
   flush();
-  DrawMarks(AContext, points);
 }
 
-void TAreaSeries::DrawLevels(TChartPaintContext& AContext, Integer ALevels, Double AZero) {
+void TAreaSeries::DrawLevels(TChartPaintContext& AContext, Integer ALevels, Double AZero, bool AMarks) {
   // Each level a band over the one below it (stacked) or over the zero
-  // level, filled with its style's brush, its top in the contour pen.
+  // level, filled with its style's brush (Banded: the first level unfilled,
+  // only the bands between levels), its top in the contour pen.
   TCustomChartSource* source = GetSource();
   const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
@@ -394,7 +492,7 @@ void TAreaSeries::DrawLevels(TChartPaintContext& AContext, Integer ALevels, Doub
         AContext.SetBrush(FAreaBrush);
         ApplyStyle(AContext, style);
         AContext.Canvas->Pen()->SetStyle(psClear);
-        AContext.Canvas->Polygon(shape);
+        if (!(Banded && k == 0)) AContext.Canvas->Polygon(shape);
         AContext.SetPen(FAreaContourPen);
         if (style && style->UsePen) AContext.SetPen(style->Pen());
         if (AContext.Canvas->Pen()->Style() != psClear)
@@ -414,6 +512,7 @@ void TAreaSeries::DrawLevels(TChartPaintContext& AContext, Integer ALevels, Doub
       const Integer x = ClampPixel(AContext.XToPixel(gx));
       top.push_back({x, ClampPixel(AContext.YToPixel(gy))});
       bottom.push_back({x, ClampPixel(AContext.YToPixel(gb))});
+      if (AMarks && LevelHasMarks(k)) AddMark(i, top.back(), k, item.GetY(k));
     }
     flush();
   }
@@ -424,6 +523,7 @@ void TManhattanSeries::Draw(TChartPaintContext& AContext) {
   const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
   const Double zero = axes.GY(0);
+  const bool marks = BeginMarks();
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     const Double gx0 = axes.GX(item.X), gx1 = axes.GX(item.X + 1);
@@ -431,10 +531,29 @@ void TManhattanSeries::Draw(TChartPaintContext& AContext) {
     if (!Finite(gx0) || !Finite(gx1) || !Finite(gy)) continue;
     AContext.SetBrush(FBrush, ColorOf(i));
     AContext.SetPen(FPen);
-    AContext.Canvas->Rectangle(ClampPixel(AContext.XToPixel(gx0)), ClampPixel(AContext.YToPixel(gy)),
-                               ClampPixel(AContext.XToPixel(gx1)), ClampPixel(AContext.YToPixel(Finite(zero) ? zero : AContext.GYMin)));
+    const Integer l = ClampPixel(AContext.XToPixel(gx0)), r = ClampPixel(AContext.XToPixel(gx1));
+    const Integer t = ClampPixel(AContext.YToPixel(gy));
+    AContext.Canvas->Rectangle(l, t, r, ClampPixel(AContext.YToPixel(Finite(zero) ? zero : AContext.GYMin)));
+    if (marks) AddMark(i, {(l + r) / 2, t}, -1, item.Y);
   }
 }
+
+namespace {
+
+// The outline of a ring's part from angle A1 to A2 (radians, counter-
+// clockwise from three o'clock) between the radii.
+std::vector<TPoint> RingPart(Double ACX, Double ACY, Double AOuter, Double AInner, Double A1, Double A2) {
+  std::vector<TPoint> points;
+  const Integer steps = std::max(2, static_cast<Integer>(std::ceil((A2 - A1) / (M_PI / 90))));
+  auto at = [&](Double AR, Double AA) {
+    return TPoint{ClampPixel(ACX + AR * std::cos(AA)), ClampPixel(ACY - AR * std::sin(AA))};
+  };
+  for (Integer k = 0; k <= steps; ++k) points.push_back(at(AOuter, A1 + (A2 - A1) * k / steps));
+  for (Integer k = steps; k >= 0; --k) points.push_back(at(AInner, A1 + (A2 - A1) * k / steps));
+  return points;
+}
+
+}  // namespace
 
 void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
@@ -444,114 +563,164 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
     const Double y = source->Item(i).Y;
     if (Finite(y)) total += std::abs(y);
   }
+  FPendingMarks.clear();
   if (!(total > 0) || !Finite(total)) return;
   TCanvas* c = AContext.Canvas;
   const TRect& r = AContext.Plot;
-  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
-  c->Font()->Assign(Marks()->LabelFont());
+  const TChartMarks* marks = Marks();
+  const bool showMarks = marks->Visible() && marks->Style != smsNone;
+  // The slices: their angles, and how far each stands out (Exploded: its
+  // item's x, a part of the radius).
+  struct TSlice {
+    Integer Index;
+    Double A1, A2, Out;
+  };
+  std::vector<TSlice> slices;
+  Double angle = StartAngle * M_PI / 180, mostOut = 0;
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    if (!Finite(item.Y) || item.Y == 0) continue;
+    const Double span = std::abs(item.Y) / total * 2 * M_PI;
+    const Double out = Exploded && Finite(item.X) ? std::clamp(item.X, 0.0, 10.0) : 0.0;
+    slices.push_back({i, angle, angle + span, out});
+    mostOut = std::max(mostOut, out);
+    angle += span;
+  }
+  // The labels: their texts, turned along their slices (RotateLabels).
+  TOwned<TFont> labelFont(new TFont());
+  labelFont->Assign(const_cast<TFont*>(marks->LabelFont()));
+  struct TLabel {
+    std::size_t Slice;
+    AnsiString Text;
+    TSize Size;   // of the turned text's box
+    Integer Turn;  // tenths of a degree
+    TPoint At;     // the centre
+  };
+  std::vector<TLabel> labels;
   Integer labelW = 0, labelH = 0;
-  std::vector<AnsiString> texts(static_cast<std::size_t>(n));
-  const Double valuesTotal = marks ? source->ValuesTotal() : 0.0;
-  if (marks)
-    for (Integer i = 0; i < n; ++i) {
+  if (showMarks) {
+    const Double valuesTotal = source->ValuesTotal();
+    for (std::size_t k = 0; k < slices.size(); ++k) {
+      AnsiString text;
       try {
-        texts[static_cast<std::size_t>(i)] = MarkText(i, valuesTotal);
+        text = MarkText(slices[k].Index, valuesTotal);
       } catch (const RaisedException&) {
       }
-      const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
+      if (text.empty()) continue;
+      const Double mid = (slices[k].A1 + slices[k].A2) / 2;
+      Integer turn = 0;
+      if (RotateLabels) {
+        turn = static_cast<Integer>(std::lround(std::remainder(mid, 2 * M_PI) * 1800 / M_PI));
+        if (std::cos(mid) < 0) turn += 1800;
+      }
+      labelFont->SetOrientation(turn);
+      const TChartText t(c, labelFont.get(), text, marks->TextFormat);
+      const TRect shape = LabelBounds(marks, t.TurnedSize(), {0, 0});
+      const TSize size{shape.Right - shape.Left, shape.Bottom - shape.Top};
+      labels.push_back({k, text, size, turn, {}});
       labelW = std::max<Integer>(labelW, size.cx);
       labelH = std::max<Integer>(labelH, size.cy);
     }
-  // Seen in depth, the pie stands Depth pixels over its underside.
+  }
+  // The radius leaves room for the labels round the pie (or at the sides)
+  // and for the slices standing out; seen in depth, the pie stands Depth
+  // pixels over its underside.
   const Integer depth = std::clamp(Depth, 0, std::max(0, (r.Bottom - r.Top) / 4));
   const Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom - depth) / 2;
-  Integer radius = FixedRadius > 0 ? FixedRadius
-                                   : std::min((r.Right - r.Left) / 2 - (marks ? labelW + 12 : 4),
-                                              (r.Bottom - r.Top - depth) / 2 - (marks ? labelH + 12 : 4));
-  radius = std::max(radius, 4);
-  Double angle = StartAngle * M_PI / 180;
-  struct TPieLabel {
-    Integer Index;
-    Double Mid;
-    TSize Size;
-    Integer Y;  // the label's top after the layout
+  const Integer around = std::max<Integer>(0, marks->Distance) + 4;
+  Integer roomX = 4, roomY = 4;
+  if (!labels.empty() && MarkPositions == pmpAround) roomX = labelW + around, roomY = labelH + around;
+  if (!labels.empty() && MarkPositions == pmpLeftRight) roomX = labelW + around + 4;
+  Double radius = FixedRadius > 0 ? FixedRadius
+                                  : std::min((r.Right - r.Left) / 2 - roomX, (r.Bottom - r.Top - depth) / 2 - roomY) /
+                                        (1 + mostOut);
+  radius = std::max(radius, 4.0);
+  const Double inner = radius * std::clamp(InnerRadiusPercent, 0, 100) / 100.0;
+  auto centreOf = [&](const TSlice& ASlice, Integer ADown) {
+    const Double mid = (ASlice.A1 + ASlice.A2) / 2;
+    return std::pair<Double, Double>{cx + radius * ASlice.Out * std::cos(mid), cy + ADown - radius * ASlice.Out * std::sin(mid)};
   };
-  std::vector<TPieLabel> labels;
-  // A slice from angle A1 to A2, ADown pixels below the centre, its colour
-  // shaded by AShade.  The canvas runs its slices counter-clockwise from the
-  // first radial point to the second.
-  auto slice = [&](Integer AIndex, Double A1, Double A2, Integer ADown, Double AShade) {
-    AContext.SetBrush(nullptr, Shaded(SliceColor(AIndex), AShade));
+  // A slice ADown pixels below its place, its colour shaded by AShade.  The
+  // canvas runs its slices counter-clockwise from the first radial point to
+  // the second.
+  auto slice = [&](const TSlice& ASlice, Integer ADown, Double AShade) {
+    AContext.SetBrush(nullptr, Shaded(SliceColor(ASlice.Index), AShade));
     c->Brush()->SetStyle(bsSolid);
     AContext.SetPen(FEdgePen);
-    const Double far = radius * 4.0;
-    const Integer y = cy + ADown;
-    if (A2 - A1 >= 2 * M_PI - 1e-9) {
-      c->Ellipse(cx - radius, y - radius, cx + radius + 1, y + radius + 1);
+    const auto [sx, sy] = centreOf(ASlice, ADown);
+    if (inner > 0) {
+      c->Polygon(RingPart(sx, sy, radius, inner, ASlice.A1, ASlice.A2));
+      return;
+    }
+    const Integer x = ClampPixel(sx), y = ClampPixel(sy), rr = ClampPixel(radius);
+    if (ASlice.A2 - ASlice.A1 >= 2 * M_PI - 1e-9) {
+      c->Ellipse(x - rr, y - rr, x + rr + 1, y + rr + 1);
     } else {
-      c->Pie(cx - radius, y - radius, cx + radius + 1, y + radius + 1, ClampPixel(cx + far * std::cos(A1)),
-             ClampPixel(y - far * std::sin(A1)), ClampPixel(cx + far * std::cos(A2)), ClampPixel(y - far * std::sin(A2)));
+      const Double far = radius * 4.0;
+      c->Pie(x - rr, y - rr, x + rr + 1, y + rr + 1, ClampPixel(x + far * std::cos(ASlice.A1)),
+             ClampPixel(y - far * std::sin(ASlice.A1)), ClampPixel(x + far * std::cos(ASlice.A2)),
+             ClampPixel(y - far * std::sin(ASlice.A2)));
     }
   };
   // Seen in depth: the slices' underside first, Depth pixels below.
-  if (depth > 0) {
-    Double at = angle;
-    for (Integer i = 0; i < n; ++i) {
-      const Double y = source->Item(i).Y;
-      if (!Finite(y) || y == 0) continue;
-      const Double span = std::abs(y) / total * 2 * M_PI;
-      slice(i, at, at + span, depth, 0.6);
-      at += span;
+  if (depth > 0)
+    for (const TSlice& s : slices) slice(s, depth, 0.6);
+  for (const TSlice& s : slices) slice(s, 0, 1.0);
+  if (labels.empty()) return;
+  // Where the labels stand: round the pie (pmpAround), inside their slices
+  // (pmpInside), or in a column at each side of the plot (pmpLeftRight);
+  // those of a side pushed apart where they would overlap.
+  for (TLabel& l : labels) {
+    const TSlice& s = slices[l.Slice];
+    const Double mid = (s.A1 + s.A2) / 2;
+    const auto [sx, sy] = centreOf(s, 0);
+    const bool right = std::cos(mid) >= 0;
+    if (MarkPositions == pmpInside) {
+      const Double at = inner > 0 ? (inner + radius) / 2 : radius * 0.6;
+      l.At = {ClampPixel(sx + at * std::cos(mid)), ClampPixel(sy - at * std::sin(mid))};
+    } else if (MarkPositions == pmpLeftRight) {
+      l.At = {right ? r.Right - 2 - l.Size.cx / 2 : r.Left + 2 + l.Size.cx / 2,
+              ClampPixel(sy - (radius + marks->Distance) * std::sin(mid))};
+    } else {
+      // Beyond the rim by Distance, the label's box just outside that point.
+      const Double reach = radius + std::max(0, marks->Distance);
+      const Double ex = sx + reach * std::cos(mid), ey = sy - reach * std::sin(mid);
+      l.At = {ClampPixel(ex + (right ? 1 : -1) * l.Size.cx / 2.0), ClampPixel(ey - l.Size.cy / 2.0 * (std::sin(mid) >= 0 ? 1 : -1) * std::abs(std::sin(mid)))};
     }
   }
-  for (Integer i = 0; i < n; ++i) {
-    const Double y = source->Item(i).Y;
-    if (!Finite(y) || y == 0) continue;
-    const Double span = std::abs(y) / total * 2 * M_PI;
-    const Double a1 = angle, a2 = angle + span;
-    angle = a2;
-    slice(i, a1, a2, 0, 1.0);
-    if (marks && !texts[static_cast<std::size_t>(i)].empty()) {
-      const Double mid = (a1 + a2) / 2;
-      const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
-      labels.push_back({i, mid, size, ClampPixel(cy - (radius + 10) * std::sin(mid)) - size.cy / 2});
+  if (MarkPositions != pmpInside)
+    for (int side = 0; side < 2; ++side) {
+      std::vector<TLabel*> column;
+      for (TLabel& l : labels) {
+        const TSlice& s = slices[l.Slice];
+        if ((std::cos((s.A1 + s.A2) / 2) >= 0) == (side == 0)) column.push_back(&l);
+      }
+      std::stable_sort(column.begin(), column.end(), [](const TLabel* A, const TLabel* B) { return A->At.Y < B->At.Y; });
+      Integer bottom = std::numeric_limits<Integer>::min();
+      for (TLabel* l : column) {
+        const Integer top = l->At.Y - l->Size.cy / 2;
+        if (top < bottom + 2) l->At.Y += bottom + 2 - top;
+        bottom = l->At.Y + l->Size.cy - l->Size.cy / 2;
+      }
+      Integer limit = r.Bottom;
+      for (auto it = column.rbegin(); it != column.rend(); ++it) {
+        const Integer low = (*it)->At.Y + (*it)->Size.cy - (*it)->Size.cy / 2;
+        if (low > limit) (*it)->At.Y -= low - limit;
+        limit = (*it)->At.Y - (*it)->Size.cy / 2 - 2;
+      }
     }
-  }
-  // The labels of each side, from the top down, pushed apart where they
-  // would overlap, then kept inside the plot.
-  for (int side = 0; side < 2; ++side) {
-    std::vector<TPieLabel*> column;
-    for (TPieLabel& l : labels)
-      if ((std::cos(l.Mid) >= 0) == (side == 0)) column.push_back(&l);
-    std::stable_sort(column.begin(), column.end(), [](const TPieLabel* A, const TPieLabel* B) { return A->Y < B->Y; });
-    Integer bottom = std::numeric_limits<Integer>::min();
-    for (TPieLabel* l : column) {
-      l->Y = std::max(l->Y, bottom + 4);
-      bottom = l->Y + l->Size.cy;
+  for (const TLabel& l : labels) {
+    const TSlice& s = slices[l.Slice];
+    const Double mid = (s.A1 + s.A2) / 2;
+    const auto [sx, sy] = centreOf(s, 0);
+    const bool right = std::cos(mid) >= 0;
+    if (MarkPositions != pmpInside && marks->LinkPen()->Shows()) {
+      AContext.SetPen(marks->LinkPen());
+      AContext.Line(ClampPixel(sx + radius * std::cos(mid)), ClampPixel(sy - radius * std::sin(mid)),
+                    right ? l.At.X - l.Size.cx / 2 : l.At.X + l.Size.cx / 2, l.At.Y);
     }
-    Integer limit = r.Bottom;
-    for (auto it = column.rbegin(); it != column.rend(); ++it) {
-      if ((*it)->Y + (*it)->Size.cy > limit) (*it)->Y = limit - (*it)->Size.cy;
-      limit = (*it)->Y - 4;
-    }
-  }
-  for (const TPieLabel& l : labels) {
-    const bool right = std::cos(l.Mid) >= 0;
-    const Integer ex = ClampPixel(cx + (radius + 10) * std::cos(l.Mid));
-    const Integer tx = right ? ex + 4 : ex - 4 - l.Size.cx;
-    if (Marks()->LinkPen()->Shows()) {
-      AContext.SetPen(nullptr, clGray);
-      c->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
-      c->Pen()->SetWidth(1);
-      AContext.Line(ClampPixel(cx + radius * std::cos(l.Mid)), ClampPixel(cy - radius * std::sin(l.Mid)),
-                    right ? tx - 2 : tx + l.Size.cx + 2, l.Y + l.Size.cy / 2);
-    }
-    AContext.SetBrush(Marks()->LabelBrush());
-    AContext.SetPen(Marks()->Frame());
-    if (c->Brush()->Style() != bsClear || Marks()->Frame()->Shows())
-      c->Rectangle(tx - 2, l.Y - 2, tx + l.Size.cx + 2, l.Y + l.Size.cy + 2);
-    c->Brush()->SetStyle(bsClear);
-    c->TextOut(tx, l.Y, texts[static_cast<std::size_t>(l.Index)]);
+    labelFont->SetOrientation(l.Turn);
+    DrawLabel(AContext, marks, TChartText(c, labelFont.get(), l.Text, marks->TextFormat), l.At);
   }
 }
 
@@ -559,6 +728,7 @@ void TBubbleSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
   const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
+  const bool marks = BeginMarks();
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     const Double gx = axes.GX(item.X);
@@ -570,6 +740,8 @@ void TBubbleSeries::Draw(TChartPaintContext& AContext) {
     AContext.SetBrush(FBubbleBrush, ColorOf(i));
     AContext.SetPen(FBubblePen);
     AContext.Canvas->Ellipse(ClampPixel(px - pr), ClampPixel(py - pr), ClampPixel(px + pr) + 1, ClampPixel(py + pr) + 1);
+    // Over the bubble's top (below its bottom when the marks go down).
+    if (marks) AddMark(i, {ClampPixel(px), ClampPixel(MarkGoesUp(item.Y) ? py - pr : py + pr)}, -1, item.Y);
   }
 }
 
@@ -578,6 +750,7 @@ void TBoxAndWhiskerSeries::Draw(TChartPaintContext& AContext) {
   const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
   const Double gap = LeastXGap(true);
+  const bool marks = BeginMarks();
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     const Double gx = axes.GX(item.X);
@@ -601,6 +774,7 @@ void TBoxAndWhiskerSeries::Draw(TChartPaintContext& AContext) {
     AContext.Canvas->Rectangle(px(-box), std::min(py(1), py(3)), px(box) + 1, std::max(py(1), py(3)) + 1);
     AContext.SetPen(FMedianPen);
     AContext.Line(px(-box), py(2), px(box), py(2));
+    if (marks) AddMark(i, {px(0), std::min(py(0), py(4))}, -1, item.GetY(4));
   }
 }
 
@@ -609,6 +783,7 @@ void TOpenHighLowCloseSeries::Draw(TChartPaintContext& AContext) {
   const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
   const Double gap = LeastXGap(true);
+  const bool marks = BeginMarks();
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     const Double gx = axes.GX(item.X);
@@ -619,7 +794,8 @@ void TOpenHighLowCloseSeries::Draw(TChartPaintContext& AContext) {
     const Integer w = std::max(1, ClampPixel(std::abs(AContext.XToPixel(gx + gap * TickWidth / 100.0) - x)));
     auto py = [&](Double V) { return ClampPixel(AContext.YToPixel(V)); };
     const bool down = cl < op;
-    AContext.SetPen(down && DownLinePen()->Color() != clBlack ? FDownLinePen : FLinePen);
+    // A falling item in the down pen, unless its colour is left clTAColor.
+    AContext.SetPen(down && FDownLinePen->Color() != clTAColor ? FDownLinePen : FLinePen);
     AContext.Line(x, py(lo), x, py(hi));
     if (Mode == mCandleStick) {
       AContext.SetBrush(down ? FDownBrush : FUpBrush);
@@ -628,6 +804,7 @@ void TOpenHighLowCloseSeries::Draw(TChartPaintContext& AContext) {
       AContext.Line(x - w, py(op), x, py(op));
       AContext.Line(x, py(cl), x + w, py(cl));
     }
+    if (marks) AddMark(i, {x, std::min(py(lo), py(hi))}, -1, item.GetY(YIndexHigh));
   }
 }
 
@@ -635,6 +812,7 @@ void TPolarSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
   const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
+  const bool marks = BeginMarks();
   std::vector<TPoint> pts;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
@@ -643,6 +821,7 @@ void TPolarSeries::Draw(TChartPaintContext& AContext) {
     Double gx = 0, gy = 0;
     if (!axes.Place(x, y, gx, gy)) continue;
     pts.push_back({ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))});
+    if (marks) AddMark(i, pts.back(), -1, y - OriginY);
   }
   if (pts.empty()) return;
   if (Filled && pts.size() >= 3) {

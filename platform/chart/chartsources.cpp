@@ -148,9 +148,34 @@ void TListChartSource::Publish(TPublisher& P) {
   P.Property("DataPoints", &TListChartSource::DataPoints, &TListChartSource::SetDataPoints);
   P.Property("Sorted", &TListChartSource::Sorted, &TListChartSource::SetSorted).Default(false);
   P.Property("YCount", &TCustomChartSource::YCount, &TCustomChartSource::SetYCount).Default(1);
-  P.Field("XCount", &TListChartSource::XCount).Default(1);
-  P.Field("SortBy", &TListChartSource::SortBy).Default(sbX);
-  P.Field("SortDir", &TListChartSource::SortDir).Default(sdAscending);
+  P.Property("XCount", &TListChartSource::XCount, &TListChartSource::SetXCount).Default(1);
+  P.Property("SortBy", &TListChartSource::SortBy, &TListChartSource::SetSortBy).Default(sbX);
+  P.Property("SortDir", &TListChartSource::SortDir, &TListChartSource::SetSortDir).Default(sdAscending);
+}
+
+void TListChartSource::SetXCount(Integer AValue) {
+  AValue = std::clamp(AValue, 0, 1);
+  if (FXCount == AValue) return;
+  // The points read from text are read again: their lines now hold an x
+  // or none.
+  const bool reread = !FPointsStale && FDataPoints->Count() > 0;
+  FXCount = AValue;
+  if (reread)
+    ParseDataPoints();
+  else
+    ItemsChanged();
+}
+
+void TListChartSource::SetSortBy(TChartSortBy AValue) {
+  if (FSortBy == AValue) return;
+  FSortBy = AValue;
+  if (FSorted) Sort();
+}
+
+void TListChartSource::SetSortDir(TChartSortDir AValue) {
+  if (FSortDir == AValue) return;
+  FSortDir = AValue;
+  if (FSorted) Sort();
 }
 
 void TListChartSource::CheckIndex(Integer AIndex) const {
@@ -159,7 +184,10 @@ void TListChartSource::CheckIndex(Integer AIndex) const {
 
 const TChartDataItem& TListChartSource::Item(Integer AIndex) {
   CheckIndex(AIndex);
-  return FItems[static_cast<std::size_t>(AIndex)];
+  TChartDataItem& item = FItems[static_cast<std::size_t>(AIndex)];
+  // Without x values an item stands at its index.
+  if (FXCount == 0) item.X = AIndex;
+  return item;
 }
 
 void TListChartSource::ItemsChanged() {
@@ -176,17 +204,10 @@ Integer TListChartSource::AddXYList(Double AX, const std::vector<Double>& AY, co
   if (static_cast<Integer>(item.YList.size()) < FYCount - 1) item.YList.resize(static_cast<std::size_t>(FYCount - 1));
   item.Color = AColor;
   item.Text = ALabel;
-  std::size_t at = FItems.size();
-  if (FSorted && !std::isnan(AX)) {
-    // After the items of the same x, so that equal x keep their order.
-    at = static_cast<std::size_t>(
-        std::upper_bound(FItems.begin(), FItems.end(), AX,
-                         [](Double V, const TChartDataItem& I) { return std::isnan(I.X) || V < I.X; }) -
-        FItems.begin());
-  }
-  FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+  FItems.push_back(std::move(item));
+  const Integer at = Place(static_cast<Integer>(FItems.size()) - 1);
   ItemsChanged();
-  return static_cast<Integer>(at);
+  return at;
 }
 
 Integer TListChartSource::Add(Double AX, Double AY, const AnsiString& ALabel, TChartColor AColor) {
@@ -235,16 +256,7 @@ void TListChartSource::SetColor(Integer AIndex, TChartColor AValue) {
 Integer TListChartSource::SetXValue(Integer AIndex, Double AValue) {
   CheckIndex(AIndex);
   FItems[static_cast<std::size_t>(AIndex)].X = AValue;
-  Integer result = AIndex;
-  if (FSorted) {
-    // The item moves to its place among the others.
-    TChartDataItem item = std::move(FItems[static_cast<std::size_t>(AIndex)]);
-    FItems.erase(FItems.begin() + AIndex);
-    auto at = std::upper_bound(FItems.begin(), FItems.end(), AValue,
-                               [](Double V, const TChartDataItem& I) { return std::isnan(I.X) || V < I.X; });
-    result = static_cast<Integer>(at - FItems.begin());
-    FItems.insert(at, std::move(item));
-  }
+  const Integer result = Place(AIndex);
   ItemsChanged();
   return result;
 }
@@ -252,6 +264,7 @@ Integer TListChartSource::SetXValue(Integer AIndex, Double AValue) {
 void TListChartSource::SetYValue(Integer AIndex, Double AValue) {
   CheckIndex(AIndex);
   FItems[static_cast<std::size_t>(AIndex)].Y = AValue;
+  if (FSortBy == sbY) Place(AIndex);
   ItemsChanged();
 }
 
@@ -261,18 +274,35 @@ void TListChartSource::SetYList(Integer AIndex, const std::vector<Double>& AValu
   ItemsChanged();
 }
 
-void TListChartSource::Sort() {
-  std::stable_sort(FItems.begin(), FItems.end(), [this](const TChartDataItem& A, const TChartDataItem& B) {
-    bool less = false;
-    switch (SortBy) {
-      case sbY: less = A.Y < B.Y; break;
-      case sbColor: less = A.Color < B.Color; break;
-      case sbText: less = A.Text < B.Text; break;
-      default: less = A.X < B.X || (!std::isnan(A.X) && std::isnan(B.X)); break;
+bool TListChartSource::Before(const TChartDataItem& A, const TChartDataItem& B) const {
+  auto less = [this](const TChartDataItem& P, const TChartDataItem& Q) {
+    switch (FSortBy) {
+      case sbY: return P.Y < Q.Y || (!std::isnan(P.Y) && std::isnan(Q.Y));
+      case sbColor: return P.Color < Q.Color;
+      case sbText: return P.Text < Q.Text;
+      case sbCustom: return false;  // no comparison set: the order stays
+      default: return P.X < Q.X || (!std::isnan(P.X) && std::isnan(Q.X));
     }
-    return less;
-  });
-  if (SortDir == sdDescending) std::reverse(FItems.begin(), FItems.end());
+  };
+  return FSortDir == sdDescending ? less(B, A) : less(A, B);
+}
+
+Integer TListChartSource::Place(Integer AIndex) {
+  if (!FSorted) return AIndex;
+  // After the items that do not come after it, so that equal ones keep
+  // their order.
+  TChartDataItem item = std::move(FItems[static_cast<std::size_t>(AIndex)]);
+  FItems.erase(FItems.begin() + AIndex);
+  auto at = std::upper_bound(FItems.begin(), FItems.end(), item,
+                             [this](const TChartDataItem& V, const TChartDataItem& I) { return Before(V, I); });
+  const Integer result = static_cast<Integer>(at - FItems.begin());
+  FItems.insert(at, std::move(item));
+  return result;
+}
+
+void TListChartSource::Sort() {
+  std::stable_sort(FItems.begin(), FItems.end(),
+                   [this](const TChartDataItem& A, const TChartDataItem& B) { return Before(A, B); });
   ItemsChanged();
 }
 
@@ -294,8 +324,8 @@ TStrings* TListChartSource::DataPoints() {
     FDataPoints->BeginUpdate();
     FDataPoints->Clear();
     for (const TChartDataItem& item : FItems) {
-      AnsiString line = NumberText(item.X);
-      line += '|' + NumberText(item.Y);
+      AnsiString line = FXCount > 0 ? NumberText(item.X) + '|' : AnsiString();
+      line += NumberText(item.Y);
       for (Double y : item.YList) line += '|' + NumberText(y);
       if (item.Color == clTAColor)
         line += "|?";
@@ -336,7 +366,8 @@ void TListChartSource::ParseDataPoints() {
     auto bad = [&] {
       RaiseNew<EListSourceStringError>(Format("Invalid data point \"%s\" at line %d", {line, i}));
     };
-    // x | y ... | colour | text
+    // x | y ... | colour | text (no x when XCount is 0)
+    if (FXCount == 0) parts.insert(parts.begin(), std::string_view("0"));
     if (parts.size() < 2) bad();
     TChartDataItem item;
     if (!ParseNumber(parts[0], item.X)) bad();
@@ -394,7 +425,7 @@ void TDbChartSource::Publish(TPublisher& P) {
   P.Property("FieldText", &TDbChartSource::FieldText, &TDbChartSource::SetFieldText);
   P.Property("FieldX", &TDbChartSource::FieldX, &TDbChartSource::SetFieldX);
   P.Property("FieldY", &TDbChartSource::FieldY, &TDbChartSource::SetFieldY);
-  P.Field("Options", &TDbChartSource::Options).Default(TDbChartSourceOptions{});
+  P.Property("Options", &TDbChartSource::Options, &TDbChartSource::SetOptions).Default(TDbChartSourceOptions{});
 }
 
 TDataSource* TDbChartSource::DataSource() const { return FLink->DataSource(); }
@@ -412,6 +443,11 @@ void TDbChartSource::Notification(TComponent* AComponent, TOperation AOperation)
     FLink->SetDataSource(nullptr);
     Reset();
   }
+}
+
+void TDbChartSource::SetOptions(TDbChartSourceOptions AValue) {
+  FOptions = AValue;
+  Reset();
 }
 
 void TDbChartSource::SetFieldX(const AnsiString& AValue) {
@@ -469,9 +505,14 @@ void TDbChartSource::Fill() {
     Integer n = 0;
     while (!ds->Eof()) {
       TChartDataItem item;
-      item.X = fx ? (fx->IsNull() ? kChartNaN : fx->AsFloat()) : n;
+      // A field read as a date and time (dcsoDateTimeX, dcsoDateTimeY): a
+      // text field holding dates gives them.
+      auto value = [](TField* AField, bool ADated) {
+        return AField->IsNull() ? kChartNaN : ADated ? AField->AsDateTime() : AField->AsFloat();
+      };
+      item.X = fx ? value(fx, FOptions.Contains(dcsoDateTimeX)) : n;
       for (std::size_t k = 0; k < ys.size(); ++k) {
-        const Double y = ys[k]->IsNull() ? kChartNaN : ys[k]->AsFloat();
+        const Double y = value(ys[k], FOptions.Contains(dcsoDateTimeY));
         if (k == 0)
           item.Y = y;
         else
