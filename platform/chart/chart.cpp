@@ -80,7 +80,7 @@ const char* MarksFormatOf(TSeriesMarksStyle AStyle) {
     case smsLabel: return "%2:s";
     case smsLabelPercent: return "%2:s %1:.2f%%";
     case smsLabelValue: return "%2:s %0:.9g";
-    case smsLegend: return "?";
+    case smsLegend: return "%2:s";  // a series' marks show its legend's text
     case smsPercentTotal: return "%1:.2f%% of %3:g";
     case smsLabelPercentTotal: return "%2:s %1:.2f%% of %3:g";
     case smsXValue: return "%4:.9g";
@@ -506,9 +506,13 @@ Double TChartAxis::AxisToGraph(Double AX) const { return FTransformations ? FTra
 Double TChartAxis::GraphToAxis(Double AX) const { return FTransformations ? FTransformations->GraphToAxis(AX) : AX; }
 
 AnsiString TChartAxis::MarkToText(Double AValue, const AnsiString& ALabel) {
+  return MarkToText(AValue, ALabel, AValue, 0, 0);
+}
+
+AnsiString TChartAxis::MarkToText(Double AValue, const AnsiString& ALabel, Double AX, Double APercent, Double ATotal) {
   AnsiString text;
   try {
-    text = ::Format(FMarks->Format, {AValue, 0.0, ALabel, 0.0, AValue});
+    text = ::Format(FMarks->Format, {AValue, APercent, ALabel, ATotal, AX});
   } catch (const RaisedException&) {
     text = FloatToStr(AValue);
   }
@@ -807,6 +811,13 @@ void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
 }
 
 AnsiString TChartSeries::MarkText(Integer AIndex, Double ATotal, Integer AYIndex) const {
+  if (FMarks->Style == smsLegend) {
+    // The text of the point's line in the legend, or of the series' line.
+    if (FLegend->Multiplicity != lmPoint) return FTitle;
+    const TChartDataItem& item = GetSource()->Item(AIndex);
+    if (!FLegend->Format.empty()) return GetSource()->FormatItemOfTotal(FLegend->Format, AIndex, 0, ATotal);
+    return item.Text.empty() ? FloatToStr(item.Y) : item.Text;
+  }
   return GetSource()->FormatItemOfTotal(FMarks->Format, AIndex, AYIndex, ATotal);
 }
 

@@ -216,6 +216,9 @@ std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, 
     const Double tolerance = (hi - lo) * 1e-9;
     const Integer count = std::min(source->Count(), kMaxSourceMarks);
     const Integer yIndex = AAxis->Marks()->YIndex;
+    Double total = 0;
+    for (Integer i = 0; i < count; ++i)
+      if (const Double y = source->Item(i).GetY(yIndex); Finite(y)) total += y;
     for (Integer i = 0; i < count; ++i) {
       const TChartDataItem& item = source->Item(i);
       const Double value = AAxis->IsVertical() ? item.GetY(yIndex) : item.X;
@@ -223,6 +226,7 @@ std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, 
       if (!Finite(g) || g < lo - tolerance || g > hi + tolerance) continue;
       TAxisMark mark{g, value, item.Text};
       mark.FromSource = true;
+      mark.X = item.X, mark.Total = total, mark.Percent = total == 0 ? 0 : item.GetY(yIndex) / total * 100;
       marks.push_back(std::move(mark));
     }
     return marks;
@@ -289,7 +293,7 @@ void MarkTexts(TChartAxis* AAxis, std::vector<TAxisMark>& AMarks) {
       continue;
     }
     if (m.FromSource)
-      m.Text = AAxis->MarkToText(m.Value, m.Text);
+      m.Text = AAxis->MarkToText(m.Value, m.Text, m.X, m.Percent, m.Total);
     else if (!m.Dated)
       m.Text = AAxis->MarkToText(m.Value);
     else if (AAxis->OnMarkToText)

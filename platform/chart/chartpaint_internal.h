@@ -87,6 +87,9 @@ struct TAxisMark {
   AnsiString Text;
   bool Dated = false;      // Text made already (OnMarkToText still runs)
   bool FromSource = false;  // Text is the label of the source's item
+  // The source's item: its x, its share of the source's total in percent,
+  // and that total.
+  Double X = 0, Percent = 0, Total = 0;
 };
 
 // An axis as laid out: its marks, its minor marks (graph coordinates), the

@@ -332,7 +332,8 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
     return Finite(gap) ? gap : least;
   };
   const bool marks = BeginMarks();
-  const Double zeroValue = UseZeroLevel ? ZeroLevel : 0;
+  // Bars stand on the zero level (which the extent holds when UseZeroLevel).
+  const Double zeroValue = ZeroLevel;
   Double zero = axes.GY(zeroValue);
   if (!Finite(zero)) zero = AContext.GYMin;
   const Integer depth = std::clamp(Depth, 0, 1000);

@@ -507,8 +507,15 @@ void TDbChartSource::Fill() {
       TChartDataItem item;
       // A field read as a date and time (dcsoDateTimeX, dcsoDateTimeY): a
       // text field holding dates gives them.
+      // A value the field cannot give as a number has no place.
       auto value = [](TField* AField, bool ADated) {
-        return AField->IsNull() ? kChartNaN : ADated ? AField->AsDateTime() : AField->AsFloat();
+        if (AField->IsNull()) return kChartNaN;
+        try {
+          return ADated ? AField->AsDateTime() : AField->AsFloat();
+        } catch (const RaisedException& e) {
+          if (!dynamic_cast<EConvertError*>(e.Object())) throw;
+          return kChartNaN;
+        }
       };
       item.X = fx ? value(fx, FOptions.Contains(dcsoDateTimeX)) : n;
       for (std::size_t k = 0; k < ys.size(); ++k) {
