@@ -152,8 +152,9 @@ class TChartSeries : public TCustomChartSeries {
   // stand outside the plot).
   void DrawPendingMarks(TChartPaintContext& AContext);
   // The room, in pixels, that the marks take above and below their points
-  // when the chart keeps them inside the plot (AutoMargins).
-  void MarksRoom(TCanvas* ACanvas, Integer& AAbove, Integer& ABelow);
+  // and beside the first and last when the chart keeps them inside the plot
+  // (AutoMargins).
+  void MarksRoom(TCanvas* ACanvas, Integer& AAbove, Integer& ABelow, Integer& ASide);
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;

@@ -326,24 +326,29 @@ void DrawSeries(TChartPaintContext& AContext, const std::vector<TBasicChartSerie
   }
 }
 
-// Room at the top and bottom of the plot for the marks of the series that
-// keep their marks inside it (AutoMargins): the graph extent grows by it.
+// Room round the plot for the marks of the series that keep their marks
+// inside it (AutoMargins): the graph extent grows by it, where the extent
+// is not fixed (AFixed: x min, y min, x max, y max).
 void MarksRoom(TChartPaintContext& AContext, const std::vector<TBasicChartSeries*>& series, Double ext[4],
-               bool AFixedBottom, bool AFixedTop) {
-  Integer above = 0, below = 0;
+               const bool AFixed[4]) {
+  Integer above = 0, below = 0, side = 0;
   for (TBasicChartSeries* s : series)
     if (auto* cs = dynamic_cast<TChartSeries*>(s); cs && !s->IsRadial()) {
-      Integer a = 0, b = 0;
-      cs->MarksRoom(AContext.Canvas, a, b);
-      above = std::max(above, a), below = std::max(below, b);
+      Integer a = 0, b = 0, d = 0;
+      cs->MarksRoom(AContext.Canvas, a, b, d);
+      above = std::max(above, a), below = std::max(below, b), side = std::max(side, d);
     }
-  const Integer h = AContext.Inner.Bottom - AContext.Inner.Top;
-  const Double span = ext[3] - ext[1];
-  if (above + below <= 0 || h <= 2 * (above + below) || !(span > 0)) return;
   if (AContext.YInverted) std::swap(above, below);
   // d more of the axis leaves room of a pixels: d = a * span / (h - a - b).
-  if (!AFixedTop) ext[3] += above * span / (h - above - below);
-  if (!AFixedBottom) ext[1] -= below * span / (h - above - below);
+  auto widen = [&](Integer ALow, Integer AHigh, Integer APixels, int AMin, int AMax) {
+    const Double span = ext[AMax] - ext[AMin];
+    if (ALow + AHigh <= 0 || APixels <= ALow + AHigh + 10 || !(span > 0)) return;
+    const Double unit = span / (APixels - ALow - AHigh);
+    if (!AFixed[AMax]) ext[AMax] += AHigh * unit;
+    if (!AFixed[AMin]) ext[AMin] -= ALow * unit;
+  };
+  widen(below, above, AContext.Inner.Bottom - AContext.Inner.Top, 1, 3);
+  widen(side, side, AContext.Inner.Right - AContext.Inner.Left, 0, 2);
 }
 
 // The extent widened so that a unit of the graph is as long across as up.
@@ -446,7 +451,7 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   if (!FZoomed && !radialOnly) {
     Double wider[4];
     std::copy(ext, ext + 4, wider);
-    MarksRoom(AContext, series, wider, fixed[1], fixed[3]);
+    MarksRoom(AContext, series, wider, fixed);
     if (Proportional) MakeProportional(AContext.Inner, wider);
     if (!std::equal(ext, ext + 4, wider)) {
       std::copy(wider, wider + 4, ext);

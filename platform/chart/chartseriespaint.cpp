@@ -87,8 +87,8 @@ void TChartSeries::DrawPendingMarks(TChartPaintContext& AContext) {
   }
 }
 
-void TChartSeries::MarksRoom(TCanvas* ACanvas, Integer& AAbove, Integer& ABelow) {
-  AAbove = ABelow = 0;
+void TChartSeries::MarksRoom(TCanvas* ACanvas, Integer& AAbove, Integer& ABelow, Integer& ASide) {
+  AAbove = ABelow = ASide = 0;
   if (!FMarks->Visible() || FMarks->Style == smsNone || FMarks->Format.empty() || !FMarks->AutoMargins || IsEmpty()) return;
   const TChartText sample(ACanvas, FMarks->LabelFont(), "0", FMarks->TextFormat);
   const TRect shape = LabelBounds(FMarks, sample.TurnedSize(), {0, 0});
@@ -101,6 +101,14 @@ void TChartSeries::MarksRoom(TCanvas* ACanvas, Integer& AAbove, Integer& ABelow)
     case lmpNegative: ABelow = room; break;
     case lmpInside: break;
   }
+  // Half the labels of the first and the last item beside them.
+  const Double total = GetSource()->ValuesTotal();
+  for (Integer i : {0, Count() - 1}) try {
+      const TChartText label(ACanvas, FMarks->LabelFont(), MarkText(i, total, std::max(0, FMarks->YIndex)), FMarks->TextFormat);
+      const TRect bounds = LabelBounds(FMarks, label.TurnedSize(), {0, 0});
+      ASide = std::max<Integer>(ASide, (bounds.Right - bounds.Left) / 2 + 1);
+    } catch (const RaisedException&) {
+    }
 }
 
 void TSeriesPointer::Draw(TCanvas* ACanvas, TPoint ACenter, TColor AColor) const {
@@ -379,10 +387,12 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
       }
       if (!Finite(gx) || !Finite(gy) || !Finite(gb)) continue;
       const Double gap = gapAt(i, gx);
-      const Double width = gap * std::clamp(BarWidthPercent, 1, 100) / 100.0;
-      const Double offset = gap * BarOffsetPercent / 100.0;
-      Integer l = ClampPixel(AContext.XToPixel(gx + offset - width / 2));
-      Integer r = ClampPixel(AContext.XToPixel(gx + offset + width / 2));
+      Double width = gap * std::clamp(BarWidthPercent, 1, 100) / 100.0;
+      Double left = gx + gap * BarOffsetPercent / 100.0 - width / 2;
+      // Levels not stacked stand side by side in the bar's width.
+      if (levels > 1 && !IsStacked()) width /= levels, left += k * width;
+      Integer l = ClampPixel(AContext.XToPixel(left));
+      Integer r = ClampPixel(AContext.XToPixel(left + width));
       Integer t = ClampPixel(AContext.YToPixel(gy)), b = ClampPixel(AContext.YToPixel(gb));
       if (l > r) std::swap(l, r);
       if (t > b) std::swap(t, b);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 
 #include "platform/classes/classes.h"
@@ -378,7 +379,11 @@ void SetPath(TScene& S, const std::string& APath, const std::string& AValue) {
 }
 
 void Assign(TScene& S, const std::string& AAssignments) {
-  for (const std::string& a : Split(AAssignments, ';')) {
+  // A ";" ends a value only where the next assignment's path follows (a
+  // value may hold one: "&amp;").
+  static const std::regex next(R"(;(?=[A-Z][A-Za-z0-9]*(\.[A-Za-z0-9]+(\[\d+\])?)*=))");
+  for (std::sregex_token_iterator it(AAssignments.begin(), AAssignments.end(), next, -1), end; it != end; ++it) {
+    const std::string a = *it;
     const std::size_t eq = a.find('=');
     if (eq == std::string::npos) continue;
     SetPath(S, a.substr(0, eq), a.substr(eq + 1));

@@ -597,6 +597,13 @@ TEST(ChartAxisMarks, LabelsOfAListSourceStandUnderTheirBars) {
 struct TChartMouseLog {
   int Downs = 0;
   void Down(TObject*, TMouseButton, TShiftState, LongInt, LongInt) { ++Downs; }
+  // OnPaint draws a square over the chart.
+  void Paint(TObject* ASender) {
+    TCanvas* canvas = static_cast<TChart*>(ASender)->Canvas();
+    canvas->Brush()->SetColor(clFuchsia);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(4, 4, 14, 14);
+  }
 };
 
 TEST(ChartZoom, ADraggedRectangleZoomsAndADragBackResets) {
@@ -652,6 +659,37 @@ TEST(ChartZoom, ADraggedRectangleZoomsAndADragBackResets) {
   drag(from, to);
   EXPECT_FALSE(chart->IsZoomed());
   EXPECT_EQ(log.Downs, 4);
+  // A toolset takes the mouse from the chart's own zoom.
+  chart->AllowZoom = true;
+  auto* toolset = new TBasicChartToolset(form.get());
+  chart->SetToolset(toolset);
+  drag(from, to);
+  EXPECT_FALSE(chart->IsZoomed());
+  toolset->Free();
+  EXPECT_EQ(chart->Toolset(), nullptr);
+  // OnPaint draws over the chart.
+  EXPECT_NE(Headless::Pixel(form.get(), 8, 8), clFuchsia);
+  chart->OnPaint = TNotifyEvent::Of<&TChartMouseLog::Paint>(&log);
+  chart->Invalidate();
+  EXPECT_EQ(Headless::Pixel(form.get(), 8, 8), clFuchsia);
+  // With UseReticule the mouse over the plot shows lines across it through
+  // the data point nearest to it.
+  auto reticuleRows = [&] {
+    Headless::PaintPending();
+    int rows = 0;
+    for (Integer y = plot.Top + 2; y < plot.Bottom - 2; ++y) {
+      int gray = 0;
+      for (Integer x = plot.Left + 2; x < plot.Right - 2; ++x) gray += Headless::Pixel(form.get(), x, y) == clGray;
+      rows += gray * 10 > (plot.Right - plot.Left - 4) * 9;
+    }
+    return rows;
+  };
+  const TPoint middle{(plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2};
+  chart->WMMouseMove({}, middle.X + 3, middle.Y + 3);
+  EXPECT_EQ(reticuleRows(), 0);
+  line->UseReticule = true;
+  chart->WMMouseMove({}, middle.X + 3, middle.Y + 3);
+  EXPECT_EQ(reticuleRows(), 1);
 }
 
 }  // namespace
