@@ -784,10 +784,10 @@ TChartStyle* TChartSeries::StyleOf(Integer AIndex) const { return FStyles ? FSty
 
 void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
   if (FLegend->Multiplicity == lmPoint) {
-    // A line per point: its text (or value) or the legend's format of it,
-    // in the point's colour.
+    // A line per point (the first thousand): its text (or value) or the
+    // legend's format of it, in the point's colour.
     TCustomChartSource* source = GetSource();
-    const Integer n = std::min<Integer>(source->Count(), 10000);
+    const Integer n = std::min<Integer>(source->Count(), 1000);
     const Double total = n > 0 && !FLegend->Format.empty() ? source->ValuesTotal() : 0.0;
     for (Integer i = 0; i < n; ++i) {
       const TChartDataItem& item = source->Item(i);

@@ -162,7 +162,7 @@ std::vector<Double> IntervalValues(const TChartAxisIntervalParams* AParams, Doub
   const TAxisIntervalParamOptions& o = AParams->Options;
   const Double range = A1 - A0;
   Double spacing = o.Contains(aipUseCount) && AParams->Count > 0 ? ALength / AParams->Count
-                   : o.Contains(aipUseMaxLength)                 ? AParams->MaxLength * 4 / 5.0
+                   : o.Contains(aipUseMaxLength)                 ? static_cast<Double>(AParams->MaxLength) * 4 / 5.0
                    : o.Contains(aipUseMinLength)                 ? AParams->MinLength
                                                                  : 40.0;
   if (o.Contains(aipUseMinLength)) spacing = std::max<Double>(spacing, AParams->MinLength);
@@ -201,7 +201,7 @@ std::vector<Double> IntervalValues(const TChartAxisIntervalParams* AParams, Doub
 Double LeastSpacing(const TChartAxisIntervalParams* AParams) {
   Double spacing = 1;
   if (AParams->Options.Contains(aipUseMinLength)) spacing = std::max<Double>(spacing, AParams->MinLength);
-  if (AParams->Options.Contains(aipUseMaxLength)) spacing = std::max<Double>(spacing, AParams->MaxLength * 4 / 5.0);
+  if (AParams->Options.Contains(aipUseMaxLength)) spacing = std::max<Double>(spacing, static_cast<Double>(AParams->MaxLength) * 4 / 5.0);
   return spacing;
 }
 
@@ -249,7 +249,7 @@ std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, 
     // Whole powers of the base: steps of at least 1 in graph coordinates.
     TChartAxisIntervalParams decades;
     decades.NiceSteps = "1|2|5";
-    decades.MinLength = static_cast<Integer>(minPixels);
+    decades.MinLength = static_cast<Integer>(std::min(minPixels, 1e6));
     decades.Options = TAxisIntervalParamOptions{aipUseMinLength, aipUseNiceSteps, aipInteger};
     for (Double g : IntervalValues(&decades, AGMin, AGMax, ALength)) marks.push_back({g, AAxis->GraphToAxis(g), {}});
   } else if (HasLogTransform(AAxis) && AGMax > AGMin) {
@@ -315,7 +315,9 @@ std::vector<Double> MinorMarks(const TChartMinorAxis* AMinor, const std::vector<
   const Double pixels = ALength / (AGMax - AGMin);
   for (std::size_t i = 0; i + 1 < major.size(); ++i) {
     const Double span = major[i + 1] - major[i];
+    // No more parts than pixels.
     Integer parts = p->Options.Contains(aipUseCount) ? std::max(1, p->Count) : 5;
+    parts = std::min<Integer>(parts, std::max<Integer>(1, static_cast<Integer>(std::min(span * pixels, 10000.0))));
     if (p->Options.Contains(aipUseMinLength))
       while (parts > 1 && span / parts * pixels < p->MinLength) --parts;
     const Double step = span / parts;
@@ -331,8 +333,8 @@ std::vector<Double> MinorMarks(const TChartMinorAxis* AMinor, const std::vector<
 
 // The gap between the ticks and the labels, and between the labels and the
 // title.
-Integer LabelGap(const TChartAxis* AAxis) { return AAxis->Marks()->Distance + (AAxis->IsVertical() ? 3 : 2); }
-Integer TitleGap(const TChartAxis* AAxis) { return AAxis->Title()->Distance + 4; }
+Integer LabelGap(const TChartAxis* AAxis) { return Reach(AAxis->Marks()->Distance) + (AAxis->IsVertical() ? 3 : 2); }
+Integer TitleGap(const TChartAxis* AAxis) { return Reach(AAxis->Title()->Distance) + 4; }
 
 // The room a label's shape adds round its text.
 Integer LabelPadding(const TGenericChartMarks* AMarks) {
@@ -437,7 +439,7 @@ Integer AxisDepth(const TChartPaintContext& AContext, const TChartAxis* AAxis) {
 }  // namespace
 
 Integer TAxisLayout::Size() const {
-  return Axis->TickLength + (LabelSize > 0 ? LabelSize + LabelGap(Axis) : 0) +
+  return Reach(Axis->TickLength) + (LabelSize > 0 ? LabelSize + LabelGap(Axis) : 0) +
          (TitleSize > 0 ? TitleSize + TitleGap(Axis) : 0);
 }
 
@@ -560,14 +562,15 @@ void DrawAxis(TChartPaintContext& AContext, const TAxisLayout& layout) {
     c->Pen()->SetMode(pmCopy);
   };
   for (const auto& [minor, graph] : layout.Minors) {
-    if (minor->TickLength <= 0) continue;
+    const Integer length = Reach(minor->TickLength);
+    if (length <= 0) continue;
     tickPen(minor->TickColor);
     for (Double g : graph) {
       const Integer p = pixelOf(g);
-      if (MarkShows(AContext, axis, p)) segment(p, 0, p, minor->TickLength);
+      if (MarkShows(AContext, axis, p)) segment(p, 0, p, length);
     }
   }
-  const Integer tick = axis->TickLength;
+  const Integer tick = Reach(axis->TickLength);
   const Integer labelsFrom = tick + LabelGap(axis);
   TRect last{};
   bool haveLast = false;
@@ -575,7 +578,7 @@ void DrawAxis(TChartPaintContext& AContext, const TAxisLayout& layout) {
     const Integer p = pixelOf(m.Graph);
     if (!MarkShows(AContext, axis, p)) continue;
     tickPen(axis->TickColor);
-    segment(p, -axis->TickInnerLength, p, tick);
+    segment(p, -Reach(axis->TickInnerLength), p, tick);
     if (m.Text.empty() || !axis->Marks()->Visible()) continue;
     const TChartText text = MarkText(c, axis, m.Text);
     const TSize size = text.TurnedSize();

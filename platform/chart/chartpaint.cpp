@@ -371,8 +371,8 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(Color());
   c->FillRect(ARect);
-  TRect r{ARect.Left + FMarginsExternal->Left, ARect.Top + FMarginsExternal->Top,
-          ARect.Right - FMarginsExternal->Right, ARect.Bottom - FMarginsExternal->Bottom};
+  TRect r{ARect.Left + Reach(FMarginsExternal->Left), ARect.Top + Reach(FMarginsExternal->Top),
+          ARect.Right - Reach(FMarginsExternal->Right), ARect.Bottom - Reach(FMarginsExternal->Bottom)};
   // Titles.
   if (const Integer h = TitleHeight(c, FTitle, r)) {
     DrawTitle(AContext, FTitle, r, r.Top);
@@ -440,8 +440,8 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
     for (TBasicChartSeries* s : series)
       if (!s->IsRadial()) depth = std::max(depth, std::clamp(s->SeriesDepth(), 0, 1000));
     depth = std::min({depth, (front.Right - front.Left) / 4, (front.Bottom - front.Top) / 4});
-    AContext.Inner = {front.Left + FMargins->Left, front.Top + FMargins->Top + depth,
-                      front.Right - FMargins->Right - depth, front.Bottom - FMargins->Bottom};
+    AContext.Inner = {front.Left + Reach(FMargins->Left), front.Top + Reach(FMargins->Top) + depth,
+                      front.Right - Reach(FMargins->Right) - depth, front.Bottom - Reach(FMargins->Bottom)};
     if (AContext.Inner.Right <= AContext.Inner.Left) AContext.Inner.Left = front.Left, AContext.Inner.Right = front.Right;
     if (AContext.Inner.Bottom <= AContext.Inner.Top) AContext.Inner.Top = front.Top, AContext.Inner.Bottom = front.Bottom;
   };

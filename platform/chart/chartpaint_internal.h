@@ -20,6 +20,10 @@ inline Integer ClampPixel(Double AValue) {
 
 inline bool Finite(Double A) { return std::isfinite(A); }
 
+// A length in pixels a property gives (a margin, a distance, a tick), kept
+// within reach of the canvas so that sums of them cannot overflow.
+inline Integer Reach(Integer AValue) { return std::clamp<Integer>(AValue, -10000, 10000); }
+
 // The canvas state a drawing step changes, put back after it.
 class TCanvasTools {
  public:

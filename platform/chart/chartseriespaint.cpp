@@ -1,6 +1,7 @@
 // Drawing each kind of series, its marks and its legend symbol.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/chart/chartpaint_internal.h"
@@ -50,13 +51,20 @@ void TChartSeries::DrawPendingMarks(TChartPaintContext& AContext) {
   const bool hide = FMarks->OverlapPolicy == opHideNeighbour;
   TRect last{};
   bool haveLast = false;
-  Integer lastX = std::numeric_limits<Integer>::min();
+  // The pixel columns (of the canvas's clip, with room) that hold a label's
+  // point already, per level and side: another label there is not even
+  // formatted, so a paint formats a few labels per pixel column however
+  // many points there are.
+  const Integer from = AContext.Plot.Left - 200, width = AContext.Plot.Right - AContext.Plot.Left + 400;
+  std::vector<std::uint8_t> taken(static_cast<std::size_t>(std::max(1, width)) * 2, 0);
   for (const TPendingMark& mark : FPendingMarks) {
     const TPoint at = mark.At;
-    // A label at the same pixel column as the one before (or, when
-    // neighbours hide, within its box) is not even formatted, so a paint
-    // formats a few labels per pixel column.
-    if (at.X == lastX || (hide && haveLast && at.X > last.Left && at.X < last.Right)) continue;
+    const Integer column = at.X - from;
+    if (column < 0 || column >= width) continue;
+    std::uint8_t& used = taken[static_cast<std::size_t>(column) * 2 + (mark.Up ? 0 : 1)];
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << std::min<Integer>(std::max(0, mark.Level), 7));
+    if ((used & bit) || (hide && haveLast && at.X > last.Left && at.X < last.Right)) continue;
+    used |= bit;
     AnsiString text;
     try {
       // One level's own value, or the y value the marks show.
@@ -72,13 +80,14 @@ void TChartSeries::DrawPendingMarks(TChartPaintContext& AContext) {
     const TSize size = label.TurnedSize();
     const TRect shape = LabelBounds(FMarks, size, {0, 0});
     const Integer half = (shape.Bottom - shape.Top) / 2;
-    const Integer cy = mark.Up ? at.Y - FMarks->Distance - half : at.Y + FMarks->Distance + half;
+    const Integer distance = Reach(FMarks->Distance);
+    const Integer cy = mark.Up ? at.Y - distance - half : at.Y + distance + half;
     const TRect bounds{at.X + shape.Left, cy + shape.Top, at.X + shape.Right, cy + shape.Bottom};
     if (hide && haveLast && bounds.Left < last.Right && last.Left < bounds.Right && bounds.Top < last.Bottom &&
         last.Top < bounds.Bottom)
       continue;
-    last = bounds, haveLast = true, lastX = at.X;
-    if (FMarks->LinkPen()->Shows() && FMarks->Distance > 0) {
+    last = bounds, haveLast = true;
+    if (FMarks->LinkPen()->Shows() && distance > 0) {
       AContext.SetPen(FMarks->LinkPen());
       AContext.Line(at.X, at.Y, at.X, mark.Up ? bounds.Bottom : bounds.Top);
     }
@@ -92,7 +101,7 @@ void TChartSeries::MarksRoom(TCanvas* ACanvas, Integer& AAbove, Integer& ABelow,
   if (!FMarks->Visible() || FMarks->Style == smsNone || FMarks->Format.empty() || !FMarks->AutoMargins || IsEmpty()) return;
   const TChartText sample(ACanvas, FMarks->LabelFont(), "0", FMarks->TextFormat);
   const TRect shape = LabelBounds(FMarks, sample.TurnedSize(), {0, 0});
-  const Integer room = FMarks->Distance + shape.Bottom - shape.Top + 1;
+  const Integer room = Reach(FMarks->Distance) + shape.Bottom - shape.Top + 1;
   Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   const bool negative = GetBounds(x0, x1, y0, y1) && y0 < 0, positive = !(y1 < 0);
   switch (MarkPlace()) {
@@ -116,7 +125,7 @@ void TSeriesPointer::Draw(TCanvas* ACanvas, TPoint ACenter, TColor AColor) const
   if (AColor != clTAColor) ACanvas->Brush()->SetColor(AColor);
   ACanvas->Pen()->Assign(FPen);
   if (!FPen->Visible()) ACanvas->Pen()->SetStyle(psClear);
-  const Integer x = ACenter.X, y = ACenter.Y, h = HorizSize, v = VertSize;
+  const Integer x = ACenter.X, y = ACenter.Y, h = Reach(HorizSize), v = Reach(VertSize);
   auto line = [&](Integer X1, Integer Y1, Integer X2, Integer Y2) {
     ACanvas->MoveTo(X1, Y1);
     ACanvas->LineTo(X2, Y2);
@@ -638,11 +647,12 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   // pixels over its underside.
   const Integer depth = std::clamp(Depth, 0, std::max(0, (r.Bottom - r.Top) / 4));
   const Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom - depth) / 2;
-  const Integer around = std::max<Integer>(0, marks->Distance) + 4;
+  const Integer distance = std::max<Integer>(0, Reach(marks->Distance));
+  const Integer around = distance + 4;
   Integer roomX = 4, roomY = 4;
   if (!labels.empty() && MarkPositions == pmpAround) roomX = labelW + around, roomY = labelH + around;
   if (!labels.empty() && MarkPositions == pmpLeftRight) roomX = labelW + around + 4;
-  Double radius = FixedRadius > 0 ? FixedRadius
+  Double radius = FixedRadius > 0 ? Reach(FixedRadius)
                                   : std::min((r.Right - r.Left) / 2 - roomX, (r.Bottom - r.Top - depth) / 2 - roomY) /
                                         (1 + mostOut);
   radius = std::max(radius, 4.0);
@@ -691,10 +701,10 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
       l.At = {ClampPixel(sx + at * std::cos(mid)), ClampPixel(sy - at * std::sin(mid))};
     } else if (MarkPositions == pmpLeftRight) {
       l.At = {right ? r.Right - 2 - l.Size.cx / 2 : r.Left + 2 + l.Size.cx / 2,
-              ClampPixel(sy - (radius + marks->Distance) * std::sin(mid))};
+              ClampPixel(sy - (radius + distance) * std::sin(mid))};
     } else {
       // Beyond the rim by Distance, the label's box just outside that point.
-      const Double reach = radius + std::max(0, marks->Distance);
+      const Double reach = radius + distance;
       const Double ex = sx + reach * std::cos(mid), ey = sy - reach * std::sin(mid);
       l.At = {ClampPixel(ex + (right ? 1 : -1) * l.Size.cx / 2.0), ClampPixel(ey - l.Size.cy / 2.0 * (std::sin(mid) >= 0 ? 1 : -1) * std::abs(std::sin(mid)))};
     }

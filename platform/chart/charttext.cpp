@@ -413,7 +413,7 @@ AnsiString TitleText(const TChartTitle* ATitle) {
 }
 
 TChartText TitleLines(TCanvas* ACanvas, const TChartTitle* ATitle, const TRect& ARect) {
-  const Integer wrap = ATitle->Wordwrap ? std::max(1, ARect.Right - ARect.Left - 2 * ATitle->Margin) : 0;
+  const Integer wrap = ATitle->Wordwrap ? std::max(1, ARect.Right - ARect.Left - 2 * Reach(ATitle->Margin)) : 0;
   return TChartText(ACanvas, ATitle->Font(), TitleText(ATitle), ATitle->TextFormat, wrap);
 }
 
@@ -421,24 +421,25 @@ TChartText TitleLines(TCanvas* ACanvas, const TChartTitle* ATitle, const TRect& 
 
 Integer TitleHeight(TCanvas* ACanvas, const TChartTitle* ATitle, const TRect& ARect) {
   if (!ATitle->Visible() || ATitle->Text()->Count() == 0) return 0;
-  return TitleLines(ACanvas, ATitle, ARect).Size().cy + 2 * ATitle->Margin;
+  return TitleLines(ACanvas, ATitle, ARect).Size().cy + 2 * Reach(ATitle->Margin);
 }
 
 void DrawTitle(TChartPaintContext& AContext, const TChartTitle* ATitle, const TRect& ARect, Integer ATop) {
   TCanvas* c = AContext.Canvas;
+  const Integer margin = Reach(ATitle->Margin);
   const TChartText text = TitleLines(c, ATitle, ARect);
   const TSize size = text.Size();
   Integer x = ARect.Left + (ARect.Right - ARect.Left - size.cx) / 2;
-  if (ATitle->Alignment == taLeftJustify) x = ARect.Left + ATitle->Margin;
-  if (ATitle->Alignment == taRightJustify) x = ARect.Right - ATitle->Margin - size.cx;
+  if (ATitle->Alignment == taLeftJustify) x = ARect.Left + margin;
+  if (ATitle->Alignment == taRightJustify) x = ARect.Right - margin - size.cx;
   // The title's box: round its text, or the chart's whole width.
-  const TRect box = ATitle->FullWidth ? TRect{ARect.Left, ATop, ARect.Right, ATop + size.cy + 2 * ATitle->Margin}
-                                      : TRect{x - ATitle->Margin, ATop, x + size.cx + ATitle->Margin,
-                                              ATop + size.cy + 2 * ATitle->Margin};
+  const TRect box = ATitle->FullWidth ? TRect{ARect.Left, ATop, ARect.Right, ATop + size.cy + 2 * margin}
+                                      : TRect{x - margin, ATop, x + size.cx + margin,
+                                              ATop + size.cy + 2 * margin};
   AContext.SetBrush(ATitle->Brush());
   AContext.SetPen(ATitle->Frame());
   if (c->Brush()->Style() != bsClear || ATitle->Frame()->Shows()) c->Rectangle(box);
-  text.DrawCentred(c, x + size.cx / 2, ATop + ATitle->Margin + size.cy / 2, ATitle->Alignment);
+  text.DrawCentred(c, x + size.cx / 2, ATop + margin + size.cy / 2, ATitle->Alignment);
 }
 
 // --- The legend ---
@@ -447,6 +448,8 @@ TLegendLayout LayOutLegend(TChartPaintContext& AContext, TChartLegend* ALegend,
                            const std::vector<TBasicChartSeries*>& ASeries, TRect& r) {
   TLegendLayout layout;
   if (!ALegend->Visible()) return layout;
+  const Integer spacing = Reach(ALegend->Spacing), symbolWidth = Reach(ALegend->SymbolWidth);
+  const Integer marginX = Reach(ALegend->MarginX), marginY = Reach(ALegend->MarginY);
   TCanvas* c = AContext.Canvas;
   // The series' lines in the order of their groups, then of their Order
   // (their place in the chart's list when it is -1).
@@ -481,10 +484,10 @@ TLegendLayout LayOutLegend(TChartPaintContext& AContext, TChartLegend* ALegend,
   const Integer columns = std::clamp(ALegend->ColumnCount, 1, n);
   const Integer rows = (n + columns - 1) / columns;
   layout.Columns = columns, layout.Rows = rows;
-  layout.CellWidth = ALegend->SymbolWidth + ALegend->Spacing + textW;
+  layout.CellWidth = symbolWidth + spacing + textW;
   layout.LineHeight = lineH;
-  const Integer w = 2 * ALegend->MarginX + columns * layout.CellWidth + (columns - 1) * ALegend->Spacing;
-  const Integer h = 2 * ALegend->MarginY + rows * (lineH + ALegend->Spacing) - ALegend->Spacing;
+  const Integer w = 2 * marginX + columns * layout.CellWidth + (columns - 1) * spacing;
+  const Integer h = 2 * marginY + rows * (lineH + spacing) - spacing;
   const TLegendAlignment a = ALegend->Alignment;
   const bool left = a == laTopLeft || a == laCenterLeft || a == laBottomLeft;
   const bool right = a == laTopRight || a == laCenterRight || a == laBottomRight;
@@ -496,16 +499,16 @@ TLegendLayout LayOutLegend(TChartPaintContext& AContext, TChartLegend* ALegend,
   const bool sidebar = ALegend->UseSidebar;
   if (right) {
     layout.Rect = {r.Right - w, top, r.Right, top + h};
-    if (sidebar) r.Right -= w + ALegend->Spacing * 2;
+    if (sidebar) r.Right -= w + spacing * 2;
   } else if (left) {
     layout.Rect = {r.Left, top, r.Left + w, top + h};
-    if (sidebar) r.Left += w + ALegend->Spacing * 2;
+    if (sidebar) r.Left += w + spacing * 2;
   } else if (a == laTopCenter) {
     layout.Rect = {(r.Left + r.Right - w) / 2, r.Top, (r.Left + r.Right + w) / 2, r.Top + h};
-    if (sidebar) r.Top += h + ALegend->Spacing * 2;
+    if (sidebar) r.Top += h + spacing * 2;
   } else {
     layout.Rect = {(r.Left + r.Right - w) / 2, r.Bottom - h, (r.Left + r.Right + w) / 2, r.Bottom};
-    if (sidebar) r.Bottom -= h + ALegend->Spacing * 2;
+    if (sidebar) r.Bottom -= h + spacing * 2;
   }
   return layout;
 }
@@ -513,12 +516,14 @@ TLegendLayout LayOutLegend(TChartPaintContext& AContext, TChartLegend* ALegend,
 void DrawLegend(TChartPaintContext& AContext, TChartLegend* ALegend, const TLegendLayout& ALayout, const TRect& APlot) {
   if (ALayout.Lines.empty()) return;
   TCanvas* c = AContext.Canvas;
+  const Integer spacing = Reach(ALegend->Spacing), symbolWidth = Reach(ALegend->SymbolWidth);
+  const Integer marginX = Reach(ALegend->MarginX), marginY = Reach(ALegend->MarginY);
   TRect rect = ALayout.Rect;
   if (!ALegend->UseSidebar) {
     // Over the plot: inside its corner (or side) of the plot.
     const Integer w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
     const TLegendAlignment a = ALegend->Alignment;
-    const Integer m = ALegend->Spacing;
+    const Integer m = spacing;
     Integer x = (APlot.Left + APlot.Right - w) / 2, y = (APlot.Top + APlot.Bottom - h) / 2;
     if (a == laTopLeft || a == laCenterLeft || a == laBottomLeft) x = APlot.Left + m;
     if (a == laTopRight || a == laCenterRight || a == laBottomRight) x = APlot.Right - m - w;
@@ -539,14 +544,14 @@ void DrawLegend(TChartPaintContext& AContext, TChartLegend* ALegend, const TLege
     // Down the columns one after the other, or along the rows.
     const Integer col = ALegend->ItemFillOrder == lfoColRow ? i / ALayout.Rows : i % ALayout.Columns;
     const Integer row = ALegend->ItemFillOrder == lfoColRow ? i % ALayout.Rows : i / ALayout.Columns;
-    const Integer x = rect.Left + ALegend->MarginX + col * (ALayout.CellWidth + ALegend->Spacing);
-    const Integer y = rect.Top + ALegend->MarginY + row * (ALayout.LineHeight + ALegend->Spacing);
+    const Integer x = rect.Left + marginX + col * (ALayout.CellWidth + spacing);
+    const Integer y = rect.Top + marginY + row * (ALayout.LineHeight + spacing);
     const TLegendEntry& line = ALayout.Lines[static_cast<std::size_t>(i)];
-    const TRect symbol{x, y + 1, x + ALegend->SymbolWidth, y + ALayout.LineHeight - 1};
+    const TRect symbol{x, y + 1, x + symbolWidth, y + ALayout.LineHeight - 1};
     line.Series->DrawLegendSymbol(AContext, symbol, {line.Text, line.Color, line.Index});
     const TChartText text(c, ALegend->Font(), line.Text, ALegend->TextFormat);
     const TSize size = text.Size();
-    text.DrawCentred(c, symbol.Right + ALegend->Spacing + size.cx / 2, y + size.cy / 2, taLeftJustify);
+    text.DrawCentred(c, symbol.Right + spacing + size.cx / 2, y + size.cy / 2, taLeftJustify);
   }
 }
 

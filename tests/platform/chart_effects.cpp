@@ -406,20 +406,30 @@ std::string RowName(const TEffectRow& R) {
   return name;
 }
 
+// The pictures before of the rows run, by scene, assignments and value
+// (rows share them).
+std::map<std::string, TShot> befores;
+
 // "" when the row shows its effect, else what is wrong.
 std::string RunRow(const TEffectRow& R) {
-  TScene before, after;
-  BuildScene(R.Scene, before);
-  BuildScene(R.Scene, after);
-  for (TScene* s : {&before, &after}) {
-    if (R.Also) Assign(*s, R.Also);
+  const std::string name = "chart_row" + std::to_string(++counter);
+  const std::string key = std::string(R.Scene) + "\n" + (R.Also ? R.Also : "") + "\n" +
+                          (R.From ? std::string(R.Path) + "=" + R.From : std::string());
+  auto known = befores.find(key);
+  if (known == befores.end()) {
+    TScene before;
+    BuildScene(R.Scene, before);
+    if (R.Also) Assign(before, R.Also);
+    if (R.From) SetPath(before, R.Path, R.From);
+    known = befores.emplace(key, Shoot(before.Chart, kShotWidth, kShotHeight, name + "a")).first;
   }
-  if (R.From) SetPath(before, R.Path, R.From);
+  TScene after;
+  BuildScene(R.Scene, after);
+  if (R.Also) Assign(after, R.Also);
   if (R.Value) SetPath(after, R.Path, R.Value);
   if (R.Setup) R.Setup(after);
-  const std::string name = "chart_row" + std::to_string(++counter);
-  const TShot a = Shoot(before.Chart, kShotWidth, kShotHeight, name + "a"),
-              b = Shoot(after.Chart, kShotWidth, kShotHeight, name + "b");
+  const TShot& a = known->second;
+  const TShot b = Shoot(after.Chart, kShotWidth, kShotHeight, name + "b");
   if (a.Pixels == b.Pixels) return "the picture does not change";
   const TExpect& e = R.Expect;
   // The change shows in its region (of the picture before).

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "platform/ui/headless.h"
 #include "tests/platform/chart_effects.h"
 
 namespace chart_effects {
@@ -380,5 +381,52 @@ TEST(ChartEffects, EveryPublishedPropertyHasARow) {
 }
 
 TEST(ChartEffects, Axes) { RunRows(AxisRows()); }
+
+// Values at the edges of their types, and beyond what makes sense, draw a
+// chart: no crash, no hang.
+TEST(ChartEffects, ValuesAtTheEdgesDrawAChart) {
+  PinHeadlessFonts();
+  const struct {
+    const char* Scene;
+    const char* Assign;
+  } cases[] = {
+      {"line3", "C.Legend.ColumnCount=-5;C.Legend.SymbolWidth=-100;C.Legend.Spacing=-20;C.Legend.MarginX=100000"},
+      {"line3", "C.Legend.ColumnCount=2147483647;C.Legend.Transparency=-7;C.Legend.UseSidebar=False"},
+      {"line", "C.Depth=2147483647;S.ZPosition=-2147483648;S.Transparency=100000;C.Margins.Left=-1000"},
+      {"line", "C.LeftAxis.Intervals.Count=2147483647;C.LeftAxis.Intervals.Options=[aipUseCount]"},
+      {"line", "C.LeftAxis.Minors[0].Intervals.Count=2147483647;C.LeftAxis.Minors[0].Intervals.Options=[aipUseCount]"},
+      {"line", "C.LeftAxis.Intervals.Tolerance=2147483647;C.LeftAxis.Intervals.MaxLength=-5;C.LeftAxis.Intervals.NiceSteps=x|0|-1"},
+      {"line", "C.LeftAxis.Position=1e300;C.LeftAxis.PositionUnits=cuAxis;C.BottomAxis.Position=-1e300"},
+      {"line", "C.BottomAxis.TickLength=-50;C.BottomAxis.Marks.Distance=-1000;C.BottomAxis.Title.Visible=True;"
+               "C.BottomAxis.Title.Caption=<b><i><u><sub><sup>&#0;&#x110000;&;&bogus;<font color=#zz>x;"
+               "C.BottomAxis.Title.TextFormat=tfHTML;C.BottomAxis.Title.Wordwrap=True"},
+      {"pie", "S.InnerRadiusPercent=-50;S.FixedRadius=2147483647;S.Exploded=True;S.StartAngle=1e300;S.RotateLabels=True"},
+      {"pie", "S.InnerRadiusPercent=1000;S.Depth=-5;S.MarkPositions=pmpLeftRight;S.Marks.Distance=-100000"},
+      {"line", "S.Marks.Style=smsValue;S.Marks.Distance=2147483647;S.Marks.YIndex=2147483647;S.Marks.Clipped=False"},
+      {"stacked", "S.Marks.Style=smsValue;S.Marks.YIndex=-2147483648;ST.Styles[0].RepeatCount=0"},
+      {"points", "S.Pointer.HorizSize=-3;S.Pointer.VertSize=1000000;S.Pointer.Style=psFullStar"},
+      {"bar", "S.BarWidthPercent=-1;S.BarOffsetPercent=2147483647;S.Depth=-1;S.ZeroLevel=1e308"},
+      {"dates", "DT.Steps=[];DT.DateTimeFormat=;L.DataPoints=-1e300|1|?|\n1e300|2|?|"},
+      {"listline", "L.XCount=-3;L.YCount=-3;L.SortBy=sbText;L.Sorted=True"},
+      {"const", "S2.Position=1e308;S2.UseBounds=True"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Scene) + ": " + c.Assign);
+    TScene scene;
+    BuildScene(c.Scene, scene);
+    EXPECT_NO_THROW(Assign(scene, c.Assign));
+    EXPECT_NO_THROW(Shoot(scene.Chart));
+  }
+  // Points in no order, each with a label: a few labels a pixel
+  // column are formatted.
+  TScene scene;
+  BuildScene("line", scene);
+  auto* line = static_cast<TLineSeries*>(scene.Get("S"));
+  line->Clear();
+  for (int i = 0; i < 200000; ++i) line->AddXY(static_cast<Double>((static_cast<Int64>(i) * 7919) % 200003), i % 97);
+  const TShot plain = Shoot(scene.Chart);
+  line->Marks()->SetStyle(smsValue);
+  EXPECT_NE(Shoot(scene.Chart).Pixels, plain.Pixels);
+}
 
 }  // namespace chart_effects
