@@ -7,34 +7,13 @@
 #include "platform/chart/chartpaint_internal.h"
 #include "platform/graphics/drawlibs.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 namespace chart_paint {
 
 // --- Texts ---
 
 namespace {
-
-// UTF-8 of a code point.
-AnsiString Utf8Of(unsigned ACode) {
-  AnsiString out;
-  if (ACode == 0 || ACode > 0x10FFFF) return out;
-  if (ACode < 0x80) {
-    out += static_cast<char>(ACode);
-  } else if (ACode < 0x800) {
-    out += static_cast<char>(0xC0 | (ACode >> 6));
-    out += static_cast<char>(0x80 | (ACode & 0x3F));
-  } else if (ACode < 0x10000) {
-    out += static_cast<char>(0xE0 | (ACode >> 12));
-    out += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ACode & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ACode >> 18));
-    out += static_cast<char>(0x80 | ((ACode >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ACode & 0x3F));
-  }
-  return out;
-}
 
 // The character an entity names ("amp", "#8364", "#x20AC"); "" when none.
 AnsiString EntityText(std::string_view AName) {
@@ -60,10 +39,10 @@ AnsiString EntityText(std::string_view AName) {
       if (d < 0) return {};
       code = code * (hex ? 16 : 10) + static_cast<unsigned>(d);
     }
-    return Utf8Of(code);
+    return code == 0 || code > 0x10FFFF ? AnsiString() : Utf8FromCodePoint(code);
   }
   for (const auto& e : kEntities)
-    if (AName == e.Name) return Utf8Of(e.Code);
+    if (AName == e.Name) return Utf8FromCodePoint(e.Code);
   return {};
 }
 

@@ -467,23 +467,12 @@ void RunRows(const std::vector<TEffectRow>& ARows) {
 
 std::vector<Double> InkRuns(const TShot& S, const TRect& R, Integer AGap, bool AVertical) {
   auto dark = [](TColor C) { return (C & 0xFF) < 110 && ((C >> 8) & 0xFF) < 110 && ((C >> 16) & 0xFF) < 110; };
-  std::vector<Double> centres;
-  Integer start = -1, last = -1;
-  const Integer from = AVertical ? R.Top : R.Left, to = AVertical ? R.Bottom : R.Right;
-  for (Integer k = from; k < to; ++k) {
-    bool hit = false;
-    const Integer across0 = AVertical ? R.Left : R.Top, across1 = AVertical ? R.Right : R.Bottom;
-    for (Integer j = across0; j < across1 && !hit; ++j) hit = dark(AVertical ? S.At(j, k) : S.At(k, j));
-    if (!hit) continue;
-    if (start >= 0 && k - last > AGap) {
-      centres.push_back((start + last) / 2.0);
-      start = -1;
-    }
-    if (start < 0) start = k;
-    last = k;
-  }
-  if (start >= 0) centres.push_back((start + last) / 2.0);
-  return centres;
+  const Integer across0 = AVertical ? R.Left : R.Top, across1 = AVertical ? R.Right : R.Bottom;
+  return RunCentres(AVertical ? R.Top : R.Left, AVertical ? R.Bottom : R.Right, AGap, [&](Integer K) {
+    for (Integer j = across0; j < across1; ++j)
+      if (dark(AVertical ? S.At(j, K) : S.At(K, j))) return true;
+    return false;
+  });
 }
 
 }  // namespace chart_effects

@@ -102,8 +102,27 @@ const std::vector<TEffectRow>& AxisRows();
 const std::vector<TEffectRow>& SeriesRows();
 const std::vector<TEffectRow>& SourceRows();
 
-// Ink (dark) in a rectangle, column by column: the centres of runs of
-// columns holding some, runs closer than AGap pixels merged.
+// The centres of the runs of positions from AFrom to ATo where AHit holds,
+// runs closer than AGap merged.
+template <class F>
+std::vector<Double> RunCentres(Integer AFrom, Integer ATo, Integer AGap, F&& AHit) {
+  std::vector<Double> centres;
+  Integer start = -1, last = -1;
+  for (Integer k = AFrom; k < ATo; ++k) {
+    if (!AHit(k)) continue;
+    if (start >= 0 && k - last > AGap) {
+      centres.push_back((start + last) / 2.0);
+      start = -1;
+    }
+    if (start < 0) start = k;
+    last = k;
+  }
+  if (start >= 0) centres.push_back((start + last) / 2.0);
+  return centres;
+}
+
+// Ink (dark) in a rectangle, column by column (row by row): the centres of
+// runs of columns holding some, runs closer than AGap pixels merged.
 std::vector<Double> InkRuns(const TShot& AShot, const TRect& ARect, Integer AGap, bool AVertical = false);
 
 }  // namespace chart_effects

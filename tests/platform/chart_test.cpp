@@ -17,6 +17,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "tests/platform/chart_effects.h"
 #include "tests/support/files.h"
 #include "tests/support/forms.h"
 #include "tests/support/process.h"
@@ -501,21 +502,11 @@ PYTHON
 // passes ATest, runs closer than AGap merged.
 template <class F>
 std::vector<Double> RunCentres(TBitmap* ABitmap, int ATop, int ABottom, int AGap, F&& ATest) {
-  std::vector<Double> centres;
-  int start = -1, last = -1;
-  for (int x = 0; x < ABitmap->Width(); ++x) {
-    bool hit = false;
-    for (int y = ATop; y < ABottom && !hit; ++y) hit = ATest(ABitmap->Canvas()->Pixel(x, y));
-    if (!hit) continue;
-    if (start >= 0 && x - last > AGap) {
-      centres.push_back((start + last) / 2.0);
-      start = -1;
-    }
-    if (start < 0) start = x;
-    last = x;
-  }
-  if (start >= 0) centres.push_back((start + last) / 2.0);
-  return centres;
+  return chart_effects::RunCentres(0, ABitmap->Width(), AGap, [&](Integer X) {
+    for (int y = ATop; y < ABottom; ++y)
+      if (ATest(ABitmap->Canvas()->Pixel(X, y))) return true;
+    return false;
+  });
 }
 
 TEST(ChartAxisMarks, LabelsOfAListSourceStandUnderTheirBars) {
