@@ -649,9 +649,12 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   const Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom - depth) / 2;
   const Integer distance = std::max<Integer>(0, Reach(marks->Distance));
   const Integer around = distance + 4;
+  // Without AutoMargins the pie takes the plot and its labels go where they
+  // fall.
   Integer roomX = 4, roomY = 4;
-  if (!labels.empty() && MarkPositions == pmpAround) roomX = labelW + around, roomY = labelH + around;
-  if (!labels.empty() && MarkPositions == pmpLeftRight) roomX = labelW + around + 4;
+  const bool room = !labels.empty() && marks->AutoMargins;
+  if (room && MarkPositions == pmpAround) roomX = labelW + around, roomY = labelH + around;
+  if (room && MarkPositions == pmpLeftRight) roomX = labelW + around + 4;
   Double radius = FixedRadius > 0 ? Reach(FixedRadius)
                                   : std::min((r.Right - r.Left) / 2 - roomX, (r.Bottom - r.Top - depth) / 2 - roomY) /
                                         (1 + mostOut);

@@ -261,6 +261,7 @@ const std::vector<TEffectRow>& SeriesRows() {
       {"pie", "S.MarkPositions", "pmpAround", "pmpInside", nullptr, In(kPlot)},
       {"pie", "S.Marks.Distance", "5", nullptr, nullptr, In(kPlot)},
       {"pie", "S.Marks.LinkPen.Color", "clFuchsia", nullptr, nullptr, In(kPlot, clFuchsia)},
+      {"pie", "S.Marks.AutoMargins", "False", nullptr, nullptr, In(kPlot)},
   };
   return rows;
 }
