@@ -104,8 +104,34 @@ const TMemberRow kListSourceMembers[] = {
 
 // --- The table ---
 
-// The styles of marks, which scripts give an axis's marks.
-const TTypeRow kTypes[] = {{.TypeInfo = &TypeInfoTChartColor}, TypeRow<TSeriesMarksStyle>()};
+// The types of the published properties scripts set (marks' styles, the
+// legend's alignment, a line's type ...).  TChartSortDir is left out: its
+// value names are the list view's (sdAscending).
+const TTypeRow kTypes[] = {{.TypeInfo = &TypeInfoTChartColor},
+                           TypeRow<TSeriesMarksStyle>(),
+                           TypeRow<TChartAxisAlignment>(),
+                           TypeRow<TLegendAlignment>(),
+                           TypeRow<TLineType>(),
+                           TypeRow<TSeriesPointerStyle>(),
+                           TypeRow<TBarWidthStyle>(),
+                           TypeRow<TAreaConnectType>(),
+                           TypeRow<TPieMarkPositions>(),
+                           TypeRow<TLinearMarkPositions>(),
+                           TypeRow<TLineStyle>(),
+                           TypeRow<TChartUnits>(),
+                           TypeRow<TOHLCMode>(),
+                           TypeRow<TLegendItemFillOrder>(),
+                           TypeRow<TLegendMultiplicity>(),
+                           TypeRow<TChartTextFormat>(),
+                           TypeRow<TChartLabelShape>(),
+                           TypeRow<TChartMarksOverlapPolicy>(),
+                           TypeRow<TAxisIntervalParamOption>(),
+                           TypeRow<TAxisIntervalParamOptions>(),
+                           TypeRow<TDateTimeStep>(),
+                           TypeRow<TDateTimeSteps>(),
+                           TypeRow<TDbChartSourceOption>(),
+                           TypeRow<TDbChartSourceOptions>(),
+                           TypeRow<TChartSortBy>()};
 
 const TClassRow kClasses[] = {
     // The canvas PaintOnCanvas takes: the graphics bindings have it already
@@ -151,6 +177,25 @@ const TClassRow kClasses[] = {
     // The marks of an axis, so that scripts reach their published source,
     // style and format (Chart1.BottomAxis.Marks.Source := ListChartSource1).
     BareClassRow<TChartAxisMarks>(),
+    // The other parts of a chart its published properties give, so that
+    // scripts reach theirs (Series1.Marks.Style, Chart1.Legend.Visible,
+    // Chart1.LeftAxis.Title.Caption ...).
+    BareClassRow<TChartPen>(),
+    BareClassRow<TChartAxisPen>(),
+    BareClassRow<TChartAxisGridPen>(),
+    BareClassRow<TChartMarks>(),
+    BareClassRow<TChartAxisTitle>(),
+    BareClassRow<TChartTitle>(),
+    BareClassRow<TChartLegend>(),
+    BareClassRow<TChartExtent>(),
+    BareClassRow<TChartMargins>(),
+    BareClassRow<TChartAxisIntervalParams>(),
+    BareClassRow<TChartRange>(),
+    BareClassRow<TChartMinorAxis>(),
+    BareClassRow<TChartMinorAxisList>(),
+    BareClassRow<TChartAxisList>(),
+    BareClassRow<TSeriesPointer>(),
+    BareClassRow<TChartSeriesLegend>(),
 };
 
 const TConstRow kConsts[] = {IntConstRow("clTAColor", "TColor", varInteger, clTAColor)};

@@ -34,6 +34,11 @@ struct TChartPaintContext {
   TRect Inner{};            // the plot less the chart's margins: the extent maps onto it
   Double GXMin = 0, GXMax = 1, GYMin = 0, GYMax = 1;  // graph extent shown
   bool XInverted = false, YInverted = false;
+  // The bounds of the series' data in graph coordinates (HasData: some).
+  bool HasData = false;
+  Double DataExt[4] = {0, 0, 1, 1};
+  // How far back the chart is seen in depth (pixels).
+  Integer Depth = 0;
   // Graph to pixels, and back.
   Double XToPixel(Double AX) const;
   Double YToPixel(Double AY) const;
@@ -159,6 +164,11 @@ class TCustomChart : public TCustomControl {
   TChartPaintContext FView;
   bool FDragging = false;
   TPoint FDragFrom{}, FDragTo{};
+  // The reticule of the series that use it: the data point nearest the
+  // mouse, with lines across the plot through it.
+  void UpdateReticule(Integer X, Integer Y);
+  bool FReticuleShown = false;
+  TPoint FReticule{};
 };
 
 class TChart : public TCustomChart {

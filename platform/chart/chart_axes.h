@@ -324,9 +324,10 @@ class TChartAxis : public TChartBasicAxis {
   // transformations (identity without).
   Double AxisToGraph(Double AX) const;
   Double GraphToAxis(Double AX) const;
-  // The text of a mark: the format (with the text of the source's item that
-  // placed it), then OnMarkToText.
+  // The text of a mark: the format (with the text, x, percentage and total
+  // of the source's item that placed it), then OnMarkToText.
   AnsiString MarkToText(Double AValue, const AnsiString& ALabel = AnsiString());
+  AnsiString MarkToText(Double AValue, const AnsiString& ALabel, Double AX, Double APercent, Double ATotal);
 
   bool AtDataOnly = false;
   Integer Group = 0;

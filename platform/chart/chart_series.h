@@ -124,7 +124,7 @@ class TChartSeries : public TCustomChartSeries {
   void SetText(Integer AIndex, const AnsiString& AValue);
   AnsiString FormattedMark(Integer AIndex, const AnsiString& AFormat = "", Integer AYIndex = 0) const;
   // The mark of item AIndex in the marks' format, the source's total given.
-  AnsiString MarkText(Integer AIndex, Double ATotal) const;
+  AnsiString MarkText(Integer AIndex, Double ATotal, Integer AYIndex = 0) const;
   Double XValue(Integer AIndex) const { return GetSource()->Item(AIndex).X; }
   void SetXValue(Integer AIndex, Double AValue);
   Double YValue(Integer AIndex) const { return GetSource()->Item(AIndex).Y; }
@@ -132,6 +132,8 @@ class TChartSeries : public TCustomChartSeries {
   bool GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) override;
   // The colour of item AIndex: its own, clTAColor when it has none.
   TColor ColorOf(Integer AIndex) const;
+  // The colour item AIndex is drawn in (the series' own when it has none).
+  virtual TColor PointColor(Integer AIndex) const;
   // The levels the series draws of each item: its y values (one level
   // unless the series draws them all), stacked one on the other or each
   // from the zero level; level AIndex's y.
@@ -143,15 +145,40 @@ class TChartSeries : public TCustomChartSeries {
   // The least distance between neighbouring x values, in graph
   // coordinates (through the x axis) when AGraph; 1 with fewer than two.
   Double LeastXGap(bool AGraph = false) const;
-  // With the legend's multiplicity lmStyle, a line per style (its text and
-  // colour).
+  // With the legend's multiplicity lmPoint a line per point (its text in
+  // the legend's format, its colour), with lmStyle a line per style.
   void GetLegendItems(std::vector<TLegendItem>& AItems) override;
+  // The marks of the last Draw, drawn after every series (their labels may
+  // stand outside the plot).
+  void DrawPendingMarks(TChartPaintContext& AContext);
+  // The room, in pixels, that the marks take above and below their points
+  // and beside the first and last when the chart keeps them inside the plot
+  // (AutoMargins).
+  void MarksRoom(TCanvas* ACanvas, Integer& AAbove, Integer& ABelow, Integer& ASide);
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   TColor LegendColor() const override { return SeriesColor(); }
-  // Draws the marks of the points (their texts) at the pixels given.
-  void DrawMarks(TChartPaintContext& AContext, const std::vector<std::pair<Integer, TPoint>>& APoints);
+  // A mark of item AIndex (level ALevel, -1 for the item's y value number
+  // Marks.YIndex) at pixel AAt, its label beyond it away from the zero
+  // level (or as MarkPositions puts it): kept for DrawPendingMarks.
+  struct TPendingMark {
+    Integer Index;
+    TPoint At;
+    Integer Level;
+    bool Up;
+  };
+  // Starts the marks of a Draw; false when the series shows none.
+  bool BeginMarks();
+  // Whether level ALevel of the items shows marks (Marks.YIndex -1: all).
+  bool LevelHasMarks(Integer ALevel) const;
+  void AddMark(Integer AIndex, TPoint AAt, Integer ALevel, Double AValue, Double AZero = 0);
+  // Whether the label of a value goes up from its point.
+  bool MarkGoesUp(Double AValue, Double AZero = 0) const;
+  // Where the marks stand: beyond the value (lmpOutside) ... as a point
+  // series' MarkPositions says; above the point for others.
+  virtual TLinearMarkPositions MarkPlace() const { return lmpPositive; }
+  std::vector<TPendingMark> FPendingMarks;
   TColor FSeriesColor = clRed;
 
  private:
@@ -186,8 +213,9 @@ class TBasicPointSeries : public TChartSeries {
  public:
   explicit TBasicPointSeries(TComponent* AOwner) : TChartSeries(AOwner) {}
   static void Publish(TPublisher& P);
+  TLinearMarkPositions MarkPlace() const override { return MarkPositions; }
   bool UseReticule = false;
-  Integer MarkPositions = 0;
+  TLinearMarkPositions MarkPositions = lmpOutside;
 };
 
 class TLineSeries : public TBasicPointSeries {
@@ -278,7 +306,7 @@ class TAreaSeries : public TBasicPointSeries {
 
  private:
   // The items' several y values as bands, one a level.
-  void DrawLevels(TChartPaintContext& AContext, Integer ALevels, Double AZero);
+  void DrawLevels(TChartPaintContext& AContext, Integer ALevels, Double AZero, bool AMarks);
   TBrush* FAreaBrush;
   TPen* FAreaContourPen;
   TPen* FAreaLinesPen;
@@ -312,7 +340,7 @@ class TCustomPieSeries : public TChartSeries {
   void SetEdgePen(TPen* AValue) { FEdgePen->Assign(AValue); }
   bool IsRadial() const override { return true; }
   void Draw(TChartPaintContext& AContext) override;
-  void GetLegendItems(std::vector<TLegendItem>& AItems) override;
+  TColor PointColor(Integer AIndex) const override;
   Integer SeriesDepth() const override { return Depth; }
   // The colour of slice AIndex: its own, else one of the palette.
   TColor SliceColor(Integer AIndex) const;
@@ -439,6 +467,8 @@ class TConstantLine : public TCustomChartSeries {
   TColor SeriesColor() const { return FPen->Color(); }
   void SetSeriesColor(TColor AValue) { FPen->SetColor(AValue); }
   void Draw(TChartPaintContext& AContext) override;
+  // With UseBounds, the line's position lies within the extent.
+  bool GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) override;
   TLineStyle LineStyle = lsHorizontal;
   Double Position = 0;
   bool UseBounds = true;

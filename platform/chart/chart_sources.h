@@ -98,12 +98,22 @@ class TListChartSource : public TCustomChartSource {
   void SetYCount(Integer AValue) override;
   TStrings* DataPoints();
   void SetDataPoints(TStrings* AValue);
-  Integer XCount = 1;
-  TChartSortBy SortBy = sbX;
-  TChartSortDir SortDir = sdAscending;
+  // 1: each item has an x; 0: none, an item stands at its index.
+  Integer XCount() const { return FXCount; }
+  void SetXCount(Integer AValue);
+  // The order Sort and a sorted source keep (sbCustom keeps the items as
+  // they are: no comparison is set).
+  TChartSortBy SortBy() const { return FSortBy; }
+  void SetSortBy(TChartSortBy AValue);
+  TChartSortDir SortDir() const { return FSortDir; }
+  void SetSortDir(TChartSortDir AValue);
 
  private:
   void CheckIndex(Integer AIndex) const;
+  // Whether A comes before B in the source's order.
+  bool Before(const TChartDataItem& A, const TChartDataItem& B) const;
+  // Moves item AIndex to its place when the source is sorted; its index.
+  Integer Place(Integer AIndex);
   void ItemsChanged();
   void DataPointsChanged(TObject*);
   void ParseDataPoints();
@@ -111,6 +121,9 @@ class TListChartSource : public TCustomChartSource {
   TStringList* FDataPoints;
   bool FPointsStale = false;
   bool FSyncing = false;
+  Integer FXCount = 1;
+  TChartSortBy FSortBy = sbX;
+  TChartSortDir FSortDir = sdAscending;
 };
 
 // The records of a dataset: x, y, colour and text from the named fields
@@ -134,7 +147,9 @@ class TDbChartSource : public TCustomChartSource {
   void SetFieldColor(const AnsiString& AValue);
   const AnsiString& FieldText() const { return FFieldText; }
   void SetFieldText(const AnsiString& AValue);
-  TDbChartSourceOptions Options;
+  // dcsoDateTimeX, dcsoDateTimeY: the x (y) fields read as dates and times.
+  TDbChartSourceOptions Options() const { return FOptions; }
+  void SetOptions(TDbChartSourceOptions AValue);
   // The records are read again at the next use.
   void Reset();
 
@@ -146,6 +161,7 @@ class TDbChartSource : public TCustomChartSource {
   void Fill();
   TLink* FLink;
   AnsiString FFieldX, FFieldY, FFieldColor, FFieldText;
+  TDbChartSourceOptions FOptions;
   std::vector<TChartDataItem> FItems;
   bool FValid = false;
   bool FReading = false;

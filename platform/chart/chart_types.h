@@ -41,6 +41,7 @@ VP_ENUM(TSeriesPointerStyle, psNone, psRectangle, psCircle, psCross, psDiagCross
 VP_ENUM(TBarWidthStyle, bwPercent, bwPercentMin)
 VP_ENUM(TAreaConnectType, ctLine, ctStepXY, ctStepYX)
 VP_ENUM(TPieMarkPositions, pmpAround, pmpInside, pmpLeftRight)
+VP_ENUM(TLinearMarkPositions, lmpOutside, lmpPositive, lmpNegative, lmpInside)
 VP_ENUM(TLineStyle, lsVertical, lsHorizontal)
 VP_ENUM(TChartUnits, cuPercent, cuAxis, cuGraph, cuPixel)
 VP_ENUM(TOHLCMode, mOHLC, mCandleStick)

@@ -59,6 +59,7 @@
   X(Cairo, cairo_move_to)                              \
   X(Cairo, cairo_new_path)                             \
   X(Cairo, cairo_paint)                                \
+  X(Cairo, cairo_paint_with_alpha)                     \
   X(Cairo, cairo_path_destroy)                         \
   X(Cairo, cairo_pattern_create_for_surface)           \
   X(Cairo, cairo_pattern_destroy)                      \
@@ -67,6 +68,8 @@
   X(Cairo, cairo_pdf_surface_create)                   \
   X(Cairo, cairo_pdf_surface_set_metadata)             \
   X(Cairo, cairo_pdf_surface_set_size)                 \
+  X(Cairo, cairo_pop_group_to_source)                  \
+  X(Cairo, cairo_push_group)                           \
   X(Cairo, cairo_rectangle)                            \
   X(Cairo, cairo_restore)                              \
   X(Cairo, cairo_rotate)                               \

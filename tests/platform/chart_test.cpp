@@ -17,6 +17,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "tests/platform/chart_effects.h"
 #include "tests/support/files.h"
 #include "tests/support/forms.h"
 #include "tests/support/process.h"
@@ -501,21 +502,11 @@ PYTHON
 // passes ATest, runs closer than AGap merged.
 template <class F>
 std::vector<Double> RunCentres(TBitmap* ABitmap, int ATop, int ABottom, int AGap, F&& ATest) {
-  std::vector<Double> centres;
-  int start = -1, last = -1;
-  for (int x = 0; x < ABitmap->Width(); ++x) {
-    bool hit = false;
-    for (int y = ATop; y < ABottom && !hit; ++y) hit = ATest(ABitmap->Canvas()->Pixel(x, y));
-    if (!hit) continue;
-    if (start >= 0 && x - last > AGap) {
-      centres.push_back((start + last) / 2.0);
-      start = -1;
-    }
-    if (start < 0) start = x;
-    last = x;
-  }
-  if (start >= 0) centres.push_back((start + last) / 2.0);
-  return centres;
+  return chart_effects::RunCentres(0, ABitmap->Width(), AGap, [&](Integer X) {
+    for (int y = ATop; y < ABottom; ++y)
+      if (ATest(ABitmap->Canvas()->Pixel(X, y))) return true;
+    return false;
+  });
 }
 
 TEST(ChartAxisMarks, LabelsOfAListSourceStandUnderTheirBars) {
@@ -597,6 +588,13 @@ TEST(ChartAxisMarks, LabelsOfAListSourceStandUnderTheirBars) {
 struct TChartMouseLog {
   int Downs = 0;
   void Down(TObject*, TMouseButton, TShiftState, LongInt, LongInt) { ++Downs; }
+  // OnPaint draws a square over the chart.
+  void Paint(TObject* ASender) {
+    TCanvas* canvas = static_cast<TChart*>(ASender)->Canvas();
+    canvas->Brush()->SetColor(clFuchsia);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(4, 4, 14, 14);
+  }
 };
 
 TEST(ChartZoom, ADraggedRectangleZoomsAndADragBackResets) {
@@ -652,6 +650,37 @@ TEST(ChartZoom, ADraggedRectangleZoomsAndADragBackResets) {
   drag(from, to);
   EXPECT_FALSE(chart->IsZoomed());
   EXPECT_EQ(log.Downs, 4);
+  // A toolset takes the mouse from the chart's own zoom.
+  chart->AllowZoom = true;
+  auto* toolset = new TBasicChartToolset(form.get());
+  chart->SetToolset(toolset);
+  drag(from, to);
+  EXPECT_FALSE(chart->IsZoomed());
+  toolset->Free();
+  EXPECT_EQ(chart->Toolset(), nullptr);
+  // OnPaint draws over the chart.
+  EXPECT_NE(Headless::Pixel(form.get(), 8, 8), clFuchsia);
+  chart->OnPaint = TNotifyEvent::Of<&TChartMouseLog::Paint>(&log);
+  chart->Invalidate();
+  EXPECT_EQ(Headless::Pixel(form.get(), 8, 8), clFuchsia);
+  // With UseReticule the mouse over the plot shows lines across it through
+  // the data point nearest to it.
+  auto reticuleRows = [&] {
+    Headless::PaintPending();
+    int rows = 0;
+    for (Integer y = plot.Top + 2; y < plot.Bottom - 2; ++y) {
+      int gray = 0;
+      for (Integer x = plot.Left + 2; x < plot.Right - 2; ++x) gray += Headless::Pixel(form.get(), x, y) == clGray;
+      rows += gray * 10 > (plot.Right - plot.Left - 4) * 9;
+    }
+    return rows;
+  };
+  const TPoint middle{(plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2};
+  chart->WMMouseMove({}, middle.X + 3, middle.Y + 3);
+  EXPECT_EQ(reticuleRows(), 0);
+  line->UseReticule = true;
+  chart->WMMouseMove({}, middle.X + 3, middle.Y + 3);
+  EXPECT_EQ(reticuleRows(), 1);
 }
 
 }  // namespace
