@@ -106,8 +106,8 @@ class LayeringCheckOfTheWholeTree(unittest.TestCase):
     def test_offences_fail_naming_them(self):
         cases = [
             # A link to a library whose folder the row does not allow.
-            ("CMakeLists.txt", "target_link_libraries(vp_dbf PUBLIC vp_classes vp_dataset)",
-             "target_link_libraries(vp_dbf PUBLIC vp_classes vp_dataset vp_ui)",
+            ("CMakeLists.txt", "target_link_libraries(vp_dbf PUBLIC vp_classes vp_dataset vp_dbexpr)",
+             "target_link_libraries(vp_dbf PUBLIC vp_classes vp_dataset vp_dbexpr vp_ui)",
              "CMakeLists.txt: vp_dbf links vp_ui (platform/ui/), but dbf/ may use only"),
             # A link the row allows but the target's files do not use.
             ("CMakeLists.txt", "target_link_libraries(vp_bindings_net PUBLIC vp_bindings_core vp_core vp_net)",
@@ -123,8 +123,8 @@ class LayeringCheckOfTheWholeTree(unittest.TestCase):
              "which is internal to platform/report/"),
             # A row that allows what its files do not include, or a whole
             # folder of rows.
-            ("docs/architecture.md", "| `platform/rtl/`, `platform/dataset/`, `platform/xml/` |",
-             "| `platform/rtl/`, `platform/classes/`, `platform/dataset/`, `platform/xml/` |",
+            ("docs/architecture.md", "| `platform/rtl/`, `platform/dataset/`, `platform/dbexpr/`, `platform/xml/` |",
+             "| `platform/rtl/`, `platform/classes/`, `platform/dataset/`, `platform/dbexpr/`, `platform/xml/` |",
              "docs/architecture.md: the row of platform/bufdataset/ allows platform/classes/, which none of its files includes"),
             ("docs/architecture.md", "| `host/`, `bindings/`, `platform/rtl/`,", "| `host/`, `bindings/`, `platform/`, `platform/rtl/`,",
              "docs/architecture.md: the row of app/ allows platform/, which holds the folders of other rows"),
