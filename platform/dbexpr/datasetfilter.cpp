@@ -36,7 +36,7 @@ struct TFieldValue {
         break;
       case xtInteger: IntValue = null ? 0 : Field->AsInteger(); break;
       case xtLargeInt: LargeValue = null ? 0 : Field->AsLargeInt(); break;
-      case xtDateTime: FloatValue = null ? 0 : Field->AsDateTime(); break;
+      case xtDateTime: FloatValue = null ? BlankDateTime : Field->AsDateTime(); break;
       case xtBoolean: BoolValue = !null && Field->AsBoolean(); break;
       default: FloatValue = null ? 0 : Field->AsFloat(); break;
     }

@@ -342,7 +342,7 @@ void TCustomExpressionParser::BuildArguments(TExprNode* ANode, TExprCollection* 
 
 void TCustomExpressionParser::ResolveOverloads(TExprNode* ANode) {
   if (ANode->Resolved) return;
-  TakeLiteralsAsDecimals(ANode);
+  TakeLiterals(ANode);
   Integer noted = -1, current = -1;
   bool askedForName = false;
   // Whether a form of the word takes as many operands as the node has.
@@ -411,7 +411,7 @@ void TCustomExpressionParser::ResolveOverloads(TExprNode* ANode) {
   }
 }
 
-void TCustomExpressionParser::TakeLiteralsAsDecimals(TExprNode* ANode) {
+void TCustomExpressionParser::TakeLiterals(TExprNode* ANode) {
   if (!ANode->Word->IsOperator() || !ANode->ArgNode[0] || !ANode->ArgNode[1] || ArgCount(ANode) != 2) return;
   for (TExprNode* arg : {ANode->ArgNode[0], ANode->ArgNode[1]}) ResolveOverloads(arg);
   const bool comparison = ANode->Word->ValueType() == xtBoolean;
@@ -428,6 +428,21 @@ void TCustomExpressionParser::TakeLiteralsAsDecimals(TExprNode* ANode) {
     FConstants->Add(decimal);
     literal->Word = decimal;
     literal->Run = decimal->Routine();
+  }
+  // A text literal compared with a date-time names one.
+  if (!comparison || static_cast<TFunction*>(ANode->Word)->Precedence() != PrecedenceCompare) return;
+  for (int i = 0; i < 2; ++i) {
+    TExprNode* literal = ANode->ArgNode[i];
+    TExprNode* other = ANode->ArgNode[1 - i];
+    auto* text = dynamic_cast<TStringConstant*>(literal->Word);
+    if (!text || other->Word->ValueType() != xtDateTime) continue;
+    double value;
+    if (!TryDateTimeLiteral(text->Value(), value))
+      RaiseNew<EParserException>(Format(ExprMsg::SDateTimeLiteral, {text->Name(), DescribeOperand(other)}));
+    auto* instant = new TDateTimeConstant(text->Name(), value);
+    FConstants->Add(instant);
+    literal->Word = instant;
+    literal->Run = instant->Routine();
   }
 }
 

@@ -15,7 +15,8 @@
 // float; a sign in front of a number where no operand precedes it is part
 // of the literal ("-5", "A < -0.000000005").  A number literal compared or
 // computed with an exact decimal, and a float literal compared with an
-// Int64, becomes an exact decimal of its text.
+// Int64, becomes an exact decimal of its text; a text literal compared with
+// a date-time, the date-time it names ("D >= '2024-01-31 12:00'").
 //
 // Precedence: a sign in front of an operand ("-A") binds tightest, then "*"
 // and "/", then "+" and "-", comparisons more loosely, then NOT, AND, OR;
@@ -93,8 +94,9 @@ class TCustomExpressionParser : public TObject {
                       Integer ADepth);
   void ResolveOverloads(TExprNode* ANode);
   // A number literal beside an exact decimal, and a float literal compared
-  // with an Int64, becomes an exact decimal of its text.
-  void TakeLiteralsAsDecimals(TExprNode* ANode);
+  // with an Int64, becomes an exact decimal of its text; a text literal
+  // compared with a date-time becomes that date-time (or raises).
+  void TakeLiterals(TExprNode* ANode);
   void BindValueWords(TExprNode* ANode);
   bool TreeVaries(TExprNode* ANode);
   void FoldConstants(TExprNode*& ANode);

@@ -16,6 +16,7 @@ VP_IMPLEMENT_CLASS(TBooleanConstant)
 VP_IMPLEMENT_CLASS(TIntegerConstant)
 VP_IMPLEMENT_CLASS(TLargeIntConstant)
 VP_IMPLEMENT_CLASS(TDecimalConstant)
+VP_IMPLEMENT_CLASS(TDateTimeConstant)
 VP_IMPLEMENT_CLASS(TDecimalVariable)
 VP_IMPLEMENT_CLASS(TVariable)
 VP_IMPLEMENT_CLASS(TFloatVariable)
@@ -149,6 +150,9 @@ TLargeIntConstant::TLargeIntConstant(Int64 AValue)
 
 TDecimalConstant::TDecimalConstant(std::string_view AName, std::string_view ACanonical)
     : TConstant(AName, xtDecimal, ExprValue::StringConstant), FValue(ACanonical) {}
+
+TDateTimeConstant::TDateTimeConstant(std::string_view AName, double AValue)
+    : TConstant(AName, xtDateTime, ExprValue::DateTimeCopy), FValue(AValue) {}
 
 bool LiteralDecimal(TExprWord* AWord, AnsiString& ACanonical) {
   if (!AWord || !AWord->Is<TConstant>() || AWord->Name().empty()) return false;
