@@ -140,7 +140,7 @@ void TDbfParser::BuildWords() {
   const AnsiString kept = FText;
   ClearCompiled();
   Words()->DisposeAll();
-  AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch);
+  AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch, FForFilter);
   if (!kept.empty()) SetExpression(kept);
 }
 
@@ -240,6 +240,13 @@ Integer TDbfParser::ResultLength() {
       return -1;
     default: return -1;
   }
+}
+
+void TDbfParser::SetForFilter(bool AValue) {
+  if (AValue == FForFilter) return;
+  FForFilter = AValue;
+  RaiseFloatErrors = AValue;
+  BuildWords();
 }
 
 void TDbfParser::SetIgnoreCase(bool AValue) {

@@ -198,7 +198,9 @@ class TDbfParser : public TCustomExpressionParser {
   // A filter's parser (set before the text): memo and Currency fields
   // enter too, and its messages about fields speak of the filter.
   bool ForFilter() const { return FForFilter; }
-  void SetForFilter(bool AValue) { FForFilter = AValue; }
+  // A filter's parser: memo and Currency fields, empty dates blank, float
+  // errors raised, SUBSTR in characters.
+  void SetForFilter(bool AValue);
   // The number of the record EvaluateRecord reads next, which a broken
   // memo block number is reported with (0 when unknown).
   void SetRecNo(Integer ARecNo) { FRecNo = ARecNo; }

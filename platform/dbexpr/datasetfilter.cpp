@@ -89,22 +89,27 @@ class TDataSetExprParser : public TCustomExpressionParser {
       : FDataSet(ADataSet),
         FIgnoreCase(AOptions.Contains(foCaseInsensitive)),
         FWildcardMatch(!AOptions.Contains(foNoPartialCompare)) {
+    RaiseFloatErrors = true;
     BuildWords();
   }
 
+  // A text of blanks filters nothing.
   void SetText(const AnsiString& AText) {
     FText = AText;
     Compile(AText);
+    if (IsCompiled() && ResultType() != xtBoolean)
+      RaiseNew<EParserException>(Format(ExprMsg::SFilterNotCondition, {AText, ExprTypeName(ResultType())}));
   }
 
   bool Accepts() {
+    if (!IsCompiled()) return true;
     for (auto& value : FValues) value->Load();
     Evaluate();
     return ResultType() == xtBoolean && ResultBuffer()[0] != 0;
   }
 
  protected:
-  void BuildWords() override { AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch); }
+  void BuildWords() override { AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch, true); }
 
   void ResolveUnknownName(const AnsiString& AName) override {
     TField* field = FDataSet->FindField(AName);

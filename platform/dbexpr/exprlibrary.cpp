@@ -107,6 +107,8 @@ Integer CompareExprText(const char* A, std::size_t ALength1, const char* B, std:
   return b < bEnd ? -1 : 0;
 }
 
+thread_local bool FloatErrorsRaise = false;
+
 // --- The word library ---------------------------------------------------------------
 
 namespace {
@@ -148,6 +150,15 @@ enum class TArith { Add, Sub, Mul, Div };
 
 [[noreturn]] void RaiseDivByZero() { RaiseNew<EDivByZero>(RtlMsg::SDivByZero); }
 
+// A float operation of finite operands that gave no finite number, as the
+// platform's floating-point unit reports it: a division by zero (0 / 0 is
+// no number at all), else an overflow.
+[[noreturn]] void RaiseFloatError(bool ADivisionByZero, double ADividend) {
+  if (ADivisionByZero && ADividend == 0) RaiseNew<EInvalidOp>(RtlMsg::SInvalidOp);
+  if (ADivisionByZero) RaiseNew<EZeroDivide>(RtlMsg::SZeroDivide);
+  RaiseNew<EOverflow>(RtlMsg::SOverflow);
+}
+
 template <TArith Op, char A, char B>
 void Arithmetic(TExprNode* ANode) {
   if constexpr ((A == 'N' || B == 'N') && A != 'F' && B != 'F' && Op != TArith::Div) {
@@ -164,6 +175,8 @@ void Arithmetic(TExprNode* ANode) {
       case TArith::Mul: r = x * y; break;
       default: r = x / y; break;
     }
+    if (FloatErrorsRaise && !std::isfinite(r) && std::isfinite(x) && std::isfinite(y))
+      RaiseFloatError(Op == TArith::Div && y == 0, x);
     ANode->Dest->Put(r);
   } else if constexpr (A == 'I' && B == 'I') {
     const Integer a = Arg<Integer>(ANode, 0), b = Arg<Integer>(ANode, 1);
@@ -445,6 +458,19 @@ void FuncSubstr(TExprNode* ANode) {
   ANode->Dest->AppendText(text + start - 1, static_cast<Integer>(count));
 }
 
+// SUBSTR of filters: the start and the count in characters of the UTF-8
+// text (a byte that starts no character counts as one), so that no letter
+// is cut in two.
+void FuncSubstrChars(TExprNode* ANode) {
+  const char* text = TextArg(ANode, 0);
+  const char* end = text + std::strlen(text);
+  const char* from = text;
+  for (Integer skip = Arg<Integer>(ANode, 1) - 1; skip > 0 && from < end; --skip) NextChar(from, end);
+  const char* to = from;
+  for (Integer count = Arg<Integer>(ANode, 2); count > 0 && to < end; --count) NextChar(to, end);
+  ANode->Dest->AppendText(from, static_cast<Integer>(to - from));
+}
+
 }  // namespace
 
 namespace {
@@ -563,11 +589,14 @@ struct TWordLibrary {
   TExpressList* Case = new TExpressList();
   TExpressList* CaseExact = new TExpressList();
   TExpressList* CaseWildcard = new TExpressList();
+  // SUBSTR counting bytes (keys) or characters (filters).
+  TExpressList* Bytes = new TExpressList();
+  TExpressList* Characters = new TExpressList();
 
   TWordLibrary();
   ~TWordLibrary() {
     for (TExpressList* list : {General, IgnoreCase, IgnoreCaseExact, IgnoreCaseWildcard, Case, CaseExact,
-                               CaseWildcard})
+                               CaseWildcard, Bytes, Characters})
       list->Free();
   }
 };
@@ -688,9 +717,10 @@ TWordLibrary::TWordLibrary() {
   General->AddSorted(TFunction::CreateRoutine("STR", "", "LII", 1, xtString, FuncStrInteger<'L'>, ""));
   General->AddSorted(TFunction::CreateRoutine("STR", "", "NII", 1, xtString, FuncStrDecimal, ""));
   General->AddSorted(TFunction::CreateRoutine("DTOS", "", "D", 1, xtString, FuncDtos, ""));
-  General->AddSorted(TFunction::CreateRoutine("SUBSTR", "SUBS", "SII", 3, xtString, FuncSubstr, ""));
   General->AddSorted(TFunction::CreateRoutine("UPPERCASE", "UPPER", "S", 1, xtString, FuncCase<true>, ""));
   General->AddSorted(TFunction::CreateRoutine("LOWERCASE", "LOWER", "S", 1, xtString, FuncCase<false>, ""));
+  Bytes->AddSorted(TFunction::CreateRoutine("SUBSTR", "SUBS", "SII", 3, xtString, FuncSubstr, ""));
+  Characters->AddSorted(TFunction::CreateRoutine("SUBSTR", "SUBS", "SII", 3, xtString, FuncSubstrChars, ""));
   AddTextComparisons<true>(IgnoreCase, IgnoreCaseExact, IgnoreCaseWildcard);
   AddTextComparisons<false>(Case, CaseExact, CaseWildcard);
 }
@@ -710,9 +740,10 @@ TExpressList* CaseWords() { return Library().Case; }
 TExpressList* CaseExactWords() { return Library().CaseExact; }
 TExpressList* CaseWildcardWords() { return Library().CaseWildcard; }
 
-void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch) {
+void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch, bool ACharacters) {
   auto add = [AWords](TExpressList* AList) { AWords->AddRange(AList, 0, AList->Count() - 1); };
   add(GeneralWords());
+  add(ACharacters ? Library().Characters : Library().Bytes);
   if (AIgnoreCase) {
     add(IgnoreCaseWords());
     add(AWildcardMatch ? IgnoreCaseWildcardWords() : IgnoreCaseExactWords());

@@ -13,6 +13,11 @@
 // exact between every pair of kinds: an Int64 and a float compare as the
 // numbers they are, a decimal and a float by the float's shortest text.
 //
+// Float arithmetic whose finite operands give no finite number raises as
+// the platform's floating-point unit does (EZeroDivide, EInvalidOp for 0 / 0,
+// EOverflow) while FloatErrorsRaise is set, as parsers of filters set it
+// for their evaluation; keys keep the infinities they always held.
+//
 // Date-times compare with date-times (a date, a time of day and a date with
 // its time alike) as the instants they name, to the millisecond; a blank one
 // (a Null field, the literal '') comes before every other and equals another
@@ -24,6 +29,11 @@
 #include <string_view>
 
 #include "platform/dbexpr/exprwords.h"
+
+// Whether float arithmetic of this thread raises on division by zero and
+// overflow (set by TCustomExpressionParser::Evaluate from its
+// RaiseFloatErrors).
+extern thread_local bool FloatErrorsRaise;
 
 // Precedences of the operators: a larger number binds more loosely.
 inline constexpr Integer PrecedenceSign = 20;      // "-" in front of an operand
@@ -44,8 +54,9 @@ TExpressList* CaseWords();
 TExpressList* CaseExactWords();
 TExpressList* CaseWildcardWords();
 // Adds the general words and the string comparisons ignoring case or not,
-// "=" exact or with wildcards.
-void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch);
+// "=" exact or with wildcards, and SUBSTR counting characters of UTF-8 text
+// (ACharacters: filters) or bytes (keys over a table's own bytes).
+void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch, bool ACharacters);
 
 // UTF-8 text in upper (AUpper) or lower case, as UPPER and LOWER give it.
 AnsiString FoldExprText(std::string_view AText, bool AUpper);

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/dbexpr/exprlibrary.h"
 #include "platform/dbexpr/exprwords.h"
@@ -43,6 +44,9 @@ class TCustomExpressionParser : public TObject {
   char DecimalPoint = '.';
   // Constant subexpressions are evaluated when compiling.
   bool Folding = true;
+  // Float division by zero and overflow raise (filters) instead of giving
+  // infinities (keys).
+  bool RaiseFloatErrors = false;
 
   TExpressList* Words() const { return FWords; }
   // The constants of the current compilation (literals and folded values).
@@ -86,9 +90,15 @@ class TCustomExpressionParser : public TObject {
   void Tokenize(std::string_view AText, TExprCollection* ATokens);
   // Raises on the first sequence that cannot form an expression.
   void CheckTokens(TExprCollection* ATokens);
+  // The variable of the name (a name in brackets), defined through
+  // ResolveUnknownName when there is none yet; never a routine or operator.
+  TExprWord* NamedVariable(const AnsiString& AName);
 
  private:
   TExprWord* AddVariable(TExprWord* AWord);
+  // The match of each bracket of the tokens (-1 for other words); raises
+  // "Unequal brackets" for a bracket without one.
+  void MatchBrackets(TExprCollection* ATokens);
   TExprNode* BuildTree(TExprCollection* ATokens, Integer AFirst, Integer ALast, Integer ADepth);
   void BuildArguments(TExprNode* ANode, TExprCollection* ATokens, Integer AFirst, Integer ALast,
                       Integer ADepth);
@@ -104,6 +114,7 @@ class TCustomExpressionParser : public TObject {
   void FreeNodes(TExprNode* AFirst);
   void FreeTree(TExprNode* ANode);
 
+  std::vector<Integer> FBracketMatch;
   TOCollection* FConstants;
   TExprNode* FLastNode = nullptr;
   TExprNode* FFirstNode = nullptr;

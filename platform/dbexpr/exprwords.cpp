@@ -129,8 +129,17 @@ TStringConstant::TStringConstant(std::string_view AToken)
     : TConstant(AToken, xtString, ExprValue::StringConstant) {
   const bool quoted = AToken.size() >= 2 && (AToken.front() == '\'' || AToken.front() == '"') &&
                       AToken.back() == AToken.front();
-  FValue = quoted ? AnsiString(AToken.substr(1, AToken.size() - 2)) : AnsiString(AToken);
-  if (AToken.size() == 1 && (AToken[0] == '\'' || AToken[0] == '"')) FValue.clear();
+  if (!quoted) {
+    FValue = AnsiString(AToken);
+    if (AToken.size() == 1 && (AToken[0] == '\'' || AToken[0] == '"')) FValue.clear();
+    return;
+  }
+  // Inside, the quote doubled stands for one.
+  const char quote = AToken.front();
+  for (std::size_t i = 1; i + 1 < AToken.size(); ++i) {
+    FValue += AToken[i];
+    if (AToken[i] == quote && AToken[i + 1] == quote) ++i;
+  }
 }
 
 TStringConstant* TStringConstant::CreateFromValue(std::string_view AValue) {

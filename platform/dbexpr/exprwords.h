@@ -55,6 +55,10 @@ inline constexpr const char* SUnknownVariable = "Unknown variable '%s' found.";
 inline constexpr const char* SUnequalBrackets = "Unequal brackets";
 inline constexpr const char* SMissingOperatorBetween = "Missing operator between '%s' and '%s'";
 inline constexpr const char* SMissingClosingBracket = "Missing closing bracket";
+// A text literal, and a name in brackets, that does not end (from its
+// start on).
+inline constexpr const char* SMissingQuote = "Missing closing quote of %s";
+inline constexpr const char* SMissingNameBracket = "Missing \"]\" after %s";
 inline constexpr const char* SMissingOperatorBrackets = "Missing operator between )(";
 inline constexpr const char* SMissingOperatorAfterBracket = "Missing operator between ) and constant/variable";
 inline constexpr const char* SMissingOperatorBeforeBracket = "Missing operator between constant/variable and (";
@@ -74,6 +78,8 @@ inline constexpr const char* SOperatorOperands = "Operator \"%s\" cannot take %s
 // compares (the field, and its type without "ft").
 inline constexpr const char* SFilterUnknownField = "Unknown field \"%s\" in the filter.";
 inline constexpr const char* SFilterFieldKind = "Field \"%s\" of type %s cannot be used in a filter.";
+// A filter whose value is no Boolean: the text and the kind of its value.
+inline constexpr const char* SFilterNotCondition = "The filter \"%s\" gives %s values, not True or False";
 // A text literal compared with a date-time that names none: the text and
 // the other operand ("date-time D").
 inline constexpr const char* SDateTimeLiteral =
