@@ -156,6 +156,18 @@ TEST(DbfFilterKinds, DBaseSevenFields) {
       {"", "DT = 'завтра'",
        "!EParserException: Text 'завтра' is no date-time to compare with date-time DT: write 'YYYY-MM-DD', "
        "'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', 'YYYYMMDD' or '' (no date)"},
+      // Letters of a Cyrillic text, names in brackets, quotes in texts.
+      {"", "SUBSTR(S, 1, 1) = 'П'", "1"},
+      {"", "SUBSTR(M, 3001, 5) = 'конец'", "3"},
+      {"", "[S] = 'ёлка'", "3"},
+      {"", "S = 'ёлка' OR S = 'It''s'", "3"},
+      // Blanks filter nothing; a value that is no condition, a float
+      // division by zero and an overflow raise.
+      {"", "   ", "1,2,3,4,5"},
+      {"", "S", "!EParserException: The filter \"S\" gives text values, not True or False"},
+      {"", "I + 1", "!EParserException: The filter \"I + 1\" gives integer values, not True or False"},
+      {"", "(F + 1) / 0 > 1", "!EZeroDivide: Floating point division by zero"},
+      {"", "F * 1e300 * 1e300 > 1", "!EOverflow: Floating point overflow"},
       // Names that are no field, operands of the wrong kind.
       {"", "NOSUCH = 1", "!EDbfError: Unknown field \"NOSUCH\" in the filter."},
       {"", "S > 1", "!EParserException: Operator \">\" cannot take text S and integer 1"},

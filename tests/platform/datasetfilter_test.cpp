@@ -272,6 +272,16 @@ TEST(DataSetExpressions, EveryKindOfOperand) {
       {"", "-N = 0.000000005", "3"},
       {"", "N / 2 < 0", "2,3"},
       {"", "N + F = 0.2", "4"},
+      // Exact products and sums as Python's decimal gives them.
+      {"", "N * N = 152415787532388367502210031450053345677.50053345778750190521", "1"},
+      {"", "N * -0.000000005 = -61728394506.1728394500617283945", "1"},
+      {"", "N - 12345678901234567890.0123456788 = 0.0000000001", "1"},
+      {"", "N * N = 0.0000000000000001", "2"},
+      {"", "N + N + N = 37037036703703703670.0370370367", "1"},
+      {"", "BC * 10000 = 9223372036854775807", "1"},
+      {"", "N / 0 > 1", "!EZeroDivide: Floating point division by zero"},
+      {"", "I / 0 > 1", "!EDivByZero: Division by zero"},
+      {"", "L / 0 > 1", "!EDivByZero: Division by zero"},
       {"", "STR(N, 12, 4) = '      0.1000'", "4"},
       {"", "STR(N, 32, 10) = ' 12345678901234567890.0123456789'", "1"},
       // Currency fields: Currency (a float field) and BCD, at the ends of
