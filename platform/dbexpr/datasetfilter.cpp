@@ -90,6 +90,7 @@ class TDataSetExprParser : public TCustomExpressionParser {
         FIgnoreCase(AOptions.Contains(foCaseInsensitive)),
         FWildcardMatch(!AOptions.Contains(foNoPartialCompare)) {
     RaiseFloatErrors = true;
+    BracketNames = true;
     BuildWords();
   }
 

@@ -195,7 +195,7 @@ void TCustomExpressionParser::Tokenize(std::string_view AText, TExprCollection* 
         RaiseNew<EParserException>(Format(ExprMsg::SMissingQuote, {text.substr(start)}));
       pos = close + 1;
       constant = true;
-    } else if (c == '[') {
+    } else if (c == '[' && BracketNames) {
       // A field's name in brackets: any characters but "]" ("[FIRST NAME]").
       const std::size_t close = text.find(']', pos + 1);
       if (close == std::string_view::npos)

@@ -47,6 +47,9 @@ class TCustomExpressionParser : public TObject {
   // Float division by zero and overflow raise (filters) instead of giving
   // infinities (keys).
   bool RaiseFloatErrors = false;
+  // A name in brackets ("[FIRST NAME]") is a variable (dataset filters;
+  // in dBase's own expressions brackets delimit texts).
+  bool BracketNames = false;
 
   TExpressList* Words() const { return FWords; }
   // The constants of the current compilation (literals and folded values).

@@ -156,10 +156,11 @@ TEST(DbfFilterKinds, DBaseSevenFields) {
       {"", "DT = 'завтра'",
        "!EParserException: Text 'завтра' is no date-time to compare with date-time DT: write 'YYYY-MM-DD', "
        "'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', 'YYYYMMDD' or '' (no date)"},
-      // Letters of a Cyrillic text, names in brackets, quotes in texts.
+      // Letters of a Cyrillic text, quotes in texts; brackets name no field
+      // here (dBase delimits texts with them).
       {"", "SUBSTR(S, 1, 1) = 'П'", "1"},
       {"", "SUBSTR(M, 3001, 5) = 'конец'", "3"},
-      {"", "[S] = 'ёлка'", "3"},
+      {"", "[S] = 'ёлка'", "!EDbfError: Unknown field \"[\" in the filter."},
       {"", "S = 'ёлка' OR S = 'It''s'", "3"},
       // Blanks filter nothing; a value that is no condition, a float
       // division by zero and an overflow raise.

@@ -128,7 +128,6 @@ TEST(DbfFilterText, CodePagesKeepTheRowsOfUtf8) {
       {"", "NAME < 'Б'", "1,3,6"},
       {"i", "NAME > 'ПЁТР'", "1,2,3"},
       {"", "NAME = ''", "6"},
-      {"", "[NAME] = 'Пётр'", "4"},
       // Dates: blanks and zeros are the blank, before every date; DTOS
       // gives it as the platform gives a Null date.
       {"", "D = '2024-01-02'", "1"},

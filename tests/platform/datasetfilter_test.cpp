@@ -314,6 +314,13 @@ TEST(DataSetExpressions, EveryKindOfOperand) {
       {"", "UPPER(M) = 'ПРИВЕТ, МИР'", "1"},
       {"", "M + S = 'приветпривет'", "2"},
       {"", "S = ''", "4,5"},
+      // Names in brackets are fields, never words.
+      {"", "[S] = 'Привет'", "1"},
+      {"", "[M] = [S] AND [I] < 0", "2,4"},
+      {"", "[NOSUCH] > 1", "!EDatabaseError: Unknown field \"NOSUCH\" in the filter."},
+      {"", "[UPPER] = 'a'", "!EDatabaseError: Unknown field \"UPPER\" in the filter."},
+      {"", "[S = 'a'", "!EParserException: Missing \"]\" after [S = 'a'"},
+      {"", "S = 'a\"b", "!EParserException: Missing closing quote of 'a\"b"},
       // Date-times and Booleans.
       {"", "DTOS(DT) = '20240229'", "1"},
       {"", "DTOS(DT) = '00010101'", "2"},
