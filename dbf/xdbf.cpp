@@ -803,8 +803,7 @@ void TxDbf::ParseFilter(const AnsiString& AText) {
   parser->SetIgnoreCase(FilterOptions().Contains(foCaseInsensitive));
   parser->SetWildcardMatch(!FilterOptions().Contains(foNoPartialCompare));
   parser->SetExpression(AText);
-  if (parser->ResultType() != xtBoolean)
-    RaiseNew<EParserException>(Format(ExprMsg::SFilterNotCondition, {AText, ExprTypeName(parser->ResultType())}));
+  parser->CheckCondition(AText);
   parserGuard.Release();
   if (FParser) FParser->Free();
   FParser = parser;

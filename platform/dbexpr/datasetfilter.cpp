@@ -98,8 +98,7 @@ class TDataSetExprParser : public TCustomExpressionParser {
   void SetText(const AnsiString& AText) {
     FText = AText;
     Compile(AText);
-    if (IsCompiled() && ResultType() != xtBoolean)
-      RaiseNew<EParserException>(Format(ExprMsg::SFilterNotCondition, {AText, ExprTypeName(ResultType())}));
+    CheckCondition(AText);
   }
 
   bool Accepts() {

@@ -621,8 +621,6 @@ void TCustomExpressionParser::Compile(std::string_view AText) {
     CheckTokens(tokens);
     MatchBrackets(tokens);
     root = BuildTree(tokens, 0, tokens->Count() - 1, 1);
-    // Brackets around nothing: "()".
-    if (!root && tokens->Count() > 0) RaiseNew<EParserException>(ExprMsg::SOperatorMissing);
     if (root) {
       ResolveOverloads(root);
       BindValueWords(root);
@@ -635,6 +633,13 @@ void TCustomExpressionParser::Compile(std::string_view AText) {
     FreeTree(root);
     throw;
   }
+}
+
+void TCustomExpressionParser::CheckCondition(const AnsiString& AText) {
+  if (TrimControls(AText).empty()) return;
+  const TExprValueType type = ResultType();
+  if (type == xtUnknown) RaiseNew<EParserException>(ExprMsg::SOperatorMissing);
+  if (type != xtBoolean) RaiseNew<EParserException>(Format(ExprMsg::SFilterNotCondition, {AText, ExprTypeName(type)}));
 }
 
 void TCustomExpressionParser::Evaluate() {

@@ -59,6 +59,11 @@ class TCustomExpressionParser : public TObject {
   // compiled before; raises EParserException (and the platform's conversion
   // errors for malformed literals, the descendant's errors for unknown names).
   void Compile(std::string_view AText);
+  // Raises unless the text compiled gives a Boolean, as a filter must:
+  // "Operator/function missing" for brackets around nothing, "The filter
+  // ... gives ... values" for a value of another kind.  A text of blanks
+  // passes (it filters nothing).
+  void CheckCondition(const AnsiString& AText);
   // Runs the compiled list once; the value is then at the start of the
   // result buffer (a string zero-terminated).
   void Evaluate();

@@ -165,6 +165,7 @@ TEST(DbfFilterKinds, DBaseSevenFields) {
       // Blanks filter nothing; a value that is no condition, a float
       // division by zero and an overflow raise.
       {"", "   ", "1,2,3,4,5"},
+      {"", "( )", "!EParserException: Operator/function missing"},
       {"", "S", "!EParserException: The filter \"S\" gives text values, not True or False"},
       {"", "I + 1", "!EParserException: The filter \"I + 1\" gives integer values, not True or False"},
       {"", "(F + 1) / 0 > 1", "!EZeroDivide: Floating point division by zero"},

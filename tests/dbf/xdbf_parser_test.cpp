@@ -280,7 +280,6 @@ TEST_F(TExprFixture, Errors) {
       {"1.5E3x", "EDbfError: Index based on unknown field \"x\"."},
       {"'abc", "EParserException: Missing closing quote of 'abc"},
       {"'it''s", "EParserException: Missing closing quote of 'it''s"},
-      {"()", "EParserException: Operator/function missing"},
       {"12abc", "EParserException: Missing operator between '12' and 'abc'"},
       // Operators on the wrong kinds or counts of operands.
       {"'A'+1", "EParserException: Operator \"+\" cannot take text 'A' and integer 1"},
