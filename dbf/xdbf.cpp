@@ -790,6 +790,12 @@ bool TxDbf::DoFilter(TRecordBuffer ABuffer) {
 
 void TxDbf::ParseFilter(const AnsiString& AText) {
   if (AText.empty() || !FDbfFile) return;
+  // A text of blanks filters nothing.
+  if (AText.find_first_not_of(" \t\r\n") == AnsiString::npos) {
+    if (FParser) FParser->Free();
+    FParser = nullptr;
+    return;
+  }
   auto* parser = new TDbfParser(FDbfFile);
   TFreeGuard parserGuard(parser);
   parser->SetForFilter(true);
@@ -797,6 +803,7 @@ void TxDbf::ParseFilter(const AnsiString& AText) {
   parser->SetIgnoreCase(FilterOptions().Contains(foCaseInsensitive));
   parser->SetWildcardMatch(!FilterOptions().Contains(foNoPartialCompare));
   parser->SetExpression(AText);
+  parser->CheckCondition(AText);
   parserGuard.Release();
   if (FParser) FParser->Free();
   FParser = parser;

@@ -80,7 +80,7 @@ void TLargeIntFieldVar::LoadFrom(const Byte* ARecord) {
 
 void TDateTimeFieldVar::LoadFrom(const Byte* ARecord) {
   if (!TableFile->GetFieldDataFromDef(FieldDef, ftDateTime, ARecord, &FValue, sizeof FValue, false))
-    FValue = 0;
+    FValue = FEmpty;
 }
 
 TMemoFieldVar::TMemoFieldVar(TDbfFieldDef* AFieldDef, TDbfFile* ATableFile, const Integer* ARecNo)
@@ -140,7 +140,7 @@ void TDbfParser::BuildWords() {
   const AnsiString kept = FText;
   ClearCompiled();
   Words()->DisposeAll();
-  AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch);
+  AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch, FForFilter);
   if (!kept.empty()) SetExpression(kept);
 }
 
@@ -157,7 +157,7 @@ void TDbfParser::ResolveUnknownName(const AnsiString& AName) {
     case ftBoolean: var = new TBooleanFieldVar(def, FTableFile); break;
     case ftFloat: var = new TFloatFieldVar(def, FTableFile); break;
     case ftDate:
-    case ftDateTime: var = new TDateTimeFieldVar(def, FTableFile); break;
+    case ftDateTime: var = new TDateTimeFieldVar(def, FTableFile, FForFilter); break;
     case ftLargeint: var = new TLargeIntFieldVar(def, FTableFile); break;
     case ftMemo:
       if (FForFilter) var = new TMemoFieldVar(def, FTableFile, &FRecNo);
@@ -240,6 +240,13 @@ Integer TDbfParser::ResultLength() {
       return -1;
     default: return -1;
   }
+}
+
+void TDbfParser::SetForFilter(bool AValue) {
+  if (AValue == FForFilter) return;
+  FForFilter = AValue;
+  RaiseFloatErrors = AValue;
+  BuildWords();
 }
 
 void TDbfParser::SetIgnoreCase(bool AValue) {

@@ -96,15 +96,19 @@ class TLargeIntFieldVar : public TFieldVar {
   Int64 FValue = 0;
 };
 
+// A date or date-time field; an empty one is 0 in keys (30 December 1899,
+// as stored keys hold it) and the blank date-time in filters (ABlank).
 class TDateTimeFieldVar : public TFieldVar {
   VP_CLASS(TDateTimeFieldVar, TFieldVar)
  public:
-  using TFieldVar::TFieldVar;
+  TDateTimeFieldVar(TDbfFieldDef* AFieldDef, TDbfFile* ATableFile, bool ABlank)
+      : TFieldVar(AFieldDef, ATableFile), FEmpty(ABlank ? BlankDateTime : 0) {}
   Byte* ValueRef() override { return reinterpret_cast<Byte*>(&FValue); }
   TExprValueType ValueType() const override { return xtDateTime; }
   void LoadFrom(const Byte* ARecord) override;
 
  private:
+  double FEmpty;
   double FValue = 0;
 };
 
@@ -194,7 +198,9 @@ class TDbfParser : public TCustomExpressionParser {
   // A filter's parser (set before the text): memo and Currency fields
   // enter too, and its messages about fields speak of the filter.
   bool ForFilter() const { return FForFilter; }
-  void SetForFilter(bool AValue) { FForFilter = AValue; }
+  // A filter's parser: memo and Currency fields, empty dates blank, float
+  // errors raised, SUBSTR in characters.
+  void SetForFilter(bool AValue);
   // The number of the record EvaluateRecord reads next, which a broken
   // memo block number is reported with (0 when unknown).
   void SetRecNo(Integer ARecNo) { FRecNo = ARecNo; }

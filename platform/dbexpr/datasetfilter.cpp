@@ -36,7 +36,7 @@ struct TFieldValue {
         break;
       case xtInteger: IntValue = null ? 0 : Field->AsInteger(); break;
       case xtLargeInt: LargeValue = null ? 0 : Field->AsLargeInt(); break;
-      case xtDateTime: FloatValue = null ? 0 : Field->AsDateTime(); break;
+      case xtDateTime: FloatValue = null ? BlankDateTime : Field->AsDateTime(); break;
       case xtBoolean: BoolValue = !null && Field->AsBoolean(); break;
       default: FloatValue = null ? 0 : Field->AsFloat(); break;
     }
@@ -89,22 +89,27 @@ class TDataSetExprParser : public TCustomExpressionParser {
       : FDataSet(ADataSet),
         FIgnoreCase(AOptions.Contains(foCaseInsensitive)),
         FWildcardMatch(!AOptions.Contains(foNoPartialCompare)) {
+    RaiseFloatErrors = true;
+    BracketNames = true;
     BuildWords();
   }
 
+  // A text of blanks filters nothing.
   void SetText(const AnsiString& AText) {
     FText = AText;
     Compile(AText);
+    CheckCondition(AText);
   }
 
   bool Accepts() {
+    if (!IsCompiled()) return true;
     for (auto& value : FValues) value->Load();
     Evaluate();
     return ResultType() == xtBoolean && ResultBuffer()[0] != 0;
   }
 
  protected:
-  void BuildWords() override { AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch); }
+  void BuildWords() override { AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch, true); }
 
   void ResolveUnknownName(const AnsiString& AName) override {
     TField* field = FDataSet->FindField(AName);

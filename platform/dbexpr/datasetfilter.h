@@ -7,7 +7,8 @@
 // Smallint, Integer, Word and AutoInc as integers, Largeint as a large
 // integer, floats as floats, Currency, BCD and exact decimals (FMTBcd) as
 // exact decimals, dates and times as date-times, Booleans as Booleans.  A
-// Null reads as the empty text, 0, False or 30 December 1899.
+// Null reads as the empty text, 0, False or the blank date-time (before
+// every date).
 #pragma once
 
 #include "platform/dataset/db.h"

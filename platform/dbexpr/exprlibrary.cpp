@@ -107,6 +107,8 @@ Integer CompareExprText(const char* A, std::size_t ALength1, const char* B, std:
   return b < bEnd ? -1 : 0;
 }
 
+thread_local bool FloatErrorsRaise = false;
+
 // --- The word library ---------------------------------------------------------------
 
 namespace {
@@ -148,6 +150,15 @@ enum class TArith { Add, Sub, Mul, Div };
 
 [[noreturn]] void RaiseDivByZero() { RaiseNew<EDivByZero>(RtlMsg::SDivByZero); }
 
+// A float operation of finite operands that gave no finite number, as the
+// platform's floating-point unit reports it: a division by zero (0 / 0 is
+// no number at all), else an overflow.
+[[noreturn]] void RaiseFloatError(bool ADivisionByZero, double ADividend) {
+  if (ADivisionByZero && ADividend == 0) RaiseNew<EInvalidOp>(RtlMsg::SInvalidOp);
+  if (ADivisionByZero) RaiseNew<EZeroDivide>(RtlMsg::SZeroDivide);
+  RaiseNew<EOverflow>(RtlMsg::SOverflow);
+}
+
 template <TArith Op, char A, char B>
 void Arithmetic(TExprNode* ANode) {
   if constexpr ((A == 'N' || B == 'N') && A != 'F' && B != 'F' && Op != TArith::Div) {
@@ -164,6 +175,8 @@ void Arithmetic(TExprNode* ANode) {
       case TArith::Mul: r = x * y; break;
       default: r = x / y; break;
     }
+    if (FloatErrorsRaise && !std::isfinite(r) && std::isfinite(x) && std::isfinite(y))
+      RaiseFloatError(Op == TArith::Div && y == 0, x);
     ANode->Dest->Put(r);
   } else if constexpr (A == 'I' && B == 'I') {
     const Integer a = Arg<Integer>(ANode, 0), b = Arg<Integer>(ANode, 1);
@@ -327,6 +340,23 @@ void WildcardEqual(TExprNode* ANode) {
   ANode->Dest->Put(result);
 }
 
+// A date-time as milliseconds from 30 December 1899 00:00, the blank before
+// every instant.  A negative value counts whole days back and holds the
+// time of its day as a positive fraction (-1.5 is 29 December 1899 12:00),
+// so values order as instants only through this.
+Int64 DateTimeInstant(double AValue) {
+  if (IsBlankDateTime(AValue)) return std::numeric_limits<Int64>::min();
+  const double value = std::clamp(AValue, -1e9, 1e9);
+  const double day = std::trunc(value);
+  return static_cast<Int64>(day) * MSecsPerDay + std::llround(std::fabs(value - day) * MSecsPerDay);
+}
+
+template <TCompare Op>
+void DateTimeCompare(TExprNode* ANode) {
+  ANode->Dest->Put(
+      Compared<Op, Int64>(DateTimeInstant(Arg<double>(ANode, 0)), DateTimeInstant(Arg<double>(ANode, 1))));
+}
+
 void FuncNot(TExprNode* ANode) { ANode->Dest->Put(static_cast<Byte>(Arg<Byte>(ANode, 0) == 0)); }
 void FuncAnd(TExprNode* ANode) { ANode->Dest->Put(static_cast<Byte>(Arg<Byte>(ANode, 0) & Arg<Byte>(ANode, 1))); }
 void FuncOr(TExprNode* ANode) { ANode->Dest->Put(static_cast<Byte>(Arg<Byte>(ANode, 0) | Arg<Byte>(ANode, 1))); }
@@ -408,9 +438,11 @@ void FuncStrInteger(TExprNode* ANode) {
   ANode->Dest->AppendText(out, length);
 }
 
+// The blank (a Null date) gives 18991230, the date of 0, as on the platform.
 void FuncDtos(TExprNode* ANode) {
+  const double value = Arg<double>(ANode, 0);
   Word y, m, d;
-  DecodeDate(Arg<double>(ANode, 0), y, m, d);
+  DecodeDate(IsBlankDateTime(value) ? 0 : value, y, m, d);
   char out[8];
   WriteNumberPadded(y, 4, out, '0');
   WriteNumberPadded(m, 2, out + 4, '0');
@@ -426,7 +458,103 @@ void FuncSubstr(TExprNode* ANode) {
   ANode->Dest->AppendText(text + start - 1, static_cast<Integer>(count));
 }
 
+// SUBSTR of filters: the start and the count in characters of the UTF-8
+// text (a byte that starts no character counts as one), so that no letter
+// is cut in two.
+void FuncSubstrChars(TExprNode* ANode) {
+  const char* text = TextArg(ANode, 0);
+  const char* end = text + std::strlen(text);
+  const char* from = text;
+  for (Integer skip = Arg<Integer>(ANode, 1) - 1; skip > 0 && from < end; --skip) NextChar(from, end);
+  const char* to = from;
+  for (Integer count = Arg<Integer>(ANode, 2); count > 0 && to < end; --count) NextChar(to, end);
+  ANode->Dest->AppendText(from, static_cast<Integer>(to - from));
+}
+
 }  // namespace
+
+namespace {
+
+// Reads a number of exactly ACount digits at AText's front.
+bool TakeDigits(std::string_view& AText, std::size_t ACount, Integer& AValue) {
+  if (AText.size() < ACount) return false;
+  AValue = 0;
+  for (std::size_t i = 0; i < ACount; ++i) {
+    if (AText[i] < '0' || AText[i] > '9') return false;
+    AValue = AValue * 10 + (AText[i] - '0');
+  }
+  AText.remove_prefix(ACount);
+  return true;
+}
+
+bool TakeChar(std::string_view& AText, char AChar) {
+  if (AText.empty() || AText.front() != AChar) return false;
+  AText.remove_prefix(1);
+  return true;
+}
+
+// "HH:NN[:SS[.fraction]]", the whole text: milliseconds of the day (86 400
+// 000 when a fraction rounds up past the day's last millisecond).
+bool TakeTimeOfDay(std::string_view AText, Int64& AMilliseconds) {
+  Integer h, n, sec = 0;
+  if (!TakeDigits(AText, 2, h) || !TakeChar(AText, ':') || !TakeDigits(AText, 2, n)) return false;
+  Int64 nanos = 0;
+  if (TakeChar(AText, ':')) {
+    if (!TakeDigits(AText, 2, sec)) return false;
+    if (TakeChar(AText, '.')) {
+      std::size_t digits = 0;
+      for (Int64 scale = 100000000; digits < AText.size() && digits < 9; ++digits, scale /= 10) {
+        if (AText[digits] < '0' || AText[digits] > '9') break;
+        nanos += (AText[digits] - '0') * scale;
+      }
+      if (digits == 0) return false;
+      AText.remove_prefix(digits);
+    }
+  }
+  if (!AText.empty() || h > 23 || n > 59 || sec > 59) return false;
+  AMilliseconds = ((static_cast<Int64>(h) * 60 + n) * 60 + sec) * 1000 + (nanos + 500000) / 1000000;
+  return true;
+}
+
+}  // namespace
+
+bool TryDateTimeLiteral(std::string_view AText, double& AValue) {
+  while (!AText.empty() && AText.front() == ' ') AText.remove_prefix(1);
+  while (!AText.empty() && AText.back() == ' ') AText.remove_suffix(1);
+  if (AText.empty()) {
+    AValue = BlankDateTime;
+    return true;
+  }
+  Int64 ms = 0;
+  if (AText.size() > 2 && AText[2] == ':') {
+    if (!TakeTimeOfDay(AText, ms) || ms >= MSecsPerDay) return false;
+    AValue = static_cast<double>(ms) / MSecsPerDay;
+    return true;
+  }
+  Integer y, m, d;
+  const bool compact = AText.size() == 8;
+  if (!TakeDigits(AText, 4, y) || (!compact && !TakeChar(AText, '-')) || !TakeDigits(AText, 2, m) ||
+      (!compact && !TakeChar(AText, '-')) || !TakeDigits(AText, 2, d))
+    return false;
+  if (!AText.empty()) {
+    if (compact || (!TakeChar(AText, ' ') && !TakeChar(AText, 'T'))) return false;
+    while (TakeChar(AText, ' ')) {
+    }
+    if (!TakeTimeOfDay(AText, ms)) return false;
+  }
+  TDateTime date;
+  if (y < 1 || m < 1 || m > 12 || d < 1 ||
+      !TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date))
+    return false;
+  if (ms == MSecsPerDay) {
+    // A fraction rounded up to the next day's midnight.
+    if (date >= MaxDateTime - 1) return false;
+    date += 1;
+    ms = 0;
+  }
+  AValue = ComposeDateTime(date, static_cast<double>(ms) / MSecsPerDay);
+  return true;
+}
 
 AnsiString FoldExprText(std::string_view AText, bool AUpper) {
   AnsiString out;
@@ -461,11 +589,14 @@ struct TWordLibrary {
   TExpressList* Case = new TExpressList();
   TExpressList* CaseExact = new TExpressList();
   TExpressList* CaseWildcard = new TExpressList();
+  // SUBSTR counting bytes (keys) or characters (filters).
+  TExpressList* Bytes = new TExpressList();
+  TExpressList* Characters = new TExpressList();
 
   TWordLibrary();
   ~TWordLibrary() {
     for (TExpressList* list : {General, IgnoreCase, IgnoreCaseExact, IgnoreCaseWildcard, Case, CaseExact,
-                               CaseWildcard})
+                               CaseWildcard, Bytes, Characters})
       list->Free();
   }
 };
@@ -519,6 +650,18 @@ void AddComparisons(TExpressList* AList) {
   add("<>", NumberCompare<TCompare::Ne, A, B>);
 }
 
+void AddDateTimeComparisons(TExpressList* AList) {
+  auto add = [&](const char* AName, TExprRoutine ARoutine) {
+    AList->AddSorted(TFunction::CreateOperator(AName, "DD", xtBoolean, ARoutine, PrecedenceCompare));
+  };
+  add("=", DateTimeCompare<TCompare::Eq>);
+  add("<", DateTimeCompare<TCompare::Lt>);
+  add(">", DateTimeCompare<TCompare::Gt>);
+  add("<=", DateTimeCompare<TCompare::Le>);
+  add(">=", DateTimeCompare<TCompare::Ge>);
+  add("<>", DateTimeCompare<TCompare::Ne>);
+}
+
 template <bool IgnoreCase>
 void AddTextComparisons(TExpressList* AOrder, TExpressList* AExact, TExpressList* AWildcard) {
   auto op = [](const char* AName, TExprRoutine ARoutine) {
@@ -561,6 +704,7 @@ TWordLibrary::TWordLibrary() {
   AddComparisons<'L', 'N'>(General);
   AddComparisons<'N', 'F'>(General);
   AddComparisons<'F', 'N'>(General);
+  AddDateTimeComparisons(General);
   General->AddSorted(TFunction::CreateOperator("-", "I", xtInteger, Negate<'I'>, PrecedenceSign));
   General->AddSorted(TFunction::CreateOperator("-", "L", xtLargeInt, Negate<'L'>, PrecedenceSign));
   General->AddSorted(TFunction::CreateOperator("-", "F", xtFloat, Negate<'F'>, PrecedenceSign));
@@ -573,9 +717,10 @@ TWordLibrary::TWordLibrary() {
   General->AddSorted(TFunction::CreateRoutine("STR", "", "LII", 1, xtString, FuncStrInteger<'L'>, ""));
   General->AddSorted(TFunction::CreateRoutine("STR", "", "NII", 1, xtString, FuncStrDecimal, ""));
   General->AddSorted(TFunction::CreateRoutine("DTOS", "", "D", 1, xtString, FuncDtos, ""));
-  General->AddSorted(TFunction::CreateRoutine("SUBSTR", "SUBS", "SII", 3, xtString, FuncSubstr, ""));
   General->AddSorted(TFunction::CreateRoutine("UPPERCASE", "UPPER", "S", 1, xtString, FuncCase<true>, ""));
   General->AddSorted(TFunction::CreateRoutine("LOWERCASE", "LOWER", "S", 1, xtString, FuncCase<false>, ""));
+  Bytes->AddSorted(TFunction::CreateRoutine("SUBSTR", "SUBS", "SII", 3, xtString, FuncSubstr, ""));
+  Characters->AddSorted(TFunction::CreateRoutine("SUBSTR", "SUBS", "SII", 3, xtString, FuncSubstrChars, ""));
   AddTextComparisons<true>(IgnoreCase, IgnoreCaseExact, IgnoreCaseWildcard);
   AddTextComparisons<false>(Case, CaseExact, CaseWildcard);
 }
@@ -595,9 +740,10 @@ TExpressList* CaseWords() { return Library().Case; }
 TExpressList* CaseExactWords() { return Library().CaseExact; }
 TExpressList* CaseWildcardWords() { return Library().CaseWildcard; }
 
-void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch) {
+void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch, bool ACharacters) {
   auto add = [AWords](TExpressList* AList) { AWords->AddRange(AList, 0, AList->Count() - 1); };
   add(GeneralWords());
+  add(ACharacters ? Library().Characters : Library().Bytes);
   if (AIgnoreCase) {
     add(IgnoreCaseWords());
     add(AWildcardMatch ? IgnoreCaseWildcardWords() : IgnoreCaseExactWords());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/decimal.h"
 #include "platform/rtl/sysutils.h"
@@ -13,7 +14,11 @@ namespace {
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 bool IsHexDigit(char C) { return IsDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F'); }
-bool IsLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
+// Letters of names: ASCII letters and every byte of a character beyond
+// ASCII (a Cyrillic field name).
+bool IsLetter(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || static_cast<unsigned char>(C) >= 0x80;
+}
 bool IsNameChar(char C) { return IsLetter(C) || IsDigit(C) || C == '_'; }
 
 std::string_view TrimControls(std::string_view S) {
@@ -154,7 +159,9 @@ void TCustomExpressionParser::Tokenize(std::string_view AText, TExprCollection* 
         while (AHex ? IsHexDigit(at(pos)) : IsDigit(at(pos))) ++pos;
         any = true;
       }
-      if (at(pos) == 'e') {
+      // An exponent: "e" as ever, "E" before its digits ("5E-1").
+      const std::size_t sign = at(pos + 1) == '+' || at(pos + 1) == '-' ? 1 : 0;
+      if (at(pos) == 'e' || (at(pos) == 'E' && !AHex && IsDigit(at(pos + 1 + sign)))) {
         ++pos;
         if (at(pos) == '+' || at(pos) == '-') ++pos;
         while (IsDigit(at(pos))) ++pos;
@@ -181,9 +188,21 @@ void TCustomExpressionParser::Tokenize(std::string_view AText, TExprCollection* 
       constant = true;
       negative = true;
     } else if (c == '\'' || c == '"') {
+      // The quote doubled stands for itself: 'It''s'.
       std::size_t close = text.find(c, pos + 1);
-      pos = close == std::string_view::npos ? len : close + 1;
+      while (close != std::string_view::npos && at(close + 1) == c) close = text.find(c, close + 2);
+      if (close == std::string_view::npos)
+        RaiseNew<EParserException>(Format(ExprMsg::SMissingQuote, {text.substr(start)}));
+      pos = close + 1;
       constant = true;
+    } else if (c == '[' && BracketNames) {
+      // A field's name in brackets: any characters but "]" ("[FIRST NAME]").
+      const std::size_t close = text.find(']', pos + 1);
+      if (close == std::string_view::npos)
+        RaiseNew<EParserException>(Format(ExprMsg::SMissingNameBracket, {text.substr(start)}));
+      ATokens->Add(NamedVariable(AnsiString(text.substr(pos + 1, close - pos - 1))));
+      pos = close + 1;
+      continue;
     } else if (IsLetter(c) || c == '_') {
       while (IsNameChar(at(pos))) ++pos;
     } else if (c == '<' || c == '>' || c == '=') {
@@ -211,7 +230,7 @@ void TCustomExpressionParser::Tokenize(std::string_view AText, TExprCollection* 
         word = HexLiteral(token);
       else if (token[0] == '\'' || token[0] == '"')
         word = new TStringConstant(token);
-      else if (token.find(DecimalPoint) != std::string_view::npos || token.find('e') != std::string_view::npos)
+      else if (token.find(DecimalPoint) != std::string_view::npos || token.find_first_of("eE") != std::string_view::npos)
         word = new TFloatConstant(number, number);
       else
         word = IntegerLiteral(number);
@@ -227,6 +246,23 @@ void TCustomExpressionParser::Tokenize(std::string_view AText, TExprCollection* 
     if (!word) RaiseNew<EParserException>(Format(ExprMsg::SUnknownVariable, {token}));
     ATokens->Add(word);
   }
+}
+
+TExprWord* TCustomExpressionParser::NamedVariable(const AnsiString& AName) {
+  auto find = [&]() -> TExprWord* {
+    Integer index;
+    if (!FWords->FindKey(&AName, index)) return nullptr;
+    for (; index < FWords->Count() && CompareWordNames(FWords->Word(index)->Name(), AName) == 0; ++index)
+      if (FWords->Word(index)->IsVarying() && FWords->Word(index)->IsValueWord()) return FWords->Word(index);
+    return nullptr;
+  };
+  TExprWord* word = find();
+  if (!word) {
+    ResolveUnknownName(AName);
+    word = find();
+  }
+  if (!word) RaiseNew<EParserException>(Format(ExprMsg::SUnknownVariable, {AName}));
+  return word;
 }
 
 void TCustomExpressionParser::CheckTokens(TExprCollection* ATokens) {
@@ -253,20 +289,10 @@ TExprNode* TCustomExpressionParser::BuildTree(TExprCollection* ATokens, Integer 
                                               Integer ADepth) {
   if (ADepth > MaxExprDepth) RaiseNew<EParserException>(ExprMsg::SExpressionTooDeep);
   // Strip the bracket pairs that enclose the whole range.
-  Integer n = 0, m = 0;
-  for (Integer i = AFirst; i < ALast && IsType(ATokens->Word(i), xtLeftBracket); ++i) ++n;
-  for (Integer i = ALast; i > AFirst && IsType(ATokens->Word(i), xtRightBracket); --i) ++m;
-  n = std::min(n, m);
-  for (Integer depth = n, i = AFirst + n; depth > 0 && i <= ALast - depth; ++i) {
-    if (IsType(ATokens->Word(i), xtLeftBracket)) {
-      ++depth;
-    } else if (IsType(ATokens->Word(i), xtRightBracket)) {
-      --depth;
-      n = std::min(n, depth);
-    }
+  while (AFirst < ALast && IsType(ATokens->Word(AFirst), xtLeftBracket) && FBracketMatch[AFirst] == ALast) {
+    ++AFirst;
+    --ALast;
   }
-  AFirst += n;
-  ALast -= n;
   if (AFirst > ALast) return nullptr;
 
   TExprNode* node = NewNode();
@@ -290,25 +316,53 @@ TExprNode* TCustomExpressionParser::BuildTree(TExprCollection* ATokens, Integer 
   return node;
 }
 
+void TCustomExpressionParser::MatchBrackets(TExprCollection* ATokens) {
+  FBracketMatch.assign(static_cast<std::size_t>(ATokens->Count()), -1);
+  std::vector<Integer> open;
+  for (Integer i = 0; i < ATokens->Count(); ++i) {
+    if (IsType(ATokens->Word(i), xtLeftBracket)) open.push_back(i);
+    if (!IsType(ATokens->Word(i), xtRightBracket)) continue;
+    if (open.empty()) RaiseNew<EParserException>(ExprMsg::SUnequalBrackets);
+    FBracketMatch[open.back()] = i;
+    FBracketMatch[i] = open.back();
+    open.pop_back();
+  }
+  if (!open.empty()) RaiseNew<EParserException>(ExprMsg::SUnequalBrackets);
+}
+
 void TCustomExpressionParser::BuildArguments(TExprNode* ANode, TExprCollection* ATokens, Integer AFirst,
                                              Integer ALast, Integer ADepth) {
   // The root operator: the most loosely binding one outside brackets; of
   // binary operators of equal precedence the rightmost (they group to the
   // left), of prefix ones the leftmost.  A "-" where no operand precedes it
-  // is a sign, a prefix operator binding tightest.
-  Integer root = -1, rootPrecedence = 0, depth = 0;
+  // is a sign, a prefix operator binding tightest.  Bracketed groups are
+  // stepped over whole, so each level of the tree reads only its own words.
+  Integer root = -1, rootPrecedence = 0;
+  std::vector<Integer> operators;
   for (Integer i = AFirst; i <= ALast; ++i) {
     TExprWord* word = ATokens->Word(i);
-    if (IsType(word, xtLeftBracket)) ++depth;
-    if (IsType(word, xtRightBracket)) --depth;
-    if (depth != 0 || !word->IsOperator()) continue;
+    if (IsType(word, xtLeftBracket)) {
+      i = FBracketMatch[i];
+      continue;
+    }
+    if (!word->IsOperator()) continue;
     const bool sign = word->Name() == "-" && SignPosition(i > AFirst ? ATokens->Word(i - 1) : nullptr);
     const Integer precedence = sign ? PrecedenceSign : static_cast<TFunction*>(word)->Precedence();
     const bool binary = !sign && word->MaxArgs() > 1;
+    if (binary) operators.push_back(i);
     if (root < 0 || precedence > rootPrecedence || (precedence == rootPrecedence && binary)) {
       root = i;
       rootPrecedence = precedence;
     }
+  }
+  if (root >= 0 && (rootPrecedence == PrecedenceAnd || rootPrecedence == PrecedenceOr)) {
+    // AND and OR evaluate both operands and group either way: a chain of
+    // them splits at its middle, so that a filter of many alternatives
+    // ("ID = 1 OR ID = 2 OR ...") builds a tree as deep as their logarithm.
+    std::vector<Integer> chain;
+    for (Integer i : operators)
+      if (static_cast<TFunction*>(ATokens->Word(i))->Precedence() == rootPrecedence) chain.push_back(i);
+    if (!chain.empty()) root = chain[chain.size() / 2];
   }
   if (root >= 0) {
     TExprWord* op = ATokens->Word(root);
@@ -325,14 +379,16 @@ void TCustomExpressionParser::BuildArguments(TExprNode* ANode, TExprCollection* 
   ANode->Run = routine->Routine();
   ANode->CalledWithBrackets = true;
   if (AFirst + 1 > ALast || !IsType(ATokens->Word(AFirst + 1), xtLeftBracket)) return;
-  // Arguments between the bracket and its match, split at depth-1 commas.
+  // Arguments between the bracket and its match, split at its commas.
+  const Integer close = FBracketMatch[AFirst + 1];
   Integer arg = 0, from = AFirst + 2;
-  depth = 1;
-  for (Integer i = AFirst + 2; i <= ALast && depth > 0; ++i) {
+  for (Integer i = AFirst + 2; i <= close; ++i) {
     TExprWord* word = ATokens->Word(i);
-    if (IsType(word, xtLeftBracket)) ++depth;
-    if (IsType(word, xtRightBracket)) --depth;
-    if ((depth == 1 && IsType(word, xtComma)) || depth == 0) {
+    if (IsType(word, xtLeftBracket)) {
+      i = FBracketMatch[i];
+      continue;
+    }
+    if (IsType(word, xtComma) || i == close) {
       if (arg >= MaxExprArgs) RaiseNew<EParserException>(ExprMsg::STooManyOperands);
       ANode->ArgNode[arg++] = BuildTree(ATokens, from, i - 1, ADepth + 1);
       from = i + 1;
@@ -342,7 +398,7 @@ void TCustomExpressionParser::BuildArguments(TExprNode* ANode, TExprCollection* 
 
 void TCustomExpressionParser::ResolveOverloads(TExprNode* ANode) {
   if (ANode->Resolved) return;
-  TakeLiteralsAsDecimals(ANode);
+  TakeLiterals(ANode);
   Integer noted = -1, current = -1;
   bool askedForName = false;
   // Whether a form of the word takes as many operands as the node has.
@@ -411,7 +467,7 @@ void TCustomExpressionParser::ResolveOverloads(TExprNode* ANode) {
   }
 }
 
-void TCustomExpressionParser::TakeLiteralsAsDecimals(TExprNode* ANode) {
+void TCustomExpressionParser::TakeLiterals(TExprNode* ANode) {
   if (!ANode->Word->IsOperator() || !ANode->ArgNode[0] || !ANode->ArgNode[1] || ArgCount(ANode) != 2) return;
   for (TExprNode* arg : {ANode->ArgNode[0], ANode->ArgNode[1]}) ResolveOverloads(arg);
   const bool comparison = ANode->Word->ValueType() == xtBoolean;
@@ -428,6 +484,21 @@ void TCustomExpressionParser::TakeLiteralsAsDecimals(TExprNode* ANode) {
     FConstants->Add(decimal);
     literal->Word = decimal;
     literal->Run = decimal->Routine();
+  }
+  // A text literal compared with a date-time names one.
+  if (!comparison || static_cast<TFunction*>(ANode->Word)->Precedence() != PrecedenceCompare) return;
+  for (int i = 0; i < 2; ++i) {
+    TExprNode* literal = ANode->ArgNode[i];
+    TExprNode* other = ANode->ArgNode[1 - i];
+    auto* text = dynamic_cast<TStringConstant*>(literal->Word);
+    if (!text || other->Word->ValueType() != xtDateTime) continue;
+    double value;
+    if (!TryDateTimeLiteral(text->Value(), value))
+      RaiseNew<EParserException>(Format(ExprMsg::SDateTimeLiteral, {text->Name(), DescribeOperand(other)}));
+    auto* instant = new TDateTimeConstant(text->Name(), value);
+    FConstants->Add(instant);
+    literal->Word = instant;
+    literal->Run = instant->Routine();
   }
 }
 
@@ -548,6 +619,7 @@ void TCustomExpressionParser::Compile(std::string_view AText) {
   try {
     Tokenize(AText, tokens);
     CheckTokens(tokens);
+    MatchBrackets(tokens);
     root = BuildTree(tokens, 0, tokens->Count() - 1, 1);
     if (root) {
       ResolveOverloads(root);
@@ -563,7 +635,19 @@ void TCustomExpressionParser::Compile(std::string_view AText) {
   }
 }
 
+void TCustomExpressionParser::CheckCondition(const AnsiString& AText) {
+  if (TrimControls(AText).empty()) return;
+  const TExprValueType type = ResultType();
+  if (type == xtUnknown) RaiseNew<EParserException>(ExprMsg::SOperatorMissing);
+  if (type != xtBoolean) RaiseNew<EParserException>(Format(ExprMsg::SFilterNotCondition, {AText, ExprTypeName(type)}));
+}
+
 void TCustomExpressionParser::Evaluate() {
+  struct TFloatErrors {
+    bool Saved = FloatErrorsRaise;
+    ~TFloatErrors() { FloatErrorsRaise = Saved; }
+  } floatErrors;
+  FloatErrorsRaise = RaiseFloatErrors;
   for (TExprNode* node = FFirstNode; node; node = node->Next) {
     if (node->RewindDest) node->Dest->Rewind();
     node->Run(node);

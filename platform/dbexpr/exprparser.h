@@ -15,7 +15,8 @@
 // float; a sign in front of a number where no operand precedes it is part
 // of the literal ("-5", "A < -0.000000005").  A number literal compared or
 // computed with an exact decimal, and a float literal compared with an
-// Int64, becomes an exact decimal of its text.
+// Int64, becomes an exact decimal of its text; a text literal compared with
+// a date-time, the date-time it names ("D >= '2024-01-31 12:00'").
 //
 // Precedence: a sign in front of an operand ("-A") binds tightest, then "*"
 // and "/", then "+" and "-", comparisons more loosely, then NOT, AND, OR;
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/dbexpr/exprlibrary.h"
 #include "platform/dbexpr/exprwords.h"
@@ -42,6 +44,12 @@ class TCustomExpressionParser : public TObject {
   char DecimalPoint = '.';
   // Constant subexpressions are evaluated when compiling.
   bool Folding = true;
+  // Float division by zero and overflow raise (filters) instead of giving
+  // infinities (keys).
+  bool RaiseFloatErrors = false;
+  // A name in brackets ("[FIRST NAME]") is a variable (dataset filters;
+  // in dBase's own expressions brackets delimit texts).
+  bool BracketNames = false;
 
   TExpressList* Words() const { return FWords; }
   // The constants of the current compilation (literals and folded values).
@@ -51,6 +59,11 @@ class TCustomExpressionParser : public TObject {
   // compiled before; raises EParserException (and the platform's conversion
   // errors for malformed literals, the descendant's errors for unknown names).
   void Compile(std::string_view AText);
+  // Raises unless the text compiled gives a Boolean, as a filter must:
+  // "Operator/function missing" for brackets around nothing, "The filter
+  // ... gives ... values" for a value of another kind.  A text of blanks
+  // passes (it filters nothing).
+  void CheckCondition(const AnsiString& AText);
   // Runs the compiled list once; the value is then at the start of the
   // result buffer (a string zero-terminated).
   void Evaluate();
@@ -85,16 +98,23 @@ class TCustomExpressionParser : public TObject {
   void Tokenize(std::string_view AText, TExprCollection* ATokens);
   // Raises on the first sequence that cannot form an expression.
   void CheckTokens(TExprCollection* ATokens);
+  // The variable of the name (a name in brackets), defined through
+  // ResolveUnknownName when there is none yet; never a routine or operator.
+  TExprWord* NamedVariable(const AnsiString& AName);
 
  private:
   TExprWord* AddVariable(TExprWord* AWord);
+  // The match of each bracket of the tokens (-1 for other words); raises
+  // "Unequal brackets" for a bracket without one.
+  void MatchBrackets(TExprCollection* ATokens);
   TExprNode* BuildTree(TExprCollection* ATokens, Integer AFirst, Integer ALast, Integer ADepth);
   void BuildArguments(TExprNode* ANode, TExprCollection* ATokens, Integer AFirst, Integer ALast,
                       Integer ADepth);
   void ResolveOverloads(TExprNode* ANode);
   // A number literal beside an exact decimal, and a float literal compared
-  // with an Int64, becomes an exact decimal of its text.
-  void TakeLiteralsAsDecimals(TExprNode* ANode);
+  // with an Int64, becomes an exact decimal of its text; a text literal
+  // compared with a date-time becomes that date-time (or raises).
+  void TakeLiterals(TExprNode* ANode);
   void BindValueWords(TExprNode* ANode);
   bool TreeVaries(TExprNode* ANode);
   void FoldConstants(TExprNode*& ANode);
@@ -102,6 +122,7 @@ class TCustomExpressionParser : public TObject {
   void FreeNodes(TExprNode* AFirst);
   void FreeTree(TExprNode* ANode);
 
+  std::vector<Integer> FBracketMatch;
   TOCollection* FConstants;
   TExprNode* FLastNode = nullptr;
   TExprNode* FFirstNode = nullptr;

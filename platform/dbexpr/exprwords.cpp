@@ -16,6 +16,7 @@ VP_IMPLEMENT_CLASS(TBooleanConstant)
 VP_IMPLEMENT_CLASS(TIntegerConstant)
 VP_IMPLEMENT_CLASS(TLargeIntConstant)
 VP_IMPLEMENT_CLASS(TDecimalConstant)
+VP_IMPLEMENT_CLASS(TDateTimeConstant)
 VP_IMPLEMENT_CLASS(TDecimalVariable)
 VP_IMPLEMENT_CLASS(TVariable)
 VP_IMPLEMENT_CLASS(TFloatVariable)
@@ -128,8 +129,17 @@ TStringConstant::TStringConstant(std::string_view AToken)
     : TConstant(AToken, xtString, ExprValue::StringConstant) {
   const bool quoted = AToken.size() >= 2 && (AToken.front() == '\'' || AToken.front() == '"') &&
                       AToken.back() == AToken.front();
-  FValue = quoted ? AnsiString(AToken.substr(1, AToken.size() - 2)) : AnsiString(AToken);
-  if (AToken.size() == 1 && (AToken[0] == '\'' || AToken[0] == '"')) FValue.clear();
+  if (!quoted) {
+    FValue = AnsiString(AToken);
+    if (AToken.size() == 1 && (AToken[0] == '\'' || AToken[0] == '"')) FValue.clear();
+    return;
+  }
+  // Inside, the quote doubled stands for one.
+  const char quote = AToken.front();
+  for (std::size_t i = 1; i + 1 < AToken.size(); ++i) {
+    FValue += AToken[i];
+    if (AToken[i] == quote && AToken[i + 1] == quote) ++i;
+  }
 }
 
 TStringConstant* TStringConstant::CreateFromValue(std::string_view AValue) {
@@ -149,6 +159,9 @@ TLargeIntConstant::TLargeIntConstant(Int64 AValue)
 
 TDecimalConstant::TDecimalConstant(std::string_view AName, std::string_view ACanonical)
     : TConstant(AName, xtDecimal, ExprValue::StringConstant), FValue(ACanonical) {}
+
+TDateTimeConstant::TDateTimeConstant(std::string_view AName, double AValue)
+    : TConstant(AName, xtDateTime, ExprValue::DateTimeCopy), FValue(AValue) {}
 
 bool LiteralDecimal(TExprWord* AWord, AnsiString& ACanonical) {
   if (!AWord || !AWord->Is<TConstant>() || AWord->Name().empty()) return false;

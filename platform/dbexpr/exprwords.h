@@ -5,6 +5,8 @@
 // their values through.
 #pragma once
 
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "platform/dbexpr/exprlists.h"
@@ -18,7 +20,7 @@ enum TExprValueType : Byte {
   xtBoolean,       // 'B': one byte, 0 or 1
   xtLargeInt,      // 'L': 64-bit signed
   xtFloat,         // 'F': double
-  xtDateTime,      // 'D': double, days since 30 December 1899
+  xtDateTime,      // 'D': double, days since 30 December 1899 (BlankDateTime: none)
   xtDecimal,       // 'N': an exact decimal, its canonical text zero-terminated
   xtLeftBracket,
   xtRightBracket,
@@ -34,6 +36,11 @@ const char* ExprTypeName(TExprValueType AType);
 
 VP_EXCEPTION(EParserException, Exception)
 
+// The date-time of a Null field and of the literal '': no date, before
+// every date and equal to another blank.
+inline constexpr double BlankDateTime = std::numeric_limits<double>::quiet_NaN();
+inline bool IsBlankDateTime(double AValue) { return std::isnan(AValue); }
+
 // A value in an argument or result buffer (at any alignment).
 template <class T>
 inline T ReadExprValue(const void* P) {
@@ -48,6 +55,10 @@ inline constexpr const char* SUnknownVariable = "Unknown variable '%s' found.";
 inline constexpr const char* SUnequalBrackets = "Unequal brackets";
 inline constexpr const char* SMissingOperatorBetween = "Missing operator between '%s' and '%s'";
 inline constexpr const char* SMissingClosingBracket = "Missing closing bracket";
+// A text literal, and a name in brackets, that does not end (from its
+// start on).
+inline constexpr const char* SMissingQuote = "Missing closing quote of %s";
+inline constexpr const char* SMissingNameBracket = "Missing \"]\" after %s";
 inline constexpr const char* SMissingOperatorBrackets = "Missing operator between )(";
 inline constexpr const char* SMissingOperatorAfterBracket = "Missing operator between ) and constant/variable";
 inline constexpr const char* SMissingOperatorBeforeBracket = "Missing operator between constant/variable and (";
@@ -67,6 +78,13 @@ inline constexpr const char* SOperatorOperands = "Operator \"%s\" cannot take %s
 // compares (the field, and its type without "ft").
 inline constexpr const char* SFilterUnknownField = "Unknown field \"%s\" in the filter.";
 inline constexpr const char* SFilterFieldKind = "Field \"%s\" of type %s cannot be used in a filter.";
+// A filter whose value is no Boolean: the text and the kind of its value.
+inline constexpr const char* SFilterNotCondition = "The filter \"%s\" gives %s values, not True or False";
+// A text literal compared with a date-time that names none: the text and
+// the other operand ("date-time D").
+inline constexpr const char* SDateTimeLiteral =
+    "Text %s is no date-time to compare with %s: write 'YYYY-MM-DD', 'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', "
+    "'YYYYMMDD' or '' (no date)";
 }  // namespace ExprMsg
 
 inline constexpr int MaxExprArgs = 6;
@@ -251,6 +269,17 @@ class TDecimalConstant : public TConstant {
 
  private:
   AnsiString FValue;
+};
+
+// A date-time: its name as written (a text literal with its quotes).
+class TDateTimeConstant : public TConstant {
+  VP_CLASS(TDateTimeConstant, TConstant)
+ public:
+  TDateTimeConstant(std::string_view AName, double AValue);
+  Byte* ValueRef() override { return reinterpret_cast<Byte*>(&FValue); }
+
+ private:
+  double FValue;
 };
 
 // A number literal as written (an integer, large integer or float constant

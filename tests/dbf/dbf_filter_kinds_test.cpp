@@ -143,6 +143,33 @@ TEST(DbfFilterKinds, DBaseSevenFields) {
       {"", "DTOS(DT) = '10000102'", "2"},
       {"", "DTOS(DT) = '99991231'", "3"},
       {"", "DTOS(DT) = '18991230'", "4,5"},
+      // Compared as instants; the empty field (row 5) is the blank, before
+      // every date.
+      {"", "DT = '2024-02-29 23:59:59'", "1"},
+      {"", "DT > '2024-02-29 23:59:58.999'", "1,3"},
+      {"", "DT < '1000-01-02 00:00:00.001'", "2,5"},
+      {"", "DT = '10000102'", "2"},
+      {"", "DT = '1899-12-30'", "4"},
+      {"", "DT = ''", "5"},
+      {"", "DT >= '9999-12-31'", "3"},
+      {"", "DT = '2024-02-29'", ""},
+      {"", "DT = 'завтра'",
+       "!EParserException: Text 'завтра' is no date-time to compare with date-time DT: write 'YYYY-MM-DD', "
+       "'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', 'YYYYMMDD' or '' (no date)"},
+      // Letters of a Cyrillic text, quotes in texts; brackets name no field
+      // here (dBase delimits texts with them).
+      {"", "SUBSTR(S, 1, 1) = 'П'", "1"},
+      {"", "SUBSTR(M, 3001, 5) = 'конец'", "3"},
+      {"", "[S] = 'ёлка'", "!EDbfError: Unknown field \"[\" in the filter."},
+      {"", "S = 'ёлка' OR S = 'It''s'", "3"},
+      // Blanks filter nothing; a value that is no condition, a float
+      // division by zero and an overflow raise.
+      {"", "   ", "1,2,3,4,5"},
+      {"", "( )", "!EParserException: Operator/function missing"},
+      {"", "S", "!EParserException: The filter \"S\" gives text values, not True or False"},
+      {"", "I + 1", "!EParserException: The filter \"I + 1\" gives integer values, not True or False"},
+      {"", "(F + 1) / 0 > 1", "!EZeroDivide: Floating point division by zero"},
+      {"", "F * 1e300 * 1e300 > 1", "!EOverflow: Floating point overflow"},
       // Names that are no field, operands of the wrong kind.
       {"", "NOSUCH = 1", "!EDbfError: Unknown field \"NOSUCH\" in the filter."},
       {"", "S > 1", "!EParserException: Operator \">\" cannot take text S and integer 1"},
@@ -215,6 +242,9 @@ TEST(DbfFilterKinds, FoxProFields) {
       {"", "M = '*конец'", "3"},
       {"i", "M = 'ПРИВЕТ*'", "1,2"},
       {"", "DTOS(T) = '20240103'", "3"},
+      {"", "T = '2024-01-03'", "3"},
+      {"", "T < '2024-01-03'", "1,2,5"},
+      {"", "T <> ''", "1,2,3,4"},
   };
   for (const TFilterCase& c : cases)
     EXPECT_EQ(Kept(d.get(), c.Options, c.Filter), c.Kept) << "options '" << c.Options << "': " << c.Filter;

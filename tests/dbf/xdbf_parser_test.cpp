@@ -95,10 +95,7 @@ class TPlainParser : public TCustomExpressionParser {
   Integer Value = 42;
 
  protected:
-  void BuildWords() override {
-    for (TExpressList* list : {GeneralWords(), IgnoreCaseWords(), IgnoreCaseExactWords()})
-      Words()->AddRange(list, 0, list->Count() - 1);
-  }
+  void BuildWords() override { AddLanguageWords(Words(), true, false, false); }
   void ResolveUnknownName(const AnsiString& AName) override {
     if (AName == "DEFINED") AddIntegerVariable(AName, &Value);
   }
@@ -163,7 +160,9 @@ TEST_F(TExprFixture, Values) {
       {"NAME + 'x'", "S:Smithsonx"},
       {"'a' + 'b'", "S:ab"},
       {"\"it's\"", "S:it's"},
-      {"'abc", "S:'abc"},
+      {"'it''s'", "S:it's"},
+      {"\"a\"\"b\"", "S:a\"b"},
+      {"''''", "S:'"},
       {"'abc' = 'ABC'", "B:true"},
       {"NAME = 'SMITHSON'", "B:true"},
       {"NAME = 'SMI*'", "B:false"},
@@ -173,6 +172,8 @@ TEST_F(TExprFixture, Values) {
       {"$FF", "I:255"},
       {"$ff + 1", "I:256"},
       {"1.5e3", "F:1500"},
+      {"1.5E3", "F:1500"},
+      {"15E-1", "F:1.5"},
       {".5", "F:0.5"},
       {"1.5e-1", "F:0.15"},
       {"12", "I:12"},
@@ -274,7 +275,11 @@ TEST_F(TExprFixture, Errors) {
       {"STR('a')", "EParserException: Argument type mismatch"},
       {"UPPER('a','b')", "EParserException: Function or operand has too many arguments"},
       {"STR(1,2,3,4,5,6,7)", "EParserException: Function or operand has too many arguments"},
-      {"1.5E3", "EParserException: Missing operator between '1.5' and 'E3'"},
+      {"1.5E", "EDbfError: Index based on unknown field \"E\"."},
+      {"1.5E+", "EDbfError: Index based on unknown field \"E\"."},
+      {"1.5E3x", "EDbfError: Index based on unknown field \"x\"."},
+      {"'abc", "EParserException: Missing closing quote of 'abc"},
+      {"'it''s", "EParserException: Missing closing quote of 'it''s"},
       {"12abc", "EParserException: Missing operator between '12' and 'abc'"},
       // Operators on the wrong kinds or counts of operands.
       {"'A'+1", "EParserException: Operator \"+\" cannot take text 'A' and integer 1"},
@@ -288,6 +293,7 @@ TEST_F(TExprFixture, Errors) {
       {"zzz", "EDbfError: Index based on unknown field \"zzz\"."},
       {"UPPER + 'x'", "EDbfError: Index based on unknown field \"UPPERCASE\"."},
       {"$G", "EDbfError: Index based on unknown field \"$G\"."},
+      {"[NAME]", "EDbfError: Index based on unknown field \"[\"."},
       {"NOTES", "EDbfError: Field \"NOTES\" is an invalid field type to base index on."},
       {"NOTES + 'x'", "EDbfError: Field \"NOTES\" is an invalid field type to base index on."},
       // The platform's errors.

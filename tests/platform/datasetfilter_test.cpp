@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,16 @@ TEST(DataSetExpressions, EveryKindOfOperand) {
       {"", "-N = 0.000000005", "3"},
       {"", "N / 2 < 0", "2,3"},
       {"", "N + F = 0.2", "4"},
+      // Exact products and sums as Python's decimal gives them.
+      {"", "N * N = 152415787532388367502210031450053345677.50053345778750190521", "1"},
+      {"", "N * -0.000000005 = -61728394506.1728394500617283945", "1"},
+      {"", "N - 12345678901234567890.0123456788 = 0.0000000001", "1"},
+      {"", "N * N = 0.0000000000000001", "2"},
+      {"", "N + N + N = 37037036703703703670.0370370367", "1"},
+      {"", "BC * 10000 = 9223372036854775807", "1"},
+      {"", "N / 0 > 1", "!EZeroDivide: Floating point division by zero"},
+      {"", "I / 0 > 1", "!EDivByZero: Division by zero"},
+      {"", "L / 0 > 1", "!EDivByZero: Division by zero"},
       {"", "STR(N, 12, 4) = '      0.1000'", "4"},
       {"", "STR(N, 32, 10) = ' 12345678901234567890.0123456789'", "1"},
       // Currency fields: Currency (a float field) and BCD, at the ends of
@@ -303,11 +314,60 @@ TEST(DataSetExpressions, EveryKindOfOperand) {
       {"", "UPPER(M) = 'ПРИВЕТ, МИР'", "1"},
       {"", "M + S = 'приветпривет'", "2"},
       {"", "S = ''", "4,5"},
+      // Names in brackets are fields, never words.
+      {"", "[S] = 'Привет'", "1"},
+      {"", "[M] = [S] AND [I] < 0", "2,4"},
+      {"", "[NOSUCH] > 1", "!EDatabaseError: Unknown field \"NOSUCH\" in the filter."},
+      {"", "[UPPER] = 'a'", "!EDatabaseError: Unknown field \"UPPER\" in the filter."},
+      {"", "[S = 'a'", "!EParserException: Missing \"]\" after [S = 'a'"},
+      {"", "S = 'a\"b", "!EParserException: Missing closing quote of 'a\"b"},
       // Date-times and Booleans.
       {"", "DTOS(DT) = '20240229'", "1"},
       {"", "DTOS(DT) = '00010101'", "2"},
       {"", "DTOS(DT) = '99991231'", "3"},
       {"", "DTOS(DT) = '18991230'", "4,5"},
+      // Date-times against the literal forms, to the millisecond, at the
+      // ends of the calendar; the Null (row 5) is the blank, before them.
+      {"", "DT = '2024-02-29 23:59:59.999'", "1"},
+      {"", "DT > '2024-02-29 23:59:59.998'", "1,3"},
+      {"", "DT = '2024-02-29 23:59:59.9994'", "1"},
+      {"", "DT = '2024-02-29 23:59:59.999400001'", "1"},
+      {"", "DT = '2024-02-29 23:59:59.9996'", ""},
+      {"", "DT = '2024-03-01'", ""},
+      {"", "DT < '2024-03-01'", "1,2,4,5"},
+      {"", "DT >= '2024-02-29' AND DT < '2024-03-01'", "1"},
+      {"", "DT = '0001-01-01'", "2"},
+      {"", "DT = '00010101'", "2"},
+      {"", "DT = '0001-01-01 00:00:00.000'", "2"},
+      {"", "DT < '0001-01-01'", "5"},
+      {"", "DT = '9999-12-31'", "3"},
+      {"", "DT > '9999-12-30 23:59:59.999'", "3"},
+      {"", "DT = '1899-12-30'", "4"},
+      {"", "DT = '00:00'", "4"},
+      {"", "DT = ''", "5"},
+      {"", "DT <> ''", "1,2,3,4"},
+      {"", "DT > ''", "1,2,3,4"},
+      {"", "'2024-01-01' < DT", "1,3"},
+      {"", "DT = ' 2024-02-29T23:59:59.999 '", "1"},
+      {"", "NOT (DT > '2000-01-01')", "2,4,5"},
+      {"i", "DT = '9999-12-31'", "3"},
+      {"n", "DT = '9999-12-31'", "3"},
+      {"", "DT = DT", "1,2,3,4,5"},
+      {"", "DT = '9999-12-31 23:59:59.9996'",
+       "!EParserException: Text '9999-12-31 23:59:59.9996' is no date-time to compare with date-time DT: write "
+       "'YYYY-MM-DD', 'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', 'YYYYMMDD' or '' (no date)"},
+      {"", "DT = '2023-02-29'", "!EParserException: Text '2023-02-29' is no date-time to compare with date-time DT: "
+                                "write 'YYYY-MM-DD', 'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', 'YYYYMMDD' or '' (no date)"},
+      {"", "DT < '2024-02-29 24:00'", "!EParserException: Text '2024-02-29 24:00' is no date-time to compare with "
+                                      "date-time DT: write 'YYYY-MM-DD', 'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', "
+                                      "'YYYYMMDD' or '' (no date)"},
+      {"", "DT = '0000-12-31'", "!EParserException: Text '0000-12-31' is no date-time to compare with date-time DT: "
+                                "write 'YYYY-MM-DD', 'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', 'YYYYMMDD' or '' (no date)"},
+      {"", "DT = '2024*'", "!EParserException: Text '2024*' is no date-time to compare with date-time DT: write "
+                           "'YYYY-MM-DD', 'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', 'YYYYMMDD' or '' (no date)"},
+      {"", "S = DT", "!EParserException: Operator \"=\" cannot take text S and date-time DT"},
+      {"", "DT = DTOS(DT)", "!EParserException: Operator \"=\" cannot take date-time DT and text"},
+      {"", "DT = F", "!EParserException: Operator \"=\" cannot take date-time DT and float F"},
       {"", "B AND I > 0", "1"},
       {"", "NOT B", "2,4,5"},
       // Fields no filter compares, unknown names, operands of the wrong kind.
@@ -323,6 +383,90 @@ TEST(DataSetExpressions, EveryKindOfOperand) {
     d->SetFilterOptionsValue(OptionsOf(c.Options));
     EXPECT_EQ(Ids(d.get(), c.Filter), c.Kept) << "options '" << c.Options << "': " << c.Filter;
   }
+}
+
+// Date, time and date-time fields: the rows the platform's buffered dataset
+// keeps through DTOS (tests/oracle/dataset/datefilters.pas), and the
+// comparisons it refuses (every operator on a date-time, every filter
+// naming a time field), which compare here the instants to the
+// millisecond.  A Null is the blank date-time, before every date; DTOS
+// gives it as the platform does, "18991230".
+TEST(DataSetExpressions, DateTimesAsThePlatform) {
+  TOwned<TBufDataset> d(new TBufDataset(nullptr));
+  d->FieldDefs()->Add("ID", ftInteger);
+  d->FieldDefs()->Add("D", ftDate);
+  d->FieldDefs()->Add("T", ftTime);
+  d->FieldDefs()->Add("DT", ftDateTime);
+  d->FieldDefs()->Add("D2", ftDate);
+  d->CreateDataset();
+  const struct {
+    TDateTime D, T, DT;
+  } rows[] = {
+      {EncodeDate(2024, 2, 29), EncodeTime(12, 0, 0, 0), EncodeDate(2024, 2, 29) + EncodeTime(10, 30, 0, 0)},
+      {EncodeDate(1, 1, 1), 0, EncodeDate(1, 1, 1)},
+      {EncodeDate(9999, 12, 31), EncodeTime(23, 59, 59, 999), EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999)},
+      {0, EncodeTime(0, 0, 1, 0), -1.5},
+      {EncodeDate(2024, 1, 1), EncodeTime(12, 0, 0, 1), EncodeDate(2024, 1, 1) + EncodeTime(12, 0, 0, 0)},
+  };
+  Integer id = 0;
+  for (const auto& row : rows) {
+    d->Append();
+    d->FieldByName("ID")->SetAsInteger(++id);
+    d->FieldByName("D")->SetAsDateTime(row.D);
+    d->FieldByName("T")->SetAsDateTime(row.T);
+    d->FieldByName("DT")->SetAsDateTime(row.DT);
+    d->FieldByName("D2")->SetAsDateTime(row.D);
+    d->Post();
+  }
+  d->Append();
+  d->FieldByName("ID")->SetAsInteger(++id);
+  d->Post();
+  const std::string forms =
+      " is no date-time to compare with date-time D: write 'YYYY-MM-DD', 'YYYY-MM-DD HH:NN:SS.ZZZ', 'HH:NN:SS', "
+      "'YYYYMMDD' or '' (no date)";
+  const std::map<std::string, std::string> departures = {
+      {"DTOS(T) = '18991230'", "1,2,3,4,5,6"},
+      {"D = '2024-02-29'", "1"},
+      {"D > '2024-01-01'", "1,3"},
+      {"D = '20240229'", "1"},
+      {"D = '29.02.2024'", "!EParserException: Text '29.02.2024'" + forms},
+      {"D = '02/29/2024'", "!EParserException: Text '02/29/2024'" + forms},
+      {"D = ''", "6"},
+      {"D <> ''", "1,2,3,4,5"},
+      {"D = D2", "1,2,3,4,5,6"},
+      {"D < DT", "1,3,5"},
+      {"DT >= '9999-12-31 23:59:59.999'", "3"},
+      {"DT < '0001-01-01 00:00:01'", "2,6"},
+      {"DT = '1899-12-29 12:00'", "4"},
+      {"T = '12:00:00'", "1"},
+      {"T > '12:00'", "3,5"},
+      {"T = '23:59:59.999'", "3"},
+      {"D = 45351", "!EParserException: Operator \"=\" cannot take date-time D and integer 45351"},
+      {"D > 0", "!EParserException: Operator \">\" cannot take date-time D and integer 0"},
+      {"D = 45351.0", "!EParserException: Operator \"=\" cannot take date-time D and float 45351.0"},
+      {"D + 1 > D2", "!EParserException: Operator \"+\" cannot take date-time D and integer 1"},
+      {"D = NULL", "!EDatabaseError: Unknown field \"NULL\" in the filter."},
+      {"DT = '2024-02-29T10:30:00'", "1"},
+      {"D = '2024-02-30'", "!EParserException: Text '2024-02-30'" + forms},
+      {"D = 'abc'", "!EParserException: Text 'abc'" + forms},
+  };
+  const std::vector<std::string> lines = oracle_lines::ReadLines("dataset/datefilters.out");
+  ASSERT_EQ(lines.size(), 34u);
+  std::size_t departed = 0;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> fields = oracle_lines::SplitTabs(line);
+    ASSERT_EQ(fields.size(), 2u) << line;
+    std::string expected = fields[1];
+    if (auto it = departures.find(fields[0]); it != departures.end()) {
+      EXPECT_EQ(expected.substr(0, 1), "!") << "the platform keeps rows now: " << line;
+      expected = it->second;
+      ++departed;
+    }
+    d->SetFilteredValue(false);
+    d->SetFilter("");
+    EXPECT_EQ(Ids(d.get(), fields[0]), expected) << fields[0];
+  }
+  EXPECT_EQ(departed, departures.size());
 }
 
 TEST(DataSetExpressions, FilterBufferedRows) {
