@@ -255,6 +255,29 @@ TEST(ReportFormats, EveryFormatKindOnEveryValueKind) {
       {no, Fmt(4, 4), "Да;Нет", "Нет"},
       {integer, Fmt(4, 1), "", "Yes"},
       {Variant(Int64(0)), Fmt(4, 1), "", "No"},
+      // Thousands as needed: the digits the general form shows, grouped
+      // (a double near 99999999.99 is no 99999999.989999995).
+      {Variant(99999999.99), Fmt(1, 2), "", "99,999,999.99"},
+      {Variant(-1234567.125), Fmt(1, 2), "", "-1,234,567.125"},
+      {Variant(0.1), Fmt(1, 2), "", "0.1"},
+      {Variant(999.0), Fmt(1, 2), "", "999"},
+      {Variant(1e300), Fmt(1, 2), "", "1E300"},
+      // A number that is none or infinite shows its own text under every
+      // format (none can show it); a number beyond the dates under a date
+      // or time format shows as the number it is.
+      {Variant(std::nan("")), Fmt(1, 0), "", "Nan"},
+      {Variant(std::nan("")), Fmt(1, 2), "", "Nan"},
+      {Variant(HUGE_VAL), Fmt(1, 1, 2), "", "+Inf"},
+      {Variant(-HUGE_VAL), Fmt(1, 3, 2), "", "-Inf"},
+      {Variant(std::nan("")), Fmt(1, 4), "0.00", "Nan"},
+      {Variant(HUGE_VAL), 0, "0.00", "+Inf"},
+      {Variant(std::nan("")), Fmt(2, 1), "", "Nan"},
+      {Variant(HUGE_VAL), Fmt(3, 0), "", "+Inf"},
+      {Variant(1.5e19), Fmt(2, 1), "", "1.5E19"},
+      {Variant(-7e5), Fmt(2, 4), "yyyy-mm-dd", "-700000"},
+      {Variant::FromDate(2958465.99999), Fmt(2, 4), "yyyy-mm-dd hh:nn", "9999-12-31 23:59"},
+      {Variant::FromDate(-693593), Fmt(2, 1), "", "01.01.0001"},
+      {Variant::FromDate(0), 0, "yyyy-mm-dd", "1899-12-30"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(VarToStr(c.Value) + " " + IntToHex(c.Format, 8) + " " + c.FormatStr);
