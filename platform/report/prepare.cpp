@@ -292,8 +292,18 @@ struct TAggregateCall {
   std::vector<AnsiString> Args;
 };
 
+// The totals an expression calls (texts in quotes are no calls).
 void ScanAggregates(const AnsiString& AText, std::vector<TAggregateCall>& AOut) {
-  const AnsiString up = UpperCase(AText);
+  AnsiString up = UpperCase(AText);
+  char quote = 0;
+  for (char& c : up) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      c = ' ';
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    }
+  }
   for (const char* fn : {"SUM(", "AVG(", "MIN(", "MAX(", "COUNT("}) {
     std::size_t at = 0;
     while ((at = up.find(fn, at)) != AnsiString::npos) {
@@ -316,6 +326,25 @@ void ScanAggregates(const AnsiString& AText, std::vector<TAggregateCall>& AOut) 
       at = std::min(start, AText.size());
     }
   }
+}
+
+// The expressions of a view's text that a report calculates: each [..] of
+// a line (what frCalcLine replaces) and an add-in view's first line (one
+// whole expression there).
+std::vector<AnsiString> ViewExpressions(const TfrView* V) {
+  std::vector<AnsiString> out;
+  const TfrMemoStrings* memo = V->Memo();
+  for (Integer i = 0; i < memo->Count(); ++i) {
+    const AnsiString line = memo->Strings(i);
+    if (i == 0 && dynamic_cast<const TfrAddInView*>(V) && line.find('[') != AnsiString::npos) out.push_back(line);
+    for (std::size_t open = line.find('['); open != AnsiString::npos; open = line.find('[', open + 1)) {
+      const std::size_t close = vp_detail::frClosingBracket(line, open);
+      if (close == AnsiString::npos) break;
+      out.push_back(line.substr(open + 1, close - open - 1));
+      open = close;
+    }
+  }
+  return out;
 }
 
 bool IsFooter(TfrBandType T) {
@@ -394,7 +423,7 @@ void TfrPreparer::Collect() {
       const vp_detail::TfrStrip strip = StripOf(v);
       if (strip != vp_detail::TfrStrip::Footer && !IsFooter(b.View->BandType)) continue;
       std::vector<TAggregateCall> calls;
-      ScanAggregates(v->Memo()->Text(), calls);
+      for (const AnsiString& expr : ViewExpressions(v)) ScanAggregates(expr, calls);
       for (const TAggregateCall& call : calls) {
         const AnsiString first = call.Args.empty() ? AnsiString() : call.Args[0];
         auto add = [&first](std::vector<AnsiString>& AList) {
