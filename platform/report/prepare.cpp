@@ -36,6 +36,20 @@ struct TfrBandInfo {
   std::vector<AnsiString> CrossAggregates, RowAggregates;
   // The band whose records the footer totals when a call names none.
   TfrBandInfo* Totals = nullptr;
+  // The band a child band's chain starts from (a child goes on for it:
+  // its totals, its place); nil for another band.
+  TfrBandInfo* Owner = nullptr;
+  // The child bands shown right after it, in turn.
+  std::vector<TfrBandInfo*> Children;
+  // The type of the band whose part it is.
+  TfrBandType Role() const { return (Owner ? Owner : this)->View->BandType; }
+  // Its height with its children's (the room it takes where it is placed
+  // by the page).
+  Integer ChainHeight() const {
+    Integer h = View->dy;
+    for (const TfrBandInfo* c : Children) h += c->View->dy;
+    return h;
+  }
 };
 
 // The values of the last record a data band printed, for the footers
@@ -122,7 +136,7 @@ class TfrPreparer {
   Integer Bottom() {
     vp_detail::TfrBandInfo* f = Find(btPageFooter);
     vp_detail::TfrBandInfo* c = Find(btColumnFooter);
-    return Page->BottomMargin() - (f ? f->View->dy : 0) - (c ? c->View->dy : 0);
+    return Page->BottomMargin() - (f ? f->ChainHeight() : 0) - (c ? c->ChainHeight() : 0);
   }
 
   void Collect();
@@ -146,6 +160,10 @@ class TfrPreparer {
   // A band shown once for each column of the page (one when it has no
   // columns) at AY; ColumnOfBand tells each copy its column.
   void ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY);
+  // A band the page places (overlay, column header and footer, page
+  // footer) at AY with its child bands below it, in each column or once;
+  // where the chain ends.
+  Integer ShowChain(vp_detail::TfrBandInfo* B, Integer AY, bool AInColumns);
   Integer ColumnOfBand = -1;
   Integer ColumnCopies() const { return Page->ColCount > 1 ? Page->ColCount : 1; }
   // The column a band printed now is counted in (column footers total
@@ -416,12 +434,29 @@ void TfrPreparer::Collect() {
         break;
       }
   }
+  // The chains of child bands: each band's children in turn, a child
+  // going on for the band its chain starts from.
+  for (auto& b : Bands) {
+    vp_detail::TfrBandInfo* at = &b;
+    for (Integer depth = 0; depth < 16; ++depth) {
+      const AnsiString name = Trim(at->View->Child);
+      vp_detail::TfrBandInfo* next = nullptr;
+      for (auto& c : Bands)
+        if (!name.empty() && c.View->BandType == btChild && SameText(c.View->Name, name)) next = &c;
+      if (!next || next == &b) break;
+      b.Children.push_back(next);
+      if (b.View->BandType != btChild) next->Owner = &b;
+      at = next;
+    }
+  }
   // A page laid out by its script shows what it names.
   BuildSections(!R->OnManualBuild);
+  for (auto& b : Bands)
+    if (b.Owner) b.Totals = b.Owner->Totals;
   for (auto& b : Bands) {
     for (TfrView* v : b.Views) {
       const vp_detail::TfrStrip strip = StripOf(v);
-      if (strip != vp_detail::TfrStrip::Footer && !IsFooter(b.View->BandType)) continue;
+      if (strip != vp_detail::TfrStrip::Footer && !IsFooter(b.Role())) continue;
       std::vector<TAggregateCall> calls;
       for (const AnsiString& expr : ViewExpressions(v)) ScanAggregates(expr, calls);
       for (const TAggregateCall& call : calls) {
@@ -677,16 +712,26 @@ void TfrPreparer::StartPage(bool AFirst) {
   CurY = Page->TopMargin();
   if (R->OnBeginPage) R->OnBeginPage(SheetNo() - 1);
   if (R->OnProgress) R->OnProgress(PageNo);
-  if (vp_detail::TfrBandInfo* o = Find(btOverlay)) ShowOn(o, o->View->y);
+  if (vp_detail::TfrBandInfo* o = Find(btOverlay)) ShowChain(o, o->View->y, false);
   vp_detail::TfrBandInfo* title = AFirst ? Find(btReportTitle) : nullptr;
   const bool headerFirst = R->Options.Contains(roPageHeaderBeforeReportTitle);
   if (!headerFirst) Show(title);
   Show(Find(btPageHeader));
   if (headerFirst) Show(title);
-  if (vp_detail::TfrBandInfo* c = Find(btColumnHeader); c && BandShown(c)) {
-    ShowInEachColumn(c, CurY);
-    CurY += c->View->dy;
+  if (vp_detail::TfrBandInfo* c = Find(btColumnHeader); c && BandShown(c)) CurY = ShowChain(c, CurY, true);
+}
+
+Integer TfrPreparer::ShowChain(vp_detail::TfrBandInfo* B, Integer AY, bool AInColumns) {
+  std::vector<vp_detail::TfrBandInfo*> chain{B};
+  chain.insert(chain.end(), B->Children.begin(), B->Children.end());
+  for (vp_detail::TfrBandInfo* b : chain) {
+    if (AInColumns)
+      ShowInEachColumn(b, AY);
+    else
+      ShowOn(b, AY);
+    AY += b->View->dy;
   }
+  return AY;
 }
 
 void TfrPreparer::NewPage() {
@@ -697,20 +742,25 @@ void TfrPreparer::NewPage() {
 Integer TfrPreparer::BandsTop() {
   Integer top = Page->TopMargin();
   for (TfrBandType t : {btPageHeader, btColumnHeader})
-    if (vp_detail::TfrBandInfo* b = Find(t)) top += b->View->dy;
+    if (vp_detail::TfrBandInfo* b = Find(t)) top += b->ChainHeight();
   return top;
 }
 
 void TfrPreparer::EndPage() {
   if (!Cur) return;
   vp_detail::TfrBandInfo* f = Find(btPageFooter);
+  // Each with its children, whose totals are its own.
+  auto reset = [this](vp_detail::TfrBandInfo* B) {
+    ResetAggregates(B);
+    for (vp_detail::TfrBandInfo* c : B->Children) ResetAggregates(c);
+  };
   if (vp_detail::TfrBandInfo* c = Find(btColumnFooter)) {
-    ShowInEachColumn(c, Page->BottomMargin() - (f ? f->View->dy : 0) - c->View->dy);
-    ResetAggregates(c);
+    ShowChain(c, Bottom(), true);
+    reset(c);
   }
   if (f) {
-    ShowOn(f, Page->BottomMargin() - f->View->dy);
-    ResetAggregates(f);
+    ShowChain(f, Page->BottomMargin() - f->ChainHeight(), false);
+    reset(f);
   }
   if (R->OnEndPage) R->OnEndPage(SheetNo() - 1);
   Cur = nullptr;
@@ -769,7 +819,7 @@ Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut)
   }
   if (cells.empty() && footers.empty()) return height;
   // The row's totals across the columns start again for each band shown.
-  const bool rowTotals = !B->RowAggregates.empty() && !IsFooter(B->View->BandType);
+  const bool rowTotals = !B->RowAggregates.empty() && !IsFooter(B->Role());
   if (rowTotals)
     for (const AnsiString& arg : B->RowAggregates) Acc.erase({B, arg + "\x02"});
   struct TRestore {
@@ -887,7 +937,7 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   Page->CurY = CurY;
   Page->CurBottomY = Bottom();
   Page->LastBandType = B->View->BandType;
-  if (IsFooter(B->View->BandType)) ResetAggregates(B);
+  if (IsFooter(B->Role())) ResetAggregates(B);
   ShowChild(B);
 }
 
@@ -1068,7 +1118,7 @@ void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AAr
 void TfrPreparer::Accumulate(vp_detail::TfrBandInfo* APlaced) {
   for (auto& b : Bands) {
     // A column footer totals each column on its own.
-    const AnsiString column = b.View->BandType == btColumnFooter ? ColumnKey(CountingColumn()) : AnsiString();
+    const AnsiString column = b.Role() == btColumnFooter ? ColumnKey(CountingColumn()) : AnsiString();
     for (const vp_detail::TfrAggregate& a : b.Aggregates)
       if (a.Target == APlaced) AddToTotal(Acc[{&b, a.Key + column}], a.Expr);
     if (b.Totals != APlaced) continue;
@@ -1546,7 +1596,7 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
     AnsiString key = p->CrossColumn >= 0   ? TfrPreparer::CrossKey(arg, p->CrossColumn)
                      : p->CrossColumn == -2 ? arg + "\x02"
                                             : p->ResolveAggregate(p->Printing, AName, AArgs).Key;
-    if (p->ColumnOfBand >= 0 && p->Printing->View->BandType == btColumnFooter)
+    if (p->ColumnOfBand >= 0 && p->Printing->Role() == btColumnFooter)
       key += TfrPreparer::ColumnKey(p->ColumnOfBand);
     auto it = p->Acc.find({p->Printing, key});
     if (it != p->Acc.end()) a = it->second;
