@@ -1,5 +1,6 @@
 // The texts of the views: their [..] expressions calculated and each value
 // shown in the view's format (Format, FormatStr).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -45,11 +46,16 @@ bool DateOf(const Variant& V, TDateTime& AValue) {
   }
   if (!V.IsString()) return false;
   const AnsiString s = Trim(VarToStr(V));
+  // A text of a four-digit year first ("2024-03-05", as SQLite keeps
+  // dates) is ISO's; another is in the platform's short form.
+  const bool isoText = s.size() >= 10 && s[4] == '-' && s[7] == '-' &&
+                       std::all_of(s.begin(), s.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
+  if (!isoText) return TryStrToDateTime(s, AValue);
   TFormatSettings iso = FormatSettings();
   iso.DateSeparator = '-';
   iso.ShortDateFormat = "yyyy-mm-dd";
   iso.TimeSeparator = ':';
-  return TryStrToDateTime(s, AValue, iso) || TryStrToDateTime(s, AValue);
+  return TryStrToDateTime(s, AValue, iso);
 }
 
 bool BooleanOf(const Variant& V, bool& AValue) {

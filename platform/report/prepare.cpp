@@ -1522,11 +1522,13 @@ Variant frResolveVariable(const AnsiString& AName, TfrNameState* AState) {
       known = true;
     }
   }
+  // The day and the time of day as date-times: a view's format shows them,
+  // and DATE + 1 is the next day.
   if (!known && up == "DATE") {
-    value = Variant(DateToStr(Date()));
+    value = Variant::FromDate(Date());
     known = true;
   } else if (!known && up == "TIME") {
-    value = Variant(TimeToStr(Time()));
+    value = Variant::FromDate(Time());
     known = true;
   }
   if (!known) {

@@ -234,6 +234,10 @@ TEST(ReportFormats, EveryFormatKindOnEveryValueKind) {
       {date, Fmt(2, 3), "", "5 March 2024"},
       {date, Fmt(2, 4), "yyyy mm dd", "2024 03 05"},
       {dateText, Fmt(2, 1), "", "05.03.2024"},
+      // A date's text in the platform's short form is no ISO date of the
+      // year 17.
+      {Variant("17-12-26"), Fmt(2, 1), "", "17.12.2026"},
+      {Variant("5-3-24"), Fmt(2, 4), "yyyy-mm-dd", "2024-03-05"},
       {text, Fmt(2, 1), "", "Тверь"},
       // Times.
       {date, Fmt(3, 0), "", "14:07:09"},
@@ -282,6 +286,37 @@ TEST(ReportFormats, EveryFormatKindOnEveryValueKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(VarToStr(c.Value) + " " + IntToHex(c.Format, 8) + " " + c.FormatStr);
     EXPECT_EQ(vp_detail::frFormatValue(c.Value, c.Format, c.FormatStr), c.Shown);
+  }
+}
+
+// The day and the time of day are date-times: the view's format shows
+// them and the next day is DATE + 1.
+TEST(ReportFormats, TheDayAndTheTimeAreDates) {
+  const TDateTime today = Date();
+  const struct {
+    const char* Text;
+    Integer Format;
+    const char* FormatStr;
+    AnsiString Shown;
+  } cases[] = {
+      {"[DATE]", 0, "", DateToStr(today)},
+      {"[DATE]", 0, "yyyy-mm-dd", FormatDateTime("yyyy-mm-dd", today)},
+      {"[DATE]", Fmt(2, 1), "", FormatDateTime("dd.mm.yyyy", today)},
+      {"[DATE + 1]", Fmt(2, 3), "", FormatDateTime("d mmmm yyyy", today + 1)},
+      {"[TIME]", Fmt(2, 1), "", "30.12.1899"},
+      {"[DATE] x", 0, "", DateToStr(today) + " x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text + std::string(" ") + c.FormatStr);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    TfrPage* page = AddPage(report.get());
+    AddBand(page, btReportTitle, 0, 30);
+    TfrMemoView* m = AddMemo(page, 40, 0, 300, 30, c.Text);
+    m->Format = c.Format;
+    m->FormatStr = c.FormatStr;
+    ASSERT_TRUE(report->PrepareReport());
+    if (Date() != today) GTEST_SKIP() << "the day changed";
+    EXPECT_EQ(Trim(report->EMFPages()->Pages(0).Views.back()->Memo()->Text()), c.Shown);
   }
 }
 
