@@ -894,10 +894,18 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   const bool columns = InColumns(B);
   if (!columns && !pageBand) EndColumns();
   if (columns) {
-    PlaceInColumns(B, B->View->dy);
-    Accumulate(B);
+    // A stretched band is placed by the height it grows to, and made again
+    // where that puts it.
     TCopies copies;
-    const Integer h = Build(B, CurY, copies);
+    const bool stretched = B->View->Stretched;
+    Integer h = stretched ? Build(B, CurY, copies) : B->View->dy;
+    const Integer page = PageNo, column = ColumnNo, y = CurY;
+    PlaceInColumns(B, h);
+    Accumulate(B);
+    if (!stretched || page != PageNo || column != ColumnNo || y != CurY) {
+      copies.clear();
+      h = Build(B, CurY, copies);
+    }
     const Integer dx = ColumnNo * ColumnStep();
     for (auto& c : copies) c.View->x += dx;
     Put(copies);
@@ -1030,7 +1038,8 @@ void TfrPreparer::PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight) {
         StartColumns();
       }
     }
-  } else if (ColumnNo == 0 && CurY + AHeight > Bottom() && CurY > ColumnTop) {
+  } else if (CurY + AHeight > Bottom() && CurY > ColumnTop) {
+    // A band the row has no room for starts the next page's first row.
     ColumnTop = -1;
     NewPage();
     StartColumns();

@@ -480,4 +480,42 @@ TEST(ReportBands, EveryBandHasItsChildRightBelowIt) {
   }
 }
 
+// Stretched master data in columns, down or across: a band is placed by
+// the height its text makes, so none reaches into the page footer; every
+// row once, in order.
+TEST(ReportBands, StretchedBandsInColumnsStayAboveTheFooter) {
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const AnsiString words = "a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m n o p q r s t u v w x y z";
+  for (const TLayoutOrder order : {loColumns, loRows}) {
+    SCOPED_TRACE(order == loColumns ? "down" : "across");
+    TDoc d;
+    d.Page->Height = 300;
+    d.Page->ColCount = 2;
+    d.Page->LayoutOrder = order;
+    TfrBandView* b = d.Band(btMasterData, "MasterData1", 0, 20, "", "9");
+    b->Stretched = true;
+    TfrMemoView* m = AddMemo(d.Page, 40, 0, 150, 20, "R[LINE#] [IF((LINE# = 3) or (LINE# = 4) or (LINE# = 8), '" + words + "', '')]");
+    m->Stretched = true;
+    d.Band(btPageFooter, "PageFooter1", 270, 20, "PF");
+    ASSERT_TRUE(d.Report->PrepareReport());
+    for (Integer p = 0; p < d.Report->EMFPages()->Count(); ++p)
+      for (const auto& v : d.Report->EMFPages()->Pages(p).Views) {
+        if (v->Memo()->Text().rfind("R", 0) != 0) continue;
+        EXPECT_LE(v->y + v->dy, 300 - 38 - 20) << v->Memo()->Text();
+      }
+    // Down the columns: the left column's rows, then the right's.
+    std::string rows;
+    const TPages pages = d.Pdf();
+    for (const auto& page : pages) {
+      std::vector<const TPdfWord*> r = Starting(page, "R");
+      if (order == loColumns)
+        std::stable_sort(r.begin(), r.end(), [](const TPdfWord* a, const TPdfWord* b) {
+          return (a->X0 > kStep * kPt) < (b->X0 > kStep * kPt);
+        });
+      for (const TPdfWord* w : r) rows += w->Text + " ";
+    }
+    EXPECT_EQ(rows, "R1 R2 R3 R4 R5 R6 R7 R8 R9 ");
+  }
+}
+
 }  // namespace
