@@ -1,5 +1,6 @@
 // The texts of the views: their [..] expressions calculated and each value
 // shown in the view's format (Format, FormatStr).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -33,19 +34,28 @@ bool NumberOf(const Variant& V, double& AValue) {
   return V.IsString() && vp_detail::frTextNumber(VarToStr(V), AValue);
 }
 
+// The days a date-time may be (0001-01-01 to the end of 9999-12-31).
+constexpr double kFirstDay = -693593, kPastLastDay = 2958466;
+
 bool DateOf(const Variant& V, TDateTime& AValue) {
   double d = 0;
   if (IsDate(V) || (!V.IsString() && NumberOf(V, d))) {
     AValue = V.AsDouble();
-    return true;
+    // A number no date is shows as it is.
+    return AValue >= kFirstDay && AValue < kPastLastDay;
   }
   if (!V.IsString()) return false;
   const AnsiString s = Trim(VarToStr(V));
+  // A text of a four-digit year first ("2024-03-05", as SQLite keeps
+  // dates) is ISO's; another is in the platform's short form.
+  const bool isoText = s.size() >= 10 && s[4] == '-' && s[7] == '-' &&
+                       std::all_of(s.begin(), s.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
+  if (!isoText) return TryStrToDateTime(s, AValue);
   TFormatSettings iso = FormatSettings();
   iso.DateSeparator = '-';
   iso.ShortDateFormat = "yyyy-mm-dd";
   iso.TimeSeparator = ':';
-  return TryStrToDateTime(s, AValue, iso) || TryStrToDateTime(s, AValue);
+  return TryStrToDateTime(s, AValue, iso);
 }
 
 bool BooleanOf(const Variant& V, bool& AValue) {
@@ -69,6 +79,21 @@ AnsiString BooleanText(bool AValue, const AnsiString& AFormatStr) {
   return semi == AnsiString::npos ? AnsiString() : AFormatStr.substr(semi + 1);
 }
 
+// The general form of a number with its whole part in groups of three
+// ("1,234.5"; one in exponent form as it is).
+AnsiString Grouped(const AnsiString& AText, const TFormatSettings& AFS) {
+  if (AText.find_first_of("Ee") != AnsiString::npos || !AFS.ThousandSeparator) return AText;
+  const std::size_t from = !AText.empty() && AText[0] == '-' ? 1 : 0;
+  std::size_t end = AText.find(AFS.DecimalSeparator, from);
+  if (end == AnsiString::npos) end = AText.size();
+  AnsiString out = AText.substr(0, from);
+  for (std::size_t i = from; i < end; ++i) {
+    if (i > from && (end - i) % 3 == 0) out += AFS.ThousandSeparator;
+    out += AText[i];
+  }
+  return out + AText.substr(end);
+}
+
 AnsiString NumberText(double AValue, int AForm, int ADecimals, const AnsiString& AFormatStr,
                       const TFormatSettings& AFS) {
   switch (AForm) {
@@ -77,7 +102,7 @@ AnsiString NumberText(double AValue, int AForm, int ADecimals, const AnsiString&
     case 1:
       return FloatToStrF(AValue, ffFixed, 15, ADecimals, AFS);
     case 2:
-      return FormatFloat("#,##0.###############", AValue, AFS);
+      return Grouped(FloatToStrF(AValue, ffGeneral, 15, 0, AFS), AFS);
     case 3:
       return FloatToStrF(AValue, ffNumber, 15, ADecimals, AFS);
     default:
@@ -113,6 +138,8 @@ AnsiString vp_detail::frFormatValue(const Variant& AValue, Integer AFormat, cons
   }
   const TFormatSettings& fs = own ? *own : FormatSettings();
   double number = 0;
+  // No format shows a number that is none (NaN) or infinite: its own text.
+  if (NumberOf(AValue, number) && !std::isfinite(number)) return VarToStr(AValue);
   TDateTime date = 0;
   bool flag = false;
   switch (kind) {
@@ -120,7 +147,7 @@ AnsiString vp_detail::frFormatValue(const Variant& AValue, Integer AFormat, cons
       // A FormatStr alone: by the value's own kind.
       if (AFormatStr.empty()) break;
       if (AValue.IsBoolean()) return BooleanText(AValue.AsBoolean(), AFormatStr);
-      if (IsDate(AValue)) return FormatDateTime(AFormatStr, AValue.AsDouble(), fs);
+      if (IsDate(AValue) && DateOf(AValue, date)) return FormatDateTime(AFormatStr, date, fs);
       if (VarIsNumeric(AValue)) return FormatFloat(AFormatStr, AValue.AsDouble(), fs);
       break;
     case fkNumber:

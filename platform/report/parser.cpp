@@ -369,7 +369,12 @@ bool StandardFunction(const TNode& N, int D, Variant& R) {
     R = Variant(v - std::trunc(v));
   } else if (f == "ROUND") {
     NeedArgs(N, 1, 1);
-    R = Variant(static_cast<Int64>(std::nearbyint(Num(Arg(N, 0, D)))));
+    // An integer of 64 bits holds it, or it is an error (not a number
+    // that is none).
+    const double v = std::nearbyint(Num(Arg(N, 0, D)));
+    if (!(std::fabs(v) < 9223372036854775808.0))
+      RaiseNew<EfrError>(Format("ROUND: %s is out of the range of integers", {FloatToStr(v)}));
+    R = Variant(static_cast<Int64>(v));
   } else if (f == "UPPERCASE") {
     NeedArgs(N, 1, 1);
     R = Variant(AnsiUpperCase(VarToStr(Arg(N, 0, D))));

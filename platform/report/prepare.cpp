@@ -36,6 +36,20 @@ struct TfrBandInfo {
   std::vector<AnsiString> CrossAggregates, RowAggregates;
   // The band whose records the footer totals when a call names none.
   TfrBandInfo* Totals = nullptr;
+  // The band a child band's chain starts from (a child goes on for it:
+  // its totals, its place); nil for another band.
+  TfrBandInfo* Owner = nullptr;
+  // The child bands shown right after it, in turn.
+  std::vector<TfrBandInfo*> Children;
+  // The type of the band whose part it is.
+  TfrBandType Role() const { return (Owner ? Owner : this)->View->BandType; }
+  // Its height with its children's (the room it takes where it is placed
+  // by the page).
+  Integer ChainHeight() const {
+    Integer h = View->dy;
+    for (const TfrBandInfo* c : Children) h += c->View->dy;
+    return h;
+  }
 };
 
 // The values of the last record a data band printed, for the footers
@@ -122,7 +136,7 @@ class TfrPreparer {
   Integer Bottom() {
     vp_detail::TfrBandInfo* f = Find(btPageFooter);
     vp_detail::TfrBandInfo* c = Find(btColumnFooter);
-    return Page->BottomMargin() - (f ? f->View->dy : 0) - (c ? c->View->dy : 0);
+    return Page->BottomMargin() - (f ? f->ChainHeight() : 0) - (c ? c->ChainHeight() : 0);
   }
 
   void Collect();
@@ -146,6 +160,10 @@ class TfrPreparer {
   // A band shown once for each column of the page (one when it has no
   // columns) at AY; ColumnOfBand tells each copy its column.
   void ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY);
+  // A band the page places (overlay, column header and footer, page
+  // footer) at AY with its child bands below it, in each column or once;
+  // where the chain ends.
+  Integer ShowChain(vp_detail::TfrBandInfo* B, Integer AY, bool AInColumns);
   Integer ColumnOfBand = -1;
   Integer ColumnCopies() const { return Page->ColCount > 1 ? Page->ColCount : 1; }
   // The column a band printed now is counted in (column footers total
@@ -292,8 +310,18 @@ struct TAggregateCall {
   std::vector<AnsiString> Args;
 };
 
+// The totals an expression calls (texts in quotes are no calls).
 void ScanAggregates(const AnsiString& AText, std::vector<TAggregateCall>& AOut) {
-  const AnsiString up = UpperCase(AText);
+  AnsiString up = UpperCase(AText);
+  char quote = 0;
+  for (char& c : up) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      c = ' ';
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    }
+  }
   for (const char* fn : {"SUM(", "AVG(", "MIN(", "MAX(", "COUNT("}) {
     std::size_t at = 0;
     while ((at = up.find(fn, at)) != AnsiString::npos) {
@@ -316,6 +344,25 @@ void ScanAggregates(const AnsiString& AText, std::vector<TAggregateCall>& AOut) 
       at = std::min(start, AText.size());
     }
   }
+}
+
+// The expressions of a view's text that a report calculates: each [..] of
+// a line (what frCalcLine replaces) and an add-in view's first line (one
+// whole expression there).
+std::vector<AnsiString> ViewExpressions(const TfrView* V) {
+  std::vector<AnsiString> out;
+  const TfrMemoStrings* memo = V->Memo();
+  for (Integer i = 0; i < memo->Count(); ++i) {
+    const AnsiString line = memo->Strings(i);
+    if (i == 0 && dynamic_cast<const TfrAddInView*>(V) && line.find('[') != AnsiString::npos) out.push_back(line);
+    for (std::size_t open = line.find('['); open != AnsiString::npos; open = line.find('[', open + 1)) {
+      const std::size_t close = vp_detail::frClosingBracket(line, open);
+      if (close == AnsiString::npos) break;
+      out.push_back(line.substr(open + 1, close - open - 1));
+      open = close;
+    }
+  }
+  return out;
 }
 
 bool IsFooter(TfrBandType T) {
@@ -387,14 +434,31 @@ void TfrPreparer::Collect() {
         break;
       }
   }
+  // The chains of child bands: each band's children in turn, a child
+  // going on for the band its chain starts from.
+  for (auto& b : Bands) {
+    vp_detail::TfrBandInfo* at = &b;
+    for (Integer depth = 0; depth < 16; ++depth) {
+      const AnsiString name = Trim(at->View->Child);
+      vp_detail::TfrBandInfo* next = nullptr;
+      for (auto& c : Bands)
+        if (!name.empty() && c.View->BandType == btChild && SameText(c.View->Name, name)) next = &c;
+      if (!next || next == &b) break;
+      b.Children.push_back(next);
+      if (b.View->BandType != btChild) next->Owner = &b;
+      at = next;
+    }
+  }
   // A page laid out by its script shows what it names.
   BuildSections(!R->OnManualBuild);
+  for (auto& b : Bands)
+    if (b.Owner) b.Totals = b.Owner->Totals;
   for (auto& b : Bands) {
     for (TfrView* v : b.Views) {
       const vp_detail::TfrStrip strip = StripOf(v);
-      if (strip != vp_detail::TfrStrip::Footer && !IsFooter(b.View->BandType)) continue;
+      if (strip != vp_detail::TfrStrip::Footer && !IsFooter(b.Role())) continue;
       std::vector<TAggregateCall> calls;
-      ScanAggregates(v->Memo()->Text(), calls);
+      for (const AnsiString& expr : ViewExpressions(v)) ScanAggregates(expr, calls);
       for (const TAggregateCall& call : calls) {
         const AnsiString first = call.Args.empty() ? AnsiString() : call.Args[0];
         auto add = [&first](std::vector<AnsiString>& AList) {
@@ -648,16 +712,26 @@ void TfrPreparer::StartPage(bool AFirst) {
   CurY = Page->TopMargin();
   if (R->OnBeginPage) R->OnBeginPage(SheetNo() - 1);
   if (R->OnProgress) R->OnProgress(PageNo);
-  if (vp_detail::TfrBandInfo* o = Find(btOverlay)) ShowOn(o, o->View->y);
+  if (vp_detail::TfrBandInfo* o = Find(btOverlay)) ShowChain(o, o->View->y, false);
   vp_detail::TfrBandInfo* title = AFirst ? Find(btReportTitle) : nullptr;
   const bool headerFirst = R->Options.Contains(roPageHeaderBeforeReportTitle);
   if (!headerFirst) Show(title);
   Show(Find(btPageHeader));
   if (headerFirst) Show(title);
-  if (vp_detail::TfrBandInfo* c = Find(btColumnHeader); c && BandShown(c)) {
-    ShowInEachColumn(c, CurY);
-    CurY += c->View->dy;
+  if (vp_detail::TfrBandInfo* c = Find(btColumnHeader); c && BandShown(c)) CurY = ShowChain(c, CurY, true);
+}
+
+Integer TfrPreparer::ShowChain(vp_detail::TfrBandInfo* B, Integer AY, bool AInColumns) {
+  std::vector<vp_detail::TfrBandInfo*> chain{B};
+  chain.insert(chain.end(), B->Children.begin(), B->Children.end());
+  for (vp_detail::TfrBandInfo* b : chain) {
+    if (AInColumns)
+      ShowInEachColumn(b, AY);
+    else
+      ShowOn(b, AY);
+    AY += b->View->dy;
   }
+  return AY;
 }
 
 void TfrPreparer::NewPage() {
@@ -668,20 +742,25 @@ void TfrPreparer::NewPage() {
 Integer TfrPreparer::BandsTop() {
   Integer top = Page->TopMargin();
   for (TfrBandType t : {btPageHeader, btColumnHeader})
-    if (vp_detail::TfrBandInfo* b = Find(t)) top += b->View->dy;
+    if (vp_detail::TfrBandInfo* b = Find(t)) top += b->ChainHeight();
   return top;
 }
 
 void TfrPreparer::EndPage() {
   if (!Cur) return;
   vp_detail::TfrBandInfo* f = Find(btPageFooter);
+  // Each with its children, whose totals are its own.
+  auto reset = [this](vp_detail::TfrBandInfo* B) {
+    ResetAggregates(B);
+    for (vp_detail::TfrBandInfo* c : B->Children) ResetAggregates(c);
+  };
   if (vp_detail::TfrBandInfo* c = Find(btColumnFooter)) {
-    ShowInEachColumn(c, Page->BottomMargin() - (f ? f->View->dy : 0) - c->View->dy);
-    ResetAggregates(c);
+    ShowChain(c, Bottom(), true);
+    reset(c);
   }
   if (f) {
-    ShowOn(f, Page->BottomMargin() - f->View->dy);
-    ResetAggregates(f);
+    ShowChain(f, Page->BottomMargin() - f->ChainHeight(), false);
+    reset(f);
   }
   if (R->OnEndPage) R->OnEndPage(SheetNo() - 1);
   Cur = nullptr;
@@ -740,7 +819,7 @@ Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut)
   }
   if (cells.empty() && footers.empty()) return height;
   // The row's totals across the columns start again for each band shown.
-  const bool rowTotals = !B->RowAggregates.empty() && !IsFooter(B->View->BandType);
+  const bool rowTotals = !B->RowAggregates.empty() && !IsFooter(B->Role());
   if (rowTotals)
     for (const AnsiString& arg : B->RowAggregates) Acc.erase({B, arg + "\x02"});
   struct TRestore {
@@ -815,10 +894,18 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   const bool columns = InColumns(B);
   if (!columns && !pageBand) EndColumns();
   if (columns) {
-    PlaceInColumns(B, B->View->dy);
-    Accumulate(B);
+    // A stretched band is placed by the height it grows to, and made again
+    // where that puts it.
     TCopies copies;
-    const Integer h = Build(B, CurY, copies);
+    const bool stretched = B->View->Stretched;
+    Integer h = stretched ? Build(B, CurY, copies) : B->View->dy;
+    const Integer page = PageNo, column = ColumnNo, y = CurY;
+    PlaceInColumns(B, h);
+    Accumulate(B);
+    if (!stretched || page != PageNo || column != ColumnNo || y != CurY) {
+      copies.clear();
+      h = Build(B, CurY, copies);
+    }
     const Integer dx = ColumnNo * ColumnStep();
     for (auto& c : copies) c.View->x += dx;
     Put(copies);
@@ -858,7 +945,7 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   Page->CurY = CurY;
   Page->CurBottomY = Bottom();
   Page->LastBandType = B->View->BandType;
-  if (IsFooter(B->View->BandType)) ResetAggregates(B);
+  if (IsFooter(B->Role())) ResetAggregates(B);
   ShowChild(B);
 }
 
@@ -951,7 +1038,8 @@ void TfrPreparer::PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight) {
         StartColumns();
       }
     }
-  } else if (ColumnNo == 0 && CurY + AHeight > Bottom() && CurY > ColumnTop) {
+  } else if (CurY + AHeight > Bottom() && CurY > ColumnTop) {
+    // A band the row has no room for starts the next page's first row.
     ColumnTop = -1;
     NewPage();
     StartColumns();
@@ -1039,7 +1127,7 @@ void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AAr
 void TfrPreparer::Accumulate(vp_detail::TfrBandInfo* APlaced) {
   for (auto& b : Bands) {
     // A column footer totals each column on its own.
-    const AnsiString column = b.View->BandType == btColumnFooter ? ColumnKey(CountingColumn()) : AnsiString();
+    const AnsiString column = b.Role() == btColumnFooter ? ColumnKey(CountingColumn()) : AnsiString();
     for (const vp_detail::TfrAggregate& a : b.Aggregates)
       if (a.Target == APlaced) AddToTotal(Acc[{&b, a.Key + column}], a.Expr);
     if (b.Totals != APlaced) continue;
@@ -1443,11 +1531,13 @@ Variant frResolveVariable(const AnsiString& AName, TfrNameState* AState) {
       known = true;
     }
   }
+  // The day and the time of day as date-times: a view's format shows them,
+  // and DATE + 1 is the next day.
   if (!known && up == "DATE") {
-    value = Variant(DateToStr(Date()));
+    value = Variant::FromDate(Date());
     known = true;
   } else if (!known && up == "TIME") {
-    value = Variant(TimeToStr(Time()));
+    value = Variant::FromDate(Time());
     known = true;
   }
   if (!known) {
@@ -1517,7 +1607,7 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
     AnsiString key = p->CrossColumn >= 0   ? TfrPreparer::CrossKey(arg, p->CrossColumn)
                      : p->CrossColumn == -2 ? arg + "\x02"
                                             : p->ResolveAggregate(p->Printing, AName, AArgs).Key;
-    if (p->ColumnOfBand >= 0 && p->Printing->View->BandType == btColumnFooter)
+    if (p->ColumnOfBand >= 0 && p->Printing->Role() == btColumnFooter)
       key += TfrPreparer::ColumnKey(p->ColumnOfBand);
     auto it = p->Acc.find({p->Printing, key});
     if (it != p->Acc.end()) a = it->second;

@@ -604,14 +604,16 @@ void TfrUserDataset::Next() {
   if (OnNext) OnNext(this);
 }
 
+// A count or the current record ends the walk early, and the script's
+// events end it at their last record in any case (a count beyond them
+// shows no records they lack); a counted walk without an end of its own
+// has its count of records.
 bool TfrUserDataset::Eof() {
-  if (RangeEnd == reCount) return FRecNo >= RangeEndCount;
+  if (RangeEnd == reCount && FRecNo >= RangeEndCount) return true;
   if (RangeEnd == reCurrent && FRecNo >= 1) return true;
+  if (!OnCheckEOF) return RangeEnd != reCount;
   bool eof = false;
-  if (OnCheckEOF)
-    OnCheckEOF(this, eof);
-  else
-    eof = true;
+  OnCheckEOF(this, eof);
   return eof;
 }
 

@@ -173,31 +173,57 @@ AnsiString SymbolText(const AnsiString& AText) {
   return AText.substr(from, to - from);
 }
 
+// The symbol of a view's text and its module (pixels) in the view's
+// rectangle, or why it cannot be drawn.
+struct TLayout {
+  TBarcode1dSymbol Symbol;
+  double Module = 0;
+  int Angle = 0;
+  AnsiString Error;
+};
+
+TLayout LayoutOf(const TfrBarCodeView& V) {
+  TLayout out;
+  if (V.BarType < bcCode_2_5_interleaved || V.BarType > bcCodeEAN128C) {
+    out.Error = "unknown barcode type";
+    return out;
+  }
+  out.Symbol = EncodeBarcode1d(static_cast<TBarcode1dKind>(V.BarType), SymbolText(V.Memo()->Text()), V.CheckSum);
+  if (!out.Symbol.Ok()) {
+    out.Error = out.Symbol.Error;
+    return out;
+  }
+  out.Angle = static_cast<int>(std::lround(V.Angle)) % 360;
+  const bool across = out.Angle == 90 || out.Angle == 270;
+  const double length = across ? V.dy : V.dx;
+  const double modules = out.Symbol.Width + 2.0 * Barcode1dQuietZone;
+  out.Module = std::max<double>(1, std::lround(V.Zoom));
+  if (modules * out.Module > length) out.Module = std::floor(length / modules);
+  if (out.Module < 1) out.Error = "the rectangle is too short for the symbol";
+  return out;
+}
+
 }  // namespace
 
+bool TfrBarCodeView::Prepare() {
+  const bool result = inherited::Prepare();
+  if (!Visible) return result;
+  const TLayout layout = LayoutOf(*this);
+  if (!layout.Error.empty())
+    RaiseNew<EfrError>(::Format("Barcode \"%s\" (%s) cannot be drawn: %s",
+                                {Name, BarcodeTypeName(BarType), layout.Error}));
+  return result;
+}
+
 void TfrBarCodeView::DrawOn(TfrCanvas& ACanvas) {
-  LastError.clear();
-  const AnsiString text = SymbolText(Memo()->Text());
-  if (BarType < bcCode_2_5_interleaved || BarType > bcCodeEAN128C) {
-    LastError = "unknown barcode type";
-    return;
-  }
-  const TBarcode1dSymbol symbol = EncodeBarcode1d(static_cast<TBarcode1dKind>(BarType), text, CheckSum);
-  if (!symbol.Ok()) {
-    LastError = symbol.Error;
-    return;
-  }
-  const int angle = static_cast<int>(std::lround(Angle)) % 360;
+  const TLayout layout = LayoutOf(*this);
+  LastError = layout.Error;
+  if (!LastError.empty()) return;
+  const TBarcode1dSymbol& symbol = layout.Symbol;
+  const int angle = layout.Angle;
   const bool across = angle == 90 || angle == 270;
-  const double length = across ? dy : dx;
   const double thickness = across ? dx : dy;
-  const double modules = symbol.Width + 2.0 * Barcode1dQuietZone;
-  double module = std::max<double>(1, std::lround(Zoom));
-  if (modules * module > length) module = std::floor(length / modules);
-  if (module < 1) {
-    LastError = "the rectangle is too short for the symbol";
-    return;
-  }
+  const double module = layout.Module;
   const bool withText = ShowText && angle == 0 && !symbol.Text.empty();
   const double textHeight = withText ? ACanvas.TextHeight(Font) : 0;
   const double bars = thickness - textHeight;

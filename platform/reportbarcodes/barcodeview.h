@@ -15,6 +15,7 @@
 //   symbols show no text).
 // - Angle turns the symbol counter-clockwise by 0, 90, 180 or 270 degrees.
 // - A text the symbology cannot carry draws nothing; LastError tells why.
+//   A report being prepared refuses such a view (EfrError naming it).
 //
 // Stored in XML files as the keys BarCode/BarType (the type's name),
 // BarCode/CheckSum, BarCode/ShowText (True or False), BarCode/Zoom and
@@ -59,6 +60,9 @@ class TfrBarCodeView : public TfrAddInView {
   void SaveToXML(TfrXMLKeys& AKeys) const override;
   void LoadFromStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const override;
+  // The copy on a page being prepared; EfrError naming the view when it
+  // cannot be drawn.
+  bool Prepare() override;
   void DrawOn(TfrCanvas& ACanvas) override;
 };
 

@@ -7,6 +7,8 @@
 // no place on the page is refused with EfrError naming it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -397,6 +399,122 @@ TEST(ReportBands, BandsWithoutAPlaceAreRefusedByName) {
     TDoc doc;
     c.Build(doc);
     EXPECT_EQ(ErrorOf([&] { doc.Report->PrepareReport(); }), std::string("EfrError: Band ") + c.Error);
+  }
+}
+
+// A band of every type that may name a child band has it right below it
+// wherever the band is placed (the page's own bands too: overlay, column
+// header and footer, page footer), and a footer's child totals what the
+// footer totals.
+TEST(ReportBands, EveryBandHasItsChildRightBelowIt) {
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const std::pair<TfrBandType, const char*> levels[] = {
+      {btMasterData, "2"}, {btDetailData, "2"}, {btSubDetailData, "2"}};
+  for (int t = btReportTitle; t <= btChild; ++t) {
+    const auto type = static_cast<TfrBandType>(t);
+    if (type >= btCrossHeader && type <= btCrossFooter) continue;
+    SCOPED_TRACE(BandTypeName(type));
+    TDoc d;
+    const bool footer = type == btReportSummary || type == btPageFooter || type == btMasterFooter ||
+                        type == btDetailFooter || type == btSubDetailFooter || type == btColumnFooter ||
+                        type == btGroupFooter;
+    const AnsiString owner = footer ? "O=[COUNT()]" : "O", kid = footer ? "K=[COUNT()]" : "K";
+    Integer y = 0;
+    auto band = [&](TfrBandType AType, const AnsiString& AName, const AnsiString& AText, const AnsiString& ADs = "") {
+      TfrBandView* b = d.Band(AType, AName, y, 30, AText, ADs);
+      y += 40;
+      return b;
+    };
+    // The bands around it, its own place among them.
+    const int level = type >= btSubDetailHeader && type <= btSubDetailFooter ? 3
+                      : type >= btDetailHeader && type <= btDetailFooter    ? 2
+                                                                           : 1;
+    if (type == btColumnHeader || type == btColumnFooter) d.Page->ColCount = 2;
+    TfrBandView* named = nullptr;
+    auto own = [&](TfrBandType AType, const AnsiString& ADs = "") {
+      named = band(AType, "Owner", owner, ADs);
+      return named;
+    };
+    if (type == btReportTitle || type == btPageHeader || type == btOverlay || type == btColumnHeader) own(type);
+    if (type == btGroupHeader) own(type)->Condition = "1";
+    if (type == btGroupFooter) band(btGroupHeader, "G", "")->Condition = "1";
+    for (int l = 1; l <= level; ++l) {
+      const auto [data, count] = levels[l - 1];
+      if (l == level && (type == btMasterHeader || type == btDetailHeader || type == btSubDetailHeader))
+        own(type);
+      if (l == level && (type == btMasterData || type == btDetailData || type == btSubDetailData))
+        own(type, count);
+      else
+        band(data, "Data" + IntToStr(l), "", count);
+    }
+    if (type == btMasterFooter || type == btDetailFooter || type == btSubDetailFooter || type == btGroupFooter ||
+        type == btReportSummary || type == btColumnFooter)
+      own(type);
+    if (type == btPageFooter) {
+      y = 900;
+      own(type);
+    }
+    if (type == btChild) {
+      band(btMasterData, "Data", "", "2")->Child = "Owner";
+      own(btChild);
+    }
+    ASSERT_NE(named, nullptr);
+    named->Child = "Kid";
+    band(btChild, "Kid", kid);
+    const TPages pages = d.Pdf();
+    int owners = 0;
+    for (const auto& page : pages)
+      for (const TPdfWord* o : Starting(page, "O")) {
+        ++owners;
+        const auto kids = Starting(page, "K");
+        const bool below = std::any_of(kids.begin(), kids.end(), [&](const TPdfWord* k) {
+          return std::fabs(k->X0 - o->X0) < 1 && std::fabs(k->Y0 - o->Y0 - 30 * kPt) < 1 &&
+                 k->Text.substr(1) == o->Text.substr(1);
+        });
+        EXPECT_TRUE(below) << o->Text << " at " << o->Y0 << ": " << JoinWords(page);
+      }
+    EXPECT_GE(owners, 1);
+    int kids = 0;
+    for (const auto& page : pages) kids += static_cast<int>(Starting(page, "K").size());
+    EXPECT_EQ(kids, owners);
+  }
+}
+
+// Stretched master data in columns, down or across: a band is placed by
+// the height its text makes, so none reaches into the page footer; every
+// row once, in order.
+TEST(ReportBands, StretchedBandsInColumnsStayAboveTheFooter) {
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const AnsiString words = "a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m n o p q r s t u v w x y z";
+  for (const TLayoutOrder order : {loColumns, loRows}) {
+    SCOPED_TRACE(order == loColumns ? "down" : "across");
+    TDoc d;
+    d.Page->Height = 300;
+    d.Page->ColCount = 2;
+    d.Page->LayoutOrder = order;
+    TfrBandView* b = d.Band(btMasterData, "MasterData1", 0, 20, "", "9");
+    b->Stretched = true;
+    TfrMemoView* m = AddMemo(d.Page, 40, 0, 150, 20, "R[LINE#] [IF((LINE# = 3) or (LINE# = 4) or (LINE# = 8), '" + words + "', '')]");
+    m->Stretched = true;
+    d.Band(btPageFooter, "PageFooter1", 270, 20, "PF");
+    ASSERT_TRUE(d.Report->PrepareReport());
+    for (Integer p = 0; p < d.Report->EMFPages()->Count(); ++p)
+      for (const auto& v : d.Report->EMFPages()->Pages(p).Views) {
+        if (v->Memo()->Text().rfind("R", 0) != 0) continue;
+        EXPECT_LE(v->y + v->dy, 300 - 38 - 20) << v->Memo()->Text();
+      }
+    // Down the columns: the left column's rows, then the right's.
+    std::string rows;
+    const TPages pages = d.Pdf();
+    for (const auto& page : pages) {
+      std::vector<const TPdfWord*> r = Starting(page, "R");
+      if (order == loColumns)
+        std::stable_sort(r.begin(), r.end(), [](const TPdfWord* a, const TPdfWord* b) {
+          return (a->X0 > kStep * kPt) < (b->X0 > kStep * kPt);
+        });
+      for (const TPdfWord* w : r) rows += w->Text + " ";
+    }
+    EXPECT_EQ(rows, "R1 R2 R3 R4 R5 R6 R7 R8 R9 ");
   }
 }
 

@@ -802,6 +802,73 @@ TEST(ReportBarcode1d, DrawsAndReads) {
   EXPECT_EQ(t->LastError, "the rectangle is too short for the symbol");
 }
 
+// A report being prepared refuses a 1-D barcode it cannot draw, naming
+// the view and why: for every kind a text the symbology cannot take (a
+// wrong check digit, a length or characters it has not), where the same
+// view with a text it takes prepares; and a rectangle too short.
+TEST(ReportBarcode1d, APreparedReportRefusesWhatItCannotDraw) {
+  TBcRegistered registered;
+  const struct {
+    TBarcodeType Type;
+    const char *Good, *Bad, *Why;
+  } cases[] = {
+      {bcCode_2_5_interleaved, "123456", "12A4", "Invalid character"},
+      {bcCode_2_5_industrial, "123", "12-3", "Invalid character"},
+      {bcCode_2_5_matrix, "123", "ABC", "Invalid character"},
+      {bcCode39, "ABC-1", "abc", "Code 39 carries"},
+      {bcCode39Extended, "abc", "Ж", "Invalid character"},
+      {bcCode128A, "ABC", "Ж", "Code 128 carries ISO 8859-1 only"},
+      {bcCode128B, "abc", "Ж", "Code 128 carries ISO 8859-1 only"},
+      {bcCode128C, "1234", "€", "Code 128 carries ISO 8859-1 only"},
+      {bcCode93, "ABC", "Ж", "Invalid character"},
+      {bcCode93Extended, "abc", "Ж", "Invalid character"},
+      {bcCodeMSI, "1234", "12A", "Invalid character"},
+      {bcCodePostNet, "12345", "1234", "Input length"},
+      {bcCodeCodabar, "A123B", "123", "Does not begin with"},
+      {bcCodeEAN8, "1234567", "12345678", "Invalid check digit '8', expecting '0'"},
+      {bcCodeEAN13, "123456789012", "1234567890120", "Invalid check digit '0', expecting '8'"},
+      {bcCodeUPC_A, "12345678901", "123456789010", "Invalid check digit '0', expecting '2'"},
+      {bcCodeUPC_E0, "0123456", "1234567", "UPC-E0 is number system 0"},
+      {bcCodeUPC_E1, "1234567", "0123456", "UPC-E1 is number system 1"},
+      {bcCodeUPC_Supp2, "12", "123", "wrong number of digits"},
+      {bcCodeUPC_Supp5, "12345", "1234", "wrong number of digits"},
+      {bcCodeEAN128A, "(01)09501101530003", "(01)09501101530004", "Bad checksum '4', expected '3'"},
+      {bcCodeEAN128B, "(01)09501101530003", "0109501101530003", "Data does not start with an AI"},
+      {bcCodeEAN128C, "(01)09501101530003", "(01)0950110153000", "Invalid data length"},
+  };
+  static_assert(std::size(cases) == static_cast<std::size_t>(bcCodeEAN128C) + 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(BarcodeTypeName(c.Type));
+    auto report = MakeOwned<TfrReport>(nullptr);
+    report->Pages()->Add();
+    TfrPage* page = report->Pages()->Pages(0);
+    auto* band = new TfrBandView(page);
+    band->BandType = btReportTitle;
+    band->dy = 200;
+    auto* v = new TfrBarCodeView();
+    page->Add(v);
+    v->Name = "Code1";
+    v->BarType = c.Type;
+    v->x = 10;
+    v->y = 10;
+    v->dx = 600;
+    v->dy = 100;
+    v->Memo()->SetText(c.Good);
+    EXPECT_EQ(BcErrorOf([&] { report->PrepareReport(); }), "");
+    v->Memo()->SetText(c.Bad);
+    const std::string error = BcErrorOf([&] { report->PrepareReport(); });
+    EXPECT_EQ(error.rfind("EfrError: Barcode \"Code1\" (" + BarcodeTypeName(c.Type) + ") cannot be drawn: ", 0), 0u)
+        << error;
+    EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+    if (c.Type == bcCodeEAN13) {
+      v->Memo()->SetText(c.Good);
+      v->dx = 60;
+      EXPECT_EQ(BcErrorOf([&] { report->PrepareReport(); }),
+                "EfrError: Barcode \"Code1\" (bcCodeEAN13) cannot be drawn: the rectangle is too short for the symbol");
+    }
+  }
+}
+
 TEST(ReportBarcode1d, XmlKeysAndDamagedValues) {
   TBcRegistered registered;
   auto v = new TfrBarCodeView();
@@ -1179,9 +1246,18 @@ TEST(ReportBarcodeTexts, BracketsThatAreNoWholeExpression) {
     }
     static_cast<TfrBarCodeView*>(views[2])->BarType = bcCode128B;
     static_cast<TfrBarCodeView*>(views[2])->Zoom = 2;
+    views[2]->Name = "Code128";
+    // What Code 128 cannot carry is refused, naming the view; the others
+    // take it.
+    if (!c.Latin) {
+      EXPECT_EQ(BcErrorOf([&] { report->PrepareReport(); }),
+                "EfrError: Barcode \"Code128\" (bcCode128B) cannot be drawn: invalid character in data (Code 128 "
+                "carries ISO 8859-1 only): \"З\"");
+      views[2]->Visible = false;
+    }
     ASSERT_EQ(BcErrorOf([&] { report->PrepareReport(); }), "");
     const TfrPreparedPage& prepared = report->EMFPages()->Pages(0);
-    ASSERT_EQ(prepared.Views.size(), 3u);
+    ASSERT_EQ(prepared.Views.size(), c.Latin ? 3u : 2u);
     auto view = [&](std::size_t i) { return static_cast<TfrAddInView*>(prepared.Views[i].get()); };
     EXPECT_EQ(BcDrawAndRead(*view(0), ZXing::BarcodeFormat::PDF417), c.Shown);
     EXPECT_EQ(BcDrawAndRead(*view(1), ZXing::BarcodeFormat::QRCode), c.Shown + "\n");

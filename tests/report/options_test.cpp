@@ -5,8 +5,10 @@
 // frame styles, and the report's variables of every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -72,6 +74,14 @@ TOwned<TfrReport> RowsReport(const AnsiString& AText = "R[Rows.\"N\"]") {
   return report;
 }
 
+// A script's dataset of three records.
+struct TThree {
+  int At = 0;
+  void First(TObject*) { At = 0; }
+  void Next(TObject*) { ++At; }
+  void CheckEOF(TObject*, bool& AEof) { AEof = At >= 3; }
+};
+
 // A script's dataset that never ends, counting its starts.
 struct TEndless {
   int Firsts = 0;
@@ -118,6 +128,43 @@ TEST(ReportRanges, EveryRangeBeginAndEndOverADbfTable) {
   users->RangeBegin = rbCurrent;
   ASSERT_TRUE(report->PrepareReport());
   EXPECT_EQ(h.Firsts, 1);
+
+  // A script's dataset of three records: a count ends the walk early, and
+  // its own end ends it in any case (a count beyond it shows no records
+  // it lacks); without an end of its own a counted walk has its count.
+  const struct {
+    bool Events;
+    TfrRangeEnd End;
+    Integer Count;
+    const char* Shown;
+  } users3[] = {
+      {true, reLast, 0, "U1 U2 U3"},     {true, reCurrent, 0, "U1"},   {true, reCount, 2, "U1 U2"},
+      {true, reCount, 10, "U1 U2 U3"},   {true, reCount, 0, ""},       {false, reCount, 4, "U1 U2 U3 U4"},
+      {false, reLast, 0, ""},
+  };
+  for (const auto& c : users3) {
+    SCOPED_TRACE(c.Shown);
+    TThree three;
+    auto d = MakeOwned<TfrUserDataset>(nullptr);
+    d->SetName("Three");
+    if (c.Events) {
+      d->OnFirst = TNotifyEvent::Of<&TThree::First>(&three);
+      d->OnNext = TNotifyEvent::Of<&TThree::Next>(&three);
+      d->OnCheckEOF = TCheckEOFEvent::Of<&TThree::CheckEOF>(&three);
+    }
+    d->RangeEnd = c.End;
+    d->RangeEndCount = c.Count;
+    auto r = MakeOwned<TfrReport>(nullptr);
+    TfrPage* p = AddPage(r.get());
+    AddBand(p, btMasterData, 0, 30, "Three");
+    AddMemo(p, 40, 0, 300, 30, "U[LINE#]");
+    AddBand(p, btReportSummary, 40, 30);
+    AddMemo(p, 40, 40, 300, 30, "[COUNT()]");
+    ASSERT_TRUE(r->PrepareReport());
+    const std::string shown = PdfText(r.get());
+    EXPECT_EQ(shown, (*c.Shown ? std::string(c.Shown) + " " : "") +
+                         std::to_string(std::count(c.Shown, c.Shown + std::strlen(c.Shown), 'U')));
+  }
 }
 
 // Each option of TfrReport.Options, set and not set.

@@ -269,6 +269,33 @@ TEST(ReportPageTotals, AggregatesTotalTheBandTheyName) {
   EXPECT_NE(ErrorOf([&] { report->PrepareReport(); }).find("band \"DetailData9\" not found"), std::string::npos);
 }
 
+// A total is a call in an expression: a total's name in a footer's plain
+// text or in a quoted text of an expression is text, and a band named
+// only there needs no band.
+TEST(ReportPageTotals, TotalsAreCallsOnlyInExpressions) {
+  const struct {
+    const char *Text, *Shown;
+  } cases[] = {
+      {"Итог (SUM(x), в рублях) = [SUM([LINE#])]", "Итог (SUM(x), в рублях) = 6"},
+      {"MAX(цена, Склад) [COUNT()]", "MAX(цена, Склад) 3"},
+      {"[COUNT()] 'SUM(a, B)'", "3 'SUM(a, B)'"},
+      {"[IF(1 = 1, 'COUNT(Nope)', '')] [COUNT(MasterData1)]", "COUNT(Nope) 3"},
+      {"[SUM([LINE#], MasterData1) + ' MIN(x, Y)']", "6 MIN(x, Y)"},
+      {"[MAX(\"LINE#\")] [MIN([LINE#])]", "3 1"},
+      {"Size [5 SUM(q, Q)", "Size [5 SUM(q, Q)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    TfrPage* page = AddPage(report.get());
+    AddBand(page, btMasterData, 0, 20, "3")->Name = "MasterData1";
+    AddBand(page, btMasterFooter, 30, 20);
+    AddMemo(page, 20, 30, 600, 20, c.Text);
+    ASSERT_EQ(ErrorOf([&] { report->PrepareReport(); }), "");
+    EXPECT_EQ(Trim(report->EMFPages()->Pages(0).Views.back()->Memo()->Text()), c.Shown);
+  }
+}
+
 // A script's dataset goes forward only: the footers that close its groups
 // show what the script gave for the group's last record.
 struct TScriptRows {

@@ -624,6 +624,8 @@ TEST(ReportExpressions, BadExpressionsRaiseTheEngineError) {
       {"1 / 0", "Division by zero"},
       {"5 mod 0", "Division by zero"},
       {"NOSUCH(1)", "Unknown function NOSUCH"},
+      {"ROUND(10000000000 * 10000000000)", "ROUND: 1E20 is out of the range of integers"},
+      {"ROUND(-10000000000 * 1000000000)", "ROUND: -1E19 is out of the range of integers"},
       {"IF(1)", "wrong number of arguments"},
       {"1 2", "unexpected"},
       {"[Name", "\"[\" without \"]\""},

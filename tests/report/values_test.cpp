@@ -234,6 +234,10 @@ TEST(ReportFormats, EveryFormatKindOnEveryValueKind) {
       {date, Fmt(2, 3), "", "5 March 2024"},
       {date, Fmt(2, 4), "yyyy mm dd", "2024 03 05"},
       {dateText, Fmt(2, 1), "", "05.03.2024"},
+      // A date's text in the platform's short form is no ISO date of the
+      // year 17.
+      {Variant("17-12-26"), Fmt(2, 1), "", "17.12.2026"},
+      {Variant("5-3-24"), Fmt(2, 4), "yyyy-mm-dd", "2024-03-05"},
       {text, Fmt(2, 1), "", "Тверь"},
       // Times.
       {date, Fmt(3, 0), "", "14:07:09"},
@@ -255,10 +259,64 @@ TEST(ReportFormats, EveryFormatKindOnEveryValueKind) {
       {no, Fmt(4, 4), "Да;Нет", "Нет"},
       {integer, Fmt(4, 1), "", "Yes"},
       {Variant(Int64(0)), Fmt(4, 1), "", "No"},
+      // Thousands as needed: the digits the general form shows, grouped
+      // (a double near 99999999.99 is no 99999999.989999995).
+      {Variant(99999999.99), Fmt(1, 2), "", "99,999,999.99"},
+      {Variant(-1234567.125), Fmt(1, 2), "", "-1,234,567.125"},
+      {Variant(0.1), Fmt(1, 2), "", "0.1"},
+      {Variant(999.0), Fmt(1, 2), "", "999"},
+      {Variant(1e300), Fmt(1, 2), "", "1E300"},
+      // A number that is none or infinite shows its own text under every
+      // format (none can show it); a number beyond the dates under a date
+      // or time format shows as the number it is.
+      {Variant(std::nan("")), Fmt(1, 0), "", "Nan"},
+      {Variant(std::nan("")), Fmt(1, 2), "", "Nan"},
+      {Variant(HUGE_VAL), Fmt(1, 1, 2), "", "+Inf"},
+      {Variant(-HUGE_VAL), Fmt(1, 3, 2), "", "-Inf"},
+      {Variant(std::nan("")), Fmt(1, 4), "0.00", "Nan"},
+      {Variant(HUGE_VAL), 0, "0.00", "+Inf"},
+      {Variant(std::nan("")), Fmt(2, 1), "", "Nan"},
+      {Variant(HUGE_VAL), Fmt(3, 0), "", "+Inf"},
+      {Variant(1.5e19), Fmt(2, 1), "", "1.5E19"},
+      {Variant(-7e5), Fmt(2, 4), "yyyy-mm-dd", "-700000"},
+      {Variant::FromDate(2958465.99999), Fmt(2, 4), "yyyy-mm-dd hh:nn", "9999-12-31 23:59"},
+      {Variant::FromDate(-693593), Fmt(2, 1), "", "01.01.0001"},
+      {Variant::FromDate(0), 0, "yyyy-mm-dd", "1899-12-30"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(VarToStr(c.Value) + " " + IntToHex(c.Format, 8) + " " + c.FormatStr);
     EXPECT_EQ(vp_detail::frFormatValue(c.Value, c.Format, c.FormatStr), c.Shown);
+  }
+}
+
+// The day and the time of day are date-times: the view's format shows
+// them and the next day is DATE + 1.
+TEST(ReportFormats, TheDayAndTheTimeAreDates) {
+  const TDateTime today = Date();
+  const struct {
+    const char* Text;
+    Integer Format;
+    const char* FormatStr;
+    AnsiString Shown;
+  } cases[] = {
+      {"[DATE]", 0, "", DateToStr(today)},
+      {"[DATE]", 0, "yyyy-mm-dd", FormatDateTime("yyyy-mm-dd", today)},
+      {"[DATE]", Fmt(2, 1), "", FormatDateTime("dd.mm.yyyy", today)},
+      {"[DATE + 1]", Fmt(2, 3), "", FormatDateTime("d mmmm yyyy", today + 1)},
+      {"[TIME]", Fmt(2, 1), "", "30.12.1899"},
+      {"[DATE] x", 0, "", DateToStr(today) + " x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text + std::string(" ") + c.FormatStr);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    TfrPage* page = AddPage(report.get());
+    AddBand(page, btReportTitle, 0, 30);
+    TfrMemoView* m = AddMemo(page, 40, 0, 300, 30, c.Text);
+    m->Format = c.Format;
+    m->FormatStr = c.FormatStr;
+    ASSERT_TRUE(report->PrepareReport());
+    if (Date() != today) GTEST_SKIP() << "the day changed";
+    EXPECT_EQ(Trim(report->EMFPages()->Pages(0).Views.back()->Memo()->Text()), c.Shown);
   }
 }
 
