@@ -951,7 +951,7 @@ bool TDbfFile::GetFieldDataFromDef(TDbfFieldDef* AFieldDef, TFieldType AFieldTyp
       DeliverInteger(AFieldType, GetInt64FromStrLength(text, length, 0), ADst, ACapacity);
       break;
     case ftBoolean:
-      DeliverInteger(ftBoolean, length > 0 && (*text == 'T' || *text == 't'), ADst, ACapacity);
+      DeliverInteger(ftBoolean, length > 0 && (*text == 'T' || *text == 't' || *text == 'Y' || *text == 'y'), ADst, ACapacity);
       break;
     case ftFloat:
     case ftCurrency:

@@ -3,7 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
@@ -554,6 +556,14 @@ TEST(DbfRecordValues, TextForms) {
   }
   r[t->FieldDefs()->Items(3)->Offset] = '?';
   EXPECT_FALSE(t->GetFieldData(3, ftBoolean, r.data(), nullptr, 0, false));
+  // Other programs write Y and N as well as T and F.
+  for (const auto& [stored, value] : std::initializer_list<std::pair<char, bool>>{
+           {'T', true}, {'t', true}, {'Y', true}, {'y', true}, {'F', false}, {'f', false}, {'N', false}, {'n', false}}) {
+    r[t->FieldDefs()->Items(3)->Offset] = stored;
+    SmallInt got = -1;
+    EXPECT_TRUE(t->GetFieldData(3, ftBoolean, r.data(), &got, sizeof got, false)) << stored;
+    EXPECT_EQ(got != 0, value) << stored;
+  }
   t->SetFieldData(0, ftString, nullptr, r.data(), false);
   EXPECT_EQ(text(0), std::string(10, ' '));
   EXPECT_FALSE(t->GetFieldData(0, ftString, r.data(), nullptr, 0, false));
