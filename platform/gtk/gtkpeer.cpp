@@ -34,7 +34,9 @@ AnsiString Mnemonic(const AnsiString& ACaption) {
     if (ACaption[i] == '_') {
       text += "__";
     } else if (ACaption[i] == '&' && i + 1 < ACaption.size()) {
-      text += ACaption[++i] == '&' ? "&" : "_" + AnsiString(1, ACaption[i]);
+      ++i;
+      if (ACaption[i] != '&') text += '_';
+      text += ACaption[i];
     } else {
       text += ACaption[i];
     }
