@@ -73,6 +73,9 @@ struct TExpect {
   std::function<std::string(const TShot& ABefore, const TShot& AAfter, TScene& AScene)> Own;
 };
 
+// A row that wants more pixels of one colour, or fewer of another, in a region.
+inline TExpect In(TRegion AWhere, TColor AMore = clNone, TColor AFewer = clNone) { return {AWhere, AMore, AFewer, nullptr}; }
+
 struct TEffectRow {
   const char* Scene;
   const char* Path;   // "S.Marks.Style": an object's name, then published names

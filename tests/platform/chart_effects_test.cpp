@@ -60,8 +60,6 @@ TExpect Mirrored(bool AHorizontal) {
           }};
 }
 
-TExpect In(TRegion AWhere, TColor AMore = clNone, TColor AFewer = clNone) { return {AWhere, AMore, AFewer, nullptr}; }
-
 }  // namespace
 
 const std::vector<TEffectRow>& ChartRows() {

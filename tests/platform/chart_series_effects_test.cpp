@@ -13,8 +13,6 @@ namespace chart_effects {
 
 namespace {
 
-TExpect In(TRegion AWhere, TColor AMore = clNone, TColor AFewer = clNone) { return {AWhere, AMore, AFewer, nullptr}; }
-
 // The handlers of the events the rows set.
 struct THandlers {
   static void Draw(void*, TCanvas* ACanvas, const TRect& ARect) {
