@@ -143,16 +143,25 @@ TTranslatedKey TranslateKey(const TKeyStroke& AStroke) {
     return result;
   }
   const auto any = [](Word) { return true; };
+  const Word placed = KeyAtPlace(AStroke.Keycode);
   Word key = FirstKey(AStroke, true, IsLetterOrDigit);
+  if (!key && !AStroke.PlaceLetterTyped && placed >= VK_A && placed <= VK_Z) key = placed;
   if (!key) key = FirstKey(AStroke, true, any);
   if (!key) key = FirstKey(AStroke, false, IsLetterOrDigit);
   if (!key) key = FirstKey(AStroke, false, any);
+  // The symbol itself only for a key the map does not know: another level's
+  // (AltGr's brace on a Spanish layout's dead-acute key) is not the key's.
+  if (!key && AStroke.Symbols.empty()) key = own;
+  if (!key) key = placed;
   if (!key) key = own;
-  if (!key)
-    for (const TPlacedKey& placed : kPlacedKeys)
-      if (placed.Keycode == AStroke.Keycode) key = placed.Key;
   result.Key = key;
   return result;
+}
+
+Word KeyAtPlace(guint AKeycode) {
+  for (const TPlacedKey& placed : kPlacedKeys)
+    if (placed.Keycode == AKeycode) return placed.Key;
+  return 0;
 }
 
 std::vector<AnsiString> CharsInOtherGroups(const TKeyStroke& AStroke) {
@@ -178,6 +187,14 @@ TKeyStroke StrokeOf(const GdkEventKey* AEvent) {
     for (gint i = 0; i < n; ++i) stroke.Symbols.push_back({keys[i].group, keys[i].level, keyvals[i]});
     g_free(keys);
     g_free(keyvals);
+  }
+  const Word placed = KeyAtPlace(AEvent->hardware_keycode);
+  if (placed >= VK_A && placed <= VK_Z) {
+    stroke.PlaceLetterTyped = false;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), GDK_KEY_a + (placed - VK_A), &keys, &n)) {
+      for (gint i = 0; i < n; ++i) stroke.PlaceLetterTyped = stroke.PlaceLetterTyped || keys[i].group == AEvent->group;
+      g_free(keys);
+    }
   }
   return stroke;
 }

@@ -27,6 +27,10 @@ struct TKeyStroke {
   gint Group = 0;     // the group in use
   guint State = 0;    // the modifiers (GDK's mask)
   std::vector<TKeySymbol> Symbols;
+  // Whether some key of the group in use types the Latin letter of this
+  // key's place on the US keyboard (AZERTY's M key types it; no key of a
+  // Greek layout types the q of its Q key's place).
+  bool PlaceLetterTyped = true;
 };
 
 struct TTranslatedKey {
@@ -45,6 +49,8 @@ struct TTranslatedKey {
 //   - a key with a Latin letter or a digit among its unshifted and shifted
 //     symbols in the group in use is that letter or digit, whatever the
 //     shift (Shift+1 is '1', AZERTY's digit row gives digits unshifted);
+//   - a key at a letter's place whose letter no key of the group types is
+//     that letter (the Q key of a Greek layout, which types a semicolon);
 //   - else the first of those symbols that has a key of its own (Shift+minus
 //     is VK_OEM_MINUS, AZERTY's comma key with Shift too);
 //   - else the letter, digit or key of those symbols in the keyboard's other
@@ -52,7 +58,13 @@ struct TTranslatedKey {
 //     comma key VK_OEM_COMMA);
 //   - else the key at its place on the US keyboard (the umlauts and dead
 //     keys of a German layout, the letters of a Cyrillic layout alone).
+// The symbols that AltGr reaches never decide the code: a key has one code
+// whatever the modifiers held (its press and its release alike).
 TTranslatedKey TranslateKey(const TKeyStroke& AStroke);
+
+// The virtual key of the key at its place on the US keyboard, by the X
+// server's key code (0 outside the typing block).
+Word KeyAtPlace(guint AKeycode);
 
 // The virtual key of a key symbol by itself (0 for none).
 Word KeyOfKeyval(guint AKeyval);
