@@ -185,12 +185,14 @@ TEST_F(KeyboardOnDisplay, EveryKeyHasItsCodeInEveryLayout) {
   X("setxkbmap -layout us");
 }
 
-// A menu item's and an action's Ctrl shortcut run in the Russian layout as
-// in the Latin one (as a native menu item's accelerator does).
+// A menu item's and an action's Ctrl shortcut run in the Russian, Greek
+// and Hebrew layouts as in the Latin ones (as a native menu item's
+// accelerator does): Ctrl+Q too, whose key types a semicolon in Greek.
 TEST_F(KeyboardOnDisplay, ShortcutsRunInEveryLayout) {
   TForm* form = ReadForm(kKeysForm);
   TLog log;
   Child<TMenuItem>(form, "SaveItem")->OnClick = TNotifyEvent::Of<&TLog::Click>(&log);
+  Child<TMenuItem>(form, "QuitItem")->OnClick = TNotifyEvent::Of<&TLog::Click>(&log);
   Child<TAction>(form, "OpenAction")->OnExecute = TNotifyEvent::Of<&TLog::Click>(&log);
   ASSERT_FALSE(ShowForm(form).empty());
   struct TCase {
@@ -200,8 +202,16 @@ TEST_F(KeyboardOnDisplay, ShortcutsRunInEveryLayout) {
   };
   const TCase cases[] = {{"us", "s", "click SaveItem"},
                          {"us", "o", "click OpenAction"},
+                         {"us", "q", "click QuitItem"},
                          {"ru,us", "s", "click SaveItem"},
-                         {"ru,us", "o", "click OpenAction"}};
+                         {"ru,us", "o", "click OpenAction"},
+                         {"ru", "q", "click QuitItem"},
+                         {"gr", "s", "click SaveItem"},
+                         {"gr", "q", "click QuitItem"},
+                         {"gr,us", "q", "click QuitItem"},
+                         {"il", "q", "click QuitItem"},
+                         {"fr", "a", "click QuitItem"},
+                         {"de", "s", "click SaveItem"}};
   for (const TCase& c : cases) FKeyboard.Code(c.Key);
   const int keyA = FKeyboard.Code("a"), control = FKeyboard.Code("Control_L");
   for (const TCase& c : cases) {
@@ -476,6 +486,7 @@ TEST_F(KeyboardOnDisplay, AcceleratorsAnswerTheirKeyInEveryLayout) {
       {"us,ru", "l", "LockEdit"},    {"ru,us", "l", "TabSheet2"},     // L / Д
       {"us,ru", "j", "TabSheet1"},   {"ru,us", "j", "TabSheet1"},     // О
       {"us,ru", "g", "click RunButton"}, {"ru,us", "g", "click RunButton"},  // П
+      {"gr,us", "n", "NumberEdit"},  {"gr,us", "l", "LockEdit"},      // ν / λ
   };
   const int alt = FKeyboard.Code("Alt_L"), keyA = FKeyboard.Code("a");
   for (const TCase& c : cases) FKeyboard.Code(c.Key);
