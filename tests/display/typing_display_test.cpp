@@ -239,7 +239,9 @@ TEST_F(TypingOnDisplay, DeadKeysComposeAndEveryKeyHasItsCodeInEveryControl) {
     for (const char* chord : c.Keys)
       for (const std::string& key : ChordKeys(chord)) FKeyboard.Code(key);
   std::string layouts = "us";
+  int row = 0;
   for (const TTypingCase& c : kTypingCases) {
+    ++row;
     SCOPED_TRACE(std::string(c.Control) + " in " + c.Layouts);
     if (c.Layouts != layouts) {
       layouts = c.Layouts;
@@ -285,6 +287,7 @@ TEST_F(TypingOnDisplay, DeadKeysComposeAndEveryKeyHasItsCodeInEveryControl) {
       std::reverse(ups.begin() + static_cast<std::ptrdiff_t>(from), ups.end());
     }
     Settle();
+    SaveFramedPicture(GtkWidgetOf(form), "typing-" + std::to_string(row) + ".png");
     EXPECT_EQ(log.Downs, c.Codes);
     EXPECT_EQ(log.Ups, ups);
     if (auto* edit = dynamic_cast<TCustomEdit*>(control)) {
