@@ -5,9 +5,10 @@
 // edit, masked edits, one with Cyrillic literals, handlers that change the
 // key, the first key of a string grid's and of a data grid's cell, the
 // table read back once Down posts it) as in a plain edit, a memo, a combo
-// box and a spin edit, AltGr types its characters, and every key runs
-// OnKeyDown and OnKeyUp with its code (the umlauts, the dead keys, the
-// whole digit row, AltGr's keys).
+// box and a spin edit, AltGr types its characters, an edit's own Ctrl keys
+// run where no layout is Latin, and every key runs OnKeyDown and OnKeyUp
+// with its code (the umlauts, the dead keys, the whole digit row, AltGr's
+// keys, the Greek Q key).
 #include <gtest/gtest.h>
 
 #include <algorithm>
