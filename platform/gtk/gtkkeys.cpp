@@ -61,8 +61,8 @@ constexpr TGdkKey kGdkKeys[] = {
     {GDK_KEY_quotedbl, VK_OEM_7, false},
 };
 
-// The keys of the typing block by their place, as the X servers of Linux
-// number them (evdev and the older kbd rules alike): the virtual key of the
+// The keys of the typing block and the modifiers by their place, as the X
+// servers of Linux number them (evdev's numbers): the virtual key of the
 // key at that place on the US keyboard.
 struct TPlacedKey {
   guint Keycode;
@@ -77,6 +77,10 @@ constexpr TPlacedKey kPlacedKeys[] = {
     {47, VK_OEM_1}, {48, VK_OEM_7}, {49, VK_OEM_3}, {51, VK_OEM_5},
     {52, VK_Z}, {53, VK_X}, {54, VK_C}, {55, VK_V}, {56, VK_B}, {57, VK_N}, {58, VK_M},
     {59, VK_OEM_COMMA}, {60, VK_OEM_PERIOD}, {61, VK_OEM_2}, {94, VK_OEM_102},
+    // The modifiers' places, for a key an option gives another symbol (the
+    // Compose key on the right Alt or Caps Lock, a layout switch).
+    {37, VK_CONTROL}, {50, VK_SHIFT}, {62, VK_SHIFT}, {64, VK_MENU}, {66, VK_CAPITAL}, {105, VK_CONTROL},
+    {108, VK_MENU}, {133, VK_LWIN}, {134, VK_RWIN}, {135, VK_APPS},
 };
 // clang-format on
 

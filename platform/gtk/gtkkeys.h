@@ -57,13 +57,14 @@ struct TTranslatedKey {
 //     groups (the A key of a Cyrillic layout beside a Latin one is VK_A, its
 //     comma key VK_OEM_COMMA);
 //   - else the key at its place on the US keyboard (the umlauts and dead
-//     keys of a German layout, the letters of a Cyrillic layout alone).
+//     keys of a German layout, the letters of a Cyrillic layout alone, the
+//     Compose key that an option puts on the right Alt: VK_MENU).
 // The symbols that AltGr reaches never decide the code: a key has one code
 // whatever the modifiers held (its press and its release alike).
 TTranslatedKey TranslateKey(const TKeyStroke& AStroke);
 
 // The virtual key of the key at its place on the US keyboard, by the X
-// server's key code (0 outside the typing block).
+// server's key code (0 outside the typing block and the modifiers).
 Word KeyAtPlace(guint AKeycode);
 
 // The virtual key of a key symbol by itself (0 for none).

@@ -28,13 +28,18 @@ class TLayouts {
   xkb_keymap* Keymap(const std::string& ALayouts) {
     auto known = FKeymaps.find(ALayouts);
     if (known != FKeymaps.end()) return known->second;
-    // A layout's variant in brackets, as setxkbmap takes it: us(intl).
-    std::string layout = ALayouts, variant;
+    // A layout's variant in brackets, as setxkbmap takes it (us(intl)), and
+    // options after a semicolon (us;compose:ralt).
+    std::string layout = ALayouts, variant, options;
+    if (const std::size_t semicolon = layout.find(';'); semicolon != std::string::npos) {
+      options = layout.substr(semicolon + 1);
+      layout.erase(semicolon);
+    }
     if (const std::size_t open = layout.find('('); open != std::string::npos) {
       variant = layout.substr(open + 1, layout.size() - open - 2);
       layout.erase(open);
     }
-    const xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
+    const xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), options.c_str()};
     xkb_keymap* keymap = FContext ? xkb_keymap_new_from_names(FContext, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
     FKeymaps[ALayouts] = keymap;
     return keymap;
@@ -250,6 +255,11 @@ const TKeyCase kKeyCases[] = {
     {"ru(phonetic)", "Cyrillic_che", 0, VK_OEM_PLUS, "ч"},
     {"ru(phonetic)", "Cyrillic_yu", 0, VK_OEM_3, "ю"},
     {"ru(phonetic)", "Cyrillic_io", kShift, '3', "ё"},
+    // Keys an option gives another symbol keep their places' codes.
+    {"us;compose:ralt", "Multi_key", 0, VK_MENU, ""},
+    {"us;compose:caps", "Multi_key", 0, VK_CAPITAL, ""},
+    {"us;compose:menu", "Multi_key", 0, VK_APPS, ""},
+    {"us,ru;grp:caps_toggle", "ISO_Next_Group", 0, VK_CAPITAL, ""},
     // German without dead keys.
     {"de(nodeadkeys)", "adiaeresis", 0, VK_OEM_7, "ä"},
     {"de(nodeadkeys)", "asciicircum", 0, VK_OEM_3, "^"},
