@@ -182,6 +182,11 @@ const TTypingCase kTypingCases[] = {
     {"ComboBox1", "us(intl)", {"apostrophe", "a"}, "á", {VK_OEM_7, VK_A}},
     {"StringGrid1", "us(intl)", {"apostrophe", "e", "x", "Tab"}, "éx", {VK_OEM_7, VK_E, VK_X, VK_TAB}},
     {"DBGrid1", "us(intl)", {"Shift_L+apostrophe", "u", "Down"}, "ü", {VK_SHIFT, VK_OEM_7, VK_U, VK_DOWN}},
+    // The Compose key on the right Alt.
+    {"Edit1", "us;compose:ralt", {"Alt_R", "apostrophe", "e", "Alt_R", "o", "c"}, "é©",
+     {VK_MENU, VK_OEM_7, VK_E, VK_MENU, VK_O, VK_C}},
+    {"StringGrid1", "us;compose:ralt", {"Alt_R", "apostrophe", "e", "x", "Tab"}, "éx",
+     {VK_MENU, VK_OEM_7, VK_E, VK_X, VK_TAB}},
     // Other Latin layouts: AltGr's letters, accented letters on the digit
     // row, the dotless i.
     {"Edit1", "gb", {"Shift_L+3", "Shift_L+apostrophe", "ISO_Level3_Shift+4"}, "£@€",
