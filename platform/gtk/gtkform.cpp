@@ -6,6 +6,7 @@
 #include "platform/gtk/gtkkeys.h"
 #include "platform/gtk/gtkpeer_internal.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/keys.h"
 
 namespace gtk_backend {
 
@@ -214,10 +215,32 @@ class TGtkFormPeer : public TGtkPeer {
       }
       // (The control may have a new peer.)
       focusPeer = FocusPeer(AWindow);
-      if (shift.Contains(ssCtrl) || (focusPeer && focusPeer->TypesItself())) return;
+      if (shift.Contains(ssCtrl)) {
+        handled = LatinBinding(AWindow, AEvent, key.Key);
+        return;
+      }
+      if (focusPeer && focusPeer->TypesItself()) return;
       handled = APeer->Compose(AEvent, key.Char, target);
     });
     return handled;
+  }
+  // Ctrl with the key of a letter that types another letter (a Greek or
+  // Cyrillic layout): the focused widget's own binding of the Latin letter
+  // (an entry's or a memo's Ctrl+A, Ctrl+C, Ctrl+V), which GTK looks for
+  // only among the keys that type that letter, and where no layout of the
+  // keyboard is Latin finds none.  The bindings of the widget's classes,
+  // its own first; whether one ran.
+  static bool LatinBinding(GtkWidget* AWindow, const GdkEventKey* AEvent, Word AKey) {
+    if (AKey < VK_A || AKey > VK_Z) return false;
+    const guint latin = KeyvalOf(AKey);
+    if (gdk_keyval_to_lower(AEvent->keyval) == latin) return false;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(AWindow));
+    if (!focus) return false;
+    const auto modifiers = static_cast<GdkModifierType>(AEvent->state & gtk_accelerator_get_default_mod_mask());
+    for (GType type = G_OBJECT_TYPE(focus); type && type != GTK_TYPE_OBJECT; type = g_type_parent(type))
+      if (GtkBindingSet* bindings = gtk_binding_set_find(g_type_name(type)))
+        if (gtk_binding_set_activate(bindings, latin, modifiers, GTK_OBJECT(focus))) return true;
+    return false;
   }
   // The characters of a key that no widget's own input method takes: the
   // form's composes them (a dead key and the letter after it are one

@@ -61,8 +61,8 @@ constexpr TGdkKey kGdkKeys[] = {
     {GDK_KEY_quotedbl, VK_OEM_7, false},
 };
 
-// The keys of the typing block by their place, as the X servers of Linux
-// number them (evdev and the older kbd rules alike): the virtual key of the
+// The keys of the typing block and the modifiers by their place, as the X
+// servers of Linux number them (evdev's numbers): the virtual key of the
 // key at that place on the US keyboard.
 struct TPlacedKey {
   guint Keycode;
@@ -77,6 +77,10 @@ constexpr TPlacedKey kPlacedKeys[] = {
     {47, VK_OEM_1}, {48, VK_OEM_7}, {49, VK_OEM_3}, {51, VK_OEM_5},
     {52, VK_Z}, {53, VK_X}, {54, VK_C}, {55, VK_V}, {56, VK_B}, {57, VK_N}, {58, VK_M},
     {59, VK_OEM_COMMA}, {60, VK_OEM_PERIOD}, {61, VK_OEM_2}, {94, VK_OEM_102},
+    // The modifiers' places, for a key an option gives another symbol (the
+    // Compose key on the right Alt or Caps Lock, a layout switch).
+    {37, VK_CONTROL}, {50, VK_SHIFT}, {62, VK_SHIFT}, {64, VK_MENU}, {66, VK_CAPITAL}, {105, VK_CONTROL},
+    {108, VK_MENU}, {133, VK_LWIN}, {134, VK_RWIN}, {135, VK_APPS},
 };
 // clang-format on
 
@@ -143,16 +147,25 @@ TTranslatedKey TranslateKey(const TKeyStroke& AStroke) {
     return result;
   }
   const auto any = [](Word) { return true; };
+  const Word placed = KeyAtPlace(AStroke.Keycode);
   Word key = FirstKey(AStroke, true, IsLetterOrDigit);
+  if (!key && !AStroke.PlaceLetterTyped && placed >= VK_A && placed <= VK_Z) key = placed;
   if (!key) key = FirstKey(AStroke, true, any);
   if (!key) key = FirstKey(AStroke, false, IsLetterOrDigit);
   if (!key) key = FirstKey(AStroke, false, any);
+  // The symbol itself only for a key the map does not know: another level's
+  // (AltGr's brace on a Spanish layout's dead-acute key) is not the key's.
+  if (!key && AStroke.Symbols.empty()) key = own;
+  if (!key) key = placed;
   if (!key) key = own;
-  if (!key)
-    for (const TPlacedKey& placed : kPlacedKeys)
-      if (placed.Keycode == AStroke.Keycode) key = placed.Key;
   result.Key = key;
   return result;
+}
+
+Word KeyAtPlace(guint AKeycode) {
+  for (const TPlacedKey& placed : kPlacedKeys)
+    if (placed.Keycode == AKeycode) return placed.Key;
+  return 0;
 }
 
 std::vector<AnsiString> CharsInOtherGroups(const TKeyStroke& AStroke) {
@@ -178,6 +191,14 @@ TKeyStroke StrokeOf(const GdkEventKey* AEvent) {
     for (gint i = 0; i < n; ++i) stroke.Symbols.push_back({keys[i].group, keys[i].level, keyvals[i]});
     g_free(keys);
     g_free(keyvals);
+  }
+  const Word placed = KeyAtPlace(AEvent->hardware_keycode);
+  if (placed >= VK_A && placed <= VK_Z) {
+    stroke.PlaceLetterTyped = false;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), GDK_KEY_a + (placed - VK_A), &keys, &n)) {
+      for (gint i = 0; i < n; ++i) stroke.PlaceLetterTyped = stroke.PlaceLetterTyped || keys[i].group == AEvent->group;
+      g_free(keys);
+    }
   }
   return stroke;
 }

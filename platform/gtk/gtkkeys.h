@@ -27,6 +27,10 @@ struct TKeyStroke {
   gint Group = 0;     // the group in use
   guint State = 0;    // the modifiers (GDK's mask)
   std::vector<TKeySymbol> Symbols;
+  // Whether some key of the group in use types the Latin letter of this
+  // key's place on the US keyboard (AZERTY's M key types it; no key of a
+  // Greek layout types the q of its Q key's place).
+  bool PlaceLetterTyped = true;
 };
 
 struct TTranslatedKey {
@@ -45,14 +49,23 @@ struct TTranslatedKey {
 //   - a key with a Latin letter or a digit among its unshifted and shifted
 //     symbols in the group in use is that letter or digit, whatever the
 //     shift (Shift+1 is '1', AZERTY's digit row gives digits unshifted);
+//   - a key at a letter's place whose letter no key of the group types is
+//     that letter (the Q key of a Greek layout, which types a semicolon);
 //   - else the first of those symbols that has a key of its own (Shift+minus
 //     is VK_OEM_MINUS, AZERTY's comma key with Shift too);
 //   - else the letter, digit or key of those symbols in the keyboard's other
 //     groups (the A key of a Cyrillic layout beside a Latin one is VK_A, its
 //     comma key VK_OEM_COMMA);
 //   - else the key at its place on the US keyboard (the umlauts and dead
-//     keys of a German layout, the letters of a Cyrillic layout alone).
+//     keys of a German layout, the letters of a Cyrillic layout alone, the
+//     Compose key that an option puts on the right Alt: VK_MENU).
+// The symbols that AltGr reaches never decide the code: a key has one code
+// whatever the modifiers held (its press and its release alike).
 TTranslatedKey TranslateKey(const TKeyStroke& AStroke);
+
+// The virtual key of the key at its place on the US keyboard, by the X
+// server's key code (0 outside the typing block and the modifiers).
+Word KeyAtPlace(guint AKeycode);
 
 // The virtual key of a key symbol by itself (0 for none).
 Word KeyOfKeyval(guint AKeyval);

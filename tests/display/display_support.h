@@ -482,14 +482,25 @@ class TKeyboard {
     for (auto it = ACodes.rbegin(); it != ACodes.rend(); ++it) FFake(display, static_cast<unsigned>(*it), 0, 0);
     FFlush(display);
   }
-  // Sets the keyboard's layouts and waits until the program reads the new
-  // keyboard (the A key's first symbol is the first layout's letter: the
-  // Cyrillic layouts' ф, AZERTY's q, the others' a).
+  // Sets the keyboard's layouts (one of them with its variant in brackets:
+  // us(intl); options after a semicolon: us;compose:ralt) and waits until
+  // the program reads the new keyboard (the A key's first symbol is the
+  // first layout's letter: the Cyrillic layouts' ф, the phonetic Russian
+  // а, AZERTY's q, the Greek α, the Hebrew ש, the others' a).
   static bool Layout(const std::string& ALayouts, int AKeyA) {
-    X("setxkbmap -layout " + ALayouts);
-    const std::string first = ALayouts.substr(0, ALayouts.find(','));
+    std::string layouts = ALayouts.substr(0, ALayouts.find(';')), variant, options;
+    if (layouts.size() < ALayouts.size()) options = " -option " + ALayouts.substr(layouts.size() + 1);
+    if (const std::size_t open = layouts.find('('); open != std::string::npos) {
+      variant = layouts.substr(open + 1, layouts.size() - open - 2);
+      layouts.erase(open);
+    }
+    X("setxkbmap -layout " + layouts + " -variant '" + variant + "' -option ''" + options);
+    const std::string first = layouts.substr(0, layouts.find(',')) + (variant.empty() ? "" : "(" + variant + ")");
     const guint wanted = first == "ru" || first == "ua" || first == "by" ? GDK_KEY_Cyrillic_ef
+                         : first == "ru(phonetic)"                        ? GDK_KEY_Cyrillic_a
                          : first == "fr"                                  ? GDK_KEY_q
+                         : first == "gr"                                  ? GDK_KEY_Greek_alpha
+                         : first == "il"                                  ? GDK_KEY_hebrew_shin
                                                                           : GDK_KEY_a;
     return PumpUntil([&] {
       guint* keyvals = nullptr;

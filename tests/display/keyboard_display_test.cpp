@@ -185,12 +185,14 @@ TEST_F(KeyboardOnDisplay, EveryKeyHasItsCodeInEveryLayout) {
   X("setxkbmap -layout us");
 }
 
-// A menu item's and an action's Ctrl shortcut run in the Russian layout as
-// in the Latin one (as a native menu item's accelerator does).
+// A menu item's and an action's Ctrl shortcut run in the Russian, Greek
+// and Hebrew layouts as in the Latin ones (as a native menu item's
+// accelerator does): Ctrl+Q too, whose key types a semicolon in Greek.
 TEST_F(KeyboardOnDisplay, ShortcutsRunInEveryLayout) {
   TForm* form = ReadForm(kKeysForm);
   TLog log;
   Child<TMenuItem>(form, "SaveItem")->OnClick = TNotifyEvent::Of<&TLog::Click>(&log);
+  Child<TMenuItem>(form, "QuitItem")->OnClick = TNotifyEvent::Of<&TLog::Click>(&log);
   Child<TAction>(form, "OpenAction")->OnExecute = TNotifyEvent::Of<&TLog::Click>(&log);
   ASSERT_FALSE(ShowForm(form).empty());
   struct TCase {
@@ -200,8 +202,16 @@ TEST_F(KeyboardOnDisplay, ShortcutsRunInEveryLayout) {
   };
   const TCase cases[] = {{"us", "s", "click SaveItem"},
                          {"us", "o", "click OpenAction"},
+                         {"us", "q", "click QuitItem"},
                          {"ru,us", "s", "click SaveItem"},
-                         {"ru,us", "o", "click OpenAction"}};
+                         {"ru,us", "o", "click OpenAction"},
+                         {"ru", "q", "click QuitItem"},
+                         {"gr", "s", "click SaveItem"},
+                         {"gr", "q", "click QuitItem"},
+                         {"gr,us", "q", "click QuitItem"},
+                         {"il", "q", "click QuitItem"},
+                         {"fr", "a", "click QuitItem"},
+                         {"de", "s", "click SaveItem"}};
   for (const TCase& c : cases) FKeyboard.Code(c.Key);
   const int keyA = FKeyboard.Code("a"), control = FKeyboard.Code("Control_L");
   for (const TCase& c : cases) {
@@ -217,7 +227,8 @@ TEST_F(KeyboardOnDisplay, ShortcutsRunInEveryLayout) {
 }
 
 // The barcode hook reads the scanner's keys through the display: a minus
-// abandons the code read so far, and letters count in the Russian layout.
+// abandons the code read so far, and letters and digits count in the
+// Russian, French, Greek and Czech layouts.
 TEST_F(KeyboardOnDisplay, TheBarcodeHookReadsEveryKeyInEveryLayout) {
   RegisterClasses({TBarCodeHook::StaticClass()});
   TForm* form = ReadForm(kKeysForm);
@@ -234,7 +245,10 @@ TEST_F(KeyboardOnDisplay, TheBarcodeHookReadsEveryKeyInEveryLayout) {
   };
   const TCase cases[] = {{"us", {"1", "2", "minus", "3", "Return"}, "code 3"},
                          {"ru,us", {"a", "b", "1", "Return"}, "code AB1"},
-                         {"ru,us", {"4", "minus", "c", "5", "Return"}, "code C5"}};
+                         {"ru,us", {"4", "minus", "c", "5", "Return"}, "code C5"},
+                         {"fr", {"1", "2", "q", "Return"}, "code 12A"},
+                         {"gr", {"q", "w", "1", "Return"}, "code QW1"},
+                         {"cz", {"2", "3", "Return"}, "code 23"}};
   for (const TCase& c : cases) FKeyboard.Learn(c.Keys);
   const int keyA = FKeyboard.Code("a");
   for (const TCase& c : cases) {
@@ -454,8 +468,9 @@ TEST_F(KeyboardOnDisplay, ATabsAcceleratorShowsItsPage) {
 
 // Alt with a key answers the accelerator that key types in the layout in
 // use, else the one it types in the keyboard's other layout, as GTK's own
-// mnemonics do: a label's and a tab's (ours) as a button's (GTK's), with
-// the Latin layout on and with the Russian one, Cyrillic accelerators and
+// mnemonics do: a label's and a tab's (ours) as a button's and a menu
+// bar's (GTK's), with the Latin layout on and with the Russian or Greek
+// one, Cyrillic and Greek accelerators and
 // Latin ones; where the key has one in each layout, the layout in use
 // wins.
 TEST_F(KeyboardOnDisplay, AcceleratorsAnswerTheirKeyInEveryLayout) {
@@ -476,12 +491,27 @@ TEST_F(KeyboardOnDisplay, AcceleratorsAnswerTheirKeyInEveryLayout) {
       {"us,ru", "l", "LockEdit"},    {"ru,us", "l", "TabSheet2"},     // L / Д
       {"us,ru", "j", "TabSheet1"},   {"ru,us", "j", "TabSheet1"},     // О
       {"us,ru", "g", "click RunButton"}, {"ru,us", "g", "click RunButton"},  // П
+      {"gr,us", "n", "NumberEdit"},  {"gr,us", "l", "LockEdit"},      // ν / λ
+      {"ru,us", "a", "menu"},        {"us,ru", "a", "menu"},          // Ф
+      {"gr,us", "p", "menu"},        {"us,gr", "p", "menu"},          // Π
   };
   const int alt = FKeyboard.Code("Alt_L"), keyA = FKeyboard.Code("a");
+  FKeyboard.Code("Escape");
   for (const TCase& c : cases) FKeyboard.Code(c.Key);
-  // The click, else the control an accelerator focused, else the page.
+  // A menu of the bar dropped down.
+  const auto menuShown = [] {
+    bool shown = false;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* w = toplevels; w; w = w->next)
+      shown = shown || (gtk_widget_get_mapped(GTK_WIDGET(w->data)) && GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(w->data))));
+    g_list_free(toplevels);
+    return shown;
+  };
+  // The click, else a menu shown, else the control an accelerator focused,
+  // else the page.
   const auto now = [&]() -> std::string {
     if (!log.Lines.empty()) return log.Lines.back();
+    if (menuShown()) return "menu";
     TWinControl* focused = form->ActiveControl();
     if (focused && focused != start && focused != pages) return focused->Name();
     return pages->ActivePage()->Name();
@@ -498,6 +528,10 @@ TEST_F(KeyboardOnDisplay, AcceleratorsAnswerTheirKeyInEveryLayout) {
     FKeyboard.Chord({alt, FKeyboard.Code(c.Key)});
     EXPECT_TRUE(PumpUntil([&] { return now() != before; }));
     EXPECT_TRUE(HoldsFor(100, [&] { return now() == c.Then; })) << now();
+    if (menuShown()) {
+      FKeyboard.Chord({FKeyboard.Code("Escape")});
+      EXPECT_TRUE(PumpUntil([&] { return !menuShown(); }));
+    }
   }
   X("setxkbmap -layout us");
 }

@@ -7,6 +7,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,7 +28,18 @@ class TLayouts {
   xkb_keymap* Keymap(const std::string& ALayouts) {
     auto known = FKeymaps.find(ALayouts);
     if (known != FKeymaps.end()) return known->second;
-    const xkb_rule_names names{"evdev", "pc105", ALayouts.c_str(), "", ""};
+    // A layout's variant in brackets, as setxkbmap takes it (us(intl)), and
+    // options after a semicolon (us;compose:ralt).
+    std::string layout = ALayouts, variant, options;
+    if (const std::size_t semicolon = layout.find(';'); semicolon != std::string::npos) {
+      options = layout.substr(semicolon + 1);
+      layout.erase(semicolon);
+    }
+    if (const std::size_t open = layout.find('('); open != std::string::npos) {
+      variant = layout.substr(open + 1, layout.size() - open - 2);
+      layout.erase(open);
+    }
+    const xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), options.c_str()};
     xkb_keymap* keymap = FContext ? xkb_keymap_new_from_names(FContext, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
     FKeymaps[ALayouts] = keymap;
     return keymap;
@@ -44,6 +56,14 @@ xkb_keysym_t SymbolOf(xkb_keymap* AKeymap, xkb_keycode_t ACode, xkb_layout_index
   return xkb_keymap_key_get_syms_by_level(AKeymap, ACode, AGroup, ALevel, &syms) == 1 ? syms[0] : 0;
 }
 
+// Whether a key of the first group types the symbol at some level.
+bool GroupTypes(xkb_keymap* AKeymap, xkb_keysym_t ASymbol) {
+  for (xkb_keycode_t code = xkb_keymap_min_keycode(AKeymap); code <= xkb_keymap_max_keycode(AKeymap); ++code)
+    for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(AKeymap, code, 0); ++level)
+      if (SymbolOf(AKeymap, code, 0, level) == ASymbol) return true;
+  return false;
+}
+
 // A key's stroke at a level of the first group, with the modifiers.
 TKeyStroke StrokeOfKey(xkb_keymap* AKeymap, xkb_keycode_t ACode, xkb_level_index_t ALevel, guint AState) {
   TKeyStroke stroke{SymbolOf(AKeymap, ACode, 0, ALevel), ACode, 0, AState, {}};
@@ -51,6 +71,8 @@ TKeyStroke StrokeOfKey(xkb_keymap* AKeymap, xkb_keycode_t ACode, xkb_level_index
     for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(AKeymap, ACode, group); ++level)
       if (const xkb_keysym_t symbol = SymbolOf(AKeymap, ACode, group, level))
         stroke.Symbols.push_back({static_cast<gint>(group), static_cast<gint>(level), symbol});
+  const Word placed = KeyAtPlace(ACode);
+  if (placed >= VK_A && placed <= VK_Z) stroke.PlaceLetterTyped = GroupTypes(AKeymap, XKB_KEY_a + (placed - VK_A));
   return stroke;
 }
 
@@ -186,6 +208,61 @@ const TKeyCase kKeyCases[] = {
     {"fr", "twosuperior", 0, VK_OEM_3, "²"},
     {"fr", "parenright", 0, VK_OEM_MINUS, ")"},
     {"fr", "exclam", 0, VK_OEM_2, "!"},
+    // AltGr's characters: the key's own code, whatever its other levels
+    // type (an Italian ì key's tilde, a Turkish ü key's).
+    {"pl", "lstroke", kAltGr, VK_L, "ł"},
+    {"pl", "Lstroke", kAltGr | kShift, VK_L, "Ł"},
+    {"es", "dead_acute", 0, VK_OEM_7, ""},
+    {"es", "ntilde", 0, VK_OEM_1, "ñ"},
+    {"es", "exclamdown", 0, VK_OEM_PLUS, "¡"},
+    {"it", "igrave", 0, VK_OEM_PLUS, "ì"},
+    {"it", "asciitilde", kAltGr, VK_OEM_PLUS, "~"},
+    {"it", "egrave", 0, VK_OEM_4, "è"},
+    {"tr", "asciitilde", kAltGr, VK_OEM_6, "~"},
+    {"gb", "sterling", kShift, '3', "£"},
+    // The international US layout's dead keys.
+    {"us(intl)", "dead_acute", 0, VK_OEM_7, ""},
+    {"us(intl)", "dead_diaeresis", kShift, VK_OEM_7, ""},
+    {"us(intl)", "apostrophe", kAltGr, VK_OEM_7, "'"},
+    {"us(intl)", "dead_grave", 0, VK_OEM_3, ""},
+    {"us(intl)", "dead_circumflex", kShift, '6', ""},
+    {"us(intl)", "eacute", kAltGr, VK_E, "é"},
+    // The digit row of accented letters (Czech): digits, with Ctrl too.
+    {"cz", "plus", 0, '1', "+"},
+    {"cz", "ecaron", 0, '2', "ě"},
+    {"cz", "ecaron", kCtrl, '2', ""},
+    {"cz", "eacute", 0, '0', "é"},
+    {"cz", "2", kShift, '2', "2"},
+    {"cz", "z", 0, VK_Z, "z"},
+    // Turkish: both i keys are VK_I.
+    {"tr", "idotless", 0, VK_I, "ı"},
+    {"tr", "Iabovedot", kShift, VK_I, "İ"},
+    {"tr", "gbreve", 0, VK_OEM_4, "ğ"},
+    // Greek and Hebrew: the letters' keys at their places, the Q key too,
+    // which types a semicolon (no key of the layout types q) or a slash.
+    {"gr", "semicolon", 0, VK_Q, ";"},
+    {"gr", "colon", kShift, VK_Q, ":"},
+    {"gr", "semicolon", kCtrl, VK_Q, ""},
+    {"gr", "Greek_finalsmallsigma", 0, VK_W, "ς"},
+    {"gr", "Greek_psi", 0, VK_C, "ψ"},
+    {"gr", "Greek_omega", kCtrl, VK_V, ""},
+    {"gr", "dead_acute", 0, VK_OEM_1, ""},
+    {"gr,us", "semicolon", 0, VK_Q, ";"},
+    {"il", "slash", 0, VK_Q, "/"},
+    {"il", "hebrew_shin", 0, VK_A, "ש"},
+    // The phonetic Russian layout: letters where the Latin ones are.
+    {"ru(phonetic)", "Cyrillic_ya", 0, VK_Q, "я"},
+    {"ru(phonetic)", "Cyrillic_che", 0, VK_OEM_PLUS, "ч"},
+    {"ru(phonetic)", "Cyrillic_yu", 0, VK_OEM_3, "ю"},
+    {"ru(phonetic)", "Cyrillic_io", kShift, '3', "ё"},
+    // Keys an option gives another symbol keep their places' codes.
+    {"us;compose:ralt", "Multi_key", 0, VK_MENU, ""},
+    {"us;compose:caps", "Multi_key", 0, VK_CAPITAL, ""},
+    {"us;compose:menu", "Multi_key", 0, VK_APPS, ""},
+    {"us,ru;grp:caps_toggle", "ISO_Next_Group", 0, VK_CAPITAL, ""},
+    // German without dead keys.
+    {"de(nodeadkeys)", "adiaeresis", 0, VK_OEM_7, "ä"},
+    {"de(nodeadkeys)", "asciicircum", 0, VK_OEM_3, "^"},
 };
 
 TEST(KeyTranslation, EachLayoutsKeysGiveTheirCodesAndCharacters) {
@@ -202,11 +279,12 @@ TEST(KeyTranslation, EachLayoutsKeysGiveTheirCodesAndCharacters) {
   }
 }
 
-// Every key of each layout's typing block, in every shift state, has a
-// virtual key; the digit row gives its digits.
+// Every key of each layout's typing block has a virtual key, the same in
+// every shift state (AltGr's levels too); the digit row gives its digits.
 TEST(KeyTranslation, EveryKeyOfTheTypingBlockHasACode) {
   TLayouts layouts;
-  for (const char* name : {"us", "ru", "de", "fr", "ua", "by"}) {
+  for (const char* name : {"us", "ru", "de", "fr", "ua", "by", "us(intl)", "gb", "es", "it", "pl", "cz", "tr", "gr", "il",
+                           "ru(phonetic)", "de(nodeadkeys)"}) {
     SCOPED_TRACE(name);
     xkb_keymap* keymap = layouts.Keymap(name);
     if (!keymap) GTEST_SKIP() << "the keyboard data is not installed";
@@ -214,11 +292,16 @@ TEST(KeyTranslation, EveryKeyOfTheTypingBlockHasACode) {
     // of Z (evdev's numbers).
     for (xkb_keycode_t code = 10; code <= 94; ++code) {
       if ((code > 61 && code != 94) || code == 22 || code == 23 || code == 36 || code == 37 || code == 50) continue;
-      for (xkb_level_index_t level = 0; level < 2; ++level) {
-        const TKeyStroke stroke = StrokeOfKey(keymap, code, level, level ? static_cast<guint>(kShift) : 0u);
+      Word first = 0;
+      const xkb_level_index_t levels = std::min<xkb_level_index_t>(4, xkb_keymap_num_levels_for_key(keymap, code, 0));
+      for (xkb_level_index_t level = 0; level < levels; ++level) {
+        const guint state = (level & 1 ? kShift : 0u) | (level & 2 ? kAltGr : 0u);
+        const TKeyStroke stroke = StrokeOfKey(keymap, code, level, state);
         if (!stroke.Keyval) continue;
         const Word key = TranslateKey(stroke).Key;
         EXPECT_NE(key, 0) << "key code " << code << " level " << level;
+        if (!first) first = key;
+        EXPECT_EQ(key, first) << "key code " << code << " level " << level;
         if (code >= 10 && code <= 19) {
           EXPECT_EQ(key, code == 19 ? '0' : '1' + (code - 10)) << "key code " << code;
         }
