@@ -971,12 +971,30 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     TCopies copies;
     const bool stretched = B->View->Stretched;
     Integer h = stretched ? Build(B, CurY, copies) : B->View->dy;
+    // Across the columns a record's child bands stand below it in its cell.
+    const bool cell = Page->LayoutOrder == loRows && !B->Children.empty();
+    Integer below = 0;
+    if (cell)
+      for (const vp_detail::TfrBandInfo* c : B->Children) below += c->View->dy;
     const Integer page = PageNo, column = ColumnNo, y = CurY;
-    PlaceInColumns(B, h);
+    PlaceInColumns(B, h + below);
     if (!stretched || page != PageNo || column != ColumnNo || y != CurY) {
       copies.clear();
       h = Build(B, CurY, copies);
     }
+    if (cell)
+      for (vp_detail::TfrBandInfo* c : B->Children) {
+        if (!BandShown(c)) {
+          Accumulate(c);
+          continue;
+        }
+        Printing = c;
+        if (R->OnBeginBand) R->OnBeginBand(c->Band);
+        h += Build(c, CurY + h, copies);
+        Accumulate(c);
+        if (R->OnEndBand) R->OnEndBand(c->Band);
+        Printing = B;
+      }
     if (stretched && Page->LayoutOrder != loRows && CurY + h > Bottom()) {
       // Taller than the column: it goes on down the next columns.
       SplitInColumns = true;
@@ -998,7 +1016,7 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     Page->CurBottomY = Bottom();
     Page->LastBandType = B->View->BandType;
     if (IsFooter(B->Role())) ResetAggregates(B);
-    ShowChild(B);
+    if (!cell) ShowChild(B);
     return;
   }
   const Integer top = BandsTop();

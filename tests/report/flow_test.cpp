@@ -152,8 +152,9 @@ TEST(ReportFlow, AStretchedBandGoesOnDownTheColumns) {
   EXPECT_GE(pages.size(), 2u);
 }
 
-// Across the columns (rows) only the master data goes in them: a group
-// header ends the row and stands below it, at the left.
+// Across the columns (rows) only the master data goes in them, each record
+// with its child bands below it: a group header ends the row and stands
+// below it, at the left.
 TEST(ReportFlow, GroupsEndTheRowsAcross) {
   if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   TDoc d;
@@ -162,6 +163,15 @@ TEST(ReportFlow, GroupsEndTheRowsAcross) {
   d.Band(btGroupHeader, "GH", 0, "G[([LINE#] - 1) div 3]")->Condition = "([LINE#] - 1) div 3";
   d.Band(btMasterData, "MD", 40, "M[LINE#]", "6");
   EXPECT_EQ(All(d.Pdf()), "G0 M1 M2 M3 G1 M4 M5 M6");
+  // A record's child band stands below it in its own cell.
+  TDoc c;
+  c.Page->ColCount = 2;
+  c.Page->LayoutOrder = loRows;
+  c.Band(btMasterData, "MD", 0, "M[LINE#]c[COLUMN#]", "5")->Child = "Note";
+  c.Band(btChild, "Note", 40, "N[LINE#]c[COLUMN#]");
+  const auto pages = c.Pdf();
+  EXPECT_EQ(All(pages), "M1c1 M2c2 N1c1 N2c2 M3c1 M4c2 N3c1 N4c2 M5c1 N5c1");
+  for (const TPdfWord& w : pages.at(0)) EXPECT_NEAR(w.X0, (w.Text.back() == '1' ? 40 : 40 + kStep) * kPt, 4) << w.Text;
 }
 
 // A group condition or a total naming what nothing knows is an error
