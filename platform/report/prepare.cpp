@@ -1146,24 +1146,25 @@ void TfrPreparer::GoOnAfterCut(vp_detail::TfrBandInfo* B) {
 // next (loColumns), or across the columns and on to the next row (loRows).
 void TfrPreparer::PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight) {
   if (ColumnTop < 0) StartColumns();
-  if (Page->LayoutOrder != loRows) {
-    if (CurY + AHeight > Bottom() && CurY > ColumnTop) {
-      if (ColumnNo + 1 < Page->ColCount) {
-        ++ColumnNo;
-        CurY = ColumnTop;
-        if (R->OnBeginColumn) R->OnBeginColumn(B->Band);
-      } else {
-        ColumnTop = -1;
-        NewPage();
-        StartColumns();
-      }
-    }
-  } else if (CurY + AHeight > Bottom() && CurY > ColumnTop) {
-    // A band the row has no room for starts the next page's first row.
+  if (CurY + AHeight <= Bottom()) return;
+  const auto nextPage = [this] {
     ColumnTop = -1;
     NewPage();
     StartColumns();
+  };
+  // Columns that start too low on the page for it: the next page's.
+  if (ColumnTop + AHeight > Bottom() && ColumnTop > BandsTop()) return nextPage();
+  // An empty column (a row not begun) takes it whatever its height.
+  if (CurY <= ColumnTop) return;
+  if (Page->LayoutOrder != loRows && ColumnNo + 1 < Page->ColCount) {
+    ++ColumnNo;
+    CurY = ColumnTop;
+    if (R->OnBeginColumn) R->OnBeginColumn(B->Band);
+    return;
   }
+  // The last column full, or a band the row has no room for: the next
+  // page's first column or row.
+  nextPage();
 }
 
 void TfrPreparer::AdvanceInColumns(Integer AHeight) {

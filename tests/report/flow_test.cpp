@@ -122,6 +122,25 @@ TEST(ReportFlow, ListsDetailsAndGroupsGoDownTheColumns) {
   }
 }
 
+// Columns that start too low on a page for their first band start on the
+// next page: no band runs past the page's bottom.
+TEST(ReportFlow, ColumnsStartingLowGoOnTheNextPage) {
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  for (const TLayoutOrder order : {loColumns, loRows}) {
+    SCOPED_TRACE(order == loColumns ? "down" : "across");
+    TDoc d;
+    d.Page->Height = 400;
+    d.Page->ColCount = 2;
+    d.Page->LayoutOrder = order;
+    d.Band(btReportTitle, "T", 0, "T")->dy = 300;
+    d.Band(btMasterData, "MD", 310, "M[LINE#]", "3")->dy = 100;
+    const auto pages = d.Pdf();
+    EXPECT_EQ(All(pages), "T | M1 M2 M3");
+    for (Integer p = 0; p < d.Report->EMFPages()->Count(); ++p)
+      for (const auto& v : d.Report->EMFPages()->Pages(p).Views) EXPECT_LE(v->y + v->dy, 400 - 38) << v->Name;
+  }
+}
+
 // A stretched detail band taller than a column goes on down the next
 // column, and from the last column on the next page: every word once, in
 // order, none below the page's bottom.
