@@ -954,8 +954,8 @@ Integer TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
 void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   if (!B) return;
   if (!BandShown(B)) {
-    Accumulate(B);
-    // A footer left out has shown its totals all the same.
+    // A band left out counts in no total; a footer left out has shown its
+    // totals all the same.
     if (IsFooter(B->Role())) ResetAggregates(B);
     return;
   }
@@ -984,10 +984,7 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     }
     if (cell)
       for (vp_detail::TfrBandInfo* c : B->Children) {
-        if (!BandShown(c)) {
-          Accumulate(c);
-          continue;
-        }
+        if (!BandShown(c)) continue;
         Printing = c;
         if (R->OnBeginBand) R->OnBeginBand(c->Band);
         h += Build(c, CurY + h, copies);
@@ -995,8 +992,9 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
         if (R->OnEndBand) R->OnEndBand(c->Band);
         Printing = B;
       }
-    if (stretched && Page->LayoutOrder != loRows && CurY + h > Bottom()) {
-      // Taller than the column: it goes on down the next columns.
+    if (stretched && CurY + h > Bottom()) {
+      // Taller than the column: it goes on down the next columns, or
+      // across them on the next page in its own column.
       SplitInColumns = true;
       struct TFlag {
         bool& Flag;
@@ -1085,6 +1083,13 @@ Integer TfrPreparer::SplitOverPages(vp_detail::TfrBandInfo* B, TCopies& ACopies,
       }
       rest.push_back(std::move(c));
     }
+    if (rest.empty()) {
+      // What is left below the cut holds nothing: the band ends here,
+      // with the room left.
+      ACopies = std::move(here);
+      AHeight = cut - top;
+      break;
+    }
     if (here.empty() && AFresh) {
       // Nothing of it fits on a page: it stays as it is.
       ACopies = std::move(rest);
@@ -1131,6 +1136,16 @@ void TfrPreparer::GoOnAfterCut(vp_detail::TfrBandInfo* B) {
     return;
   }
   ColumnMaxY = std::max(ColumnMaxY, Bottom());
+  if (Page->LayoutOrder == loRows) {
+    // The record's cell goes on at the top of the next page; the row there
+    // is its own.
+    const Integer column = ColumnNo;
+    ColumnTop = -1;
+    NewPage();
+    StartColumns();
+    ColumnNo = column;
+    return;
+  }
   if (ColumnNo + 1 < Page->ColCount) {
     ++ColumnNo;
     CurY = ColumnTop;
@@ -1751,8 +1766,8 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
     AResult = AName == "SUM" ? Variant(a.Sum) : Variant(a.Count ? a.Sum / a.Count : 0.0);
   } else {
     if (!a.Mixed.empty()) RaiseNew<EfrError>(Format("%s: values of different kinds (%s)", {call, a.Mixed}));
-    const Variant& v = AName == "MIN" ? a.Min : a.Max;
-    AResult = v.IsEmpty() ? Variant(0.0) : v;
+    // Over no values there is none: nothing is shown.
+    AResult = AName == "MIN" ? a.Min : a.Max;
   }
   return true;
 }

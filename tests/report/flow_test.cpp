@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/report/report.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/report/report_pdf.h"
 #include "tests/report/report_views.h"
@@ -169,6 +170,97 @@ TEST(ReportFlow, AStretchedBandGoesOnDownTheColumns) {
   }
   EXPECT_EQ(words, "M1 " + text + "M2 " + text);
   EXPECT_GE(pages.size(), 2u);
+}
+
+// Across the columns a stretched record taller than the page goes on at
+// the top of the next page in its own column: every word once, in order,
+// none below the page's bottom.
+TEST(ReportFlow, AStretchedRecordGoesOnAcrossThePages) {
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  TDoc d;
+  d.Page->Height = 300;
+  d.Page->ColCount = 2;
+  d.Page->LayoutOrder = loRows;
+  TfrBandView* b = d.Band(btMasterData, "MD", 0, "", "2");
+  b->Stretched = true;
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += " w" + std::to_string(i);
+  AddMemo(d.Page, 40, 0, 100, 30, "M[LINE#]" + text)->Stretched = true;
+  const auto pages = d.Pdf();
+  std::string columns[2];
+  for (const auto& page : pages)
+    for (const TPdfWord& w : page) {
+      columns[w.X0 > kStep * kPt ? 1 : 0] += " " + w.Text;
+      EXPECT_LE(w.Y1, (300 - 38) * kPt) << w.Text;
+    }
+  EXPECT_EQ(columns[0], " M1" + text);
+  EXPECT_EQ(columns[1], " M2" + text);
+  EXPECT_GE(pages.size(), 3u);
+}
+
+// A stretched band designed taller than the page whose texts end on it
+// ends there, with the room left: no page is left blank by the empty part
+// below the cut, in one column or down two.
+TEST(ReportFlow, AStretchedBandEndsWithItsTexts) {
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  for (const Integer columns : {1, 2}) {
+    SCOPED_TRACE(columns);
+    TDoc d;
+    d.Page->Height = 300;
+    d.Page->ColCount = columns;
+    d.Band(btGroupHeader, "GH", 0, "")->Condition = "[LINE#]";
+    d.Band(btMasterData, "MD", 40, "M[LINE#]", "3");
+    TfrBandView* f = d.Band(btGroupFooter, "GF", 80, "GF[LINE#]");
+    f->dy = 400;
+    f->Stretched = true;
+    // In two columns each footer, taller than what is left of the first,
+    // stands at the top of the second, beside its record.
+    EXPECT_EQ(All(d.Pdf()), columns == 1 ? "M1 GF1 | M2 GF2 | M3 GF3" : "GF1 M1 | GF2 M2 | GF3 M3");
+  }
+}
+
+// A page that does not use its margins places its bands from the sheet's
+// edges: its columns share the whole width and go down to the bottom.
+TEST(ReportFlow, APageWithoutMarginsUsesTheWholeSheet) {
+  for (const bool use : {true, false}) {
+    SCOPED_TRACE(use);
+    TDoc d;
+    d.Page->Height = 400;
+    d.Page->ColCount = 2;
+    d.Page->UseMargins = use;
+    d.Band(btMasterData, "MD", 0, "M[LINE#]", "26");
+    ASSERT_TRUE(d.Report->PrepareReport());
+    const Integer margin = use ? 38 : 0, step = (794 - 2 * margin) / 2, rows = (400 - 2 * margin) / 30;
+    std::string expected, got;
+    for (Integer i = 0; i < 26; ++i)
+      expected += Format("%d:M%d@%d,%d ", {i / (2 * rows), i + 1, 40 + (i / rows) % 2 * step, margin + i % rows * 30});
+    for (Integer p = 0; p < d.Report->EMFPages()->Count(); ++p)
+      for (const auto& v : d.Report->EMFPages()->Pages(p).Views)
+        got += Format("%d:%s@%d,%d ", {p, Trim(v->Memo()->Text()), v->x, v->y});
+    EXPECT_EQ(got, expected);
+  }
+}
+
+// A record its band's script leaves out counts in no total; MIN and MAX
+// over no values show nothing.
+TEST(ReportFlow, TotalsOfWhatIsNotShown) {
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const std::string today = FormatDateTime("yyyy-mm-dd", Date());
+  const struct {
+    const char* Records;
+    std::string Expected;
+  } cases[] = {
+      {"4", "M1 M3 M4 3/8/1/4 D" + today},
+      {"0", "0/0// D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Records);
+    TDoc d;
+    d.Band(btMasterData, "MD", 0, "M[LINE#]", c.Records)->Script()->SetText("if [LINE#] = 2 then Visible := False");
+    d.Band(btMasterFooter, "MF", 40, "[COUNT()]/[SUM([LINE#])]/[MIN([LINE#])]/[MAX([LINE#])]");
+    AddMemo(d.Page, 200, 40, 120, 30, "D[MAX([DATE])]")->FormatStr = "yyyy-mm-dd";
+    EXPECT_EQ(All(d.Pdf()), c.Expected);
+  }
 }
 
 // Across the columns (rows) only the master data goes in them, each record
