@@ -4,7 +4,8 @@
 // column it stands in; group conditions and totals that name what nothing
 // knows, and errors that name their band and object; footers left out by
 // their scripts; record numbers in group headers; page bands that stretch
-// or leave no room.
+// or leave no room; stretched bands cut across the columns or ending with
+// their texts; pages without margins; totals of what is not shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
