@@ -4,6 +4,7 @@
 // calls, + - * / mod div, comparisons, and or not, parentheses.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
@@ -324,8 +325,11 @@ AnsiString NameCase(const AnsiString& S) {
 
 Variant Eval(const TNode& N, int ADepth);
 
-// Whether a [..] of a view's text is being calculated.
+// Whether a [..] of a view's text is being calculated; whether an
+// expression whose names must all be known is (a group's condition, a
+// total's argument).
 int InViewText = 0;
+int KnownNamesOnly = 0;
 
 // A name nothing knows while a report is prepared: a field its dataset
 // lacks is an error, and a name in a view's text leaves its [..] as it is
@@ -338,8 +342,9 @@ void NameNotFound(const AnsiString& AName, vp_detail::TfrNameState AState) {
     if (report->Options.Contains(roIgnoreFieldNotFound)) return;
     RaiseNew<EfrError>(Format("Field \"%s\" not found", {AName}));
   }
-  if (InViewText == 0 || report->Options.Contains(roIgnoreSymbolNotFound)) return;
-  RaiseNew<EfrUnknownName>(Format("Unknown name \"%s\" in a report expression", {AName}));
+  if (report->Options.Contains(roIgnoreSymbolNotFound)) return;
+  if (InViewText > 0) RaiseNew<EfrUnknownName>(Format("Unknown name \"%s\" in a report expression", {AName}));
+  if (KnownNamesOnly > 0) RaiseNew<EfrError>(Format("Unknown name \"%s\" in a report expression", {AName}));
 }
 
 Variant Arg(const TNode& N, std::size_t I, int ADepth) {
@@ -519,6 +524,24 @@ Variant TfrParser::Calc(const AnsiString& AExpression) {
   TExprParser p(AExpression);
   const TNode n = p.Parse();
   return Eval(n, 0);
+}
+
+Variant vp_detail::frCalcKnown(const AnsiString& AExpression) {
+  struct TKnownOnly {
+    TKnownOnly() { ++KnownNamesOnly; }
+    ~TKnownOnly() { --KnownNamesOnly; }
+  } knownOnly;
+  // A view's text being calculated around it (a total asked there) asks
+  // its own names so.
+  const int savedInText = std::exchange(InViewText, 0);
+  try {
+    Variant v = frParser()->Calc(AExpression);
+    InViewText = savedInText;
+    return v;
+  } catch (...) {
+    InViewText = savedInText;
+    throw;
+  }
 }
 
 TfrParser* frParser() {

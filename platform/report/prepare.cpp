@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "platform/dataset/db.h"
 #include "platform/report/addin.h"
@@ -159,19 +160,23 @@ class TfrPreparer {
   void EndPage();
   // A band shown once for each column of the page (one when it has no
   // columns) at AY; ColumnOfBand tells each copy its column.
-  void ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY);
+  // The height it takes there (a stretched band grows with its texts).
+  Integer ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY);
   // A band the page places (overlay, column header and footer, page
-  // footer) at AY with its child bands below it, in each column or once;
-  // where the chain ends.
-  Integer ShowChain(vp_detail::TfrBandInfo* B, Integer AY, bool AInColumns);
+  // footer, a stretched one below the ones it grows) at AY with its child
+  // bands below it, in each column or once; where the chain ends.  A chain
+  // the page places above its bottom (AFromBottom) that grows past the room
+  // it has is an EfrError naming the band.
+  Integer ShowChain(vp_detail::TfrBandInfo* B, Integer AY, bool AInColumns, bool AFromBottom = false);
   Integer ColumnOfBand = -1;
   Integer ColumnCopies() const { return Page->ColCount > 1 ? Page->ColCount : 1; }
   // The column a band printed now is counted in (column footers total
   // their own column).
   Integer CountingColumn() const { return ColumnTop >= 0 ? ColumnNo : 0; }
-  // Where a page's bands start (below its page and column headers) and
-  // where they end (above its column and page footers).
+  // Where a page's bands start (below its page and column headers as the
+  // sheet has them) and where they end (above its column and page footers).
   Integer BandsTop();
+  Integer SheetTop = -1;
   // A view made for the sheet being prepared and the part of a wide page
   // (the sheet among Sheets) it goes on.
   struct TCopy {
@@ -186,13 +191,19 @@ class TfrPreparer {
   TCopy MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight);
   void Show(vp_detail::TfrBandInfo* B);
   Integer SplitOverPages(vp_detail::TfrBandInfo* B, TCopies& ACopies, Integer AHeight, bool AFresh);
-  void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
+  // Where a band cut at the bottom goes on: down the columns in the next
+  // column (SplitInColumns), else on a new page.
+  void GoOnAfterCut(vp_detail::TfrBandInfo* B);
+  bool SplitInColumns = false;
+  Integer ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
   // The band's views with their texts, placed from AY; the band's height
   // (grown with its stretched memos).
   Integer Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut);
   void ShowChild(vp_detail::TfrBandInfo* B);
   // Band APlaced is printed: the footers that total its records take it.
   void Accumulate(vp_detail::TfrBandInfo* APlaced);
+  // What band AFooter totals of it.
+  void Accumulate(vp_detail::TfrBandInfo* APlaced, vp_detail::TfrBandInfo& AFooter);
   void AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AArg);
   // The key of a total of cross column AColumn.
   static AnsiString CrossKey(const AnsiString& AArg, Integer AColumn) {
@@ -217,8 +228,13 @@ class TfrPreparer {
   // columns on this page (-1: not in columns), the lowest bottom so far and
   // the height of the current row (rows layout).
   Integer ColumnNo = 0, ColumnTop = -1, ColumnMaxY = 0, RowHeight = 0;
+  // Down the columns the lists go in them, with their headers, footers,
+  // groups and child bands; across them (rows) only the master data.
   bool InColumns(vp_detail::TfrBandInfo* B) const {
-    return Page->ColCount > 1 && B->View->BandType == btMasterData;
+    if (Page->ColCount <= 1) return false;
+    if (Page->LayoutOrder == loRows) return B->View->BandType == btMasterData;
+    const TfrBandType t = B->Role();
+    return (t >= btMasterHeader && t <= btSubDetailFooter) || t == btGroupHeader || t == btGroupFooter;
   }
   Integer ColumnStep() const {
     const Integer n = std::max<Integer>(Page->ColCount, 1);
@@ -347,10 +363,11 @@ void ScanAggregates(const AnsiString& AText, std::vector<TAggregateCall>& AOut) 
 }
 
 // The expressions of a view's text that a report calculates: each [..] of
-// a line (what frCalcLine replaces) and an add-in view's first line (one
-// whole expression there).
+// a line (what frCalcLine replaces), an add-in view's first line (one
+// whole expression there) and the view's script.
 std::vector<AnsiString> ViewExpressions(const TfrView* V) {
   std::vector<AnsiString> out;
+  if (V->Script()->Count() > 0) out.push_back(V->Script()->Text());
   const TfrMemoStrings* memo = V->Memo();
   for (Integer i = 0; i < memo->Count(); ++i) {
     const AnsiString line = memo->Strings(i);
@@ -390,6 +407,28 @@ bool OnePerPage(TfrBandType T) {
 }
 
 const char* const kLevelNames[] = {"", "master", "detail", "sub-detail"};
+
+// Runs AStep; what it raises says first where it happened (the text
+// AWhere gives), unless it names AName already.
+template <class W, class F>
+auto Naming(W&& AWhere, const AnsiString& AName, F&& AStep) -> decltype(AStep()) {
+  try {
+    return AStep();
+  } catch (RaisedException& e) {
+    if (Exception* x = e.Object(); x && (AName.empty() || x->Message().find("\"" + AName + "\"") == AnsiString::npos))
+      x->SetMessage(AWhere() + ": " + x->Message());
+    throw;
+  }
+}
+
+// How an error names a band and a view: by their names, or by their kinds
+// when they have none.
+AnsiString BandWho(const TfrBandView* V) {
+  return V->Name.empty() ? "Band (" + BandTypeName(V->BandType) + ")" : "Band \"" + V->Name + "\"";
+}
+AnsiString ViewWho(const TfrView* V) {
+  return V->Name.empty() ? "object (" + AnsiString(V->ClassName()) + ")" : "object \"" + V->Name + "\"";
+}
 
 [[noreturn]] void CannotPrint(const TfrBandView* V, const AnsiString& AWhy) {
   RaiseNew<EfrError>(Format("Band \"%s\" (%s) cannot be printed: %s", {V->Name, BandTypeName(V->BandType), AWhy}));
@@ -454,8 +493,11 @@ void TfrPreparer::Collect() {
   for (auto& b : Bands)
     if (b.Owner) b.Totals = b.Owner->Totals;
   for (auto& b : Bands) {
-    for (TfrView* v : b.Views) {
-      const vp_detail::TfrStrip strip = StripOf(v);
+    // The band's own script (which may hide it by its totals) and its views.
+    std::vector<TfrView*> views{b.View};
+    views.insert(views.end(), b.Views.begin(), b.Views.end());
+    for (TfrView* v : views) {
+      const vp_detail::TfrStrip strip = v == b.View ? vp_detail::TfrStrip::Fixed : StripOf(v);
       if (strip != vp_detail::TfrStrip::Footer && !IsFooter(b.Role())) continue;
       std::vector<TAggregateCall> calls;
       for (const AnsiString& expr : ViewExpressions(v)) ScanAggregates(expr, calls);
@@ -716,20 +758,33 @@ void TfrPreparer::StartPage(bool AFirst) {
   vp_detail::TfrBandInfo* title = AFirst ? Find(btReportTitle) : nullptr;
   const bool headerFirst = R->Options.Contains(roPageHeaderBeforeReportTitle);
   if (!headerFirst) Show(title);
+  const Integer beforeHeader = CurY;
   Show(Find(btPageHeader));
+  Integer headers = CurY - beforeHeader;
   if (headerFirst) Show(title);
-  if (vp_detail::TfrBandInfo* c = Find(btColumnHeader); c && BandShown(c)) CurY = ShowChain(c, CurY, true);
+  if (vp_detail::TfrBandInfo* c = Find(btColumnHeader); c && BandShown(c)) {
+    const Integer y = CurY;
+    CurY = ShowChain(c, CurY, true);
+    headers += CurY - y;
+  }
+  SheetTop = Page->TopMargin() + headers;
+  if (SheetTop >= Bottom()) {
+    AnsiString names;
+    for (TfrBandType t : {btPageHeader, btColumnHeader, btColumnFooter, btPageFooter})
+      if (vp_detail::TfrBandInfo* b = Find(t)) names += (names.empty() ? "" : ", ") + BandWho(b->View).substr(5);
+    RaiseNew<EfrError>(Format("Bands %s leave no room on the page for the others", {names}));
+  }
 }
 
-Integer TfrPreparer::ShowChain(vp_detail::TfrBandInfo* B, Integer AY, bool AInColumns) {
+Integer TfrPreparer::ShowChain(vp_detail::TfrBandInfo* B, Integer AY, bool AInColumns, bool AFromBottom) {
   std::vector<vp_detail::TfrBandInfo*> chain{B};
   chain.insert(chain.end(), B->Children.begin(), B->Children.end());
   for (vp_detail::TfrBandInfo* b : chain) {
-    if (AInColumns)
-      ShowInEachColumn(b, AY);
-    else
-      ShowOn(b, AY);
-    AY += b->View->dy;
+    const Integer h = std::max(b->View->dy, AInColumns ? ShowInEachColumn(b, AY) : ShowOn(b, AY));
+    if (AFromBottom && h > b->View->dy)
+      RaiseNew<EfrError>(Format("%s cannot be printed: its texts need %d pixels, and the page keeps %d for it",
+                                {BandWho(b->View) + " (" + BandTypeName(b->View->BandType) + ")", h, b->View->dy}));
+    AY += h;
   }
   return AY;
 }
@@ -740,6 +795,7 @@ void TfrPreparer::NewPage() {
 }
 
 Integer TfrPreparer::BandsTop() {
+  if (Cur && SheetTop >= 0) return SheetTop;
   Integer top = Page->TopMargin();
   for (TfrBandType t : {btPageHeader, btColumnHeader})
     if (vp_detail::TfrBandInfo* b = Find(t)) top += b->ChainHeight();
@@ -755,11 +811,11 @@ void TfrPreparer::EndPage() {
     for (vp_detail::TfrBandInfo* c : B->Children) ResetAggregates(c);
   };
   if (vp_detail::TfrBandInfo* c = Find(btColumnFooter)) {
-    ShowChain(c, Bottom(), true);
+    ShowChain(c, Bottom(), true, true);
     reset(c);
   }
   if (f) {
-    ShowChain(f, Page->BottomMargin() - f->ChainHeight(), false);
+    ShowChain(f, Page->BottomMargin() - f->ChainHeight(), false, true);
     reset(f);
   }
   if (R->OnEndPage) R->OnEndPage(SheetNo() - 1);
@@ -767,8 +823,8 @@ void TfrPreparer::EndPage() {
   Sheets.clear();
 }
 
-void TfrPreparer::ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY) {
-  if (!BandShown(B)) return;
+Integer TfrPreparer::ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY) {
+  if (!BandShown(B)) return 0;
   vp_detail::TfrBandInfo* saved = Printing;
   Printing = B;
   if (R->OnBeginBand) R->OnBeginBand(B->Band);
@@ -776,16 +832,18 @@ void TfrPreparer::ShowInEachColumn(vp_detail::TfrBandInfo* B, Integer AY) {
     TfrPreparer* P;
     ~TRestore() { P->ColumnOfBand = -1; }
   } restore{this};
+  Integer height = 0;
   for (Integer k = 0; k < ColumnCopies(); ++k) {
     ColumnOfBand = k;
     TCopies copies;
-    Build(B, AY, copies);
+    height = std::max(height, Build(B, AY, copies));
     for (auto& c : copies) c.View->x += k * ColumnStep();
     Put(copies);
   }
   ColumnOfBand = -1;
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
+  return height;
 }
 
 TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight) {
@@ -794,7 +852,10 @@ TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, 
   TCopy out{std::unique_ptr<TfrView, void (*)(TfrView*)>(copy, [](TfrView* p) { p->Free(); }), SegmentNo};
   copy->y = AY + (V->y - B->View->y);
   // A stretched memo grows to hold its text, and a stretched band with it.
-  if (copy->Prepare() && B->View->Stretched) AHeight = std::max(AHeight, copy->y + copy->dy - AY);
+  // An error of its texts or script names the object and its band.
+  const bool grows =
+      Naming([B, V] { return BandWho(B->View) + ", " + ViewWho(V); }, V->Name, [copy] { return copy->Prepare(); });
+  if (grows && B->View->Stretched) AHeight = std::max(AHeight, copy->y + copy->dy - AY);
   return out;
 }
 
@@ -855,26 +916,35 @@ Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut)
 
 // Whether the band is shown: visible, and left visible by its script, which
 // runs on a copy (the designed band keeps its values).
+// Its totals are the band's own.
 static bool BandShown(vp_detail::TfrBandInfo* B) {
   if (!B->View->Visible) return false;
   if (B->View->Script()->Count() == 0) return true;
   std::unique_ptr<TfrView, void (*)(TfrView*)> copy(static_cast<TfrView*>(B->View->CreateCopy()),
                                                     [](TfrView* p) { p->Free(); });
   copy->SetOwnedElsewhere(true);
+  struct TPrinting {
+    vp_detail::TfrBandInfo* Saved;
+    explicit TPrinting(vp_detail::TfrBandInfo* AB) : Saved(Current ? std::exchange(Current->Printing, AB) : nullptr) {}
+    ~TPrinting() {
+      if (Current) Current->Printing = Saved;
+    }
+  } printing(B);
   frRunScript(copy.get(), copy->Memo());
   return copy->Visible;
 }
 
-void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
-  if (!BandShown(B)) return;
+Integer TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
+  if (!BandShown(B)) return 0;
   vp_detail::TfrBandInfo* saved = Printing;
   Printing = B;
   if (R->OnBeginBand) R->OnBeginBand(B->Band);
   TCopies copies;
-  Build(B, AY, copies);
+  const Integer height = Build(B, AY, copies);
   Put(copies);
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
+  return height;
 }
 
 // A band is placed first and its texts made there, so that they see the
@@ -884,7 +954,9 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
 void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   if (!B) return;
   if (!BandShown(B)) {
-    Accumulate(B);
+    // A band left out counts in no total; a footer left out has shown its
+    // totals all the same.
+    if (IsFooter(B->Role())) ResetAggregates(B);
     return;
   }
   const bool pageBand = B->View->BandType == btPageHeader;
@@ -899,12 +971,38 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     TCopies copies;
     const bool stretched = B->View->Stretched;
     Integer h = stretched ? Build(B, CurY, copies) : B->View->dy;
+    // Across the columns a record's child bands stand below it in its cell.
+    const bool cell = Page->LayoutOrder == loRows && !B->Children.empty();
+    Integer below = 0;
+    if (cell)
+      for (const vp_detail::TfrBandInfo* c : B->Children) below += c->View->dy;
     const Integer page = PageNo, column = ColumnNo, y = CurY;
-    PlaceInColumns(B, h);
-    Accumulate(B);
+    PlaceInColumns(B, h + below);
     if (!stretched || page != PageNo || column != ColumnNo || y != CurY) {
       copies.clear();
       h = Build(B, CurY, copies);
+    }
+    if (cell)
+      for (vp_detail::TfrBandInfo* c : B->Children) {
+        if (!BandShown(c)) continue;
+        Printing = c;
+        if (R->OnBeginBand) R->OnBeginBand(c->Band);
+        h += Build(c, CurY + h, copies);
+        Accumulate(c);
+        if (R->OnEndBand) R->OnEndBand(c->Band);
+        Printing = B;
+      }
+    if (stretched && CurY + h > Bottom()) {
+      // Taller than the column: it goes on down the next columns, or
+      // across them on the next page in its own column.
+      SplitInColumns = true;
+      struct TFlag {
+        bool& Flag;
+        ~TFlag() { Flag = false; }
+      } flag{SplitInColumns};
+      h = SplitOverPages(B, copies, h, CurY <= ColumnTop);
+    } else {
+      Accumulate(B);
     }
     const Integer dx = ColumnNo * ColumnStep();
     for (auto& c : copies) c.View->x += dx;
@@ -915,7 +1013,8 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     Page->CurY = CurY;
     Page->CurBottomY = Bottom();
     Page->LastBandType = B->View->BandType;
-    ShowChild(B);
+    if (IsFooter(B->Role())) ResetAggregates(B);
+    if (!cell) ShowChild(B);
     return;
   }
   const Integer top = BandsTop();
@@ -984,6 +1083,13 @@ Integer TfrPreparer::SplitOverPages(vp_detail::TfrBandInfo* B, TCopies& ACopies,
       }
       rest.push_back(std::move(c));
     }
+    if (rest.empty()) {
+      // What is left below the cut holds nothing: the band ends here,
+      // with the room left.
+      ACopies = std::move(here);
+      AHeight = cut - top;
+      break;
+    }
     if (here.empty() && AFresh) {
       // Nothing of it fits on a page: it stays as it is.
       ACopies = std::move(rest);
@@ -992,7 +1098,7 @@ Integer TfrPreparer::SplitOverPages(vp_detail::TfrBandInfo* B, TCopies& ACopies,
     Integer shift = 0, height = 0;
     if (here.empty()) {
       // All of it starts on the next page, made again there.
-      NewPage();
+      GoOnAfterCut(B);
       ACopies.clear();
       AHeight = Build(B, CurY, ACopies);
       top = CurY;
@@ -1005,8 +1111,10 @@ Integer TfrPreparer::SplitOverPages(vp_detail::TfrBandInfo* B, TCopies& ACopies,
     counted = true;
     {
       for (TfrView* v : across) v->y = cut;
+      if (SplitInColumns)
+        for (auto& c : here) c.View->x += ColumnNo * ColumnStep();
       Put(here);
-      NewPage();
+      GoOnAfterCut(B);
       shift = CurY - cut;
       height = top + AHeight - cut;
     }
@@ -1022,28 +1130,56 @@ Integer TfrPreparer::SplitOverPages(vp_detail::TfrBandInfo* B, TCopies& ACopies,
   return AHeight;
 }
 
-// A master data band in the page's columns: down a column and on to the
-// next (loColumns), or across the columns and on to the next row (loRows).
-void TfrPreparer::PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight) {
-  if (ColumnTop < 0) StartColumns();
-  if (Page->LayoutOrder != loRows) {
-    if (CurY + AHeight > Bottom() && CurY > ColumnTop) {
-      if (ColumnNo + 1 < Page->ColCount) {
-        ++ColumnNo;
-        CurY = ColumnTop;
-        if (R->OnBeginColumn) R->OnBeginColumn(B->Band);
-      } else {
-        ColumnTop = -1;
-        NewPage();
-        StartColumns();
-      }
-    }
-  } else if (CurY + AHeight > Bottom() && CurY > ColumnTop) {
-    // A band the row has no room for starts the next page's first row.
+void TfrPreparer::GoOnAfterCut(vp_detail::TfrBandInfo* B) {
+  if (!SplitInColumns) {
+    NewPage();
+    return;
+  }
+  ColumnMaxY = std::max(ColumnMaxY, Bottom());
+  if (Page->LayoutOrder == loRows) {
+    // The record's cell goes on at the top of the next page; the row there
+    // is its own.
+    const Integer column = ColumnNo;
     ColumnTop = -1;
     NewPage();
     StartColumns();
+    ColumnNo = column;
+    return;
   }
+  if (ColumnNo + 1 < Page->ColCount) {
+    ++ColumnNo;
+    CurY = ColumnTop;
+    if (R->OnBeginColumn) R->OnBeginColumn(B->Band);
+    return;
+  }
+  ColumnTop = -1;
+  NewPage();
+  StartColumns();
+}
+
+// A band of the lists in the page's columns: down a column and on to the
+// next (loColumns), or across the columns and on to the next row (loRows).
+void TfrPreparer::PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight) {
+  if (ColumnTop < 0) StartColumns();
+  if (CurY + AHeight <= Bottom()) return;
+  const auto nextPage = [this] {
+    ColumnTop = -1;
+    NewPage();
+    StartColumns();
+  };
+  // Columns that start too low on the page for it: the next page's.
+  if (ColumnTop + AHeight > Bottom() && ColumnTop > BandsTop()) return nextPage();
+  // An empty column (a row not begun) takes it whatever its height.
+  if (CurY <= ColumnTop) return;
+  if (Page->LayoutOrder != loRows && ColumnNo + 1 < Page->ColCount) {
+    ++ColumnNo;
+    CurY = ColumnTop;
+    if (R->OnBeginColumn) R->OnBeginColumn(B->Band);
+    return;
+  }
+  // The last column full, or a band the row has no room for: the next
+  // page's first column or row.
+  nextPage();
 }
 
 void TfrPreparer::AdvanceInColumns(Integer AHeight) {
@@ -1086,7 +1222,7 @@ void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AAr
     ++A.Count;
     return;
   }
-  Variant v = frParser()->Calc(AArg);
+  Variant v = vp_detail::frCalcKnown(AArg);
   if (v.IsEmpty() || v.IsNull()) return;
   TKind kind = TKind::Number;
   double d = 0;
@@ -1125,22 +1261,25 @@ void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AAr
 
 // Band APlaced is printed: the footers that total its records take it.
 void TfrPreparer::Accumulate(vp_detail::TfrBandInfo* APlaced) {
-  for (auto& b : Bands) {
-    // A column footer totals each column on its own.
-    const AnsiString column = b.Role() == btColumnFooter ? ColumnKey(CountingColumn()) : AnsiString();
-    for (const vp_detail::TfrAggregate& a : b.Aggregates)
-      if (a.Target == APlaced) AddToTotal(Acc[{&b, a.Key + column}], a.Expr);
-    if (b.Totals != APlaced) continue;
-    // A footer's cells in the cross bands total each column, and across
-    // the columns.
-    const bool rowTotals = !b.RowAggregates.empty();
-    if (CrossData && (!b.CrossAggregates.empty() || rowTotals))
-      ForEachCross([&](Integer k) {
-        for (const AnsiString& arg : b.CrossAggregates) AddToTotal(Acc[{&b, CrossKey(arg, k)}], arg);
-        if (rowTotals)
-          for (const AnsiString& arg : b.RowAggregates) AddToTotal(Acc[{&b, arg + "\x02"}], arg);
-      });
-  }
+  for (auto& b : Bands)
+    Naming([&b] { return BandWho(b.View); }, b.View->Name, [&] { Accumulate(APlaced, b); });
+}
+
+void TfrPreparer::Accumulate(vp_detail::TfrBandInfo* APlaced, vp_detail::TfrBandInfo& AFooter) {
+  // A column footer totals each column on its own.
+  const AnsiString column = AFooter.Role() == btColumnFooter ? ColumnKey(CountingColumn()) : AnsiString();
+  for (const vp_detail::TfrAggregate& a : AFooter.Aggregates)
+    if (a.Target == APlaced) AddToTotal(Acc[{&AFooter, a.Key + column}], a.Expr);
+  if (AFooter.Totals != APlaced) return;
+  // A footer's cells in the cross bands total each column, and across
+  // the columns.
+  const bool rowTotals = !AFooter.RowAggregates.empty();
+  if (CrossData && (!AFooter.CrossAggregates.empty() || rowTotals))
+    ForEachCross([&](Integer k) {
+      for (const AnsiString& arg : AFooter.CrossAggregates) AddToTotal(Acc[{&AFooter, CrossKey(arg, k)}], arg);
+      if (rowTotals)
+        for (const AnsiString& arg : AFooter.RowAggregates) AddToTotal(Acc[{&AFooter, arg + "\x02"}], arg);
+    });
 }
 
 TfrDataset* TfrPreparer::OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount) {
@@ -1254,7 +1393,9 @@ void TfrPreparer::RunSection(vp_detail::TfrSection* S) {
     std::size_t changed = headers.size();
     std::vector<AnsiString> cond(headers.size());
     for (std::size_t g = 0; g < headers.size(); ++g) {
-      cond[g] = VarToStr(frParser()->Calc(headers[g]->View->Condition));
+      const TfrBandView* h = headers[g]->View;
+      cond[g] = VarToStr(Naming([h] { return BandWho(h) + ", condition \"" + h->Condition + "\""; }, h->Name,
+                                [h] { return vp_detail::frCalcKnown(h->Condition); }));
       if (changed == headers.size() && (!any || cond[g] != last[g])) changed = g;
     }
     if (changed < headers.size()) {
@@ -1264,6 +1405,8 @@ void TfrPreparer::RunSection(vp_detail::TfrSection* S) {
         ShowGroupFooters(footers, changed, headers.size());
         Line = rec + 1;
       }
+      // The headers count the record they come before, as its band will.
+      Through = S->Through + 1;
       for (std::size_t g = changed; g < headers.size(); ++g) Show(headers[g]);
     }
     last = cond;
@@ -1623,8 +1766,8 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
     AResult = AName == "SUM" ? Variant(a.Sum) : Variant(a.Count ? a.Sum / a.Count : 0.0);
   } else {
     if (!a.Mixed.empty()) RaiseNew<EfrError>(Format("%s: values of different kinds (%s)", {call, a.Mixed}));
-    const Variant& v = AName == "MIN" ? a.Min : a.Max;
-    AResult = v.IsEmpty() ? Variant(0.0) : v;
+    // Over no values there is none: nothing is shown.
+    AResult = AName == "MIN" ? a.Min : a.Max;
   }
   return true;
 }

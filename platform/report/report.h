@@ -326,10 +326,12 @@ class TfrPage : public TObject {
   bool RowStarted = false;
   TfrBandType LastBandType = btNone;
 
-  Integer TopMargin() const { return Margins->Top; }
-  Integer BottomMargin() const { return Height - Margins->Bottom; }
-  Integer LeftMargin() const { return Margins->Left; }
-  Integer RightMargin() const { return Width - Margins->Right; }
+  // The room for bands: within the margins, or the whole sheet from its
+  // edges when the page does not use them (UseMargins false).
+  Integer TopMargin() const { return UseMargins ? Margins->Top : 0; }
+  Integer BottomMargin() const { return Height - (UseMargins ? Margins->Bottom : 0); }
+  Integer LeftMargin() const { return UseMargins ? Margins->Left : 0; }
+  Integer RightMargin() const { return Width - (UseMargins ? Margins->Right : 0); }
 
   void ChangePaper(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr);
   void Clear();

@@ -51,6 +51,10 @@ std::size_t frScanNested(std::string_view AText, std::size_t AFrom, std::string_
 inline std::size_t frClosingBracket(std::string_view AText, std::size_t AOpen, bool* AQuoteOpen = nullptr) {
   return frScanNested(AText, AOpen + 1, "]", false, AQuoteOpen);
 }
+// The value of an expression whose names must all be known while a report
+// is prepared (a group's condition, a total's argument): a name nothing
+// knows is an EfrError naming it (empty with roIgnoreSymbolNotFound).
+Variant frCalcKnown(const AnsiString& AExpression);
 // A view's text with the report's expressions calculated, line by line:
 // each [..] is replaced by its value in the view's format.  A [..] that
 // holds no expression (JSON, "[1,2]") and names no variable, or that names

@@ -180,7 +180,7 @@ TEST(ReportOptions, EveryOptionDoesWhatItSays) {
        [](TfrReport* R, bool ASet) {
          R->Pages()->Pages(0)->Objects(1)->Memo()->SetText("R[Rows.\"N\"] [Rows.\"NOPE\"]");
          if (!ASet) {
-           EXPECT_EQ(ErrorOf([&] { R->PrepareReport(); }), "EfrError: Field \"Rows.NOPE\" not found");
+           EXPECT_EQ(ErrorOf([&] { R->PrepareReport(); }), "EfrError: Band (btMasterData), object (TfrMemoView): Field \"Rows.NOPE\" not found");
            return;
          }
          ASSERT_TRUE(R->PrepareReport());
