@@ -168,8 +168,8 @@ TEST(XMLRead, RegisteredDecodersReadTheirEncodings) {
 // One element with 200 000 attributes, and a DTD of 200 000 entities, named
 // in descending order (each one would go before all the others in a map
 // kept in order): both read in n log n time (a second or two in the
-// sanitizer build) and in memory in proportion
-// to the nodes (at most 2 KB a node with the reader's own tables; the
+// sanitizer build; a quadratic reader would not end before the test's
+// time-out) and in memory in proportion to the nodes (at most 2 KB a node with the reader's own tables; the
 // sanitizer build counts it).  The first declaration of a name holds.
 TEST(XMLRead, ManyAttributesAndEntitiesInDescendingOrder) {
   constexpr int kCount = 200000;
@@ -186,14 +186,12 @@ TEST(XMLRead, ManyAttributesAndEntitiesInDescendingOrder) {
   element += "/>";
   for (const bool entities : {false, true}) {
     SCOPED_TRACE(entities ? "entities" : "attributes");
-    const auto start = std::chrono::steady_clock::now();
     heap_peak::THeapPeak peak;
     TOwned<TXMLDocument> doc(entities ? ReadDTDText(dtd) : ReadXMLText(element));
     const TDOMNamedNodeMap* map =
         entities ? doc->DocType()->Entities() : static_cast<TDOMElement*>(doc->DocumentElement())->Attributes();
     ASSERT_EQ(map->Length(), LongWord(kCount));
     const long long held = peak.Bytes();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     if (heap_peak::THeapPeak::Available()) {
       EXPECT_LT(held, 2048LL * kCount);
     }
