@@ -449,7 +449,9 @@ void TDbfFile::Open() {
     // Indexes that an interrupted change left behind are rebuilt now (a
     // mark without indexes is one of an index whose making stopped before
     // the table named it).
+    FInterruptedAtOpen = false;
     if (IsWritable() && Header()[DbfHeader::ChangeMark] != 0) {
+      FInterruptedAtOpen = true;
       LockRecord(0, true);
       try {
         TIndexesLock indexes(this);
@@ -1617,6 +1619,19 @@ void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpres
       FMdxFile = index;
       index->GetTagNames(FIndexNames);
     }
+    // The mark this open found was cleared once the indexes open then were
+    // rebuilt; a single-key file the stopped change was writing may hold a
+    // key its record does not (a search would miss the record): it is
+    // rebuilt too.
+    if (singleFile && !madeFile && FInterruptedAtOpen && IsWritable() && index->TagCount() > 0) {
+      try {
+        RegenerateSingleFile(index);
+      } catch (...) {
+        RemoveIndexFile(index);
+        index->Free();
+        throw;
+      }
+    }
   }
   const bool missingTag = !singleFile && index->IndexOfTag(tagName) < 0;
   if ((!ACreate && !madeFile && !missingTag) || AExpression.empty()) return;
@@ -1744,6 +1759,32 @@ void TDbfFile::RegenerateIndex(TIndexFile* AIndexFile, const AnsiString& ATagNam
     throw;
   }
   AIndexFile->SetUpdateMode(updateMode);
+}
+
+void TDbfFile::RegenerateSingleFile(TIndexFile* AIndexFile) {
+  // As RegenerateIndexes, for one file: under the table's header lock and
+  // the index locks, with the mark set until the file is written whole.
+  const bool takeHeader = LocksNeeded() && !HoldsRecord(0);
+  if (takeHeader) LockRecord(0, true);
+  try {
+    if (LocksNeeded()) ReadHeader();
+    TIndexesLock indexes(this);
+    // An exclusive open's own unflushed changes keep their mark.
+    const bool markedBefore = FChangeMarked && Header()[DbfHeader::ChangeMark] != 0;
+    MarkIndexChange();
+    RegenerateIndex(AIndexFile, "");
+    if (AIndexFile->Active()) AIndexFile->Flush();
+    if (IndexWriteFailed()) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+    if (!markedBefore) {
+      FChangeMarked = false;
+      WriteChangeMark(0);
+      CheckWriteErrors();
+    }
+  } catch (...) {
+    if (takeHeader) UnlockRecord(0);
+    throw;
+  }
+  if (takeHeader) UnlockRecord(0);
 }
 
 void TDbfFile::RegenerateIndexes() {

@@ -289,6 +289,9 @@ class TDbfFile : public TPagedFile {
   // Rebuilds one tag (or every tag for an empty name) from the records.
   void RegenerateIndex(TIndexFile* AIndexFile, const AnsiString& ATagName);
   void RegenerateIndexes();
+  // Rebuilds one open index file (a single-key file found after an
+  // interrupted change).
+  void RegenerateSingleFile(TIndexFile* AIndexFile);
 
   // --- Maintenance ---
   // Rewrites the table into a new file with the definitions (nil: its own)
@@ -383,6 +386,10 @@ class TDbfFile : public TPagedFile {
   TList* FIndexFiles;
   bool FChangeMarked = false;
   bool FIndexesSuspect = false;
+  // This open found an index change interrupted and rebuilt the indexes
+  // open then: the single-key files it opens later may be ones the stopped
+  // change was writing, and are rebuilt as they are opened.
+  bool FInterruptedAtOpen = false;
   // The count a header of a table cut short gave at the open (0: none
   // above the records the file holds), and whether the open wrote the
   // lower count.

@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "dbf/xdbf.h"
 #include "dbf/xdbf_common.h"
@@ -842,4 +846,146 @@ TEST(DamagedFiles, EveryHeaderFieldSwept) {
     EXPECT_EQ(UseDamagedFilesInTheDataset(*c.Fixture, filesOf(c)), "") << what << " (dataset)";
   }
   EXPECT_GT(cases.size(), 250u);
+}
+
+namespace {
+
+// A single-key index as another program writes one from the format's
+// description: a 512-byte header (root, next free page, key length, keys a
+// page, numeric flag, entry size, unique flag, expression), then 512-byte
+// pages of a count and entries of a lower page, a record number and the
+// key; an inner page holds one pointer more than its count, each entry
+// keyed by the last key of its subtree.  APerPage entries a page make a
+// deep tree of few records.
+std::string MakeNdxImage(const std::string& AExpression, std::vector<std::pair<std::string, DWord>> AEntries,
+                         int AKeyLength, bool ANumeric, int APerPage) {
+  const int entrySize = (AKeyLength + 8 + 3) & ~3;
+  std::vector<std::string> pages(1);  // page 0 is the header
+  auto page = [&](const std::vector<std::tuple<DWord, DWord, std::string>>& AItems, int ACount) {
+    std::string p(NdxPageSize, '\0');
+    PutLE32(p.data(), static_cast<DWord>(ACount));
+    for (std::size_t i = 0; i < AItems.size(); ++i) {
+      char* e = p.data() + NdxPageLayout::HeaderSize + i * static_cast<std::size_t>(entrySize);
+      PutLE32(e + NdxPageLayout::EntryLowerPage, std::get<0>(AItems[i]));
+      PutLE32(e + NdxPageLayout::EntryRecNo, std::get<1>(AItems[i]));
+      std::memcpy(e + NdxPageLayout::EntryHeaderSize, std::get<2>(AItems[i]).data(), std::get<2>(AItems[i]).size());
+    }
+    pages.push_back(p);
+    return static_cast<DWord>(pages.size() - 1);
+  };
+  std::vector<std::pair<DWord, std::string>> level;  // page, last key
+  for (std::size_t i = 0; i < AEntries.size(); i += static_cast<std::size_t>(APerPage)) {
+    std::vector<std::tuple<DWord, DWord, std::string>> items;
+    for (std::size_t j = i; j < std::min(AEntries.size(), i + APerPage); ++j)
+      items.emplace_back(0, AEntries[j].second, AEntries[j].first);
+    level.emplace_back(page(items, static_cast<int>(items.size())), std::get<2>(items.back()));
+  }
+  while (level.size() > 1) {
+    std::vector<std::pair<DWord, std::string>> up;
+    for (std::size_t i = 0; i < level.size(); i += static_cast<std::size_t>(APerPage) + 1) {
+      std::vector<std::tuple<DWord, DWord, std::string>> items;
+      for (std::size_t j = i; j < std::min(level.size(), i + APerPage + 1); ++j)
+        items.emplace_back(level[j].first, 0, level[j].second);
+      up.emplace_back(page(items, static_cast<int>(items.size()) - 1), std::get<2>(items.back()));
+    }
+    level = up;
+  }
+  std::string& h = pages[0];
+  h.assign(NdxPageSize, '\0');
+  namespace T = IndexTagHeader;
+  PutLE32(h.data() + T::Root, level[0].first);
+  PutLE32(h.data() + T::Blocks, static_cast<DWord>(pages.size()));
+  PutLE16(h.data() + T::KeyLength, static_cast<Word>(AKeyLength));
+  PutLE16(h.data() + T::MaxEntries, static_cast<Word>((NdxPageSize - NdxPageLayout::HeaderSize) / entrySize));
+  PutLE16(h.data() + T::NumericKey, ANumeric ? 1 : 0);
+  PutLE16(h.data() + T::EntrySize, static_cast<Word>(entrySize));
+  std::memcpy(h.data() + T::Expression, AExpression.data(), AExpression.size());
+  std::string file;
+  for (const std::string& p : pages) file += p;
+  return file;
+}
+
+}  // namespace
+
+// The damages whole-tree checks find in ".mdx" files, applied to single-key
+// files that another program wrote (a text key and a number key, trees of
+// three levels): each raises "Invalid index file" at the check and at a
+// walk, also after an append; the file undamaged, or with a unique flag
+// set on its distinct keys, is whole.
+TEST(DamagedIndexes, SingleKeyFilesOfOtherProgramsAreCheckedAsAWhole) {
+  constexpr int Records = 60;
+  TTempDir dir;
+  std::vector<std::string> records;
+  std::vector<std::pair<std::string, DWord>> byName, byId;
+  for (int i = 1; i <= Records; ++i) {
+    std::string name = "k" + std::to_string(100 + (i * 37) % Records).substr(1);
+    name.resize(10, ' ');
+    std::string id = std::to_string(i);
+    id.insert(0, 6 - id.size(), ' ');
+    records.push_back(" " + id + name);
+    byName.emplace_back(name, static_cast<DWord>(i));
+    std::string key(8, '\0');
+    const double value = i;
+    std::memcpy(key.data(), &value, sizeof value);
+    byId.emplace_back(key, static_cast<DWord>(i));
+  }
+  std::sort(byName.begin(), byName.end());
+  const std::string table = MakeDbfImage(0x03, 0, {{"ID", 'N', 6}, {"NAME", 'C', 10}}, records);
+  const std::map<std::string, std::string> files = {{"t.ndx", MakeNdxImage("NAME", byName, 10, false, 4)},
+                                                    {"n.ndx", MakeNdxImage("ID", byId, 8, true, 4)}};
+  struct TImage {
+    std::string& B;
+    DWord Get(std::size_t A) const { return GetLE32(B.data() + A); }
+    void Put(std::size_t A, DWord V) { PutLE32(B.data() + A, V); }
+    DWord Root() const { return Get(IndexTagHeader::Root); }
+    std::size_t Ref(DWord APage, DWord AEntry) const {
+      return BlockAt(APage) + NdxPageLayout::HeaderSize + AEntry * GetLE16(B.data() + IndexTagHeader::EntrySize);
+    }
+    DWord Child(DWord APage, DWord AEntry) const { return Get(Ref(APage, AEntry)); }
+    DWord Count(DWord APage) const { return Get(BlockAt(APage)); }
+    DWord Inner() const { return Child(Root(), 1); }
+    DWord Leaf() const { return Child(Inner(), 1); }
+  };
+  const std::vector<std::pair<const char*, std::function<void(TImage&)>>> damages = {
+      {"the root's count lowered", [](TImage& M) { M.Put(BlockAt(M.Root()), M.Count(M.Root()) - 1); }},
+      {"the root's count zeroed", [](TImage& M) { M.Put(BlockAt(M.Root()), 0); }},
+      {"an inner page's count lowered", [](TImage& M) { M.Put(BlockAt(M.Inner()), M.Count(M.Inner()) - 1); }},
+      {"an inner page's count zeroed", [](TImage& M) { M.Put(BlockAt(M.Inner()), 0); }},
+      {"a leaf's count raised", [](TImage& M) { M.Put(BlockAt(M.Leaf()), M.Count(M.Leaf()) + 1); }},
+      {"the root moved to a leaf", [](TImage& M) { M.Put(IndexTagHeader::Root, M.Leaf()); }},
+      {"the root moved to an inner page", [](TImage& M) { M.Put(IndexTagHeader::Root, M.Inner()); }},
+      {"a page named twice in the root", [](TImage& M) { M.Put(M.Ref(M.Root(), 1), M.Child(M.Root(), 0)); }},
+      {"a child naming its parent", [](TImage& M) { M.Put(M.Ref(M.Root(), 1), M.Root()); }},
+      {"an inner page naming its sibling", [](TImage& M) { M.Put(M.Ref(M.Root(), 0), M.Inner()); }},
+      {"the root's last pointer zeroed", [](TImage& M) { M.Put(M.Ref(M.Root(), M.Count(M.Root())), 0); }},
+  };
+  auto raises = [](const TRun& ARun) {
+    return ARun.Status == 1 && ARun.Output.find("Invalid index file") != std::string::npos;
+  };
+  for (const auto& [file, pristine] : files) {
+    auto put = [&](const std::string& AIndex) {
+      WriteFileBytes(dir.File("t.dbf"), table);
+      WriteFileBytes(dir.File(file), AIndex);
+    };
+    put(pristine);
+    EXPECT_EQ(ToolHere(dir.Path(), {"check", "t.dbf", "--index", file}),
+              (TRun{0, file + " ok " + std::to_string(Records) + "\n"}));
+    std::string unique = pristine;
+    unique[IndexTagHeader::NdxUnique] = 1;
+    put(unique);
+    EXPECT_EQ(ToolHere(dir.Path(), {"check", "t.dbf", "--index", file}),
+              (TRun{0, file + " ok " + std::to_string(Records) + "\n"}));
+    for (const auto& [what, damage] : damages) {
+      SCOPED_TRACE(file + ": " + what);
+      std::string damaged = pristine;
+      TImage image{damaged};
+      ASSERT_EQ(image.Count(image.Root()), 2u);  // three levels
+      damage(image);
+      put(damaged);
+      EXPECT_TRUE(raises(ToolHere(dir.Path(), {"check", "t.dbf", "--index", file})));
+      EXPECT_TRUE(raises(ToolHere(dir.Path(), {"keys", "t.dbf", file, "--index", file})));
+      ToolHere(dir.Path(), {"append", "t.dbf", "--index", file, "ID=999", "NAME=zz"});
+      EXPECT_TRUE(raises(ToolHere(dir.Path(), {"check", "t.dbf", "--index", file})));
+    }
+  }
 }

@@ -161,7 +161,7 @@ std::vector<TKilledOperation> KilledOperations() {
 std::vector<std::string> TableFiles(const std::string& ADir) {
   std::vector<std::string> files;
   for (const char* stem : {"t", "t_1", "t_2"})
-    for (const char* ext : {".dbf", ".dbt", ".mdx"}) files.push_back(ADir + "/" + stem + ext);
+    for (const char* ext : {".dbf", ".dbt", ".mdx", ".ndx"}) files.push_back(ADir + "/" + stem + ext);
   files.push_back(ADir + "/t.dbf.swap");
   files.push_back(ADir + "/t.dbf.swap.new");
   return files;
@@ -273,4 +273,78 @@ TEST(KilledIndexChanges, PackTable) {
 TEST(KilledIndexChanges, Restructure) {
   KillAndCheck(Operation("a restructure"), "rename", 0);
   KillAndCheck(Operation("a restructure"), "write", 3);
+}
+
+namespace {
+
+// "" when the table opens (shared or exclusively, as the next program to
+// use it would: the table, then its single-key file t.ndx) and every record
+// is found under t.ndx by a search for its name and by a walk.
+std::string CheckSingleKeyFile(const std::string& ADir, bool AExclusive) {
+  TOwned<TxDbf> dbf(new TxDbf(nullptr));
+  dbf->SetFilePath(ADir);
+  dbf->SetTableName("t.dbf");
+  dbf->SetExclusive(AExclusive);
+  dbf->SetShowDeleted(true);
+  try {
+    dbf->Open();
+    dbf->OpenIndexFile("t.ndx");
+    std::vector<std::string> names;
+    for (dbf->First(); !dbf->Eof(); dbf->Next()) names.push_back(dbf->FieldByName("NAME")->AsString());
+    dbf->SetIndexName("t.ndx");
+    for (const std::string& name : names)
+      if (!dbf->SearchKey(Variant(name), stEqual) || dbf->FieldByName("NAME")->AsString() != name)
+        return "\"" + name + "\" not found under t.ndx";
+    std::size_t walked = 0;
+    for (dbf->First(); !dbf->Eof() && walked <= names.size(); dbf->Next()) ++walked;
+    if (walked != names.size()) return "t.ndx walks " + std::to_string(walked) + " of " + std::to_string(names.size());
+  } catch (const RaisedException& e) {
+    return std::string("raised ") + e.Object()->Message();
+  }
+  return "";
+}
+
+}  // namespace
+
+// A change killed midway leaves the mark that makes the next writable open
+// rebuild the indexes it opens; a single-key file opened after the table
+// (as every program opens one) is rebuilt as it is opened, so a key the
+// stopped change wrote for a record that never got it hides no record from
+// a search.
+TEST(KilledIndexChanges, SingleKeyFilesOpenedAfterTheTable) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot inject faults here (scripts/setup.sh --tests installs it)";
+  TTempDir root;
+  const std::string pristine = root.File("pristine"), work = root.File("work"), check = root.File("check");
+  RunCommand("mkdir -p " + ShellQuote(pristine));
+  MakeKillTable(pristine, true);
+  {
+    TOwned<TxDbf> dbf(new TxDbf(nullptr));
+    dbf->SetFilePath(pristine);
+    dbf->SetTableName("t.dbf");
+    dbf->SetExclusive(true);
+    dbf->Open();
+    dbf->AddIndex("t.ndx", "NAME", {});
+  }
+  // Killed at every write of an edit, at a spread of an append's.
+  const std::vector<std::pair<TKilledOperation, int>> operations = {
+      {{"an edit moving a key", {"edit", "t.dbf", "5", "--index", "t.ndx", "NAME=moved"}, true, {}, {}}, 0},
+      {{"an append", {"append", "t.dbf", "--index", "t.ndx", "ID=500", "NAME=added"}, true, {}, {}}, 4},
+  };
+  for (const auto& [op, spread] : operations) {
+    CopyTable(pristine, work);
+    const int calls = TracedRun(work, op, "write", 0);
+    ASSERT_GT(calls, 0) << op.What;
+    std::set<int> points;
+    for (int i = 0; i < (SoakRun() || spread == 0 ? calls : spread); ++i)
+      points.insert(SoakRun() || spread == 0 ? i + 1 : 1 + (calls - 1) * i / (spread - 1));
+    for (int n : points) {
+      SCOPED_TRACE(std::string(op.What) + ", write " + std::to_string(n) + " of " + std::to_string(calls));
+      CopyTable(pristine, work);
+      ASSERT_GE(TracedRun(work, op, "write", n), 0) << "not killed";
+      for (bool exclusive : {false, true}) {
+        CopyTable(work, check);
+        EXPECT_EQ(CheckSingleKeyFile(check, exclusive), "") << (exclusive ? "exclusive" : "shared");
+      }
+    }
+  }
 }

@@ -60,6 +60,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -556,7 +557,9 @@ int Keys(const std::vector<std::string>& AArgs) {
 int Check(const std::vector<std::string>& AArgs) {
   if (AArgs.size() != 1) Usage();
   TTable table(OpenTable(AArgs[0], pmReadOnly));
-  const Integer count = table->RecordCount();
+  // Other opens of a shared table may append while the check runs: an
+  // entry past the records seen so far is looked at against the file again.
+  Integer count = table->RecordCount();
   std::vector<Byte> record(table->RecordSize());
   std::vector<Byte> key(MaxIndexKeyLength);
   bool good = true;
@@ -564,6 +567,8 @@ int Check(const std::vector<std::string>& AArgs) {
   for (Integer n = 0; n < names->Count(); ++n) {
     const std::string name = names->Strings(n);
     TIndexFile* index = SelectIndex(table.File, name);
+    // The records before the walk; others appended meanwhile may lie behind it.
+    const Integer before = count;
     std::vector<int> seen(static_cast<std::size_t>(count) + 1, 0);
     std::vector<Byte> previous;
     int keys = 0;
@@ -587,6 +592,10 @@ int Check(const std::vector<std::string>& AArgs) {
       if (!previous.empty() && index->CompareKeys(previous.data(), current.data()) > 0)
         problem("key out of order at record " + std::to_string(recNo));
       previous = current;
+      if (recNo > count) {
+        count = std::max(count, table->PageCountNow());
+        seen.resize(static_cast<std::size_t>(count) + 1, 0);
+      }
       if (recNo < 1 || recNo > count) {
         problem("record " + std::to_string(recNo) + " beyond the table");
         continue;
@@ -597,7 +606,7 @@ int Check(const std::vector<std::string>& AArgs) {
       if (index->CompareKeys(key.data(), current.data()) != 0)
         problem("key of record " + std::to_string(recNo) + " does not match it");
     }
-    for (Integer recNo = 1; recNo <= count; ++recNo) {
+    for (Integer recNo = 1; recNo <= before; ++recNo) {
       const int times = seen[static_cast<std::size_t>(recNo)];
       table->ReadRecord(recNo, record.data());
       const bool expected = !(index->UniqueMode() == 2 && record[0] == '*');
