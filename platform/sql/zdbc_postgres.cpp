@@ -501,6 +501,13 @@ class TPgConnection : public TDriverConnection {
     Settle();
     FApi.clear(Check(FApi.exec(FConn, ASQL.c_str())));
   }
+  // A statement of the script went through: one that ended the
+  // transaction (its own COMMIT or ROLLBACK) is followed by a new one, so
+  // that what comes after belongs to a transaction that Rollback takes
+  // back.
+  void StatementDone() {
+    if (!FAutoCommit && FApi.transactionStatus(FConn) == PQTRANS_IDLE) Begin();
+  }
 
  private:
   static AnsiString QuoteLiteral(const AnsiString& AText) {
@@ -719,6 +726,7 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
   const char* count = pg.cmdTuples(res);
   ARowsAffected = count && *count ? std::strtoll(count, nullptr, 10) : 0;
   pg.clear(res);
+  FConnection.StatementDone();
   return nullptr;
 }
 
@@ -746,6 +754,7 @@ std::unique_ptr<TResultSet> TPgStatement::Stream(int ACount, const std::vector<c
   const char* count = pg.cmdTuples(first);
   ARowsAffected = count && *count ? std::strtoll(count, nullptr, 10) : 0;
   pg.clear(first);
+  FConnection.StatementDone();
   return nullptr;
 }
 

@@ -5,7 +5,10 @@ program all_transactions;
 // client), a reconnect; and a refused ApplyUpdates tried again.  Each time
 // either the rows are on the server (another connection sees them) or
 // Commit raised and none of them is, and the connection is out of the
-// transaction.  Runs on every engine.
+// transaction.  A COMMIT or ROLLBACK of the script's own ends the
+// transaction as the server does, and what comes after it belongs to the
+// next one, which the connection's Commit or Rollback ends.  Runs on
+// every engine.
 uses sqlconfig, sqlhelpers;
 var
   C, Other: TZConnection;
@@ -99,6 +102,25 @@ begin
   CommitAndCheck('deadlock', '30, 32', 2);
   // The client's change of row 2 went through.
   Print('the other program is done: ' + YesNo(WaitWhile('select v from t where id = 2', '2')));
+end;
+
+// The script ends the transaction itself (AOwn), inserts another row and
+// ends the connection's transaction (AThen): the rows on the server.
+procedure OwnEnd(const AOwn, AThen: string; AFirst: Integer);
+var Raised: string;
+begin
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (' + IntToStr(AFirst) + ', 0)');
+  C.ExecuteDirect(AOwn);
+  C.ExecuteDirect('insert into t (id, v) values (' + IntToStr(AFirst + 1) + ', 0)');
+  Raised := '';
+  try
+    if AThen = 'Commit' then C.Commit else C.Rollback;
+  except
+    on E: Exception do Raised := ' (raised: ' + E.Message + ')';
+  end;
+  Print(AOwn + ', then ' + AThen + ': rows ' + Count(IntToStr(AFirst) + ', ' + IntToStr(AFirst + 1))
+    + ', in a transaction after: ' + YesNo(C.InTransaction) + Raised);
 end;
 
 procedure ApplyAndRetry;
@@ -196,6 +218,11 @@ begin
   C.ExecuteDirect('insert into t (id, v) values (41, 0)');
   CommitAndCheck('reconnect', '40', 1);
   Print('after it: ' + Count('41') + ' row');
+
+  OwnEnd('commit', 'Rollback', 60);
+  OwnEnd('rollback', 'Rollback', 62);
+  OwnEnd('commit', 'Commit', 64);
+  OwnEnd('rollback', 'Commit', 66);
 
   Q.Connection := C;
   ApplyAndRetry;
