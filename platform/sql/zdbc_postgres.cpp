@@ -241,10 +241,12 @@ Variant PgValue(const TPgApi& AApi, const PGresult* ARes, int ARow, Integer ACol
       if (text == "infinity")
         return Variant::FromDate(EncodeDate(9999, 12, 31) + (AInfo.Type == ftDate ? 0 : EncodeTime(23, 59, 59, 999)));
       if (text == "-infinity") return Variant::FromDate(EncodeDate(1, 1, 1));
-      // A date before Christ is none a date field holds: the text, which
-      // the dataset refuses naming the field.
-      if (text.size() > 3 && text.substr(text.size() - 3) == " BC") return AnsiString(text);
-      return Variant::FromDate(SQLToDate(text));
+      // A date before Christ or after the year 9999 is none a date field
+      // holds: the text, which the dataset refuses naming the field.
+      TDateTime value = 0;
+      const bool beforeChrist = text.size() > 3 && text.substr(text.size() - 3) == " BC";
+      if (beforeChrist || !TryISOToDate(text, value)) return AnsiString(text);
+      return Variant::FromDate(value);
     }
     case ftBlob: return DecodeBytea(p, n);
     default: return AnsiString(p, static_cast<std::size_t>(n));
