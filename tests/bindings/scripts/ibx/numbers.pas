@@ -13,7 +13,7 @@ var
   Db: TIBDatabase;
   S: TIBSQL;
   Q: TIBQuery;
-  E: TIBDataSet;
+  Ed: TIBDataSet;
 
 procedure ShowFilter(const AFilter: string);
 var Ids: string;
@@ -81,20 +81,20 @@ begin
   Db.DefaultTransaction.Commit;
   Exec(Db, 'insert into fine values (1, 1, ''2024-01-01 10:00:00'', ''10:00:00'')');
   Db.DefaultTransaction.Commit;
-  E := TIBDataSet.Create(nil);
-  E.Database := Db;
-  E.SelectSQL.Text := 'select id, f, ts, tm from fine';
-  E.Open;
-  E.Edit;
-  E.FieldByName('F').AsFloat := 1.0000000000000002;
-  E.FieldByName('TS').AsDateTime := EncodeDate(2024, 1, 1) + EncodeTime(10, 0, 0, 5);
-  E.FieldByName('TM').AsDateTime := EncodeTime(10, 0, 0, 7);
-  E.Post;
+  Ed := TIBDataSet.Create(nil);
+  Ed.Database := Db;
+  Ed.SelectSQL.Text := 'select id, f, ts, tm from fine';
+  Ed.Open;
+  Ed.Edit;
+  Ed.FieldByName('F').AsFloat := 1.0000000000000002;
+  Ed.FieldByName('TS').AsDateTime := EncodeDate(2024, 1, 1) + EncodeTime(10, 0, 0, 5);
+  Ed.FieldByName('TM').AsDateTime := EncodeTime(10, 0, 0, 7);
+  Ed.Post;
   Db.DefaultTransaction.Commit;
   Print('edited by less than a text shows: ' + Scalar(Db, 'select count(*) from fine where f > 1') + ' double, '
     + Scalar(Db, 'select cast(ts as varchar(30)) from fine') + ', '
     + Scalar(Db, 'select cast(tm as varchar(20)) from fine'));
-  E.Free;
+  Ed.Free;
   S.Free;
   Db.Free;
 end.
