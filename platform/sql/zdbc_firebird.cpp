@@ -86,6 +86,21 @@ const TFbApi& FbApi(const AnsiString& ALocation) {
                 AStatus[0] == 1 ? static_cast<Integer>(AStatus[1]) : 0);
 }
 
+// Whether an error's code says the server ended the attachment or the
+// network lost it.
+bool GoneCode(ISC_STATUS ACode) {
+  switch (ACode) {
+    case isc_shutdown:
+    case isc_att_shutdown:
+    case isc_conn_lost:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection: return true;
+    default: return false;
+  }
+}
+
 void CheckStatus(const TFbApi& AApi, const ISC_STATUS* AStatus) {
   if (AStatus[0] == 1 && AStatus[1] != 0) RaiseStatus(AApi, AStatus);
 }
@@ -316,6 +331,17 @@ class TFbConnection : public TFirebirdConnection {
     }
     FTpb.push_back(isc_tpb_wait);
   }
+  // (The attachment is asked when no transaction's end said it.)
+  bool ConnectionGone() override {
+    if (!FGone && FDb) {
+      ISC_STATUS_ARRAY status{};
+      char items[] = {isc_info_ods_version, isc_info_end};
+      char buffer[64];
+      if (FApi.database_info(status, &FDb, sizeof items, items, sizeof buffer, buffer) && GoneCode(status[1]))
+        FGone = true;
+    }
+    return FGone || !FDb;
+  }
   bool Ping() override {
     ISC_STATUS_ARRAY status{};
     char items[] = {isc_info_ods_version, isc_info_end};
@@ -448,6 +474,7 @@ class TFbConnection : public TFirebirdConnection {
       FApi.rollback_transaction(status, &FTrans);
     if (status[0] == 1 && status[1] != 0) {
       // A transaction that cannot end (the server went) is given up.
+      if (GoneCode(status[1])) FGone = true;
       ISC_STATUS_ARRAY ignored{};
       if (ACommit) FApi.rollback_transaction(ignored, &FTrans);
       FTrans = 0;
@@ -466,6 +493,8 @@ class TFbConnection : public TFirebirdConnection {
 
   const TFbApi& FApi;
   TConnectParams FParams;
+  // The server ended the attachment (a transaction's end said so).
+  bool FGone = false;
   isc_db_handle FDb = 0;
   isc_tr_handle FTrans = 0;
   bool FAutoCommit = true;

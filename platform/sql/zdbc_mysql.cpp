@@ -495,6 +495,8 @@ class TMyConnection : public TDriverConnection {
       const AnsiString message = FApi.stmt_error(stmt);
       const Integer code = static_cast<Integer>(FApi.stmt_errno(stmt));
       FApi.stmt_close(stmt);
+      // (A lost server is met here first when the statement is new.)
+      StatementFailed(static_cast<unsigned>(code), message);
       RaiseSQLError(message, code);
     }
     const AnsiString head = LowerCase(Trim(ASQL).substr(0, 5));
@@ -547,6 +549,7 @@ class TMyConnection : public TDriverConnection {
   // on the server, a lost connection too; the next statements would run
   // in a new one, so the next Commit says so.
   void StatementFailed(unsigned AError, const AnsiString& AMessage) {
+    if (AError == kServerGone || AError == kServerLost) FGone = true;
     if (FAutoCommit) return;
     if (AError == kLockDeadlock || AError == kServerGone || AError == kServerLost) NoteLost(AMessage);
     // A lock wait that timed out ends the statement alone, unless the
@@ -557,6 +560,7 @@ class TMyConnection : public TDriverConnection {
     Settle();
     return FConn && FApi.ping(FConn) == 0;
   }
+  bool ConnectionGone() override { return FGone; }
   AnsiString ServerVersion() override { return FApi.get_server_info(FConn); }
   AnsiString ClientVersion() override { return FApi.get_client_info(); }
   Integer BackendPID() override { return static_cast<Integer>(FApi.thread_id(FConn)); }
@@ -595,6 +599,8 @@ class TMyConnection : public TDriverConnection {
   MYSQL* FConn = nullptr;
   bool FAutoCommit = true;
   bool FLevelSet = false;
+  // The client lost the server (CR_SERVER_GONE_ERROR, CR_SERVER_LOST).
+  bool FGone = false;
   // RollsBackOnTimeout: -1 not asked yet, else 0 or 1.
   int FRollbackOnTimeout = -1;
 };

@@ -441,6 +441,7 @@ class TPgConnection : public TDriverConnection {
     if (res) FApi.clear(res);
     return ok;
   }
+  bool ConnectionGone() override { return !FConn || FApi.status(FConn) == CONNECTION_BAD; }
   AnsiString ServerVersion() override {
     const int v = FApi.serverVersion(FConn);
     return IntToStr(v / 10000) + "." + IntToStr(v % 100);

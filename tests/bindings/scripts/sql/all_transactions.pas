@@ -7,7 +7,8 @@ program all_transactions;
 // Commit raised and none of them is, and the connection is out of the
 // transaction.  A COMMIT or ROLLBACK of the script's own ends the
 // transaction as the server does, and what comes after it belongs to the
-// next one, which the connection's Commit or Rollback ends.  Runs on
+// next one, which the connection's Commit or Rollback ends.  A transaction
+// started inside another is taken back by its Rollback alone.  Runs on
 // every engine.
 uses sqlconfig, sqlhelpers;
 var
@@ -123,6 +124,48 @@ begin
     + ', in a transaction after: ' + YesNo(C.InTransaction) + Raised);
 end;
 
+// A transaction inside another (AInner: its end, after a row AFirst),
+// then a row AFirst + 1 and the outer end (AOuter): the rows on the
+// server.  The inner one is a savepoint of the outer.
+procedure Nested(const AInner, AOuter: string; AFirst: Integer);
+var Inside: Boolean;
+begin
+  C.StartTransaction;
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (' + IntToStr(AFirst) + ', 0)');
+  if AInner = 'Commit' then C.Commit else C.Rollback;
+  Inside := C.InTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (' + IntToStr(AFirst + 1) + ', 0)');
+  if AOuter = 'Commit' then C.Commit else C.Rollback;
+  Print('nested ' + AInner + ', outer ' + AOuter + ': rows ' + Count(IntToStr(AFirst)) + ' and '
+    + Count(IntToStr(AFirst + 1)) + ', inside after the inner: ' + YesNo(Inside)
+    + ', after the outer: ' + YesNo(C.InTransaction));
+end;
+
+// Three levels: the innermost rolled back, the middle one committed, the
+// outer one committed; then the middle one rolled back over a committed
+// innermost.
+procedure ThreeLevels;
+begin
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (80, 0)');
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (81, 0)');
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (82, 0)');
+  C.Rollback;
+  C.Commit;
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (83, 0)');
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (84, 0)');
+  C.Commit;
+  C.Rollback;
+  C.Commit;
+  Print('three levels: rows 80 to 84: ' + Count('80') + Count('81') + Count('82') + Count('83') + Count('84')
+    + ', in a transaction after: ' + YesNo(C.InTransaction));
+end;
+
 procedure ApplyAndRetry;
 var Before: string;
 begin
@@ -223,6 +266,12 @@ begin
   OwnEnd('rollback', 'Rollback', 62);
   OwnEnd('commit', 'Commit', 64);
   OwnEnd('rollback', 'Commit', 66);
+
+  Nested('Rollback', 'Commit', 70);
+  Nested('Commit', 'Commit', 72);
+  Nested('Commit', 'Rollback', 74);
+  Nested('Rollback', 'Rollback', 76);
+  ThreeLevels;
 
   Q.Connection := C;
   ApplyAndRetry;
