@@ -600,8 +600,9 @@ bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
       const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
       for (Integer i = 0; i < count; ++i) {
         if (IsArrayColumn(i)) continue;
-        const Variant now = RowValue(ARow, i), before = RowValue(old, i);
-        if (now.IsNull() == before.IsNull() && (now.IsNull() || now.AsString() == before.AsString())) continue;
+        // A column is written when its value changed at all: by a
+        // millisecond, or by a digit past those a text of it shows.
+        if (SameKeyValue(RowValue(ARow, i), RowValue(old, i))) continue;
         sets += (sets.empty() ? "" : ", ") + column(i) + " = " + marker("", i);
       }
       if (sets.empty()) return true;

@@ -257,7 +257,12 @@ void TZAbstractConnection::SetAutoCommit(bool AValue) {
 void TZAbstractConnection::StartTransaction() {
   CheckAutoCommitMode();
   CheckConnected();
-  if (FExplicitTransactionCounter == 0) SetAutoCommit(false);
+  // A transaction inside one is a savepoint, which its Rollback goes back
+  // to and its Commit releases.
+  if (FExplicitTransactionCounter == 0)
+    SetAutoCommit(false);
+  else
+    NestedStep(zdbc::spSet, FExplicitTransactionCounter + 1);
   ++FExplicitTransactionCounter;
   Log(lcTransaction, "START TRANSACTION");
   if (OnStartTransaction) OnStartTransaction(this);
@@ -292,7 +297,9 @@ void TZAbstractConnection::Commit() {
     Log(lcTransaction, "COMMIT");
     if (OnCommit) OnCommit(this);
   } else {
-    --FExplicitTransactionCounter;
+    // (The savepoint goes whether its release went through or not.)
+    const Integer level = FExplicitTransactionCounter--;
+    NestedStep(zdbc::spRelease, level);
   }
 }
 
@@ -307,14 +314,44 @@ void TZAbstractConnection::Rollback() {
       FDriver->Rollback();
     } catch (...) {
       TransactionEnded(explicitTransaction);
-      throw;
+      // A connection the server lost has rolled the transaction back:
+      // the Rollback did what it says, and the error that led to it
+      // (an except block's) is not hidden by this one.
+      if (!FDriver->ConnectionGone()) throw;
+      Log(lcTransaction, "ROLLBACK", 0, DescribeException(std::current_exception()));
+      if (OnRollback) OnRollback(this);
+      return;
     }
     TransactionEnded(explicitTransaction);
     Log(lcTransaction, "ROLLBACK");
     if (OnRollback) OnRollback(this);
   } else {
-    --FExplicitTransactionCounter;
+    const Integer level = FExplicitTransactionCounter--;
+    try {
+      NestedStep(zdbc::spRollback, level);
+    } catch (...) {
+      if (!FDriver->ConnectionGone()) throw;
+      // The whole transaction went with the connection: it ends, and the
+      // outer Commit raises (the outer Rollback returns).
+      TransactionEnded(explicitTransaction);
+      FTransactionLost = true;
+      return;
+    }
+    NestedStep(zdbc::spRelease, level);
   }
+}
+
+void TZAbstractConnection::NestedStep(zdbc::TSavepointStep AStep, Integer ALevel) {
+  const AnsiString sql = Dialect()->SavepointSQL(AStep, "vp_level_" + IntToStr(ALevel));
+  if (sql.empty()) return;
+  Int64 rows = 0;
+  try {
+    FDriver->Execute(sql, {}, rows);
+  } catch (...) {
+    Log(lcTransaction, sql, 0, DescribeException(std::current_exception()));
+    throw;
+  }
+  Log(lcTransaction, sql);
 }
 
 void TZAbstractConnection::PrepareTransaction(const AnsiString& ATransactionId) {

@@ -39,11 +39,14 @@ class TZAbstractConnection : public TComponent {
   bool PingServer() { return Ping(); }
   // A transaction while AutoCommit is on: the statements until Commit or
   // Rollback form one.  "Invalid operation in non AutoCommit mode." when
-  // AutoCommit is off; nesting counts.  A Commit that returns has saved the
-  // transaction's work; one that raises has ended it with nothing saved
-  // (the server rolled it back, or the commit failed and it was rolled
-  // back), as does a connection that goes (Reconnect, Disconnect, the
-  // server's end of it), after which the next Commit raises.
+  // AutoCommit is off.  One inside another sets a savepoint: its Rollback
+  // takes back what came after it, its Commit keeps it for the outer one.
+  // A Commit that returns has saved the transaction's work; one that
+  // raises has ended it with nothing saved (the server rolled it back, or
+  // the commit failed and it was rolled back), as does a connection that
+  // goes (Reconnect, Disconnect, the server's end of it), after which the
+  // next Commit raises.  A Rollback on a connection the server lost
+  // returns (the server rolled back).
   void StartTransaction();
   void Commit();
   void Rollback();
@@ -153,6 +156,8 @@ class TZAbstractConnection : public TComponent {
   // of StartTransaction ends and AutoCommit is on again after one.
   void TransactionEnded(bool AExplicit);
   void ApplyTransactionMode();
+  // A step of the savepoint of a transaction nested at ALevel (2 and up).
+  void NestedStep(zdbc::TSavepointStep AStep, Integer ALevel);
 
   zdbc::TConnectParams FParams;
   std::unique_ptr<zdbc::TDriverConnection> FDriver;

@@ -251,6 +251,9 @@ class TDriverConnection {
   // one on (a read-only connection's server refuses every change).
   virtual void SetTransactionMode(TIsolation AIsolation, bool AReadOnly) = 0;
   virtual bool Ping() = 0;
+  // Whether the driver's own status says the connection to the server is
+  // gone (the server then rolled back what was open on it).
+  virtual bool ConnectionGone() { return false; }
   virtual AnsiString ServerVersion() = 0;
   virtual AnsiString ClientVersion() = 0;
   // Two-phase commit: the statements of the server; those without one raise.

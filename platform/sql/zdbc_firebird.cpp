@@ -19,6 +19,7 @@
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 #include "platform/sql/zdbc_firebird.h"
 
 namespace zdbc {
@@ -83,6 +84,21 @@ const TFbApi& FbApi(const AnsiString& ALocation) {
   }
   RaiseSQLError(text, static_cast<Integer>(AApi.sqlcode(const_cast<ISC_STATUS*>(AStatus))),
                 AStatus[0] == 1 ? static_cast<Integer>(AStatus[1]) : 0);
+}
+
+// Whether an error's code says the server ended the attachment or the
+// network lost it.
+bool GoneCode(ISC_STATUS ACode) {
+  switch (ACode) {
+    case isc_shutdown:
+    case isc_att_shutdown:
+    case isc_conn_lost:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection: return true;
+    default: return false;
+  }
 }
 
 void CheckStatus(const TFbApi& AApi, const ISC_STATUS* AStatus) {
@@ -166,6 +182,9 @@ TColumnInfo FbColumnOf(const XSQLVAR& V) {
       } else {
         c.Type = ftString;
         c.Size = std::max<Integer>(V.sqllen, 1);
+        // A text of character set NONE comes as the bytes it was stored
+        // with, in any code page (TFbStatement::ValueInexact).
+        c.MayBeInexact = (V.sqlsubtype & 0xFF) == 0;
       }
       break;
     case SQL_SHORT:
@@ -192,7 +211,11 @@ TColumnInfo FbColumnOf(const XSQLVAR& V) {
       c.Type = ftDateTime;
       c.MayBeInexact = true;
       break;
-    case SQL_BLOB: c.Type = V.sqlsubtype == 1 ? ftMemo : ftBlob; break;
+    case SQL_BLOB:
+      c.Type = V.sqlsubtype == 1 ? ftMemo : ftBlob;
+      // (A text of character set NONE, as above.)
+      c.MayBeInexact = V.sqlsubtype == 1 && (V.sqlscale & 0xFF) == 0;
+      break;
     case SQL_BOOLEAN: c.Type = ftBoolean; break;
     // (Its text "(Array)" is no value of it.)
     case SQL_ARRAY:
@@ -247,7 +270,8 @@ class TFbStatement : public TFirebirdStatement {
   Variant ReadValue(Integer AIndex);
   // Whether the value of a column of the fetched row is not what the
   // server holds (a time cut by ReadValue, an array).
-  bool ValueInexact(Integer AIndex);
+  // (AValue: the value ReadValue gave, when the caller has it.)
+  bool ValueInexact(Integer AIndex, const Variant* AValue = nullptr);
   AnsiString ReadBlob(ISC_QUAD AId);
   ISC_QUAD WriteBlob(const AnsiString& ABytes);
   Int64 RowsAffected();
@@ -306,6 +330,17 @@ class TFbConnection : public TFirebirdConnection {
         break;
     }
     FTpb.push_back(isc_tpb_wait);
+  }
+  // (The attachment is asked when no transaction's end said it.)
+  bool ConnectionGone() override {
+    if (!FGone && FDb) {
+      ISC_STATUS_ARRAY status{};
+      char items[] = {isc_info_ods_version, isc_info_end};
+      char buffer[64];
+      if (FApi.database_info(status, &FDb, sizeof items, items, sizeof buffer, buffer) && GoneCode(status[1]))
+        FGone = true;
+    }
+    return FGone || !FDb;
   }
   bool Ping() override {
     ISC_STATUS_ARRAY status{};
@@ -439,6 +474,7 @@ class TFbConnection : public TFirebirdConnection {
       FApi.rollback_transaction(status, &FTrans);
     if (status[0] == 1 && status[1] != 0) {
       // A transaction that cannot end (the server went) is given up.
+      if (GoneCode(status[1])) FGone = true;
       ISC_STATUS_ARRAY ignored{};
       if (ACommit) FApi.rollback_transaction(ignored, &FTrans);
       FTrans = 0;
@@ -457,6 +493,8 @@ class TFbConnection : public TFirebirdConnection {
 
   const TFbApi& FApi;
   TConnectParams FParams;
+  // The server ended the attachment (a transaction's end said so).
+  bool FGone = false;
   isc_db_handle FDb = 0;
   isc_tr_handle FTrans = 0;
   bool FAutoCommit = true;
@@ -705,7 +743,7 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
   }
 }
 
-bool TFbStatement::ValueInexact(Integer AIndex) {
+bool TFbStatement::ValueInexact(Integer AIndex, const Variant* AValue) {
   XSQLVAR& v = FOut.Var(AIndex);
   if ((v.sqltype & 1) && *v.sqlind < 0) return false;
   ISC_TIME time = 0;
@@ -713,6 +751,15 @@ bool TFbStatement::ValueInexact(Integer AIndex) {
     case SQL_TYPE_TIME: std::memcpy(&time, v.sqldata, sizeof time); break;
     case SQL_TIMESTAMP: std::memcpy(&time, v.sqldata + offsetof(ISC_TIMESTAMP, timestamp_time), sizeof time); break;
     case SQL_ARRAY: return true;
+    // A text of character set NONE whose bytes are no UTF-8 (a Cyrillic
+    // text of code page 1251) is no text of a field: it is never written
+    // back nor compared as one.
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_BLOB:
+      if ((v.sqltype & ~1) == SQL_BLOB ? v.sqlsubtype != 1 || (v.sqlscale & 0xFF) != 0 : (v.sqlsubtype & 0xFF) != 0)
+        return false;
+      return !IsValidUtf8(AValue ? AValue->AsString() : ReadValue(AIndex).AsString());
     default: return false;
   }
   return TimeIsCut(time);
@@ -943,7 +990,7 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
         std::vector<Variant> row;
         for (Integer c = 0; c < FOut.Count(); ++c) {
           row.push_back(ReadValue(c));
-          if (columns[static_cast<std::size_t>(c)].MayBeInexact && ValueInexact(c))
+          if (columns[static_cast<std::size_t>(c)].MayBeInexact && ValueInexact(c, &row.back()))
             cut.emplace_back(static_cast<Integer>(rows.size()), c);
         }
         rows.push_back(std::move(row));
@@ -960,7 +1007,7 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
       for (Integer c = 0; c < FOut.Count(); ++c) {
         columns.push_back(FbColumnOf(FOut.Var(c)));
         row.push_back(ReadValue(c));
-        if (ValueInexact(c)) cut.emplace_back(0, c);
+        if (ValueInexact(c, &row.back())) cut.emplace_back(0, c);
       }
       ARowsAffected = -1;
       result = std::make_unique<TFbResult>(std::move(columns), std::vector<std::vector<Variant>>{std::move(row)},

@@ -49,7 +49,9 @@ namespace {
   X(stmt_next_result, mysql_stmt_next_result)         \
   X(num_fields, mysql_num_fields)                     \
   X(fetch_fields, mysql_fetch_fields)                 \
-  X(free_result, mysql_free_result)
+  X(free_result, mysql_free_result)                   \
+  X(store_result, mysql_store_result)                 \
+  X(fetch_row, mysql_fetch_row)
 
 struct TMyApi {
   VP_MYSQL_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
@@ -493,6 +495,8 @@ class TMyConnection : public TDriverConnection {
       const AnsiString message = FApi.stmt_error(stmt);
       const Integer code = static_cast<Integer>(FApi.stmt_errno(stmt));
       FApi.stmt_close(stmt);
+      // (A lost server is met here first when the statement is new.)
+      StatementFailed(static_cast<unsigned>(code), message);
       RaiseSQLError(message, code);
     }
     const AnsiString head = LowerCase(Trim(ASQL).substr(0, 5));
@@ -545,13 +549,18 @@ class TMyConnection : public TDriverConnection {
   // on the server, a lost connection too; the next statements would run
   // in a new one, so the next Commit says so.
   void StatementFailed(unsigned AError, const AnsiString& AMessage) {
+    if (AError == kServerGone || AError == kServerLost) FGone = true;
     if (FAutoCommit) return;
     if (AError == kLockDeadlock || AError == kServerGone || AError == kServerLost) NoteLost(AMessage);
+    // A lock wait that timed out ends the statement alone, unless the
+    // server is started to roll the whole transaction back then.
+    if (AError == kLockWaitTimeout && RollsBackOnTimeout()) NoteLost(AMessage);
   }
   bool Ping() override {
     Settle();
     return FConn && FApi.ping(FConn) == 0;
   }
+  bool ConnectionGone() override { return FGone; }
   AnsiString ServerVersion() override { return FApi.get_server_info(FConn); }
   AnsiString ClientVersion() override { return FApi.get_client_info(); }
   Integer BackendPID() override { return static_cast<Integer>(FApi.thread_id(FConn)); }
@@ -566,13 +575,34 @@ class TMyConnection : public TDriverConnection {
   void Query(const AnsiString& ASQL) {
     if (FApi.query(FConn, ASQL.c_str())) Fail();
   }
+  // Whether the server rolls a transaction back when a lock wait of it
+  // times out (innodb_rollback_on_timeout, set at its start): asked once.
+  bool RollsBackOnTimeout() {
+    if (FRollbackOnTimeout < 0) {
+      FRollbackOnTimeout = 0;
+      if (FApi.query(FConn, "select @@innodb_rollback_on_timeout") == 0) {
+        if (MYSQL_RES* res = FApi.store_result(FConn)) {
+          const MYSQL_ROW row = FApi.fetch_row(res);
+          if (row && row[0] && row[0][0] == '1') FRollbackOnTimeout = 1;
+          FApi.free_result(res);
+        }
+      }
+    }
+    return FRollbackOnTimeout == 1;
+  }
   // The errors that end the transaction (ER_LOCK_DEADLOCK,
   // CR_SERVER_GONE_ERROR, CR_SERVER_LOST).
   static constexpr unsigned kLockDeadlock = 1213, kServerGone = 2006, kServerLost = 2013;
+  // ER_LOCK_WAIT_TIMEOUT.
+  static constexpr unsigned kLockWaitTimeout = 1205;
   const TMyApi& FApi;
   MYSQL* FConn = nullptr;
   bool FAutoCommit = true;
   bool FLevelSet = false;
+  // The client lost the server (CR_SERVER_GONE_ERROR, CR_SERVER_LOST).
+  bool FGone = false;
+  // RollsBackOnTimeout: -1 not asked yet, else 0 or 1.
+  int FRollbackOnTimeout = -1;
 };
 
 void TMyStatement::Fail() {

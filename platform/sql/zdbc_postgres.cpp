@@ -241,10 +241,12 @@ Variant PgValue(const TPgApi& AApi, const PGresult* ARes, int ARow, Integer ACol
       if (text == "infinity")
         return Variant::FromDate(EncodeDate(9999, 12, 31) + (AInfo.Type == ftDate ? 0 : EncodeTime(23, 59, 59, 999)));
       if (text == "-infinity") return Variant::FromDate(EncodeDate(1, 1, 1));
-      // A date before Christ is none a date field holds: the text, which
-      // the dataset refuses naming the field.
-      if (text.size() > 3 && text.substr(text.size() - 3) == " BC") return AnsiString(text);
-      return Variant::FromDate(SQLToDate(text));
+      // A date before Christ or after the year 9999 is none a date field
+      // holds: the text, which the dataset refuses naming the field.
+      TDateTime value = 0;
+      const bool beforeChrist = text.size() > 3 && text.substr(text.size() - 3) == " BC";
+      if (beforeChrist || !TryISOToDate(text, value)) return AnsiString(text);
+      return Variant::FromDate(value);
     }
     case ftBlob: return DecodeBytea(p, n);
     default: return AnsiString(p, static_cast<std::size_t>(n));
@@ -439,6 +441,7 @@ class TPgConnection : public TDriverConnection {
     if (res) FApi.clear(res);
     return ok;
   }
+  bool ConnectionGone() override { return !FConn || FApi.status(FConn) == CONNECTION_BAD; }
   AnsiString ServerVersion() override {
     const int v = FApi.serverVersion(FConn);
     return IntToStr(v / 10000) + "." + IntToStr(v % 100);
@@ -500,6 +503,13 @@ class TPgConnection : public TDriverConnection {
   void Run(const AnsiString& ASQL) {
     Settle();
     FApi.clear(Check(FApi.exec(FConn, ASQL.c_str())));
+  }
+  // A statement of the script went through: one that ended the
+  // transaction (its own COMMIT or ROLLBACK) is followed by a new one, so
+  // that what comes after belongs to a transaction that Rollback takes
+  // back.
+  void StatementDone() {
+    if (!FAutoCommit && FApi.transactionStatus(FConn) == PQTRANS_IDLE) Begin();
   }
 
  private:
@@ -719,6 +729,7 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
   const char* count = pg.cmdTuples(res);
   ARowsAffected = count && *count ? std::strtoll(count, nullptr, 10) : 0;
   pg.clear(res);
+  FConnection.StatementDone();
   return nullptr;
 }
 
@@ -746,6 +757,7 @@ std::unique_ptr<TResultSet> TPgStatement::Stream(int ACount, const std::vector<c
   const char* count = pg.cmdTuples(first);
   ARowsAffected = count && *count ? std::strtoll(count, nullptr, 10) : 0;
   pg.clear(first);
+  FConnection.StatementDone();
   return nullptr;
 }
 

@@ -669,7 +669,7 @@ class TSQLiteConnection : public TDriverConnection {
       if (FApi.get_autocommit(FDb)) FApi.exec(FDb, "begin", nullptr, nullptr, nullptr);
       throw;
     }
-    TDriverConnection::Execute("begin");
+    if (FApi.get_autocommit(FDb)) TDriverConnection::Execute("begin");
   }
   void Rollback() override {
     if (FAutoCommit) return;
@@ -677,7 +677,7 @@ class TSQLiteConnection : public TDriverConnection {
     ForgetLost();
     // (A transaction the engine ended already has nothing to roll back.)
     if (!FApi.get_autocommit(FDb)) TDriverConnection::Execute("rollback");
-    TDriverConnection::Execute("begin");
+    if (FApi.get_autocommit(FDb)) TDriverConnection::Execute("begin");
   }
   // SQLite's transactions are serializable: a lower level asked for is
   // met by it, but for read uncommitted, which connections of a shared
@@ -696,6 +696,12 @@ class TSQLiteConnection : public TDriverConnection {
     if (FAutoCommit || !FApi.get_autocommit(FDb)) return;
     NoteLost(AMessage);
     FApi.exec(FDb, "begin", nullptr, nullptr, nullptr);
+  }
+  // A statement went through: one that ended the transaction (the
+  // script's own COMMIT or ROLLBACK) is followed by a new one, so that
+  // what comes after belongs to a transaction that Rollback takes back.
+  void StatementDone() {
+    if (!FAutoCommit && FApi.get_autocommit(FDb)) FApi.exec(FDb, "begin", nullptr, nullptr, nullptr);
   }
   bool Ping() override { return FDb != nullptr; }
   AnsiString ServerVersion() override { return FApi.libversion(); }
@@ -724,6 +730,7 @@ int TSQLiteStatement::Step() {
     FOwner.StatementFailed(message);
     RaiseSQLError(message, code);
   }
+  if (rc == SQLITE_DONE) FOwner.StatementDone();
   return rc;
 }
 

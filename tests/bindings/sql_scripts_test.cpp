@@ -415,6 +415,11 @@ TEST(SqlScripts, Firebird) {
                     .Text = "blob sub_type text",
                     .Blob = "blob",
                     .Env = server.Env()};
+  // The leak checker's tracer meets the client library's dynamic
+  // thread-local blocks as the IBX scripts do (ibx_scripts_test.cpp): the
+  // scripts run with that interception off and the leak check on.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  config.Env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":intercept_tls_get_addr=0";
   RunSqlScript("roundtrip", config, dir);
   EXPECT_EQ(IsqlValues(server.Isql(
                 file,

@@ -5,12 +5,15 @@ program numbers;
 // Currency's range reads exactly through TIBSQL, and a dataset refuses it
 // naming the field and the value.  Filters of a TIBQuery keep the rows of
 // a bigint past Integer's range and at its end, of negative literals
-// against an exact decimal and of a text blob by its text.
+// against an exact decimal and of a text blob by its text.  An edit that
+// changes a value by less than its text shows (a double's last digit, a
+// millisecond of a moment or a time) is written, and the server holds it.
 uses ibxconfig, ibxhelpers;
 var
   Db: TIBDatabase;
   S: TIBSQL;
   Q: TIBQuery;
+  Ed: TIBDataSet;
 
 procedure ShowFilter(const AFilter: string);
 var Ids: string;
@@ -74,6 +77,24 @@ begin
   ShowFilter('T = ''Привет*''');
   ShowFilter('UPPER(T) = ''ПРИВЕТ''');
   Q.Free;
+  Exec(Db, 'create table fine (id integer not null primary key, f double precision, ts timestamp, tm time)');
+  Db.DefaultTransaction.Commit;
+  Exec(Db, 'insert into fine values (1, 1, ''2024-01-01 10:00:00'', ''10:00:00'')');
+  Db.DefaultTransaction.Commit;
+  Ed := TIBDataSet.Create(nil);
+  Ed.Database := Db;
+  Ed.SelectSQL.Text := 'select id, f, ts, tm from fine';
+  Ed.Open;
+  Ed.Edit;
+  Ed.FieldByName('F').AsFloat := 1.0000000000000002;
+  Ed.FieldByName('TS').AsDateTime := EncodeDate(2024, 1, 1) + EncodeTime(10, 0, 0, 5);
+  Ed.FieldByName('TM').AsDateTime := EncodeTime(10, 0, 0, 7);
+  Ed.Post;
+  Db.DefaultTransaction.Commit;
+  Print('edited by less than a text shows: ' + Scalar(Db, 'select count(*) from fine where f > 1') + ' double, '
+    + Scalar(Db, 'select cast(ts as varchar(30)) from fine') + ', '
+    + Scalar(Db, 'select cast(tm as varchar(20)) from fine'));
+  Ed.Free;
   S.Free;
   Db.Free;
 end.

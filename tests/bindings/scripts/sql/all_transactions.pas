@@ -5,7 +5,11 @@ program all_transactions;
 // client), a reconnect; and a refused ApplyUpdates tried again.  Each time
 // either the rows are on the server (another connection sees them) or
 // Commit raised and none of them is, and the connection is out of the
-// transaction.  Runs on every engine.
+// transaction.  A COMMIT or ROLLBACK of the script's own ends the
+// transaction as the server does, and what comes after it belongs to the
+// next one, which the connection's Commit or Rollback ends.  A transaction
+// started inside another is taken back by its Rollback alone.  Runs on
+// every engine.
 uses sqlconfig, sqlhelpers;
 var
   C, Other: TZConnection;
@@ -99,6 +103,67 @@ begin
   CommitAndCheck('deadlock', '30, 32', 2);
   // The client's change of row 2 went through.
   Print('the other program is done: ' + YesNo(WaitWhile('select v from t where id = 2', '2')));
+end;
+
+// The script ends the transaction itself (AOwn), inserts another row and
+// ends the connection's transaction (AThen): the rows on the server.
+procedure OwnEnd(const AOwn, AThen: string; AFirst: Integer);
+var Raised: string;
+begin
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (' + IntToStr(AFirst) + ', 0)');
+  C.ExecuteDirect(AOwn);
+  C.ExecuteDirect('insert into t (id, v) values (' + IntToStr(AFirst + 1) + ', 0)');
+  Raised := '';
+  try
+    if AThen = 'Commit' then C.Commit else C.Rollback;
+  except
+    on E: Exception do Raised := ' (raised: ' + E.Message + ')';
+  end;
+  Print(AOwn + ', then ' + AThen + ': rows ' + Count(IntToStr(AFirst) + ', ' + IntToStr(AFirst + 1))
+    + ', in a transaction after: ' + YesNo(C.InTransaction) + Raised);
+end;
+
+// A transaction inside another (AInner: its end, after a row AFirst),
+// then a row AFirst + 1 and the outer end (AOuter): the rows on the
+// server.  The inner one is a savepoint of the outer.
+procedure Nested(const AInner, AOuter: string; AFirst: Integer);
+var Inside: Boolean;
+begin
+  C.StartTransaction;
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (' + IntToStr(AFirst) + ', 0)');
+  if AInner = 'Commit' then C.Commit else C.Rollback;
+  Inside := C.InTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (' + IntToStr(AFirst + 1) + ', 0)');
+  if AOuter = 'Commit' then C.Commit else C.Rollback;
+  Print('nested ' + AInner + ', outer ' + AOuter + ': rows ' + Count(IntToStr(AFirst)) + ' and '
+    + Count(IntToStr(AFirst + 1)) + ', inside after the inner: ' + YesNo(Inside)
+    + ', after the outer: ' + YesNo(C.InTransaction));
+end;
+
+// Three levels: the innermost rolled back, the middle one committed, the
+// outer one committed; then the middle one rolled back over a committed
+// innermost.
+procedure ThreeLevels;
+begin
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (80, 0)');
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (81, 0)');
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (82, 0)');
+  C.Rollback;
+  C.Commit;
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (83, 0)');
+  C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (84, 0)');
+  C.Commit;
+  C.Rollback;
+  C.Commit;
+  Print('three levels: rows 80 to 84: ' + Count('80') + Count('81') + Count('82') + Count('83') + Count('84')
+    + ', in a transaction after: ' + YesNo(C.InTransaction));
 end;
 
 procedure ApplyAndRetry;
@@ -196,6 +261,17 @@ begin
   C.ExecuteDirect('insert into t (id, v) values (41, 0)');
   CommitAndCheck('reconnect', '40', 1);
   Print('after it: ' + Count('41') + ' row');
+
+  OwnEnd('commit', 'Rollback', 60);
+  OwnEnd('rollback', 'Rollback', 62);
+  OwnEnd('commit', 'Commit', 64);
+  OwnEnd('rollback', 'Commit', 66);
+
+  Nested('Rollback', 'Commit', 70);
+  Nested('Commit', 'Commit', 72);
+  Nested('Commit', 'Rollback', 74);
+  Nested('Rollback', 'Rollback', 76);
+  ThreeLevels;
 
   Q.Connection := C;
   ApplyAndRetry;

@@ -10,8 +10,8 @@ begin
   C := NewConnection;
   C.Connect;
   PrintRows(C, 'select id, t, ts from x order by id');
-  EditNotes(C, 'select id, t, ts, note from x order by id');
-  EditNotes(C, 'select id, t, ts, note from y order by id');
+  EditNotes(C, 'select id, t, ts, note, sn, mn from x order by id');
+  EditNotes(C, 'select id, t, ts, note, sn, mn from y order by id');
   Print('notes: ' + ScalarOf(C, 'select list(note, '' '') from (select note from x order by id)') + '; '
     + ScalarOf(C, 'select list(note, '' '') from (select note from y order by id)'));
   C.Free;

@@ -1,10 +1,12 @@
 program my_server;
 // MariaDB: refused logins, the server's error texts, a script with
-// DELIMITER, a sequence, the catalog, and a connection ended by the server
-// in the middle of a query.
+// DELIMITER, a sequence, the catalog, a connection ended by the server in
+// the middle of a query, and a lock wait that times out inside a
+// transaction: the server ends the statement alone (its default), and
+// Commit saves the rest of the transaction.
 uses sqlconfig, sqlhelpers;
 var
-  C, C2: TZConnection;
+  C, C2, C3: TZConnection;
   P: TZSQLProcessor;
   Id: string;
 
@@ -59,6 +61,26 @@ begin
   C2 := NewConnection;
   C2.Connect;
   Print('next connection: ' + ScalarOf(C2, 'select 1'));
+
+  C3 := NewConnection;
+  C3.Connect;
+  C2.ExecuteDirect('create table w (id integer primary key, v integer) engine=innodb');
+  C2.ExecuteDirect('insert into w values (1, 0)');
+  C2.ExecuteDirect('set innodb_lock_wait_timeout = 1');
+  C3.StartTransaction;
+  C3.ExecuteDirect('update w set v = 5 where id = 1');
+  C2.StartTransaction;
+  C2.ExecuteDirect('insert into w values (3, 0)');
+  try
+    C2.ExecuteDirect('update w set v = 1 where id = 1');
+    Print('lock wait: went through');
+  except
+    on E: Exception do Print('lock wait: ' + E.Message);
+  end;
+  C2.ExecuteDirect('insert into w values (4, 0)');
+  C3.Rollback;
+  Print('lock wait timed out: ' + CommitKept(C2, C3, 'select count(*) from w where id in (3, 4)', 2));
+  C3.Free;
   C2.Free;
   P.Free;
   C.Free;

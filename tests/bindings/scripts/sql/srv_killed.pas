@@ -3,7 +3,8 @@ program srv_killed;
 // transaction: the statement after it fails, Commit raises with none of
 // the transaction's rows on the server, the connection is out of the
 // transaction, and Reconnect makes it work again; a kill right before the
-// commit too.  Runs on the three servers.
+// commit too.  A Rollback on the killed connection returns (the server
+// rolled back) and hides no error.  Runs on the three servers.
 uses sqlconfig, sqlhelpers;
 var
   C, Other: TZConnection;
@@ -29,6 +30,31 @@ begin
   end;
 end;
 
+// A statement fails on the killed connection inside a transaction
+// (ANested: inside one inside another), and the except block rolls back:
+// the Rollbacks return (an except block that raises again after them
+// raises the statement's error).
+procedure RollbackAfterKill(ANested: Boolean);
+var Returned: Boolean;
+begin
+  C.StartTransaction;
+  if ANested then C.StartTransaction;
+  C.ExecuteDirect('insert into t (id, v) values (5, 0)');
+  Kill;
+  Returned := False;
+  try
+    C.ExecuteDirect('insert into t (id, v) values (6, 0)');
+  except
+    C.Rollback;
+    if ANested then C.Rollback;
+    Returned := True;
+  end;
+  Print('rolled back after the kill (nested ' + YesNo(ANested) + '): returned ' + YesNo(Returned)
+    + ', in a transaction after: ' + YesNo(C.InTransaction) + ', rows '
+    + ScalarOf(Other, 'select count(*) from t where id in (5, 6)'));
+  C.Reconnect;
+end;
+
 begin
   C := NewConnection;
   C.Connect;
@@ -51,6 +77,8 @@ begin
   Print('killed before the commit: ' + CommitKept(C, Other, 'select count(*) from t where id = 4', 1));
   C.Reconnect;
   Print('rows: ' + ScalarOf(C, 'select count(*) from t'));
+  RollbackAfterKill(False);
+  RollbackAfterKill(True);
   Other.Free;
   C.Free;
 end.
