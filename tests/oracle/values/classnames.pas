@@ -34,6 +34,11 @@ begin
   else Result := 'other ' + O.ClassName;
 end;
 
+function YesNo(B: Boolean): String;
+begin
+  if B then Result := 'True' else Result := 'False';
+end;
+
 var
   Objects: array[0..5] of TObject;
   B: TBase;
@@ -46,11 +51,11 @@ begin
   Objects[4] := TStringList.Create;
   Objects[5] := TObject.Create;
   for K := 0 to 5 do
-    Print(Objects[K].ClassName + ' ' + Kind(Objects[K]) + ' ' + BoolToStr(Objects[K].ClassNameIs('TDer'), True) + ' ' +
-      BoolToStr(Objects[K] is TDer, True));
+    Print(Objects[K].ClassName + ' ' + Kind(Objects[K]) + ' ' + YesNo(Objects[K].ClassNameIs('TDer')) + ' ' +
+      YesNo(Objects[K] is TDer));
   B := TLeaf(Objects[2]);
   Print(B.Describe + ' ' + TBase(Objects[1]).Describe + ' ' + TBase(Objects[0]).Describe);
-  Print(TNames(Objects[3]).ClassName + ' ' + BoolToStr(Objects[3] is TStringList, True));
+  Print(TNames(Objects[3]).ClassName + ' ' + YesNo(Objects[3] is TStringList));
   for K := 0 to 5 do
     Objects[K].Free;
 end.
