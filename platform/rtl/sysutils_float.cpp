@@ -8,7 +8,9 @@
 // asked for more, the digits are the exactly rounded decimal expansion (at
 // most 17 of them, padded with zeros).  So 2.675 to two decimals is "2.68"
 // (its shortest text is 2.675) although the double is slightly below 2.675,
-// and 9223372046854774784 to 15 digits is 9.22337204685477E18.
+// and 9223372046854774784 to 15 digits is 9.22337204685477E18.  Format's
+// float argument, which the platform widens to extended precision, has a
+// rule of its own (WideDecimal): 2.675 to two decimals is "2.67" there.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
