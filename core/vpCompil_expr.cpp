@@ -988,6 +988,14 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
       if (param && !param->ByRef && param->BaseType() == btPointerProc && !param->Is<TArrayObject>()) {
         // A procedural parameter by value takes the routine, not its result.
         arg = ParseProcValue(AScope, param->ValueType);
+      } else if (param && param->ByRef && param->BaseType() == btPointerProc && !param->Is<TArrayObject>()) {
+        // A procedural var parameter takes the place itself (a variable, a
+        // parameter, a field), not a call of the routine it holds.
+        FProcWanted = param->ValueType;
+        arg = ParseExpression(AScope, false);
+        FProcWanted = nullptr;
+        if (auto* address = dynamic_cast<TAdresExpression*>(arg); address && !address->InstanceExpr && !address->Nested)
+          if (auto* place = dynamic_cast<TPointerProc*>(ObjectFromAddress(address->Value.AsInt64()))) arg = place;
       } else if (position == 0 && AProc->Key == "assigned" && AProc->Is<TExternalMethod>()) {
         // Assigned of a procedural variable or field tests its value (nil
         // or a routine) instead of calling it.

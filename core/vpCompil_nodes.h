@@ -1137,6 +1137,9 @@ class TPointerProc : public TMoProc {
   // Takes the routine the address designates; a method reference (the
   // address of an object's method) gives its method and object.
   void SetValue(const Variant& AValue) override;
+  // The kept form of the routine it holds (SaveValue): what a var
+  // parameter of a procedural type gives back to its argument.
+  void Evaluate(Variant& AResult) override { SaveValue(AResult); }
   void SetType(TVpType* AType) override;
   void Execute(Variant& AResult) override;
   Integer ParamCount() override;

@@ -454,6 +454,11 @@ void FreeScriptData(TVpCompiler* ACompiler, TObject* AInstance) {
   if (ACompiler) ACompiler->FreeClassData(AInstance);
 }
 
+AnsiString ScriptClassName(TVpCompiler* ACompiler, TObject* AInstance) {
+  TVpType* type = ACompiler && AInstance ? ACompiler->FindScriptTypeOf(AInstance) : nullptr;
+  return type && type->IsScriptClass ? type->Name : AnsiString();
+}
+
 bool ScriptDestructorRunning(TVpCompiler* ACompiler, TObject* AInstance) {
   TVpClassData* data = ACompiler ? ACompiler->FindClassData(AInstance) : nullptr;
   return data && data->Destroying && !data->Destructed;

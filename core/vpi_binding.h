@@ -451,9 +451,9 @@ constexpr TMemberRow FloatFunctionRow(const char* ADecl) {
   row.FloatFunction = F;
   return row;
 }
-template <Int64 (*F)(double)>
+template <Int64 (*F)(double), auto AStub = &FunctionOfFloatStub<F>>
 constexpr TMemberRow IntegerFunctionRow(const char* ADecl) {
-  TMemberRow row = MethodRow<&FunctionOfFloatStub<F>>(ADecl, 1);
+  TMemberRow row = MethodRow<AStub>(ADecl, 1);
   row.IntegerFunction = F;
   return row;
 }
@@ -464,7 +464,7 @@ constexpr TMemberRow WithCurrencyOverload(TMemberRow ARow) {
 }
 
 // A routine of a float parameter that works on a Currency's exact value
-// (FormatFloat, Int, Frac): a Currency expression whose value has at most
+// (FormatFloat, Int, Frac, Trunc, Round): a Currency expression whose value has at most
 // four decimals reaches the stub as a Currency, one with more (C / 3, not
 // yet rounded) as its Double; a function of one float then does not run
 // its Double function directly.
@@ -636,6 +636,9 @@ T* ImporterOf(TVpCompiler* ACompiler) {
 // Frees the script-class data of AInstance in ACompiler's compilation (its
 // script destructor runs first).
 void FreeScriptData(TVpCompiler* ACompiler, TObject* AInstance);
+// The name of the script class AInstance was made as, as its declaration
+// spells it; empty for an object of no script class.
+AnsiString ScriptClassName(TVpCompiler* ACompiler, TObject* AInstance);
 // Whether the object's script destructor is running (a Free inside it, or
 // in a destructor it runs in turn, is the running Free's to finish).
 bool ScriptDestructorRunning(TVpCompiler* ACompiler, TObject* AInstance);

@@ -53,12 +53,18 @@ Variant TObject_Free(TObject* Self, TArgs& A) {
 
 Variant TObject_Destroy(TObject&, TArgs&) { return Variant(); }
 
-Variant TObject_ClassName(TObject& Self, TArgs&) { return AnsiString(Self.ClassName()); }
+// An object of a script class answers that class's name.
+AnsiString ClassNameOf(TObject& Self, TArgs& A) {
+  AnsiString name = ScriptClassName(A.Compiler(), &Self);
+  return name.empty() ? AnsiString(Self.ClassName()) : name;
+}
+
+Variant TObject_ClassName(TObject& Self, TArgs& A) { return ClassNameOf(Self, A); }
 
 Variant TObject_ClassNameIs(TObject& Self, TArgs& A) {
   AnsiString name = A.Str(0);
   if (name.size() > 255) name.resize(255);
-  return CompareText(name, Self.ClassName()) == 0;
+  return CompareText(name, ClassNameOf(Self, A)) == 0;
 }
 
 const TMemberRow kObjectMembers[] = {

@@ -38,6 +38,25 @@ Variant Call_Frac(TArgs& A) {
   // The nearest Double to the four decimals (0.005, not 0.00499999999999989).
   return static_cast<double>(value.RawCurrency().Value % Currency::Scale) / static_cast<double>(Currency::Scale);
 }
+// Trunc and Round of a Currency work on its scaled value, never through a
+// Double: Trunc toward zero, Round to the nearest whole number and a half to
+// the even one, as the platform rounds a Currency.
+Variant Call_Trunc(TArgs& A) {
+  const Variant& value = A[0];
+  if (value.VType() != varCurrency) return TruncToInt64(value.AsDouble());
+  return value.RawCurrency().Value / Currency::Scale;
+}
+Variant Call_Round(TArgs& A) {
+  const Variant& value = A[0];
+  if (value.VType() != varCurrency) return RoundToInt64(value.AsDouble());
+  const Int64 scaled = value.RawCurrency().Value;
+  Int64 whole = scaled / Currency::Scale;
+  const Int64 rest = scaled % Currency::Scale;  // of the value's sign
+  constexpr Int64 kHalf = Currency::Scale / 2;
+  if (rest > kHalf || (rest == kHalf && whole % 2 != 0)) ++whole;
+  if (rest < -kHalf || (rest == -kHalf && whole % 2 != 0)) --whole;
+  return whole;
+}
 double Math_Sqrt(double X) { return std::sqrt(X); }
 double Math_Abs(double X) { return std::fabs(X); }
 double Math_Cos(double X) { return std::cos(X); }

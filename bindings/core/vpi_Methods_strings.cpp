@@ -119,16 +119,16 @@ Variant Call_Copy(TArgs& A) {
 Variant Call_Pos(TArgs& A) {
   AnsiString sub, text;
   const std::string_view needle = TextArg(A, 0, sub);
-  // In an ASCII text a character is a byte and a UTF-16 unit (a needle
-  // with other characters is found nowhere in it); a text not counted yet
-  // is not counted for this.
+  // The position counts characters, as Copy, Delete and Insert take them.
+  // In an ASCII text a character is a byte (a needle with other characters
+  // is found nowhere in it); a text not counted yet is not counted for this.
   const Variant& haystack = A[1];
   if (haystack.VType() == varString && !needle.empty() && haystack.StrCharsKnown() && haystack.StrIsValidUtf8() &&
       haystack.StrCharCount() == haystack.RawStr().size()) {
     const std::size_t at = haystack.RawStr().find(needle);
     return static_cast<Int64>(at == std::string_view::npos ? 0 : at + 1);
   }
-  return static_cast<Int64>(Utf8PosUtf16(needle, TextArg(A, 1, text)));
+  return static_cast<Int64>(Utf8Pos(needle, TextArg(A, 1, text)));
 }
 
 // The var parameters' texts are read in place and the new text is made

@@ -129,9 +129,11 @@ Variant Call_MD5String(TArgs& A);
 // Functions of one float: their rows call them directly (FloatFunctionRow).
 double Math_Int(double X);
 double Math_Frac(double X);
-// Int and Frac of a Currency are cut from its exact value.
+// Int, Frac, Trunc and Round of a Currency work on its exact value.
 Variant Call_Int(TArgs& A);
 Variant Call_Frac(TArgs& A);
+Variant Call_Trunc(TArgs& A);
+Variant Call_Round(TArgs& A);
 double Math_Sqrt(double X);
 double Math_Abs(double X);
 double Math_Cos(double X);

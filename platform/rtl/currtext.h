@@ -8,8 +8,13 @@
 
 // FloatToStrF of a Currency: ffFixed, ffNumber and ffCurrency are made from
 // its exact value (ADigits decimals, rounded half away from zero); the
-// other forms from its Double.  Format formats a Currency argument so.
+// other forms from its Double.
 AnsiString CurrToStrF(Currency AValue, TFloatFormat AFormat, Integer ADigits, const TFormatSettings& AFS);
+// Format's text of a Currency argument: ffFixed, ffNumber and ffCurrency
+// as CurrToStrF, ffExponent (at most 17 digits) and ffGeneral (at most 19)
+// from its exact value too, rounded half away from zero.
+AnsiString WideCurrToStrF(Currency AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits,
+                          const TFormatSettings& AFS);
 // The same forms (ffFixed, ffNumber, ffCurrency) of an exact decimal.
 AnsiString DecimalToStrF(const decimals::TDecimal& AValue, TFloatFormat AFormat, Integer ADigits,
                          const TFormatSettings& AFS);

@@ -52,6 +52,13 @@ AnsiString FloatToStr(Extended AValue, const TFormatSettings& AFS);
 AnsiString FloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits);
 AnsiString FloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits,
                        const TFormatSettings& AFS);
+// FloatToStrF of a float argument of Format, which the platform widens to
+// extended precision: the digits come from the exact value (its 21
+// correctly rounded significant digits, rounded half away from zero to what
+// is asked), and a fixed text too long for 255 characters turns to the
+// exponent form with four exponent digits.
+AnsiString WideFloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits,
+                           const TFormatSettings& AFS);
 AnsiString FormatFloat(std::string_view AFormat, Extended AValue);
 AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatSettings& AFS);
 // Blanks and tabs around, a sign, digits with the settings' decimal
@@ -130,8 +137,9 @@ using TConstArray = std::vector<TVarRec>;
 // Format with the specifiers d u x e f g n m s p (index, "-", width and
 // precision, "*" taking them from the arguments).  Raises EConvertError with
 // the platform's texts: "Invalid format specifier" for a malformed pattern,
-// "Invalid argument index" for a missing or mismatched argument.  Floats use
-// the same Double digits as FloatToStrF.
+// "Invalid argument index" for a missing or mismatched argument.  A float
+// argument is written from its exact value (WideFloatToStrF), a Currency
+// from its exact value.
 AnsiString Format(std::string_view AFormat, std::initializer_list<TVarRec> AArgs);
 AnsiString Format(std::string_view AFormat, const TVarRec* AArgs, std::size_t ACount);
 AnsiString Format(std::string_view AFormat, const TVarRec* AArgs, std::size_t ACount,

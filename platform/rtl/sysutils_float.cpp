@@ -8,7 +8,9 @@
 // asked for more, the digits are the exactly rounded decimal expansion (at
 // most 17 of them, padded with zeros).  So 2.675 to two decimals is "2.68"
 // (its shortest text is 2.675) although the double is slightly below 2.675,
-// and 9223372046854774784 to 15 digits is 9.22337204685477E18.
+// and 9223372046854774784 to 15 digits is 9.22337204685477E18.  Format's
+// float argument, which the platform widens to extended precision, has a
+// rule of its own (WideDecimal): 2.675 to two decimals is "2.67" there.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -102,6 +104,23 @@ TDecimal ExtendedDecimal(double AValue, int ADigits) {
   return Shortened(ExactDecimal(AValue, kExtendedDigits), std::min(ADigits, kExtendedDigits));
 }
 
+// The digits of a float argument of Format, which the platform widens to
+// extended precision and writes from at most 21 significant digits: the
+// exact value correctly rounded to 21 digits (a tie to even).  What a
+// conversion asks for is then rounded from these half away from zero, so
+// 2.675 (2.67499999999999982236...) to two decimals is 2.67, and
+// 1000000000000000.25 keeps its last two digits.
+TDecimal WideDecimal(double AValue) {
+  constexpr int kWideDigits = 21;
+  if (AValue == 0) {
+    TDecimal d;
+    d.Negative = std::signbit(AValue);
+    d.Digits = "0";
+    return d;
+  }
+  return ExactDecimal(AValue, kWideDigits);
+}
+
 // Fixed-point text of D with ADecimals decimals ("-" dropped when all
 // digits are 0), D rounded at that place before.
 AnsiString FixedDigitsText(const TDecimal& D, int ADecimals, char ADecimalSeparator) {
@@ -119,9 +138,31 @@ AnsiString FixedDigitsText(const TDecimal& D, int ADecimals, char ADecimalSepara
   return s;
 }
 
-AnsiString FixedText(double AValue, int ADecimals, char ADecimalSeparator) {
+// How a double's digits are taken: by the rule at the top of this file
+// (FloatToStrF of a Double), or as Format takes a float argument
+// (WideDecimal).
+enum class TDigitRule { Double, Wide };
+
+AnsiString FixedText(double AValue, int ADecimals, char ADecimalSeparator, TDigitRule ARule) {
+  if (ARule == TDigitRule::Wide) {
+    TDecimal d = WideDecimal(AValue);
+    RoundAt(d, -ADecimals);
+    return FixedDigitsText(d, ADecimals, ADecimalSeparator);
+  }
   return FixedDigitsText(RoundedDecimal(AValue, DecimalExponent(AValue) + 1 + ADecimals), ADecimals,
                          ADecimalSeparator);
+}
+
+// APrecision (1 .. 17) significant digits of a finite AValue by ARule.
+TDecimal SignificantDecimal(double AValue, int APrecision, TDigitRule ARule) {
+  if (ARule == TDigitRule::Double) return RoundedDecimal(AValue, APrecision);
+  TDecimal d = WideDecimal(AValue);
+  if (d.IsZero()) {
+    d.Digits.assign(std::size_t(APrecision), '0');
+    return d;
+  }
+  decimals::RoundSignificant(d, APrecision);
+  return d;
 }
 
 // The longest fixed-point text the platform writes; longer ones switch to
@@ -133,8 +174,8 @@ AnsiString SpecialText(double AValue) {
   return AValue > 0 ? "+Inf" : "-Inf";
 }
 
-AnsiString ExponentText(double AValue, int APrecision, int AExpDigits, char ADecimalSeparator) {
-  TDecimal d = RoundedDecimal(AValue, APrecision);
+// The exponent form of digits already rounded to the precision.
+AnsiString ExponentDigitsText(const TDecimal& d, int AExpDigits, char ADecimalSeparator) {
   AnsiString s;
   if (d.Negative && !d.IsZero()) s.push_back('-');
   s.push_back(d.Digits[0]);
@@ -147,6 +188,11 @@ AnsiString ExponentText(double AValue, int APrecision, int AExpDigits, char ADec
   AnsiString digits = std::to_string(std::abs(e));
   if (static_cast<int>(digits.size()) < AExpDigits) digits.insert(0, std::size_t(AExpDigits) - digits.size(), '0');
   return s + digits;
+}
+
+AnsiString ExponentText(double AValue, int APrecision, int AExpDigits, char ADecimalSeparator,
+                        TDigitRule ARule = TDigitRule::Double) {
+  return ExponentDigitsText(SignificantDecimal(AValue, APrecision, ARule), AExpDigits, ADecimalSeparator);
 }
 
 // The general form of digits already rounded to APrecision significant ones.
@@ -184,13 +230,16 @@ AnsiString GeneralText(double AValue, int APrecision, char ADecimalSeparator, bo
                            APrecision, ADecimalSeparator);
 }
 
-// Fixed text, or the short exponent form when it would be too long.  The
-// exponent form keeps a blank before a positive number (currency shows it).
-AnsiString FixedOrOverflowText(double AValue, int ADecimals, char ADecimalSeparator, bool& AOverflow) {
-  AnsiString s = FixedText(AValue, ADecimals, ADecimalSeparator);
+// Fixed text, or the short exponent form when it would be too long (with
+// the four exponent digits of extended precision for a Format argument).
+// The exponent form keeps a blank before a positive number (currency shows
+// it).
+AnsiString FixedOrOverflowText(double AValue, int ADecimals, char ADecimalSeparator, bool& AOverflow,
+                               TDigitRule ARule) {
+  AnsiString s = FixedText(AValue, ADecimals, ADecimalSeparator, ARule);
   AOverflow = s.size() > kMaxFixedLength;
   if (!AOverflow) return s;
-  s = ExponentText(AValue, 2, 3, ADecimalSeparator);
+  s = ExponentText(AValue, 2, ARule == TDigitRule::Wide ? 4 : 3, ADecimalSeparator, ARule);
   return s[0] == '-' ? s : " " + s;
 }
 
@@ -239,32 +288,30 @@ AnsiString CurrencyText(const AnsiString& AUnsigned, bool ANegative, const TForm
   }
 }
 
-}  // namespace
-
-AnsiString FloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits,
-                       const TFormatSettings& AFS) {
+AnsiString FloatText(double AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits,
+                     const TFormatSettings& AFS, TDigitRule ARule) {
   const char ds = AFS.DecimalSeparator;
   const int precision = APrecision < 0 || APrecision > 17 ? 17 : std::max(APrecision, 2);
   const bool finite = std::isfinite(AValue);
   switch (AFormat) {
     case ffGeneral:
-      return finite ? GeneralText(AValue, precision, ds) : SpecialText(AValue);
+      return finite ? GeneralDigitsText(SignificantDecimal(AValue, precision, ARule), precision, ds) : SpecialText(AValue);
     case ffExponent:
-      return finite ? ExponentText(AValue, precision, std::clamp(ADigits, 0, 4), ds) : SpecialText(AValue);
+      return finite ? ExponentText(AValue, precision, std::clamp(ADigits, 0, 4), ds, ARule) : SpecialText(AValue);
     case ffFixed:
       if (!finite) return SpecialText(AValue);
       [[fallthrough]];
     case ffNumber: {
       const int digits = ADigits < 0 ? 2 : std::min(ADigits, AFormat == ffFixed ? 18 : 17);
       bool overflow = false;
-      AnsiString s = finite ? FixedOrOverflowText(AValue, digits, ds, overflow) : SpecialText(AValue);
+      AnsiString s = finite ? FixedOrOverflowText(AValue, digits, ds, overflow, ARule) : SpecialText(AValue);
       if (overflow) return s[0] == ' ' ? s.substr(1) : s;
       return AFormat == ffFixed ? s : AddThousands(s, ds, AFS.ThousandSeparator);
     }
     case ffCurrency: {
       const int digits = ADigits < 0 ? 2 : std::min(ADigits, 18);
       bool overflow = false;
-      AnsiString s = finite ? FixedOrOverflowText(AValue, digits, ds, overflow) : SpecialText(AValue);
+      AnsiString s = finite ? FixedOrOverflowText(AValue, digits, ds, overflow, ARule) : SpecialText(AValue);
       // Without decimals the platform keeps the minus of a negative value
       // that rounds to zero (and of -0).
       if (digits == 0 && s == "0" && std::signbit(AValue)) s = "-0";
@@ -274,6 +321,18 @@ AnsiString FloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision
     }
   }
   return AnsiString();
+}
+
+}  // namespace
+
+AnsiString FloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits,
+                       const TFormatSettings& AFS) {
+  return FloatText(AValue, AFormat, APrecision, ADigits, AFS, TDigitRule::Double);
+}
+
+AnsiString WideFloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits,
+                           const TFormatSettings& AFS) {
+  return FloatText(AValue, AFormat, APrecision, ADigits, AFS, TDigitRule::Wide);
 }
 
 AnsiString FloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits) {
@@ -429,6 +488,21 @@ AnsiString DecimalToStrF(const TDecimal& AValue, TFloatFormat AFormat, Integer A
   if (AFormat != ffCurrency) return s;
   const bool negative = s[0] == '-';
   return CurrencyText(negative ? s.substr(1) : s, negative, AFS);
+}
+
+AnsiString WideCurrToStrF(Currency AValue, TFloatFormat AFormat, Integer APrecision, Integer ADigits,
+                          const TFormatSettings& AFS) {
+  if (AFormat != ffExponent && AFormat != ffGeneral) return CurrToStrF(AValue, AFormat, ADigits, AFS);
+  // A Currency's 19 digits fit; the exponent form keeps at most 17.
+  const int most = AFormat == ffExponent ? 17 : 19;
+  const int precision = APrecision < 0 || APrecision > most ? most : std::max(APrecision, 2);
+  TDecimal d = decimals::OfCurrency(AValue);
+  decimals::Normalize(d);
+  if (d.Digits.empty()) d.Digits = "0";
+  decimals::RoundSignificant(d, precision);
+  if (static_cast<int>(d.Digits.size()) < precision) d.Digits.resize(std::size_t(precision), '0');
+  if (AFormat == ffGeneral) return GeneralDigitsText(d, precision, AFS.DecimalSeparator);
+  return ExponentDigitsText(d, std::clamp(ADigits, 0, 4), AFS.DecimalSeparator);
 }
 
 AnsiString CurrToStrF(Currency AValue, TFloatFormat AFormat, Integer ADigits, const TFormatSettings& AFS) {

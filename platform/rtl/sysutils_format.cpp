@@ -139,18 +139,11 @@ class TFormatter {
       case 'D': return Decimal(APrecision);
       case 'U': return Unsigned(APrecision);
       case 'X': return Hex(APrecision);
-      case 'E': return FloatToStrF(FloatArg(), ffExponent, APrecision < 0 ? 17 : APrecision, 3, FFS);
-      case 'F':
-        if (CurrencyNext()) return CurrToStrF(CurrencyArg(), ffFixed, APrecision < 0 ? 2 : APrecision, FFS);
-        return FloatToStrF(FloatArg(), ffFixed, 17, APrecision < 0 ? 2 : APrecision, FFS);
-      case 'G': return FloatToStrF(FloatArg(), ffGeneral, APrecision < 0 ? 17 : APrecision, 3, FFS);
-      case 'N':
-        if (CurrencyNext()) return CurrToStrF(CurrencyArg(), ffNumber, APrecision < 0 ? 2 : APrecision, FFS);
-        return FloatToStrF(FloatArg(), ffNumber, 17, APrecision < 0 ? 2 : APrecision, FFS);
-      case 'M':
-        if (CurrencyNext())
-          return CurrToStrF(CurrencyArg(), ffCurrency, APrecision < 0 ? FFS.CurrencyDecimals : APrecision, FFS);
-        return FloatToStrF(FloatArg(), ffCurrency, 17, APrecision < 0 ? FFS.CurrencyDecimals : APrecision, FFS);
+      case 'E': return FloatText(ffExponent, APrecision < 0 ? 17 : APrecision, 3);
+      case 'F': return FloatText(ffFixed, 17, APrecision < 0 ? 2 : APrecision);
+      case 'G': return FloatText(ffGeneral, APrecision < 0 ? 19 : APrecision, 3);
+      case 'N': return FloatText(ffNumber, 17, APrecision < 0 ? 2 : APrecision);
+      case 'M': return FloatText(ffCurrency, 17, APrecision < 0 ? FFS.CurrencyDecimals : APrecision);
       case 'S': return Text(APrecision);
       case 'P': return PointerText();
       default: return AnsiString();  // unknown types print nothing
@@ -183,14 +176,11 @@ class TFormatter {
 
   AnsiString Hex(int APrecision) { return PadZeros(IntToHex(static_cast<Int64>(UnsignedArg()), 0), APrecision); }
 
-  // The next argument is a Currency (formatted from its exact value).
-  bool CurrencyNext() const { return FNextArg < FCount && FArgs[FNextArg].VType == vtCurrency; }
-  Currency CurrencyArg() { return Currency{Argument().VInt}; }
-
-  Extended FloatArg() {
+  // A float or Currency argument, each written from its exact value.
+  AnsiString FloatText(TFloatFormat AFormat, int APrecision, int ADigits) {
     const TVarRec& a = Argument();
-    if (a.VType == vtExtended) return a.VExtended;
-    if (a.VType == vtCurrency) return static_cast<Extended>(a.VInt) / Currency::Scale;
+    if (a.VType == vtExtended) return WideFloatToStrF(a.VExtended, AFormat, APrecision, ADigits, FFS);
+    if (a.VType == vtCurrency) return WideCurrToStrF(Currency{a.VInt}, AFormat, APrecision, ADigits, FFS);
     InvalidArgument();
   }
 

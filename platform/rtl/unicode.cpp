@@ -141,20 +141,26 @@ std::size_t Utf16Length(std::string_view S) {
   return n;
 }
 
-std::size_t Utf8PosUtf16(std::string_view ASub, std::string_view S) {
+std::size_t Utf8Pos(std::string_view ASub, std::string_view S) {
   if (ASub.empty()) return 0;
-  // A malformed needle matches U+FFFD units that a byte search cannot see.
+  // A malformed needle matches U+FFFD units that a byte search cannot see:
+  // the two texts are searched as UTF-16, and the units before the match
+  // counted back to characters (a surrogate pair is one).
   if (!IsValidUtf8(ASub)) {
     const UnicodeString s = Utf8ToUtf16(S);
     const std::size_t at = s.find(Utf8ToUtf16(ASub));
-    return at == UnicodeString::npos ? 0 : at + 1;
+    if (at == UnicodeString::npos) return 0;
+    std::size_t chars = 0;
+    for (std::size_t k = 0; k < at; ++k)
+      if (s[k] < 0xDC00 || s[k] > 0xDFFF) ++chars;
+    return chars + 1;
   }
   // A well-formed needle begins with a lead byte; a match at a byte that
   // the decoder reads inside a longer sequence is no character match.
   const char* b = S.data();
   const char* e = b + S.size();
   const char* scanned = b;
-  std::size_t units = 0;
+  std::size_t chars = 0;
   std::size_t from = 0;
   while (true) {
     const std::size_t at = S.find(ASub, from);
@@ -162,11 +168,14 @@ std::size_t Utf8PosUtf16(std::string_view ASub, std::string_view S) {
     const char* target = b + at;
     while (scanned < target) {
       const char* ascii = SkipAscii(scanned, target);
-      units += static_cast<std::size_t>(ascii - scanned);
+      chars += static_cast<std::size_t>(ascii - scanned);
       scanned = ascii;
-      if (scanned < target) units += Utf8Decode(scanned, e) >= 0x10000 ? 2 : 1;
+      if (scanned < target) {
+        Utf8Decode(scanned, e);
+        ++chars;
+      }
     }
-    if (scanned == target) return units + 1;
+    if (scanned == target) return chars + 1;
     from = static_cast<std::size_t>(scanned - b);
   }
 }

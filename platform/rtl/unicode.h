@@ -32,9 +32,10 @@ AnsiString Utf8Sanitized(std::string_view S, char ARepl = '?');
 // Number of UTF-16 units of the text converted to UTF-16 (a character past
 // U+FFFF takes two).
 std::size_t Utf16Length(std::string_view S);
-// The 1-based position, in UTF-16 units, of the first occurrence of ASub in
-// S as the two texts convert to UTF-16; 0 when absent or ASub is empty.
-std::size_t Utf8PosUtf16(std::string_view ASub, std::string_view S);
+// The 1-based position, in characters (as Utf8Length counts them), of the
+// first occurrence of ASub in S, where the two texts converted to UTF-16
+// match; 0 when absent or ASub is empty.
+std::size_t Utf8Pos(std::string_view ASub, std::string_view S);
 // ACount characters from the 1-based character AFrom: empty when AFrom is
 // below 1 or past the last character; a negative ACount, or one past the
 // end, takes the rest.

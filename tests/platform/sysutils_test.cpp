@@ -417,6 +417,49 @@ TEST(SysUtilsFormat, FormatMatchesOracle) {
   EXPECT_GT(count, 150);
 }
 
+TEST(SysUtilsFormat, FloatsPrintAsFormatFloatPrintsThem) {
+  // One value prints one way: Format's float conversions and FormatFloat
+  // with the matching pattern agree on amounts.  (Up to 12 significant
+  // digits in the cut: FormatFloat cuts from the value's 17 digits, Format
+  // from its 21, which differ where the digits after a cut at 15 read 49
+  // and more follow; and FormatFloat keeps the minus of a value that
+  // rounds to zero.)
+  struct {
+    const char* format;
+    const char* pattern;
+    double from, below;  // the magnitudes compared
+  } pairs[] = {{"%.2f", "0.00", 0, 1e10},
+               {"%.4f", "0.0000", 0, 1e8},
+               {"%.0f", "0", 1, 1e12},
+               {"%n", "#,##0.00", 0, 1e10},
+               {"%.3n", "#,##0.000", 0, 1e9},
+               {"%m", "#,##0.00\"$\"", 0, 1e10},
+               {"%.3e", "0.00E+000", 0, 1e300},
+               {"%.12e", "0.00000000000E+000", 0, 1e300}};
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  int count = 0;
+  for (int i = 0; i < 4000; ++i) {
+    // Exponents from 2^-6 to 2^50, every mantissa.
+    const std::uint64_t bits = (next() & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1017 + next() % 57) << 52);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    for (const auto& p : pairs) {
+      if (v < p.from || v >= p.below) continue;
+      for (double x : {v, -v}) {
+        ASSERT_EQ(Format(p.format, {x}), FormatFloat(p.pattern, x)) << p.format << " " << Bits(x);
+        ++count;
+      }
+    }
+  }
+  EXPECT_GT(count, 30000);
+}
+
 TEST(SysUtilsFormat, FieldSizesAreBounded) {
   // The platform would build a 2 GB text here; we refuse such fields.
   EXPECT_EQ(SysOutcome([] { return Format("%2000000000d", {1}); }),

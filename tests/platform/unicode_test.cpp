@@ -65,16 +65,22 @@ TEST(Utf8Texts, CountsAgreeWithTheConvertedText) {
   }
 }
 
-TEST(Utf8Texts, PositionsInUtf16Units) {
+TEST(Utf8Texts, PositionsInCharacters) {
+  // Where the texts converted to UTF-16 match, counted in characters as
+  // Utf8Length counts them (a surrogate pair is one).
   for (const std::string& text : kTexts)
     for (const std::string& sub : kTexts) {
       SCOPED_TRACE(text + " / " + sub);
       const UnicodeString s = Utf8ToUtf16(text), t = Utf8ToUtf16(sub);
       const std::size_t at = s.find(t);
-      EXPECT_EQ(Utf8PosUtf16(sub, text), sub.empty() || at == UnicodeString::npos ? 0 : at + 1);
+      const std::size_t chars =
+          sub.empty() || at == UnicodeString::npos ? 0 : Utf8Length(Utf16ToUtf8(s.substr(0, at))) + 1;
+      EXPECT_EQ(Utf8Pos(sub, text), chars);
     }
-  EXPECT_EQ(Utf8PosUtf16("b", "😀b"), 3u);
-  EXPECT_EQ(Utf8PosUtf16("\x96", "Ж"), 0u);  // a byte inside a character is no match
+  EXPECT_EQ(Utf8Pos("b", "😀b"), 2u);
+  EXPECT_EQ(Utf8Pos("=", "😀abc=def"), 5u);
+  EXPECT_EQ(Utf8Pos("\x96", "Ж"), 0u);  // a byte inside a character is no match
+  EXPECT_EQ(Utf8Pos("\xFF", "😀a\xFF"), 3u);  // a malformed needle: a stray byte is one character
 }
 
 TEST(Utf8Texts, TrimmedWhiteSpace) {

@@ -1,6 +1,6 @@
 { The twin of tests/core/scripts/routines/charcuts.pas: its output is that
   fixture's expected output.  The script's Length, Copy, Delete and Insert
-  count UTF-8 characters and Pos UTF-16 units, with the limits of the
+  and Pos count UTF-8 characters, with the limits of the
   routine table (Copy from a character outside the text gives an empty
   text, a negative count takes the rest; Delete likewise; Insert at one
   past the last character appends, outside 1 to that changes nothing); the
@@ -73,19 +73,16 @@ begin
   if (APos >= 1) and (APos <= Length(S) + 1) then System.Insert(ASub, S, ByteOf(S, APos));
 end;
 
-// UTF-16 units: a character of four bytes takes two.
+// In characters, as Copy takes them: a character of four bytes is one.
 function Pos(const ASub, S: string): Integer;
 var
-  At, K: Integer;
+  At: Integer;
 begin
   Result := 0;
   if ASub = '' then Exit;
   At := System.Pos(ASub, S);
   if At = 0 then Exit;
-  Result := 1;
-  for K := 1 to At - 1 do
-    if Lead(S, K) then
-      if Ord(S[K]) >= $F0 then Inc(Result, 2) else Inc(Result);
+  Result := Length(System.Copy(S, 1, At - 1)) + 1;
 end;
 
 var

@@ -7,7 +7,7 @@
   Lines starting with "R" TAB use DecimalSeparator ',', ThousandSeparator ' ',
   CurrencyString 'р.', CurrencyFormat 3, NegCurrFormat 8. }
 {$mode delphi}
-uses SysUtils;
+uses SysUtils, Math;
 
 var
   RuFS: TFormatSettings;
@@ -77,6 +77,20 @@ begin
   Run('R'#9, f, a, RuFS);
 end;
 
+{ A Double argument (a literal would be passed in extended precision). }
+procedure D(const f: string; x: Double);
+begin
+  T(f, [x]);
+end;
+
+function FromBits(q: QWord): Double;
+begin
+  Move(q, Result, 8);
+end;
+
+var
+  Zero: Double;
+
 begin
   RuFS := DefaultFormatSettings;
   RuFS.DecimalSeparator := ',';
@@ -106,6 +120,42 @@ begin
   T('%m', [1234567.875]); T('%m', [-1234567.875]); T('%.0m', [1.5]); T('%M', [1.5]); T('%m', [1 / 3]);
   T('%e', [Currency(1.5)]); T('%f', [Currency(1.5)]); T('%m', [Currency(-1.5)]); T('%n', [Currency(123456.7891)]);
   T('%g', [Currency(2.25)]);
+  { Doubles from their exact value: half cents, both signs }
+  D('%.2f', 2.675); D('%.2f', -2.675); D('%.2f', 1.005); D('%.2f', -1.005); D('%.2f', 9.995); D('%.2f', -9.995);
+  D('%.2f', 1.015); D('%.2f', 0.045); D('%.2n', 2.675); D('%.2n', -1.005); D('%.2m', 9.995); D('%.2m', -2.675);
+  D('%m', 1234.675); D('%n', -1234.675); D('%.3e', 2.675); D('%.3e', -1.005); D('%.2e', 9.995); D('%.4g', 9.995);
+  D('%.3g', -2.675); D('%e', 2.675); D('%g', 2.675); D('%.1f', 0.05); D('%.1f', 0.15); D('%.1f', 0.35);
+  { digits past the 17th, up to 21 }
+  D('%.2f', 1000000000000000.25); D('%.2f', 233560519899035136.0); D('%.20f', 0.1); D('%.25f', 1 / 3);
+  D('%.18f', 123.456); D('%.18f', 0.000123456789012345678); D('%.20n', 1 / 3); D('%.20m', 1 / 3);
+  { rounded to 21 digits first (a tie to even there), then as asked }
+  D('%.14f', FromBits($4020DBA3EC1B94E2)); D('%.14e', FromBits($4020DBA3EC1B94E2));
+  D('%.12f', FromBits($40EFCE1D02809461)); D('%.16f', FromBits($402DAEF5F666DD2D));
+  D('%.18f', FromBits($4077D78402000000)); D('%.18f', FromBits($4077D78406000000));
+  D('%.17f', FromBits($4077D78402000000));
+  { whole numbers past 2^53 }
+  D('%f', 9007199254740993.0); D('%.0f', 9223372036854775808.0); D('%f', 18446744073709551616.0);
+  D('%.0n', 1180591620717411303424.0); D('%m', 1208925819614629174706176.0); D('%f', 1e23); D('%f', -1e30);
+  D('%g', 1e23); D('%e', 1e23); D('%g', 233560519899035136.0); D('%.0n', 1e100);
+  { too long for a fixed text }
+  D('%f', 1e251); D('%f', 1e252); D('%f', -1e252); D('%.1f', 1e253); D('%.18f', 1e251); D('%m', 1e252);
+  D('%m', -1e300); D('%.0n', 1e253); D('%.0n', 1e300); D('%n', -1e300);
+  { the general and exponent forms }
+  D('%g', 1e-5); D('%g', 1.5e-5); D('%g', 1.2345e-6); D('%g', 1e16); D('%g', 1e17); D('%.3g', 999.9996);
+  D('%g', 999.9996); D('%g', 5e-324); D('%.0g', 123456.0); D('%.1g', 0.25); D('%.2g', 0.0125); D('%.3g', 1e15);
+  D('%e', 5e-324); D('%e', 2.2250738585072014e-308); D('%.3e', 1e308); D('%e', 0.00001); D('%.0e', 2.5);
+  D('%.1e', 0.125); D('%.20e', 1 / 3); D('%.17g', 0.1);
+  { zero, signs, not a number, infinities }
+  Zero := 0; D('%f', -Zero); D('%e', -Zero); D('%g', -Zero); D('%.0m', -Zero); D('%.0m', -0.4); D('%.0n', -0.4);
+  D('%m', -0.001); D('%.2f', -0.001); D('%f', NaN); D('%e', NaN); D('%m', NaN);
+  D('%f', Infinity); D('%g', Infinity); D('%n', Infinity); D('%n', NegInfinity); D('%m', NegInfinity);
+  { Currency in the exponent and general forms, from its exact value }
+  T('%g', [Currency(-922337203685477.5808)]); T('%.3g', [Currency(-922337203685477.5808)]);
+  T('%.18g', [Currency(-922337203685477.5808)]); T('%.16g', [Currency(123456789012.3456)]);
+  T('%e', [Currency(922337203685477.5807)]); T('%.20e', [Currency(123456789012.3456)]);
+  T('%.4e', [Currency(1.0005)]); T('%.4g', [Currency(1.0025)]); T('%.2e', [Currency(0.125)]);
+  T('%.3g', [Currency(100000.0)]); T('%g', [Currency(0)]); T('%e', [Currency(0)]); T('%.0g', [Currency(2.5)]);
+  T('%.1e', [Currency(-0.0015)]);
   { pointers }
   T('%p', [nil]); T('%p', [Pointer(PtrUInt($1234))]); T('%P', [nil]); T('%20p|', [nil]);
   { index, width and precision from arguments }

@@ -115,9 +115,11 @@ begin
   T := D.CreateTextNode('Ёж𝄞');
   Print(IntToStr(T.Length) + ' ' + T.SubstringData(1, 3) + ' ' + T.SubstringData(2, 2));
 
-  // A derived script class still makes a TXMLDocument.
+  // A derived script class still makes a TXMLDocument (which answers the
+  // script class's name).
   Mine := TMyDocument.Create;
-  Print(Mine.ClassName + ' ' + IntToStr(Mine.ChildNodes.Count));
+  if Mine is TXMLDocument then
+    Print(Mine.ClassName + ' ' + IntToStr(Mine.ChildNodes.Count));
   Mine.Free;
 
   D.Free;

@@ -4,7 +4,7 @@ program charcuts;
 // text keeps of its characters (an ASCII text by its bytes, another from
 // the character found last) when the text knows them or the cut lies past
 // its first characters, and walk a new text from its start otherwise; Pos
-// searches an ASCII text by its bytes.  Each is asked over a grid of
+// counts characters as they do, and searches an ASCII text by its bytes.  Each is asked over a grid of
 // positions and counts, forwards and backwards, on ASCII, Cyrillic and
 // mixed texts and on a text with a character past U+FFFF, first as new
 // texts and then once S[1] has counted them; a sentence is cut into words

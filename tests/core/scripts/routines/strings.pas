@@ -1,6 +1,6 @@
 // vprun:
 program strings;
-// Strings, characters and encodings: characters, UTF-16 units, bytes or
+// Strings, characters and encodings: characters, bytes or
 // the single-byte (Windows 1251) form, as each routine counts.
 var S, T, F, I, O: String; V, W: Variant;
 begin
