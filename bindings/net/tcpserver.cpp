@@ -162,6 +162,11 @@ void TTCPThread::Execute() {
   }
 }
 
+void TTCPThread::Detach() {
+  FServer = nullptr;
+  FreeOnTerminate = true;
+}
+
 void TTCPThread::ReleaseSocket() {
   if (!FOwnsSocket) return;
   TTCPBlockSocket* socket = FSocket;
@@ -231,6 +236,14 @@ void TTCPSockServer::BeforeDestruction() {
     thread->Terminate();
     // A thread never started starts now, so that it can end.
     if (thread->Suspended()) thread->Start();
+    if (TThread::WaitsForMainThreadCall(thread)) {
+      // The server is freed by this connection's own handler (or its
+      // OnTerminate), which the thread waits for: it cannot end before
+      // the handler returns.  It goes on without the server, closes its
+      // socket and frees itself when it ends.
+      thread->Detach();
+      continue;
+    }
     thread->WaitFor();
     thread->Free();
   }

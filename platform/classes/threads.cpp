@@ -30,6 +30,8 @@ struct TPosted {
   // the main thread.
   bool Waiting = false;
   bool Done = false;
+  // The thread object of the thread that posted it (nil when unknown).
+  TThread* Poster = nullptr;
   std::exception_ptr Error;
   // Signalled (under gPostMutex) when a waited-for call has run: each
   // waiting thread has its own, so that one call wakes one thread.
@@ -62,6 +64,10 @@ bool Post(TPosted* ACall) {
 
 // The calling thread's object, when it is one of ours or was asked for.
 thread_local TThread* tCurrent = nullptr;
+
+// The threads whose waited-for calls the main thread runs now, innermost
+// last (a call may wait for a thread, which runs other calls meanwhile).
+std::vector<const TThread*> gRunningCalls;
 
 // Objects that stand for threads we did not start; freed when such a
 // thread ends (the main thread's lives as long as the process).
@@ -114,6 +120,7 @@ bool CheckSynchronize(Integer ATimeoutMs) {
     lock.unlock();
     ran = true;
     std::exception_ptr error;
+    if (call->Waiting) gRunningCalls.push_back(call->Poster);
     try {
       call->Method();
     } catch (...) {
@@ -122,6 +129,7 @@ bool CheckSynchronize(Integer ATimeoutMs) {
       else
         HandleApplicationException();
     }
+    if (call->Waiting) gRunningCalls.pop_back();
     lock.lock();
     if (call->Waiting) {
       call->Error = error;
@@ -142,6 +150,7 @@ void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
   TPosted call;
   call.Method = AMethod;
   call.Waiting = true;
+  call.Poster = tCurrent;
   if (!Post(&call)) return;
   std::unique_lock lock(gPostMutex);
   call.Ran.wait(lock, [&] { return call.Done || gEnding; });
@@ -151,6 +160,11 @@ void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
     return;
   }
   if (call.Error) std::rethrow_exception(call.Error);
+}
+
+bool TThread::WaitsForMainThreadCall(const TThread* AThread) {
+  if (!AThread || !IsMainThread()) return false;
+  return std::find(gRunningCalls.begin(), gRunningCalls.end(), AThread) != gRunningCalls.end();
 }
 
 void TThread::Queue(TThread*, const TThreadMethod& AMethod) {

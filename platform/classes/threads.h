@@ -98,6 +98,10 @@ class TThread : public TObject {
   // AMethod on the main thread; AThread is informative (may be nil).
   static void Synchronize(TThread* AThread, const TThreadMethod& AMethod);
   static void Queue(TThread* AThread, const TThreadMethod& AMethod);
+  // On the main thread: whether it is running, below the caller, a call
+  // that AThread posted with Synchronize (AThread cannot end before that
+  // call returns, so the caller must not wait for it).
+  static bool WaitsForMainThreadCall(const TThread* AThread);
 
  protected:
   // The thread's body; the base class has none.

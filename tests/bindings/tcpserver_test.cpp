@@ -452,4 +452,22 @@ TEST(TcpServer, AScriptServerWhoseHandlersCloseIsFreed) {
   test_support::ExpectFixtureOutput(outcome, folder + "closing.out");
 }
 
+// A script server freed by its own handlers (a request's, a connection's
+// OnTerminate) while other connections are live: Free returns, and the
+// program ends, under a deadline of its own.
+TEST(TcpServer, AScriptServerFreedByItsOwnHandlers) {
+  test_support::TTempDir dir;
+  const std::string folder = std::string(TestDir()) + "/bindings/scripts/tcp/";
+  std::string source = test_support::ReadFileBytes(folder + "freeing.pas");
+  const int first = test_servers::FreePort();
+  int second = test_servers::FreePort();
+  while (second == first) second = test_servers::FreePort();
+  for (std::size_t at; (at = source.find("$PORT")) != std::string::npos;) source.replace(at, 5, std::to_string(first));
+  for (std::size_t at; (at = source.find("$SECOND")) != std::string::npos;) source.replace(at, 7, std::to_string(second));
+  const std::string script = dir.Write("freeing.pas", source);
+  const test_support::TOutcome outcome = test_support::RunProcess(
+      {"/usr/bin/timeout", "-s", "KILL", "120", std::string(BinDir()) + "/vprun", script});
+  test_support::ExpectFixtureOutput(outcome, folder + "freeing.out");
+}
+
 }  // namespace
