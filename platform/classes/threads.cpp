@@ -32,6 +32,9 @@ struct TPosted {
   bool Done = false;
   // The thread object of the thread that posted it (nil when unknown).
   TThread* Poster = nullptr;
+  // Set on the main thread when the call freed its poster's object: the
+  // poster ends without touching it.
+  bool PosterGone = false;
   std::exception_ptr Error;
   // Signalled (under gPostMutex) when a waited-for call has run: each
   // waiting thread has its own, so that one call wakes one thread.
@@ -67,7 +70,11 @@ thread_local TThread* tCurrent = nullptr;
 
 // The threads whose waited-for calls the main thread runs now, innermost
 // last (a call may wait for a thread, which runs other calls meanwhile).
-std::vector<const TThread*> gRunningCalls;
+std::vector<TPosted*> gRunningCalls;
+
+// Set on a thread whose object a call it waited for freed: what is left of
+// its run touches the object no more.
+thread_local bool tObjectGone = false;
 
 // Objects that stand for threads we did not start; freed when such a
 // thread ends (the main thread's lives as long as the process).
@@ -120,7 +127,7 @@ bool CheckSynchronize(Integer ATimeoutMs) {
     lock.unlock();
     ran = true;
     std::exception_ptr error;
-    if (call->Waiting) gRunningCalls.push_back(call->Poster);
+    if (call->Waiting) gRunningCalls.push_back(call);
     try {
       call->Method();
     } catch (...) {
@@ -159,12 +166,21 @@ void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
     std::erase(gQueue, &call);
     return;
   }
+  if (call.PosterGone) {
+    // The call freed this thread's object: an exception it raised has
+    // nothing left to reach.
+    tObjectGone = true;
+    return;
+  }
   if (call.Error) std::rethrow_exception(call.Error);
 }
 
+bool TThread::ObjectGone() { return tObjectGone; }
+
 bool TThread::WaitsForMainThreadCall(const TThread* AThread) {
   if (!AThread || !IsMainThread()) return false;
-  return std::find(gRunningCalls.begin(), gRunningCalls.end(), AThread) != gRunningCalls.end();
+  return std::any_of(gRunningCalls.begin(), gRunningCalls.end(),
+                     [AThread](const TPosted* ACall) { return ACall->Poster == AThread; });
 }
 
 void TThread::Queue(TThread*, const TThreadMethod& AMethod) {
@@ -252,8 +268,12 @@ void TThread::Run() {
   try {
     Execute();
   } catch (...) {
+    if (tObjectGone) return;
     FFatalException = AcquireException(std::current_exception());
   }
+  // The object went in a handler the thread waited for (the thread left
+  // its list then).
+  if (tObjectGone) return;
   Finish();
 }
 
@@ -265,9 +285,11 @@ void TThread::Finish() {
   try {
     DoTerminate();
   } catch (...) {
+    if (tObjectGone) return;
     // The handler's exception ends nothing more: the thread is done.
     if (!FFatalException) FFatalException = AcquireException(std::current_exception());
   }
+  if (tObjectGone) return;
   const bool freeItself = FreeOnTerminate;
   bool ending;
   {
@@ -389,8 +411,29 @@ void TThread::BeforeDestruction() {
   if (FStarted && !FExternal) {
     Terminate();
     const bool onItself = FJoinable && pthread_equal(FSystemThread, pthread_self());
-    if (IsMainThread() && !onItself) WaitUntilFinished();
-    ReleaseSystemThread();
+    if (WaitsForMainThreadCall(this)) {
+      // Freed by a handler the thread waits for (its OnTerminate, or a
+      // call of its Execute): the thread cannot end before the handler
+      // returns.  It leaves the running ones and ends, once the handler
+      // returned, without touching this object; nothing joins it.
+      {
+        std::lock_guard lock(gPostMutex);
+        for (TPosted* call : gRunningCalls)
+          if (call->Poster == this) call->PosterGone = true;
+        std::erase(gRunning, this);
+      }
+      gPosted.notify_all();
+      int state = 0;
+      if (FReleased.compare_exchange_strong(state, 1)) {
+        if (FJoinable) pthread_detach(FSystemThread);
+        FJoinable = false;
+        FReleased = 2;
+        FReleased.notify_all();
+      }
+    } else {
+      if (IsMainThread() && !onItself) WaitUntilFinished();
+      ReleaseSystemThread();
+    }
   }
   FreeAndNil(FFatalException);
   TObject::BeforeDestruction();

@@ -3,7 +3,8 @@ program freeing;
 // live: by the handler of a request (which still answers after it), and by
 // the OnTerminate of a connection whose client went.  Free returns, the
 // connection whose handler freed the server ends after it, and the others
-// are closed.  Each round has a port of its own.
+// are closed.  Then a server freed by its own OnNewTCPThread, and by its
+// own OnTerminate when its port is taken.  Each round has a port of its own.
 const
   CRLF = ''#13#10;
 var
@@ -121,7 +122,74 @@ begin
   Idle.Free;
 end;
 
+procedure NewThread(AThread: TTCPThread);
+begin
+  Srv.Free;
+  Srv := nil;
+  Freed := True;
+end;
+
+procedure ServerEnded(Sender: TObject);
+begin
+  Ended := Ended + 1;
+  Srv.Free;
+  Srv := nil;
+  Freed := True;
+end;
+
+// Serves handlers until the server is freed (or 5 s went).
+procedure WaitFreedOnly;
+var
+  I: Integer;
+begin
+  I := 0;
+  while not Freed and (I < 500) do
+  begin
+    TestProcessQueued(10);
+    I := I + 1;
+  end;
+  TestProcessQueued(100);
+end;
+
+procedure Round2(const APort: string);
+var
+  C: TTCPBlockSocket;
+begin
+  Freed := False;
+  Srv := TTCPSockServer.Create(True);
+  Srv.Address := '127.0.0.1';
+  Srv.Port := APort;
+  Srv.OnNewTCPThread := @NewThread;
+  Srv.Start;
+  TestProcessQueued(300);
+  C := Client(APort);
+  WaitFreedOnly;
+  Print('by OnNewTCPThread: freed ' + IntToStr(Ord(Freed)) + ', client closed: ' + IntToStr(Ord(Answer(C) = '')));
+  C.Free;
+end;
+
+procedure Round3(const APort: string);
+var
+  Taker: TTCPBlockSocket;
+begin
+  Freed := False;
+  Ended := 0;
+  Taker := TTCPBlockSocket.Create;
+  Taker.Bind('127.0.0.1', APort);
+  Taker.Listen;
+  Srv := TTCPSockServer.Create(True);
+  Srv.Address := '127.0.0.1';
+  Srv.Port := APort;
+  Srv.OnTerminate := @ServerEnded;
+  Srv.Start;
+  WaitFreedOnly;
+  Print('by its OnTerminate: freed ' + IntToStr(Ord(Freed)) + ', ended ' + IntToStr(Ended));
+  Taker.Free;
+end;
+
 begin
   Round1('$PORT', False);
   Round1('$SECOND', True);
+  Round2('$THIRD');
+  Round3('$FOURTH');
 end.
