@@ -162,6 +162,11 @@ void TTCPThread::Execute() {
   }
 }
 
+void TTCPThread::Detach() {
+  FServer = nullptr;
+  FreeOnTerminate = true;
+}
+
 void TTCPThread::ReleaseSocket() {
   if (!FOwnsSocket) return;
   TTCPBlockSocket* socket = FSocket;
@@ -223,14 +228,26 @@ void TTCPSockServer::BeforeDestruction() {
   // The server first, so that nothing is accepted or listed any more; its
   // waiting also runs the list changes it left for the main thread.
   Terminate();
-  if (!Suspended() && !FreeOnTerminate) WaitFor();
+  // Freed by its own OnNewTCPThread or OnTerminate, the server's thread
+  // waits for that handler: it ends after it without the object.
+  const bool fromItsHandler = WaitsForMainThreadCall(this);
+  if (!Suspended() && !FreeOnTerminate && !fromItsHandler) WaitFor();
   TThread::BeforeDestruction();
+  if (fromItsHandler) ReleaseEnded();
   while (FThreadList->Count() > 0) {
     auto* thread = static_cast<TTCPThread*>(FThreadList->Last());
     FThreadList->Delete(FThreadList->Count() - 1);
     thread->Terminate();
     // A thread never started starts now, so that it can end.
     if (thread->Suspended()) thread->Start();
+    if (TThread::WaitsForMainThreadCall(thread)) {
+      // The server is freed by this connection's own handler (or its
+      // OnTerminate), which the thread waits for: it cannot end before
+      // the handler returns.  It goes on without the server, closes its
+      // socket and frees itself when it ends.
+      thread->Detach();
+      continue;
+    }
     thread->WaitFor();
     thread->Free();
   }
@@ -286,6 +303,8 @@ void TTCPSockServer::Execute() {
     if (OnNewTCPThread) {
       Synchronize([this, thread] { FThreadList->Add(thread); });
       OnNewTCPThread(thread);
+      // The handler freed the server (and with it the connection).
+      if (ObjectGone()) return;
     } else {
       Queue([this, thread] { FThreadList->Add(thread); });
     }

@@ -83,6 +83,12 @@ class TTCPThread : public TThread, public TSocketStatusRelay {
   void TerminatedSet() override;
 
  private:
+  friend class TTCPSockServer;
+  // On the main thread, while the thread waits for a handler the main
+  // thread runs: the connection leaves its server, which is being freed
+  // (the handler may still answer), and the thread, terminated, frees
+  // itself when it ends.
+  void Detach();
   // On the main thread: closes and frees the connection's socket.
   void ReleaseSocket();
   // Waits until the socket is readable (data, the peer's close, its close

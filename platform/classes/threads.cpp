@@ -30,6 +30,11 @@ struct TPosted {
   // the main thread.
   bool Waiting = false;
   bool Done = false;
+  // The thread object of the thread that posted it (nil when unknown).
+  TThread* Poster = nullptr;
+  // Set on the main thread when the call freed its poster's object: the
+  // poster ends without touching it.
+  bool PosterGone = false;
   std::exception_ptr Error;
   // Signalled (under gPostMutex) when a waited-for call has run: each
   // waiting thread has its own, so that one call wakes one thread.
@@ -62,6 +67,14 @@ bool Post(TPosted* ACall) {
 
 // The calling thread's object, when it is one of ours or was asked for.
 thread_local TThread* tCurrent = nullptr;
+
+// The threads whose waited-for calls the main thread runs now, innermost
+// last (a call may wait for a thread, which runs other calls meanwhile).
+std::vector<TPosted*> gRunningCalls;
+
+// Set on a thread whose object a call it waited for freed: what is left of
+// its run touches the object no more.
+thread_local bool tObjectGone = false;
 
 // Objects that stand for threads we did not start; freed when such a
 // thread ends (the main thread's lives as long as the process).
@@ -114,6 +127,7 @@ bool CheckSynchronize(Integer ATimeoutMs) {
     lock.unlock();
     ran = true;
     std::exception_ptr error;
+    if (call->Waiting) gRunningCalls.push_back(call);
     try {
       call->Method();
     } catch (...) {
@@ -122,6 +136,7 @@ bool CheckSynchronize(Integer ATimeoutMs) {
       else
         HandleApplicationException();
     }
+    if (call->Waiting) gRunningCalls.pop_back();
     lock.lock();
     if (call->Waiting) {
       call->Error = error;
@@ -142,6 +157,7 @@ void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
   TPosted call;
   call.Method = AMethod;
   call.Waiting = true;
+  call.Poster = tCurrent;
   if (!Post(&call)) return;
   std::unique_lock lock(gPostMutex);
   call.Ran.wait(lock, [&] { return call.Done || gEnding; });
@@ -150,7 +166,21 @@ void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
     std::erase(gQueue, &call);
     return;
   }
+  if (call.PosterGone) {
+    // The call freed this thread's object: an exception it raised has
+    // nothing left to reach.
+    tObjectGone = true;
+    return;
+  }
   if (call.Error) std::rethrow_exception(call.Error);
+}
+
+bool TThread::ObjectGone() { return tObjectGone; }
+
+bool TThread::WaitsForMainThreadCall(const TThread* AThread) {
+  if (!AThread || !IsMainThread()) return false;
+  return std::any_of(gRunningCalls.begin(), gRunningCalls.end(),
+                     [AThread](const TPosted* ACall) { return ACall->Poster == AThread; });
 }
 
 void TThread::Queue(TThread*, const TThreadMethod& AMethod) {
@@ -238,8 +268,12 @@ void TThread::Run() {
   try {
     Execute();
   } catch (...) {
+    if (tObjectGone) return;
     FFatalException = AcquireException(std::current_exception());
   }
+  // The object went in a handler the thread waited for (the thread left
+  // its list then).
+  if (tObjectGone) return;
   Finish();
 }
 
@@ -251,9 +285,11 @@ void TThread::Finish() {
   try {
     DoTerminate();
   } catch (...) {
+    if (tObjectGone) return;
     // The handler's exception ends nothing more: the thread is done.
     if (!FFatalException) FFatalException = AcquireException(std::current_exception());
   }
+  if (tObjectGone) return;
   const bool freeItself = FreeOnTerminate;
   bool ending;
   {
@@ -375,8 +411,29 @@ void TThread::BeforeDestruction() {
   if (FStarted && !FExternal) {
     Terminate();
     const bool onItself = FJoinable && pthread_equal(FSystemThread, pthread_self());
-    if (IsMainThread() && !onItself) WaitUntilFinished();
-    ReleaseSystemThread();
+    if (WaitsForMainThreadCall(this)) {
+      // Freed by a handler the thread waits for (its OnTerminate, or a
+      // call of its Execute): the thread cannot end before the handler
+      // returns.  It leaves the running ones and ends, once the handler
+      // returned, without touching this object; nothing joins it.
+      {
+        std::lock_guard lock(gPostMutex);
+        for (TPosted* call : gRunningCalls)
+          if (call->Poster == this) call->PosterGone = true;
+        std::erase(gRunning, this);
+      }
+      gPosted.notify_all();
+      int state = 0;
+      if (FReleased.compare_exchange_strong(state, 1)) {
+        if (FJoinable) pthread_detach(FSystemThread);
+        FJoinable = false;
+        FReleased = 2;
+        FReleased.notify_all();
+      }
+    } else {
+      if (IsMainThread() && !onItself) WaitUntilFinished();
+      ReleaseSystemThread();
+    }
   }
   FreeAndNil(FFatalException);
   TObject::BeforeDestruction();

@@ -98,6 +98,14 @@ class TThread : public TObject {
   // AMethod on the main thread; AThread is informative (may be nil).
   static void Synchronize(TThread* AThread, const TThreadMethod& AMethod);
   static void Queue(TThread* AThread, const TThreadMethod& AMethod);
+  // On the main thread: whether it is running, below the caller, a call
+  // that AThread posted with Synchronize (AThread cannot end before that
+  // call returns, so the caller must not wait for it).
+  static bool WaitsForMainThreadCall(const TThread* AThread);
+  // On a thread we started: whether a call it waited for (Synchronize)
+  // freed its object.  Its Execute then returns at once, touching nothing
+  // of the object; the base class ends the thread without it.
+  static bool ObjectGone();
 
  protected:
   // The thread's body; the base class has none.

@@ -2,7 +2,11 @@
 
 #include <libpsl.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -369,6 +373,115 @@ void NextCookieAttribute(std::string_view ALine, std::size_t& AAt, std::string_v
   AArgument = eq == std::string_view::npos ? std::string_view() : trim(attribute.substr(eq + 1));
 }
 
+// The time a cookie date names (RFC 6265 5.1.1: the first time, day of
+// the month, month and year among its tokens, in any order), in seconds
+// since 1970 UTC; false when it names none.
+bool ParseCookieDate(std::string_view AText, std::int64_t& ASeconds) {
+  const auto delimiter = [](unsigned char C) {
+    return C == 0x09 || (C >= 0x20 && C <= 0x2F) || (C >= 0x3B && C <= 0x40) || (C >= 0x5B && C <= 0x60) ||
+           (C >= 0x7B && C <= 0x7E);
+  };
+  const auto digit = [](char C) { return C >= '0' && C <= '9'; };
+  // The value of 1 to AMost digits at the start of AToken (the rest, if
+  // any, must not be a digit); -1 when there are none.
+  const auto number = [&](std::string_view AToken, std::size_t AMost, std::size_t& AUsed) {
+    int v = 0;
+    AUsed = 0;
+    while (AUsed < AToken.size() && digit(AToken[AUsed]) && AUsed < AMost) v = v * 10 + (AToken[AUsed++] - '0');
+    if (AUsed == 0 || (AUsed < AToken.size() && digit(AToken[AUsed]))) return -1;
+    return v;
+  };
+  static const char* const kMonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+  bool haveTime = false, haveDay = false, haveMonth = false, haveYear = false;
+  int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
+  for (std::size_t at = 0; at < AText.size();) {
+    while (at < AText.size() && delimiter(static_cast<unsigned char>(AText[at]))) ++at;
+    std::size_t end = at;
+    while (end < AText.size() && !delimiter(static_cast<unsigned char>(AText[end]))) ++end;
+    const std::string_view token = AText.substr(at, end - at);
+    at = end;
+    if (token.empty()) continue;
+    std::size_t used = 0;
+    if (!haveTime) {
+      // hms-time: 1*2DIGIT ":" 1*2DIGIT ":" 1*2DIGIT, anything after.
+      std::string_view rest = token;
+      int parts[3];
+      bool ok = true;
+      for (int k = 0; k < 3 && ok; ++k) {
+        parts[k] = number(rest, 2, used);
+        ok = parts[k] >= 0 && (k == 2 || (used < rest.size() && rest[used] == ':'));
+        if (ok) rest.remove_prefix(std::min(rest.size(), used + (k < 2 ? 1 : 0)));
+      }
+      if (ok) {
+        haveTime = true;
+        hour = parts[0];
+        minute = parts[1];
+        second = parts[2];
+        continue;
+      }
+    }
+    if (!haveDay) {
+      const int v = number(token, 2, used);
+      if (v >= 0) {
+        haveDay = true;
+        day = v;
+        continue;
+      }
+    }
+    if (!haveMonth && token.size() >= 3) {
+      bool found = false;
+      for (int m = 0; m < 12 && !found; ++m)
+        if (strncasecmp(token.data(), kMonthNames[m], 3) == 0) {
+          found = true;
+          month = m + 1;
+        }
+      if (found) {
+        haveMonth = true;
+        continue;
+      }
+    }
+    if (!haveYear) {
+      const int v = number(token, 4, used);
+      if (v >= 0 && used >= 2) {
+        haveYear = true;
+        year = v;
+      }
+    }
+  }
+  if (haveYear && year >= 70 && year <= 99) year += 1900;
+  if (haveYear && year >= 0 && year <= 69) year += 2000;
+  if (!haveTime || !haveDay || !haveMonth || !haveYear || day < 1 || day > 31 || year < 1601 || hour > 23 ||
+      minute > 59 || second > 59)
+    return false;
+  // Days from 1970-01-01 of the civil date (proleptic Gregorian).
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = std::int64_t(era) * 146097 + doe - 719468;
+  ASeconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  return true;
+}
+
+// Whether a Max-Age argument is a number of seconds (RFC 6265 5.2.2: an
+// optional "-" and digits; anything else leaves the attribute out), and
+// whether it is not above 0 (the cookie ends at once).
+bool MaxAgeEnds(std::string_view AArgument, bool& AEnds) {
+  std::string_view digits = AArgument;
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.remove_prefix(1);
+  if (digits.empty()) return false;
+  bool zero = true;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    zero = zero && c == '0';
+  }
+  AEnds = negative || zero;
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -544,6 +657,8 @@ void THTTPSend::TakeCookies() {
     scope->Domain = host;
     scope->Path = DefaultCookiePath(FRequestPath);
     AnsiString domain;
+    bool maxAgeSeen = false, maxAgeEnds = false, expiresSeen = false;
+    std::int64_t expires = 0;
     for (std::size_t at = pairEnd + 1; at <= rest.size();) {
       std::string_view key, argument;
       NextCookieAttribute(rest, at, key, argument);
@@ -553,7 +668,14 @@ void THTTPSend::TakeCookies() {
         scope->Path = !argument.empty() && argument[0] == '/' ? AnsiString(argument) : DefaultCookiePath(FRequestPath);
       else if (SameText(key, "Secure"))
         scope->Secure = true;
+      else if (SameText(key, "Max-Age") && MaxAgeEnds(argument, maxAgeEnds))
+        maxAgeSeen = true;
+      else if (SameText(key, "Expires"))
+        expiresSeen = ParseCookieDate(argument, expires);
     }
+    // A cookie that expired (Max-Age before Expires) ends the one kept of
+    // its name and place, as an empty value does.
+    const bool ended = maxAgeSeen ? maxAgeEnds : expiresSeen && expires < std::int64_t(std::time(nullptr));
     // RFC 6265 5.3: a domain the host is not in refuses the cookie, and so
     // does a public suffix ("co.uk"), good only for the host of that very
     // name.
@@ -567,7 +689,7 @@ void THTTPSend::TakeCookies() {
         scope->HostOnly = false;
       }
     }
-    cookies.push_back({name, value, scope.get()});
+    cookies.push_back({name, ended ? AnsiString() : value, scope.get()});
     places.push_back(std::move(scope));
   }
   if (!cookies.empty()) {

@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -450,6 +452,28 @@ TEST(TcpServer, AScriptServerWhoseHandlersCloseIsFreed) {
   const test_support::TOutcome outcome = test_support::RunProcess(
       {"/usr/bin/timeout", "-s", "KILL", "120", std::string(BinDir()) + "/vprun", script});
   test_support::ExpectFixtureOutput(outcome, folder + "closing.out");
+}
+
+// A script server freed by its own handlers (a request's, a connection's
+// OnTerminate) while other connections are live, and by the server's own
+// OnNewTCPThread and OnTerminate: Free returns, and the program ends,
+// under a deadline of its own.
+TEST(TcpServer, AScriptServerFreedByItsOwnHandlers) {
+  test_support::TTempDir dir;
+  const std::string folder = std::string(TestDir()) + "/bindings/scripts/tcp/";
+  std::string source = test_support::ReadFileBytes(folder + "freeing.pas");
+  // Each round's port, all different.
+  std::vector<int> ports;
+  for (const std::string name : {"$PORT", "$SECOND", "$THIRD", "$FOURTH"}) {
+    int port = test_servers::FreePort();
+    while (std::find(ports.begin(), ports.end(), port) != ports.end()) port = test_servers::FreePort();
+    ports.push_back(port);
+    for (std::size_t at; (at = source.find(name)) != std::string::npos;) source.replace(at, name.size(), std::to_string(port));
+  }
+  const std::string script = dir.Write("freeing.pas", source);
+  const test_support::TOutcome outcome = test_support::RunProcess(
+      {"/usr/bin/timeout", "-s", "KILL", "120", std::string(BinDir()) + "/vprun", script});
+  test_support::ExpectFixtureOutput(outcome, folder + "freeing.out");
 }
 
 }  // namespace

@@ -100,6 +100,23 @@ TEST(Threads, AThreadThatFreesItselfGoesFromTheMainThread) {
   while (IsLiveObject(thread)) CheckSynchronize(10);
 }
 
+// A thread freed by a call it waits for: Free returns at once, and the
+// thread, told its object went, ends without touching it (its body, kept
+// in the object, captures nothing).
+std::atomic<bool> gGone{false};
+TEST(Threads, AThreadFreedByACallItWaitsForEndsWithoutIt) {
+  auto* thread = new TFnThread([](TFnThread& T) {
+    T.Synchronize([&T] {
+      EXPECT_TRUE(TThread::WaitsForMainThreadCall(&T));
+      T.Free();
+    });
+    gGone = TThread::ObjectGone();
+  });
+  thread->Start();
+  while (IsLiveObject(thread)) CheckSynchronize(10);
+  while (!gGone) std::this_thread::yield();
+}
+
 // The end of the program: a thread waiting in Synchronize and one queueing
 // calls end without their calls running, one that frees itself is freed,
 // and afterwards threads start again.

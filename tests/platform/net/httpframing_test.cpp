@@ -374,6 +374,57 @@ TEST(HttpFraming, ACookieFloodIsBounded) {
   EXPECT_EQ(last.find("mine"), AnsiString::npos);
 }
 
+// A cookie that has expired when it comes (Max-Age of 0 or less, which
+// wins over Expires, or an Expires date past) ends the one of its name and
+// place, as curl ends it; a Max-Age or Expires that is no number or date is
+// left out (RFC 6265; curl takes a Max-Age that is no number for 0), and a
+// cookie for another domain ends nothing.
+TEST(HttpFraming, ExpiredCookiesEndTheKeptOnes) {
+  struct TRow {
+    const char* SetCookie;
+    bool Kept;  // with its new value "2"
+  };
+  static const TRow rows[] = {
+      {"a=2; Max-Age=0", false},
+      {"b=deleted; Expires=Thu, 01 Jan 1970 00:00:00 GMT", false},
+      {"c=2; Max-Age=abc", true},
+      {"d=2; Expires=garbage", true},
+      {"e=2; Max-Age=-5", false},
+      {"f=2; Max-Age=100; Expires=Thu, 01 Jan 1970 00:00:00 GMT", true},
+      {"g=2; Max-Age=0; Expires=Thu, 01 Jan 2099 00:00:00 GMT", false},
+      {"h=2; expires=Sun, 06-Nov-94 08:49:37 GMT", false},
+      {"i=2; Max-Age=1x", true},
+      {"j=2; Max-Age=", true},
+      {"k=2; Expires=Thu, 01 Jan 2099 00:00:00 GMT; Max-Age=+0", true},
+      {"l=2; Max-Age=0; Domain=other.example", false},
+      {"m=2; expires=Wednesday, 09-Jun-2021 10:18:14 GMT", false},
+      {"n=2; Expires=Fri, 31 Dec 9999 23:59:59 GMT", true},
+      {"o=2; Expires=Sun Nov  6 08:49:37 1994", false},
+      {"p=2; Expires=Thu, 32 Jan 1970 00:00:00 GMT", true},
+  };
+  const auto setter = [](const TRequest& R, TTCPBlockSocket&) -> AnsiString {
+    AnsiString head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+    for (const TRow& row : rows) {
+      if (StartsText("GET /1", R.Line)) head += "Set-Cookie: " + AnsiString(1, row.SetCookie[0]) + "=1\r\n";
+      if (StartsText("GET /2", R.Line)) head += "Set-Cookie: " + AnsiString(row.SetCookie) + "\r\n";
+    }
+    return head + "\r\n";
+  };
+  THttpPeer peer("127.0.0.1", setter);
+  auto http = MakeOwned<THTTPSend>();
+  for (const char* path : {"/1", "/2", "/3"}) {
+    http->Clear();
+    ASSERT_TRUE(http->HTTPMethod("GET", "http://127.0.0.1:" + peer.Port() + path)) << http->ResultString();
+  }
+  AnsiString expected;
+  for (const TRow& row : rows) {
+    // The cookie for another domain is refused and leaves the kept one.
+    if (row.SetCookie[0] == 'l') expected += "; l=1";
+    if (row.Kept) expected += "; " + AnsiString(1, row.SetCookie[0]) + "=2";
+  }
+  EXPECT_EQ("; " + peer.Requests().back().Cookie, expected);
+}
+
 // A script may make Cookies sorted and owner of its objects: cookies a
 // server changes and drops are still taken, and the client's places are
 // never freed by the list.
