@@ -833,6 +833,7 @@ void TsWorksheet::SetValueKind(TCell& ACell, TCellContentType AKind) {
   ACell.ContentType = AKind;
   ACell.UTF8StringValue.clear();
   ACell.FormulaValue.clear();
+  ACell.ArrayRows = ACell.ArrayCols = 0;
   ACell.ErrorValue = errOK;
 }
 
@@ -1041,6 +1042,31 @@ void TsWorksheet::WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& A
   TCell* cell = Touch(ARow, ACol);
   SetValueKind(*cell, text.empty() ? cctEmpty : cctFormula);
   cell->FormulaValue = text;
+}
+
+void TsWorksheet::WriteArrayFormula(LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
+                                    const AnsiString& AFormula) {
+  if (ARow1 > ARow2) std::swap(ARow1, ARow2);
+  if (ACol1 > ACol2) std::swap(ACol1, ACol2);
+  CheckPosition(ARow2, ACol2);
+  WriteFormula(ARow1, ACol1, AFormula);
+  TCell* cell = FindCell(ARow1, ACol1);
+  if (!cell || !cell->HasFormula()) return;
+  cell->ArrayRows = ARow2 - ARow1 + 1;
+  cell->ArrayCols = ACol2 - ACol1 + 1;
+}
+
+bool TsWorksheet::FindArrayFormula(LongWord ARow, LongWord ACol, TsCellRange& ARange) const {
+  for (const auto& [key, cell] : FCells) {
+    if (cell.Row > ARow) break;
+    if (!cell.IsArrayFormula() || cell.Col > ACol) continue;
+    const TsCellRange r{cell.Row, cell.Col, cell.Row + cell.ArrayRows - 1, cell.Col + cell.ArrayCols - 1};
+    if (r.Contains(ARow, ACol)) {
+      ARange = r;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Formats.
@@ -1299,7 +1325,11 @@ void TsWorksheet::DeleteRow(LongWord ARow) {
     return true;
   };
   Rekey(FCells, move);
-  for (auto& [key, cell] : FCells) cell.Row = static_cast<LongWord>(key >> 32);
+  for (auto& [key, cell] : FCells) {
+    // An array formula over the row loses it.
+    if (cell.IsArrayFormula() && cell.Row < ARow && cell.Row + cell.ArrayRows > ARow) --cell.ArrayRows;
+    cell.Row = static_cast<LongWord>(key >> 32);
+  }
   Rekey(FComments, move);
   Rekey(FHyperlinks, move);
   std::map<LongWord, Single> heights;
@@ -1324,7 +1354,10 @@ void TsWorksheet::DeleteCol(LongWord ACol) {
     return true;
   };
   Rekey(FCells, move);
-  for (auto& [key, cell] : FCells) cell.Col = static_cast<LongWord>(key);
+  for (auto& [key, cell] : FCells) {
+    if (cell.IsArrayFormula() && cell.Col < ACol && cell.Col + cell.ArrayCols > ACol) --cell.ArrayCols;
+    cell.Col = static_cast<LongWord>(key);
+  }
   Rekey(FComments, move);
   Rekey(FHyperlinks, move);
   std::map<LongWord, Single> widths;
@@ -1350,7 +1383,13 @@ void TsWorksheet::InsertRow(LongWord ARow) {
     return true;
   };
   Rekey(FCells, move);
-  for (auto& [key, cell] : FCells) cell.Row = static_cast<LongWord>(key >> 32);
+  for (auto& [key, cell] : FCells) {
+    // An array formula over the row grows by it (as far as the worksheet goes).
+    if (cell.IsArrayFormula() && cell.Row < ARow && cell.Row + cell.ArrayRows > ARow &&
+        cell.Row + cell.ArrayRows <= MaxSheetRow)
+      ++cell.ArrayRows;
+    cell.Row = static_cast<LongWord>(key >> 32);
+  }
   Rekey(FComments, move);
   Rekey(FHyperlinks, move);
   std::map<LongWord, Single> heights;
@@ -1372,7 +1411,12 @@ void TsWorksheet::InsertCol(LongWord ACol) {
     return true;
   };
   Rekey(FCells, move);
-  for (auto& [key, cell] : FCells) cell.Col = static_cast<LongWord>(key);
+  for (auto& [key, cell] : FCells) {
+    if (cell.IsArrayFormula() && cell.Col < ACol && cell.Col + cell.ArrayCols > ACol &&
+        cell.Col + cell.ArrayCols <= MaxSheetCol)
+      ++cell.ArrayCols;
+    cell.Col = static_cast<LongWord>(key);
+  }
   Rekey(FComments, move);
   Rekey(FHyperlinks, move);
   std::map<LongWord, Single> widths;

@@ -203,7 +203,13 @@ struct TCell {
   TsErrorValue ErrorValue = errOK;
   TsText FormulaValue;  // without the leading "="
   TsCellFormat Format;
+  // An array formula ("{=SUM(A1:A3*B1:B3)}") is kept in the first cell of
+  // its range, which reaches ArrayRows rows and ArrayCols columns from it
+  // (0: the formula is a plain one); the other cells of the range keep
+  // their values alone.
+  LongWord ArrayRows = 0, ArrayCols = 0;
   bool HasFormula() const { return !FormulaValue.empty(); }
+  bool IsArrayFormula() const { return ArrayRows != 0 && HasFormula(); }
 };
 
 struct TsCellRange {
@@ -286,6 +292,11 @@ class TsWorksheet : public TsBasicWorksheet {
   void WriteCellValueAsString(LongWord ARow, LongWord ACol, const AnsiString& AValue);
   // AFormula with or without its leading "=".
   void WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& AFormula, bool ALocalized = false);
+  // An array formula over the range, kept in its first cell (ARow1, ACol1);
+  // the other cells keep their values.
+  void WriteArrayFormula(LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2, const AnsiString& AFormula);
+  // The range of the array formula that holds the position; false when none does.
+  bool FindArrayFormula(LongWord ARow, LongWord ACol, TsCellRange& ARange) const;
 
   // Formats.
   void WriteNumberFormat(LongWord ARow, LongWord ACol, TsNumberFormat AFormat, const AnsiString& AFormatString = "");

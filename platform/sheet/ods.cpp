@@ -658,6 +658,7 @@ AnsiString TOdsWriter::Write() {
 // A worksheet as a table: its columns, then its rows in order with the
 // gaps as repeated empty rows.
 void TOdsWriter::TableTo(const TsWorksheet& sheet) {
+  CheckArrayFormulas(sheet, "an OpenDocument file", MaxSheetRow, MaxSheetCol);
   AnsiString& x = FTables;
   x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\"";
   // A hidden worksheet is a table whose style does not display it.
@@ -774,6 +775,9 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
   if (auto m = merges.find(TsWorksheet::Key(row, col)); m != merges.end() && !covered)
     x += " table:number-columns-spanned=\"" + std::to_string(m->second->Col2 - m->second->Col1 + 1) +
          "\" table:number-rows-spanned=\"" + std::to_string(m->second->Row2 - m->second->Row1 + 1) + "\"";
+  if (cell.IsArrayFormula())
+    x += " table:number-matrix-columns-spanned=\"" + std::to_string(cell.ArrayCols) +
+         "\" table:number-matrix-rows-spanned=\"" + std::to_string(cell.ArrayRows) + "\"";
   if (cell.HasFormula()) x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
   AnsiString shown;
   switch (cell.ContentType) {
@@ -914,6 +918,8 @@ struct TOdsScan : TXMLScanHandler {
   Int64 CellRepeat = 1;
   AnsiString ValueType, Value, Formula, CellStyle, LinkTarget, LinkTitle;
   Int64 SpanCols = 1, SpanRows = 1;
+  // An array formula's range from the cell (0: the formula is a plain one).
+  Int64 MatrixCols = 0, MatrixRows = 0;
   AnsiString Text_, Comment;
   Integer Paragraph = 0;  // paragraphs of the cell's text so far
   Integer CommentParagraph = 0;
@@ -1098,6 +1104,11 @@ struct TOdsScan : TXMLScanHandler {
       CellStyle = s ? s : "";
       SpanCols = RepeatOf(A, "table:number-columns-spanned");
       SpanRows = RepeatOf(A, "table:number-rows-spanned");
+      MatrixCols = MatrixRows = 0;
+      if (XMLAttr(A, "table:number-matrix-columns-spanned") || XMLAttr(A, "table:number-matrix-rows-spanned")) {
+        MatrixCols = RepeatOf(A, "table:number-matrix-columns-spanned");
+        MatrixRows = RepeatOf(A, "table:number-matrix-rows-spanned");
+      }
       Text_.clear();
       Comment.clear();
       Paragraph = CommentParagraph = 0;
@@ -1371,6 +1382,12 @@ struct TOdsScan : TXMLScanHandler {
     if (!Formula.empty()) {
       cell->FormulaValue = Formula;
       if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
+      if (MatrixRows > 0) {
+        if (ARow + MatrixRows - 1 > MaxSheetRow || ACol + MatrixCols - 1 > MaxSheetCol)
+          ReadFail("The array formula of " + where + " reaches outside the worksheet");
+        cell->ArrayRows = static_cast<LongWord>(MatrixRows);
+        cell->ArrayCols = static_cast<LongWord>(MatrixCols);
+      }
     }
     if (!Comment.empty()) Sheet->WriteComment(ARow, ACol, Comment);
     if (!LinkTarget.empty()) Sheet->WriteHyperlink(ARow, ACol, LinkTarget, LinkTitle);

@@ -238,6 +238,7 @@ AnsiString TXlsxWriter::Write() {
 // A worksheet's part, its relationships and its comments' parts.
 void TXlsxWriter::WriteSheet(Integer AIndex) {
   const TsWorksheet& sheet = *FBook.GetWorksheetByIndex(AIndex);
+  CheckArrayFormulas(sheet, "an XLSX file", MaxSheetRow, MaxSheetCol);
   const AnsiString n = std::to_string(AIndex + 1);
   FTypes += "<Override PartName=\"/xl/worksheets/sheet" + n +
             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
@@ -394,7 +395,12 @@ void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
       continue;
     }
     x += ">";
-    if (cell.HasFormula()) x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
+    if (cell.IsArrayFormula())
+      x += "<f t=\"array\" ref=\"" + TsWorksheet::CellPosToText(cell.Row, cell.Col) + ":" +
+           TsWorksheet::CellPosToText(cell.Row + cell.ArrayRows - 1, cell.Col + cell.ArrayCols - 1) + "\">" +
+           XmlEscape(cell.FormulaValue) + "</f>";
+    else if (cell.HasFormula())
+      x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
     if (!value.empty()) {
       x += "<v>";
       x += value;
@@ -916,6 +922,8 @@ struct TSheetScan : TXMLScanHandler {
   std::unordered_map<AnsiString, TSharedFormula> Shared;
   AnsiString SharedIndex;
   bool SharedMaster = false;
+  TsCellRange ArrayRange;  // of an array formula (Row2 0 for none)
+  bool IsArray = false;
   TsWorkbook* Book;
   TsWorksheet* Sheet;
   const std::vector<TsText>* Strings;
@@ -962,6 +970,7 @@ struct TSheetScan : TXMLScanHandler {
       HasV = false;
       SharedIndex.clear();
       SharedMaster = false;
+      IsArray = false;
     } else if (n == "row") {
       if (const char* r = XMLAttr(A, "r")) {
         Int64 row = 0;
@@ -989,6 +998,16 @@ struct TSheetScan : TXMLScanHandler {
       const char* si = XMLAttr(A, "si");
       SharedIndex = t && std::string_view(t) == "shared" && si ? si : "";
       SharedMaster = !SharedIndex.empty() && XMLAttr(A, "ref") != nullptr;
+      if (t && std::string_view(t) == "array") {
+        const char* ref = XMLAttr(A, "ref");
+        LongWord r1, c1, r2, c2;
+        if (!ref) ref = "";
+        if (!ParseCellRangeString(ref, r1, c1, r2, c2) || r1 != Row || c1 != Col || r2 < r1 || c2 < c1)
+          ReadFail("\"" + AnsiString(ref) + "\" is no array formula's range of the cell " +
+                   TsWorksheet::CellPosToText(Row, Col));
+        ArrayRange = {r1, c1, r2, c2};
+        IsArray = true;
+      }
     } else if (InCell && n == "is") {
       InIs = true;
     } else if (InIs && n == "t") {
@@ -1158,6 +1177,10 @@ struct TSheetScan : TXMLScanHandler {
       CountBytes(*CellCount, Formula.size());  // (a shared formula is a text of each cell)
       cell->FormulaValue = Formula;
       if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
+      if (IsArray) {
+        cell->ArrayRows = ArrayRange.Row2 - ArrayRange.Row1 + 1;
+        cell->ArrayCols = ArrayRange.Col2 - ArrayRange.Col1 + 1;
+      }
     }
   }
 };
