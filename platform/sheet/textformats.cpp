@@ -572,8 +572,14 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
           // A time or a duration is the day of its serial in Excel's
           // calendar (0 is 1899-12-31, 1.5 is 1900-01-01 12:00).
           TDateTime shown = cell.DateTimeValue;
-          if (shown >= 0 && IsTimeOnlyFormat(FormatTextOf(cell.Format)))
-            shown = shown < 1 ? shown + 1 : DateTimeOfExcelSerial(shown);
+          const bool timeOnly = IsTimeOnlyFormat(FormatTextOf(cell.Format));
+          if (shown < 0 && timeOnly) {
+            // A negative duration is no day of the calendar: its count of
+            // days, which the format shows.
+            out += "<Data ss:Type=\"Number\">" + NumberText(shown) + "</Data>";
+            break;
+          }
+          if (shown >= 0 && timeOnly) shown = shown < 1 ? shown + 1 : DateTimeOfExcelSerial(shown);
           out += "<Data ss:Type=\"DateTime\">" + FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", shown) + "</Data>";
           break;
         }
@@ -850,6 +856,7 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
         if (!Formula.empty()) {
           TCell* cell = Sheet->GetCell(Row, Col);
           cell->FormulaValue = FormulaFromR1C1(Formula, Row, Col);
+          if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;  // (no value yet)
           if (!ArrayRange.empty()) {
             // An array formula's range, in R1C1 form from the cell.
             const AnsiString range = FormulaFromR1C1(ArrayRange, Row, Col);
