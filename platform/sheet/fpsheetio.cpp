@@ -708,16 +708,17 @@ std::vector<TsCellRange> CheckArrayFormulas(const TsWorksheet& ASheet, const cha
     RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the array formula of " + range(R) +
                              " cannot be written to " + AFile + ": " + AWhy);
   };
-  for (std::size_t i = 0; i < arrays.size(); ++i) {
-    const TsCellRange& a = arrays[i];
+  // (In the order of their first cells: an array is held against those
+  // before it that reach its first row.)
+  std::vector<const TsCellRange*> reaching;
+  for (const TsCellRange& a : arrays) {
     if (a.Row2 > AMaxRow || a.Col2 > AMaxCol)
       refuse(a, "it reaches past the " + std::to_string(AMaxRow + 1) + " rows and " + std::to_string(AMaxCol + 1) +
                     " columns of the file");
-    for (std::size_t j = 0; j < i; ++j) {
-      const TsCellRange& b = arrays[j];
-      if (!(b.Row2 < a.Row1 || b.Row1 > a.Row2 || b.Col2 < a.Col1 || b.Col1 > a.Col2))
-        refuse(a, "it overlaps the array formula of " + range(b));
-    }
+    std::erase_if(reaching, [&](const TsCellRange* B) { return B->Row2 < a.Row1; });
+    for (const TsCellRange* b : reaching)
+      if (!(b->Col2 < a.Col1 || b->Col1 > a.Col2)) refuse(a, "it overlaps the array formula of " + range(*b));
+    reaching.push_back(&a);
     // The cells of its range after the first hold values alone.
     for (auto it = ASheet.Cells().upper_bound(TsWorksheet::Key(a.Row1, a.Col1));
          it != ASheet.Cells().end() && it->second.Row <= a.Row2; ++it)
