@@ -395,12 +395,15 @@ void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
       continue;
     }
     x += ">";
-    if (cell.IsArrayFormula())
-      x += "<f t=\"array\" ref=\"" + TsWorksheet::CellPosToText(cell.Row, cell.Col) + ":" +
-           TsWorksheet::CellPosToText(cell.Row + cell.ArrayRows - 1, cell.Col + cell.ArrayCols - 1) + "\">" +
-           XmlEscape(cell.FormulaValue) + "</f>";
-    else if (cell.HasFormula())
+    if (cell.IsArrayFormula()) {
+      // (The range of one cell is that cell, as Excel writes it.)
+      x += "<f t=\"array\" ref=\"" + TsWorksheet::CellPosToText(cell.Row, cell.Col);
+      if (cell.ArrayRows > 1 || cell.ArrayCols > 1)
+        x += ":" + TsWorksheet::CellPosToText(cell.Row + cell.ArrayRows - 1, cell.Col + cell.ArrayCols - 1);
+      x += "\">" + XmlEscape(cell.FormulaValue) + "</f>";
+    } else if (cell.HasFormula()) {
       x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
+    }
     if (!value.empty()) {
       x += "<v>";
       x += value;

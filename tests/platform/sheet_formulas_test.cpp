@@ -353,7 +353,7 @@ for ref in ('D3', 'E1', 'E2', 'D5'):
   out = RunProgram({"/usr/bin/python3", check, dir.File("ours.xlsx")}, &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out,
-            "D3 =SUM(A1:A3*B1:B3) {'t': 'array', 'ref': 'D3:D3'}\n"
+            "D3 =SUM(A1:A3*B1:B3) {'t': 'array', 'ref': 'D3'}\n"
             "E1 =A1:A3*2 {'t': 'array', 'ref': 'E1:E3'}\n"
             "E2 4 None\n"
             "D5 =SUM(A1:A3) None\n");
