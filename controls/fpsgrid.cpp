@@ -43,15 +43,16 @@ TColor ScreenColor(TsColor AColor, TColor ADefault) {
 void TsCustomWorksheetGrid::Publish(TPublisher& P) {
   P.UnitName("fpspreadsheetgrid");
   P.Property("WorkbookSource", &TsCustomWorksheetGrid::WorkbookSource, &TsCustomWorksheetGrid::SetWorkbookSource);
-  P.Field("AutoCalc", &TsCustomWorksheetGrid::AutoCalc).Default(false);
+  P.Property("AutoCalc", &TsCustomWorksheetGrid::AutoCalc, &TsCustomWorksheetGrid::SetAutoCalc).Default(false);
   P.Property("AutoDetectCellType", &TsCustomWorksheetGrid::AutoDetectCellType,
              &TsCustomWorksheetGrid::SetAutoDetectCellType)
       .Default(true);
   P.Field("AutoExpand", &TsCustomWorksheetGrid::AutoExpand)
       .Default(TsAutoExpandModes{aeData, aeNavigation, aeDefault});
-  P.Field("FrozenCols", &TsCustomWorksheetGrid::FrozenCols).Default(0);
-  P.Field("FrozenRows", &TsCustomWorksheetGrid::FrozenRows).Default(0);
-  P.Field("ReadFormulas", &TsCustomWorksheetGrid::ReadFormulas).Default(false);
+  P.Property("FrozenCols", &TsCustomWorksheetGrid::FrozenCols, &TsCustomWorksheetGrid::SetFrozenCols).Default(0);
+  P.Property("FrozenRows", &TsCustomWorksheetGrid::FrozenRows, &TsCustomWorksheetGrid::SetFrozenRows).Default(0);
+  P.Property("ReadFormulas", &TsCustomWorksheetGrid::ReadFormulas, &TsCustomWorksheetGrid::SetReadFormulas)
+      .Default(false);
   P.Property("ShowGridLines", &TsCustomWorksheetGrid::ShowGridLines, &TsCustomWorksheetGrid::SetShowGridLines)
       .Default(true);
   P.Property("ShowHeaders", &TsCustomWorksheetGrid::ShowHeaders, &TsCustomWorksheetGrid::SetShowHeaders)
@@ -179,8 +180,13 @@ void TsCustomWorksheetGrid::Reload() {
     SetFixedRows(0);
     SetColCount(cols + headers);
     SetRowCount(rows + headers);
-    SetFixedCols(headers);
-    SetFixedRows(headers);
+    if (sheet && sheet->Options().Contains(soHasFrozenPanes)) {
+      FFrozenCols = std::max(sheet->LeftPaneWidth, 0);
+      FFrozenRows = std::max(sheet->TopPaneHeight, 0);
+    } else {
+      StoreFrozenPanes();
+    }
+    ApplyFixed();
     if (sheet) {
       SetDefaultColWidth(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultColWidth * CharWidthPx()))));
       SetDefaultRowHeight(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultRowHeight * LineHeightPx())) + 4));
@@ -195,6 +201,48 @@ void TsCustomWorksheetGrid::Reload() {
   EndUpdate(true);
   Invalidate();
 }
+
+void TsCustomWorksheetGrid::StoreFrozenPanes() {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  sheet->LeftPaneWidth = FFrozenCols;
+  sheet->TopPaneHeight = FFrozenRows;
+  if (FFrozenCols > 0 || FFrozenRows > 0)
+    sheet->IncludeOption(soHasFrozenPanes);
+  else
+    sheet->ExcludeOption(soHasFrozenPanes);
+}
+
+void TsCustomWorksheetGrid::ApplyFixed() {
+  // At least one scrolling column (row) stays.
+  SetFixedCols(std::min(FHeaderCount + FFrozenCols, std::max(ColCount() - 1, FHeaderCount)));
+  SetFixedRows(std::min(FHeaderCount + FFrozenRows, std::max(RowCount() - 1, FHeaderCount)));
+}
+
+void TsCustomWorksheetGrid::SetFrozenCols(Integer AValue) {
+  FFrozenCols = std::clamp<Integer>(AValue, 0, static_cast<Integer>(MaxSheetCol));
+  StoreFrozenPanes();
+  ApplyFixed();
+}
+
+void TsCustomWorksheetGrid::SetFrozenRows(Integer AValue) {
+  FFrozenRows = std::clamp<Integer>(AValue, 0, static_cast<Integer>(MaxSheetRow));
+  StoreFrozenPanes();
+  ApplyFixed();
+}
+
+void TsCustomWorksheetGrid::SetSourceOption(TsWorkbookOption AOption, bool AValue) {
+  if (!FSource) return;
+  if (AValue)
+    FSource->Options.Include(AOption);
+  else
+    FSource->Options.Exclude(AOption);
+}
+
+bool TsCustomWorksheetGrid::AutoCalc() const { return FSource && FSource->Options.Contains(boAutoCalc); }
+void TsCustomWorksheetGrid::SetAutoCalc(bool AValue) { SetSourceOption(boAutoCalc, AValue); }
+bool TsCustomWorksheetGrid::ReadFormulas() const { return FSource && FSource->Options.Contains(boReadFormulas); }
+void TsCustomWorksheetGrid::SetReadFormulas(bool AValue) { SetSourceOption(boReadFormulas, AValue); }
 
 void TsCustomWorksheetGrid::SetShowHeaders(bool AValue) {
   if (FShowHeaders == AValue) return;

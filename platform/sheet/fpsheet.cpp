@@ -1790,6 +1790,21 @@ void TsWorkbookSource::LoadFromSpreadsheetFile(const AnsiString& AFileName, TsSp
     book->ReadFromFile(AFileName, static_cast<TsSpreadsheetFormat>(AFormatID));
   else
     Fail("Unknown spreadsheet format id " + std::to_string(AFormatID));
+  // Without boReadFormulas the cells keep the values the file stored for
+  // their formulas (a formula stored without one leaves its cell empty).
+  if (!Options.Contains(boReadFormulas))
+    for (Integer i = 0; i < book->GetWorksheetCount(); ++i) {
+      TsWorksheet* sheet = book->GetWorksheetByIndex(i);
+      std::vector<std::pair<LongWord, LongWord>> formulas;
+      for (const auto& entry : sheet->Cells())
+        if (entry.second.HasFormula()) formulas.emplace_back(entry.second.Row, entry.second.Col);
+      for (const auto& [row, col] : formulas) {
+        TCell* cell = sheet->FindCell(row, col);
+        cell->FormulaValue.clear();
+        cell->ArrayRows = cell->ArrayCols = 0;
+        if (cell->ContentType == cctFormula) cell->ContentType = cctEmpty;
+      }
+    }
   SetWorkbook(book.release(), AWorksheetIndex);
 }
 

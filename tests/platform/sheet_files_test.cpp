@@ -300,3 +300,43 @@ TEST(SheetCSV, WrittenInTheirCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A workbook source loads formulas with boReadFormulas; without it the
+// cells keep the values the file stored for them, in every format that
+// stores both.
+TEST(SheetSource, WithoutReadFormulasFormulasLoadAsTheirValues) {
+  TTempDir dir;
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = dir.Path() + "/f." + ext;
+    {
+      TsWorkbook book;
+      TsWorksheet* s = book.AddWorksheet("Лист");
+      s->WriteNumber(0, 0, 2);
+      TCell* cell = s->GetCell(0, 1);  // a formula with its stored value, as files hold them
+      cell->ContentType = cctNumber;
+      cell->NumberValue = 6;
+      cell->FormulaValue = "A1*3";
+      s->WriteFormula(0, 2, "A1+1");  // no stored value
+      book.WriteToFile(path, true);
+    }
+    TsWorkbookSource source(nullptr);
+    auto formula = [&source](LongWord ACol) {
+      const TCell* cell = source.Worksheet()->FindCell(0, ACol);
+      return cell ? cell->FormulaValue.Str() : AnsiString("-");
+    };
+    source.LoadFromSpreadsheetFile(path);
+    EXPECT_EQ(formula(1), "");
+    EXPECT_EQ(source.Worksheet()->ReadAsUTF8Text(0, 1), "6");
+    EXPECT_EQ(formula(2), "");
+    source.Options.Include(boReadFormulas);
+    source.LoadFromSpreadsheetFile(path);
+    EXPECT_EQ(formula(1), "A1*3");
+    EXPECT_EQ(source.Worksheet()->ReadAsUTF8Text(0, 1), "6");
+    EXPECT_EQ(formula(2), "A1+1");
+  }
+}
+
+}  // namespace
