@@ -50,6 +50,8 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   void SetAutoCalc(bool AValue);
   bool ReadFormulas() const;
   void SetReadFormulas(bool AValue);
+  // A text wider than its cell runs on into the empty cells beside it
+  // (those its alignment points to) instead of being cut at the cell's edge.
   bool TextOverflow = false;
   // Columns (rows) left of (above) the scrolling part, kept fixed after the
   // headers: the worksheet's frozen panes.  A worksheet shown with frozen
@@ -151,6 +153,12 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
  private:
   // Text laid out across a merged range (AWhole), drawn in its part APart.
   void DrawTextAcross(const TRect& AWhole, const TRect& APart, const AnsiString& AText);
+  // With TextOverflow: the grid column of the text cell whose text runs
+  // into (or out of) the cell at ACol, ARow, and the rectangle the text is
+  // laid out in (ARect widened by the cells it covers); false when none.
+  bool OverflowOf(Integer ACol, Integer ARow, const TRect& ARect, TxGridDrawState AState, Integer& ASourceCol,
+                  TRect& AWhole);
+  bool CellIsBlank(Integer ACol, Integer ARow) const;
   // The cell at grid coordinates (nil: none, or no worksheet).
   const TCell* FindCellAt(Integer ACol, Integer ARow) const;
   // The worksheet, made (with its workbook) when there is none.
