@@ -1317,6 +1317,21 @@ void Rekey(TMap& AMap, F&& AMove) {
 
 }  // namespace
 
+namespace {
+
+// Hidden rows (columns) after one at AAt goes (ADelta -1) or comes (+1).
+void ShiftHidden(std::set<LongWord>& AHidden, LongWord AAt, Integer ADelta, LongWord ALast) {
+  std::set<LongWord> moved;
+  for (LongWord i : AHidden) {
+    if (i < AAt) moved.insert(i);
+    else if (ADelta < 0 && i > AAt) moved.insert(i - 1);
+    else if (ADelta > 0 && i < ALast) moved.insert(i + 1);
+  }
+  AHidden.swap(moved);
+}
+
+}  // namespace
+
 void TsWorksheet::DeleteRow(LongWord ARow) {
   auto move = [ARow](QWord AKey, QWord& ATo) {
     const LongWord r = static_cast<LongWord>(AKey >> 32);
@@ -1336,6 +1351,7 @@ void TsWorksheet::DeleteRow(LongWord ARow) {
   for (auto [r, h] : FRowHeights)
     if (r != ARow) heights[r > ARow ? r - 1 : r] = h;
   FRowHeights.swap(heights);
+  ShiftHidden(FHiddenRows, ARow, -1, MaxSheetRow);
   std::vector<TsCellRange> merges;
   for (TsCellRange m : FMerges) {
     if (m.Row1 == ARow && m.Row2 == ARow) continue;
@@ -1364,6 +1380,7 @@ void TsWorksheet::DeleteCol(LongWord ACol) {
   for (auto [c, w] : FColWidths)
     if (c != ACol) widths[c > ACol ? c - 1 : c] = w;
   FColWidths.swap(widths);
+  ShiftHidden(FHiddenCols, ACol, -1, MaxSheetCol);
   std::vector<TsCellRange> merges;
   for (TsCellRange m : FMerges) {
     if (m.Col1 == ACol && m.Col2 == ACol) continue;
@@ -1396,6 +1413,7 @@ void TsWorksheet::InsertRow(LongWord ARow) {
   for (auto [r, h] : FRowHeights)
     if (r < MaxSheetRow || r < ARow) heights[r >= ARow ? r + 1 : r] = h;
   FRowHeights.swap(heights);
+  ShiftHidden(FHiddenRows, ARow, 1, MaxSheetRow);
   for (TsCellRange& m : FMerges) {
     if (m.Row1 >= ARow) ++m.Row1;
     if (m.Row2 >= ARow && m.Row2 < MaxSheetRow) ++m.Row2;
@@ -1423,6 +1441,7 @@ void TsWorksheet::InsertCol(LongWord ACol) {
   for (auto [c, w] : FColWidths)
     if (c < MaxSheetCol || c < ACol) widths[c >= ACol ? c + 1 : c] = w;
   FColWidths.swap(widths);
+  ShiftHidden(FHiddenCols, ACol, 1, MaxSheetCol);
   for (TsCellRange& m : FMerges) {
     if (m.Col1 >= ACol) ++m.Col1;
     if (m.Col2 >= ACol && m.Col2 < MaxSheetCol) ++m.Col2;

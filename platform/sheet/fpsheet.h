@@ -30,6 +30,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/classes/classes.h"
@@ -335,6 +336,11 @@ class TsWorksheet : public TsBasicWorksheet {
   const std::map<LongWord, Single>& RowHeights() const { return FRowHeights; }
   const std::map<LongWord, Single>& ColWidths() const { return FColWidths; }
   Single CalcAutoRowHeight(LongWord ARow) const;
+  // Rows and columns a file hides, kept so that they are written hidden again.
+  const std::set<LongWord>& HiddenRows() const { return FHiddenRows; }
+  const std::set<LongWord>& HiddenCols() const { return FHiddenCols; }
+  void HideRow(LongWord ARow) { FHiddenRows.insert(ARow); }
+  void HideCol(LongWord ACol) { FHiddenCols.insert(ACol); }
   void DeleteRow(LongWord ARow);
   void DeleteCol(LongWord ACol);
   void InsertRow(LongWord ARow);
@@ -410,6 +416,7 @@ class TsWorksheet : public TsBasicWorksheet {
   std::vector<TsCellRange> FMerges;
   std::map<LongWord, Single> FRowHeights;
   std::map<LongWord, Single> FColWidths;
+  std::set<LongWord> FHiddenRows, FHiddenCols;
   Byte FOptionsBits[4] = {};
   Byte* FOptionsAt = FOptionsBits;
   TOwned<TObject> FOptionsOwner;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 #include "platform/sheet/fpsheetio.h"
@@ -288,11 +289,18 @@ void TXlsxWriter::SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer A
   x += "</sheetView></sheetViews>";
   x += "<sheetFormatPr defaultRowHeight=\"" + NumberText(sheet.DefaultRowHeight * FPointsPerLine) +
        "\" defaultColWidth=\"" + NumberText(sheet.DefaultColWidth) + "\"/>";
-  if (!sheet.ColWidths().empty()) {
+  if (!sheet.ColWidths().empty() || !sheet.HiddenCols().empty()) {
+    std::set<LongWord> cols(sheet.HiddenCols());
+    for (auto [col, width] : sheet.ColWidths()) cols.insert(col);
     x += "<cols>";
-    for (auto [col, width] : sheet.ColWidths())
+    for (LongWord col : cols) {
+      const auto width = sheet.ColWidths().find(col);
       x += "<col min=\"" + std::to_string(col + 1) + "\" max=\"" + std::to_string(col + 1) + "\" width=\"" +
-           NumberText(width) + "\" customWidth=\"1\"/>";
+           NumberText(width != sheet.ColWidths().end() ? width->second : sheet.DefaultColWidth) + "\"";
+      if (width != sheet.ColWidths().end()) x += " customWidth=\"1\"";
+      if (sheet.HiddenCols().count(col)) x += " hidden=\"1\"";
+      x += "/>";
+    }
     x += "</cols>";
   }
 }
@@ -301,17 +309,29 @@ void TXlsxWriter::SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer A
 // shared strings).
 void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
   x += "<sheetData>";
-  auto heights = sheet.RowHeights().begin();
-  const auto heightsEnd = sheet.RowHeights().end();
+  // Rows with a height or hidden, with or without cells.
+  std::set<LongWord> marked(sheet.HiddenRows());
+  for (auto [row, height] : sheet.RowHeights()) marked.insert(row);
+  auto heights = marked.begin();
+  const auto heightsEnd = marked.end();
   auto rowStart = [&](LongWord ARow, bool AEmpty) {
     x += "<row r=\"" + std::to_string(ARow + 1) + "\"";
-    if (heights != heightsEnd && heights->first == ARow)
-      x += " ht=\"" + NumberText(heights->second * FPointsPerLine) + "\" customHeight=\"1\"";
+    while (heights != heightsEnd && *heights < ARow) ++heights;
+    if (heights != heightsEnd && *heights == ARow) {
+      const auto height = sheet.RowHeights().find(ARow);
+      if (height != sheet.RowHeights().end())
+        x += " ht=\"" + NumberText(height->second * FPointsPerLine) + "\" customHeight=\"1\"";
+      if (sheet.HiddenRows().count(ARow)) x += " hidden=\"1\"";
+    }
     x += AEmpty ? "/>" : ">";
   };
   // Rows with a height but no cells are written as empty rows, in order.
   auto flushHeights = [&](LongWord ABefore) {
-    for (; heights != heightsEnd && heights->first < ABefore; ++heights) rowStart(heights->first, true);
+    while (heights != heightsEnd && *heights < ABefore) {
+      const LongWord row = *heights;
+      rowStart(row, true);
+      ++heights;
+    }
   };
   Int64 currentRow = -1;
   char num[64];
@@ -328,7 +348,7 @@ void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
       if (currentRow >= 0) x += "</row>";
       flushHeights(cell.Row);
       rowStart(cell.Row, false);
-      if (heights != heightsEnd && heights->first == cell.Row) ++heights;
+      if (heights != heightsEnd && *heights == cell.Row) ++heights;
       currentRow = cell.Row;
       rowTextLength =
           static_cast<std::size_t>(std::to_chars(rowText, rowText + sizeof rowText, QWord(cell.Row) + 1).ptr - rowText);
@@ -992,6 +1012,7 @@ struct TSheetScan : TXMLScanHandler {
         if (h && ParseNumber(h, ht) && ht >= 0 && ht < 10000 && BoolAttr(A, "customHeight", false))
           Sheet->WriteRowHeight(static_cast<LongWord>(NextRow - 1), static_cast<Single>(std::min(ht / PointsPerLine, 1000.0)));
       }
+      if (BoolAttr(A, "hidden", false)) Sheet->HideRow(static_cast<LongWord>(NextRow - 1));
     } else if (InCell && n == "v") {
       InV = true;
       HasV = true;
@@ -1023,6 +1044,8 @@ struct TSheetScan : TXMLScanHandler {
       if (w && ParseNumber(w, width) && width >= 0 && BoolAttr(A, "customWidth", false) && max - min < 256)
         for (Integer c = min; c <= std::min<Integer>(max, MaxSheetCol + 1); ++c)
           Sheet->WriteColWidth(static_cast<LongWord>(c - 1), static_cast<Single>(std::min(width, 255.0)));
+      if (BoolAttr(A, "hidden", false))
+        for (Integer c = min; c <= std::min<Integer>(max, MaxSheetCol + 1); ++c) Sheet->HideCol(static_cast<LongWord>(c - 1));
     } else if (n == "mergeCell") {
       const char* ref = XMLAttr(A, "ref");
       LongWord r1, c1, r2, c2;

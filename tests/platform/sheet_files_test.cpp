@@ -11,6 +11,7 @@
 #include "platform/sheet/fpsheetio.h"
 #include "platform/zip/zipmem.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 using namespace test_support;
 
@@ -337,6 +338,50 @@ TEST(SheetSource, WithoutReadFormulasFormulasLoadAsTheirValues) {
     EXPECT_EQ(source.Worksheet()->ReadAsUTF8Text(0, 1), "6");
     EXPECT_EQ(formula(2), "A1+1");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows and columns a file hides stay hidden: read into the worksheet,
+// moved with the rows and columns around them, and written back, as
+// openpyxl reads them.
+TEST(SheetFiles, HiddenRowsAndColumnsStayHidden) {
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteUTF8Text(0, 0, "видно");
+  s->WriteUTF8Text(2, 0, "скрыто");
+  s->HideRow(2);
+  s->HideRow(5);  // hidden without cells
+  s->HideCol(1);
+  s->WriteColWidth(3, 20);
+  s->HideCol(3);
+  s->WriteRowHeight(2, 3);
+  const std::string path = dir.Path() + "/h.xlsx";
+  book.WriteToFile(path, true);
+  TsWorkbook back;
+  back.ReadFromFile(path);
+  TsWorksheet* b = back.GetFirstWorksheet();
+  EXPECT_EQ(b->HiddenRows(), (std::set<LongWord>{2, 5}));
+  EXPECT_EQ(b->HiddenCols(), (std::set<LongWord>{1, 3}));
+  EXPECT_FLOAT_EQ(b->GetColWidth(3), 20);
+  b->InsertRow(0);
+  b->DeleteCol(0);
+  EXPECT_EQ(b->HiddenRows(), (std::set<LongWord>{3, 6}));
+  EXPECT_EQ(b->HiddenCols(), (std::set<LongWord>{0, 2}));
+
+  if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+  const std::string script = dir.Write("check.py", R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print([r for r in range(1, 8) if ws.row_dimensions[r].hidden], [c for c in 'ABCDE' if ws.column_dimensions[c].hidden],
+      ws['A3'].value)
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, path}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "[3, 6] ['B', 'D'] скрыто\n");
 }
 
 }  // namespace
