@@ -673,13 +673,16 @@ void TOdsWriter::TableTo(const TsWorksheet& sheet) {
   if (sheet.Options().Contains(soProtected)) x += " table:protected=\"true\"";
   x += ">";
   // Columns: one element each up to the last one with a width or a cell.
-  const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
+  LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
+  if (!sheet.HiddenCols().empty()) lastCol = std::max(lastCol, *sheet.HiddenCols().rbegin());
   const AnsiString defaultCol = SizeStyleOf(true, sheet.DefaultColWidth);
   for (LongWord c = 0; c <= lastCol; ++c) {
     auto it = sheet.ColWidths().find(c);
     x += "<table:table-column table:style-name=\"" +
          (it == sheet.ColWidths().end() ? defaultCol : SizeStyleOf(true, it->second)) +
-         "\" table:default-cell-style-name=\"Default\"/>";
+         "\" table:default-cell-style-name=\"Default\"";
+    if (sheet.HiddenCols().count(c)) x += " table:visibility=\"collapse\"";
+    x += "/>";
   }
   // Rows in order, with the gaps as repeated empty rows: the rows of the
   // cells (which come in order), of row heights, comments and merges.
@@ -688,6 +691,7 @@ void TOdsWriter::TableTo(const TsWorksheet& sheet) {
     if (rows.empty() || rows.back() != cell.Row) rows.push_back(cell.Row);
   const std::size_t cellRows = rows.size();
   for (const auto& [row, h] : sheet.RowHeights()) rows.push_back(row);
+  for (const LongWord row : sheet.HiddenRows()) rows.push_back(row);
   for (const auto& [key, t] : sheet.Comments()) rows.push_back(static_cast<LongWord>(key >> 32));
   std::map<QWord, const TsCellRange*> merges;
   for (const TsCellRange& m : sheet.MergedRanges()) {
@@ -714,6 +718,7 @@ void TOdsWriter::TableTo(const TsWorksheet& sheet) {
         x += SizeStyleOf(false, h->second);
         x += '"';
       }
+    if (!sheet.HiddenRows().empty() && sheet.HiddenRows().count(row)) x += " table:visibility=\"collapse\"";
     x += ">";
     LongWord nextCol = 0;
     RowPositions(sheet, row, anyComment || !merges.empty(), positions);
@@ -911,6 +916,7 @@ struct TOdsScan : TXMLScanHandler {
   Int64 RowRepeat = 1;
   TDateTime NullDate = 0;  // the day the file's day numbers count from
   AnsiString RowStyle;
+  bool RowHidden = false;
   std::vector<Integer> ColumnsAt;  // unused: widths go straight in
   Int64 ColumnIndex = 0;
   // The cell being read.
@@ -1081,9 +1087,14 @@ struct TOdsScan : TXMLScanHandler {
         for (Int64 i = 0; i < repeat && ColumnIndex + i <= MaxSheetCol && i < 1024; ++i)
           Sheet->WriteColWidth(static_cast<LongWord>(ColumnIndex + i),
                                static_cast<Single>(std::min(it->second.ColumnWidthPt / 72 * 2.54 / kCmPerChar, 255.0)));
+      if (const char* v = XMLAttr(A, "table:visibility"); v && std::string_view(v) == "collapse")
+        for (Int64 i = 0; i < repeat && ColumnIndex + i <= MaxSheetCol && i < 1024; ++i)
+          Sheet->HideCol(static_cast<LongWord>(ColumnIndex + i));
       ColumnIndex += repeat;
     } else if (Sheet && n == "table:table-row") {
       RowRepeat = RepeatOf(A, "table:number-rows-repeated");
+      const char* visibility = XMLAttr(A, "table:visibility");
+      RowHidden = visibility && std::string_view(visibility) == "collapse";
       const char* style = XMLAttr(A, "table:style-name");
       RowStyle = style ? style : "";
       Col = 0;
@@ -1394,6 +1405,8 @@ struct TOdsScan : TXMLScanHandler {
   }
 
   void EndRow() {
+    if (RowHidden)
+      for (Int64 i = 0; i < RowRepeat && Row + i <= MaxSheetRow && i < 1024; ++i) Sheet->HideRow(static_cast<LongWord>(Row + i));
     if (!RowStyle.empty()) {
       auto it = Styles.find(RowStyle);
       if (it != Styles.end() && it->second.RowHeightPt >= 0 && Row <= MaxSheetRow)

@@ -359,18 +359,22 @@ TEST(SheetFiles, HiddenRowsAndColumnsStayHidden) {
   s->WriteColWidth(3, 20);
   s->HideCol(3);
   s->WriteRowHeight(2, 3);
+  for (const char* ext : {"ods", "xlsx"}) {
+    SCOPED_TRACE(ext);
+    book.WriteToFile(dir.Path() + "/h." + ext, true);
+    TsWorkbook back;
+    back.ReadFromFile(dir.Path() + "/h." + ext);
+    TsWorksheet* b = back.GetFirstWorksheet();
+    EXPECT_EQ(b->HiddenRows(), (std::set<LongWord>{2, 5}));
+    EXPECT_EQ(b->HiddenCols(), (std::set<LongWord>{1, 3}));
+    EXPECT_FLOAT_EQ(b->GetColWidth(3), 20);
+    EXPECT_EQ(b->ReadAsUTF8Text(2, 0), "скрыто");
+    b->InsertRow(0);
+    b->DeleteCol(0);
+    EXPECT_EQ(b->HiddenRows(), (std::set<LongWord>{3, 6}));
+    EXPECT_EQ(b->HiddenCols(), (std::set<LongWord>{0, 2}));
+  }
   const std::string path = dir.Path() + "/h.xlsx";
-  book.WriteToFile(path, true);
-  TsWorkbook back;
-  back.ReadFromFile(path);
-  TsWorksheet* b = back.GetFirstWorksheet();
-  EXPECT_EQ(b->HiddenRows(), (std::set<LongWord>{2, 5}));
-  EXPECT_EQ(b->HiddenCols(), (std::set<LongWord>{1, 3}));
-  EXPECT_FLOAT_EQ(b->GetColWidth(3), 20);
-  b->InsertRow(0);
-  b->DeleteCol(0);
-  EXPECT_EQ(b->HiddenRows(), (std::set<LongWord>{3, 6}));
-  EXPECT_EQ(b->HiddenCols(), (std::set<LongWord>{0, 2}));
 
   if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
   const std::string script = dir.Write("check.py", R"(import sys, openpyxl
