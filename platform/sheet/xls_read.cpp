@@ -699,9 +699,13 @@ class TXlsReader {
         }
         case rtColInfo: {
           const Word first = b.U16(), last = b.U16(), width = b.U16();
+          b.U16();
+          const bool hidden = (b.U16() & 0x0001) != 0;
           if (first < kMaxCols && last >= first)
-            for (Word c = first; c <= std::min<Word>(last, kMaxCols - 1); ++c)
+            for (Word c = first; c <= std::min<Word>(last, kMaxCols - 1); ++c) {
               sheet->WriteColWidth(c, static_cast<Single>(width) / 256.0f);
+              if (hidden) sheet->HideCol(c);
+            }
           break;
         }
         case rtRow: {
@@ -714,6 +718,7 @@ class TXlsReader {
           const TsFont* font = FBook.GetDefaultFont();
           if ((flags & 0x40) && font && font->Size > 0)
             sheet->WriteRowHeight(r, static_cast<Single>((height & 0x7FFF) / 20.0 / (font->Size * 1.25)));
+          if (flags & 0x20) sheet->HideRow(r);
           break;
         }
         case rtHLink: ReadHyperlink(sheet, b); break;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "platform/rtl/encoding.h"
@@ -697,28 +698,38 @@ class TXlsWriter {
     TOut::U16To(d, static_cast<Word>(empty ? 0 : lastCol + 1));
     TOut::U16To(d, 0);
     AOut.Record(rtDimensions, d);
-    for (const auto& [col, width] : ASheet.ColWidths()) {
+    // Columns and rows with a size of their own or hidden.
+    std::set<LongWord> cols(ASheet.HiddenCols());
+    for (const auto& [col, width] : ASheet.ColWidths()) cols.insert(col);
+    for (const LongWord col : cols) {
       if (col >= kMaxCols) continue;
+      const auto width = ASheet.ColWidths().find(col);
+      const Double chars = width != ASheet.ColWidths().end() ? width->second : ASheet.DefaultColWidth;
       d.clear();
       TOut::U16To(d, static_cast<Word>(col));
       TOut::U16To(d, static_cast<Word>(col));
-      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(width * 256.0), 0, 65535)));
+      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(chars * 256.0), 0, 65535)));
       TOut::U16To(d, 15);
-      TOut::U16To(d, 0);
+      TOut::U16To(d, ASheet.HiddenCols().count(col) ? 0x0001 : 0);
       TOut::U16To(d, 0);
       AOut.Record(rtColInfo, d);
     }
     const TsFont* font = FBook.GetDefaultFont();
     const Double points = font ? font->Size * 1.25 : 12.5;
-    for (const auto& [row, height] : ASheet.RowHeights()) {
+    std::set<LongWord> rows(ASheet.HiddenRows());
+    for (const auto& [row, height] : ASheet.RowHeights()) rows.insert(row);
+    for (const LongWord row : rows) {
       if (row >= kMaxRows) continue;
+      const auto height = ASheet.RowHeights().find(row);
+      const bool custom = height != ASheet.RowHeights().end();
+      const Double lines = custom ? height->second : ASheet.DefaultRowHeight;
       d.clear();
       TOut::U16To(d, static_cast<Word>(row));
       TOut::U16To(d, 0);
       TOut::U16To(d, 0);
-      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(height * points * 20), 0, 0x7FFF)));
+      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(lines * points * 20), 0, 0x7FFF)));
       TOut::U32To(d, 0);
-      TOut::U16To(d, 0x0140);
+      TOut::U16To(d, static_cast<Word>(0x0100 | (custom ? 0x0040 : 0) | (ASheet.HiddenRows().count(row) ? 0x0020 : 0)));
       TOut::U16To(d, 0x000F);
       AOut.Record(rtRow, d);
     }

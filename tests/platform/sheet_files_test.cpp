@@ -359,7 +359,7 @@ TEST(SheetFiles, HiddenRowsAndColumnsStayHidden) {
   s->WriteColWidth(3, 20);
   s->HideCol(3);
   s->WriteRowHeight(2, 3);
-  for (const char* ext : {"ods", "xlsx"}) {
+  for (const char* ext : {"ods", "xlsx", "xls"}) {
     SCOPED_TRACE(ext);
     book.WriteToFile(dir.Path() + "/h." + ext, true);
     TsWorkbook back;
@@ -386,6 +386,15 @@ print([r for r in range(1, 8) if ws.row_dimensions[r].hidden], [c for c in 'ABCD
   const std::string out = RunProgram({"/usr/bin/python3", script, path}, &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "[3, 6] ['B', 'D'] скрыто\n");
+
+  if (!HavePythonModule("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
+  const std::string xlrd = dir.Write("check_xls.py", R"(import sys, xlrd
+ws = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)
+print(sorted(r for r, i in ws.rowinfo_map.items() if i.hidden), sorted(c for c, i in ws.colinfo_map.items() if i.hidden))
+)");
+  const std::string xls = RunProgram({"/usr/bin/python3", xlrd, dir.Path() + "/h.xls"}, &status);
+  ASSERT_EQ(status, 0) << xls;
+  EXPECT_EQ(xls, "[2, 5] [1, 3]\n");
 }
 
 }  // namespace
