@@ -270,6 +270,7 @@ void TsCustomWorksheetGrid::SetShowGridLines(bool AValue) {
 void TsCustomWorksheetGrid::SetZoomFactor(Double AValue) {
   if (!(AValue > 0.05) || AValue > 20 || AValue == FZoomFactor) return;
   FZoomFactor = AValue;
+  if (TsWorksheet* sheet = Worksheet()) sheet->ZoomFactor = AValue;
   Reload();
 }
 
@@ -444,7 +445,7 @@ void TsCustomWorksheetGrid::NewWorkbook(Integer AColCount, Integer ARowCount) {
 }
 
 void TsCustomWorksheetGrid::SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting) {
-  if (Workbook()) Workbook()->WriteToFile(AFileName, AOverwriteExisting);
+  if (FSource) FSource->SaveToSpreadsheetFile(AFileName, AOverwriteExisting);
 }
 
 void TsCustomWorksheetGrid::SelectSheetByIndex(Integer AIndex) {

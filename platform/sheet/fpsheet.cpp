@@ -1828,7 +1828,9 @@ void TsWorkbookSource::LoadFromSpreadsheetFile(const AnsiString& AFileName, TsSp
 }
 
 void TsWorkbookSource::SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting) {
-  if (FWorkbook) FWorkbook->WriteToFile(AFileName, AOverwriteExisting);
+  if (!FWorkbook) return;
+  FWorkbook->WriteZoomFactor = Options.Contains(boWriteZoomFactor);
+  FWorkbook->WriteToFile(AFileName, AOverwriteExisting);
 }
 
 void TsWorkbookSource::LoadFromWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {

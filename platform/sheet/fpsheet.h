@@ -397,6 +397,9 @@ class TsWorksheet : public TsBasicWorksheet {
   TObject* OptionsOwner() const { return FOptionsOwner.get(); }
   Integer LeftPaneWidth = 0;
   Integer TopPaneHeight = 0;
+  // The zoom the worksheet is shown with (1: 100 %); files hold it when
+  // the workbook's WriteZoomFactor is set.
+  Double ZoomFactor = 1.0;
   LongWord ActiveCellRow = 0;
   LongWord ActiveCellCol = 0;
   TsPageLayout PageLayout;
@@ -465,6 +468,9 @@ class TsWorkbook : public TsBasicWorkbook {
   void WriteToFile(const AnsiString& AFileName, TsSpreadsheetFormat AFormat, bool AOverwriteExisting = false);
   void WriteToStream(TStream* AStream, TsSpreadsheetFormat AFormat);
   AnsiString WriteToBytes(TsSpreadsheetFormat AFormat);
+
+  // Whether files get the worksheets' zoom (a workbook source's boWriteZoomFactor).
+  bool WriteZoomFactor = false;
 
   // Empties the workbook (no worksheets, the default fonts).
   void Clear();

@@ -276,6 +276,8 @@ void TXlsxWriter::SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer A
   if (!sheet.Options().Contains(soShowGridLines)) x += " showGridLines=\"0\"";
   if (!sheet.Options().Contains(soShowHeaders)) x += " showRowColHeaders=\"0\"";
   if (&sheet == ShownWorksheet(FBook)) x += " tabSelected=\"1\"";
+  if (FBook.WriteZoomFactor && sheet.ZoomFactor != 1.0)
+    x += " zoomScale=\"" + std::to_string(std::clamp<long>(std::lround(sheet.ZoomFactor * 100), 10, 400)) + "\"";
   x += ">";
   if (sheet.Options().Contains(soHasFrozenPanes) && (sheet.LeftPaneWidth > 0 || sheet.TopPaneHeight > 0)) {
     x += "<pane";
@@ -1069,6 +1071,7 @@ struct TSheetScan : TXMLScanHandler {
     } else if (n == "sheetView") {
       if (!BoolAttr(A, "showGridLines", true)) Sheet->ExcludeOption(soShowGridLines);
       if (!BoolAttr(A, "showRowColHeaders", true)) Sheet->ExcludeOption(soShowHeaders);
+      if (const Integer zoom = IntAttr(A, "zoomScale", 100); zoom >= 10 && zoom <= 400) Sheet->ZoomFactor = zoom / 100.0;
     } else if (n == "pane") {
       const char* state = XMLAttr(A, "state");
       if (state && (std::string_view(state) == "frozen" || std::string_view(state) == "frozenSplit")) {

@@ -340,6 +340,23 @@ TEST(SheetSource, WithoutReadFormulasFormulasLoadAsTheirValues) {
   }
 }
 
+// The worksheets' zoom reaches a file a workbook source saves only with
+// boWriteZoomFactor.
+TEST(SheetSource, ZoomIsWrittenWithWriteZoomFactor) {
+  TTempDir dir;
+  TsWorkbookSource source(nullptr);
+  source.CreateNewWorkbook();
+  source.Worksheet()->ZoomFactor = 1.5;
+  for (const bool write : {false, true}) {
+    if (write) source.Options.Include(boWriteZoomFactor);
+    const std::string path = dir.Path() + (write ? "/z1.xlsx" : "/z0.xlsx");
+    source.SaveToSpreadsheetFile(path);
+    TsWorkbook back;
+    back.ReadFromFile(path);
+    EXPECT_DOUBLE_EQ(back.GetFirstWorksheet()->ZoomFactor, write ? 1.5 : 1.0);
+  }
+}
+
 }  // namespace
 
 namespace {
