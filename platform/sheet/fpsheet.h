@@ -638,7 +638,9 @@ class TsWorkbookSource : public TComponent {
   bool AutoDetectFormat = false;
   TsSpreadsheetFormat FileFormat = sfOOXML;
   AnsiString FileName;
-  TsWorkbookOptions Options;
+  // Formulas are read by default: a workbook loaded, changed and saved
+  // again keeps them.
+  TsWorkbookOptions Options{boAutoCalc, boReadFormulas};
 
  protected:
   void Loaded() override;

@@ -196,6 +196,7 @@ begin
     ' ' + IntToStr(G.Worksheet.TopPaneHeight) + ' ' + BS(soHasFrozenPanes in G.Worksheet.Options));
   G.FrozenCols := 0; G.FrozenRows := 0;
   ShowMessage('none: ' + IntToStr(G.FixedCols) + ' ' + BS(soHasFrozenPanes in G.Worksheet.Options));
+  G.ReadFormulas := False;
   G.LoadFromSpreadsheetFile('$DIR/panes.xlsx');
   ShowMessage('file: ' + IntToStr(G.FrozenCols) + ' ' + IntToStr(G.FrozenRows) + ' ' + IntToStr(G.FixedCols) + ' ' +
     IntToStr(G.FixedRows) + ' formulas ' + BS(G.ReadFormulas));

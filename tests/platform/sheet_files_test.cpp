@@ -324,6 +324,8 @@ TEST(SheetSource, WithoutReadFormulasFormulasLoadAsTheirValues) {
       book.WriteToFile(path, true);
     }
     TsWorkbookSource source(nullptr);
+    EXPECT_TRUE(source.Options.Contains(boReadFormulas));
+    source.Options.Exclude(boReadFormulas);
     auto formula = [&source](LongWord ACol) {
       const TCell* cell = source.Worksheet()->FindCell(0, ACol);
       return cell ? cell->FormulaValue.Str() : AnsiString("-");
