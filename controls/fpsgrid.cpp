@@ -43,15 +43,16 @@ TColor ScreenColor(TsColor AColor, TColor ADefault) {
 void TsCustomWorksheetGrid::Publish(TPublisher& P) {
   P.UnitName("fpspreadsheetgrid");
   P.Property("WorkbookSource", &TsCustomWorksheetGrid::WorkbookSource, &TsCustomWorksheetGrid::SetWorkbookSource);
-  P.Field("AutoCalc", &TsCustomWorksheetGrid::AutoCalc).Default(false);
+  P.Property("AutoCalc", &TsCustomWorksheetGrid::AutoCalc, &TsCustomWorksheetGrid::SetAutoCalc).Default(false);
   P.Property("AutoDetectCellType", &TsCustomWorksheetGrid::AutoDetectCellType,
              &TsCustomWorksheetGrid::SetAutoDetectCellType)
       .Default(true);
   P.Field("AutoExpand", &TsCustomWorksheetGrid::AutoExpand)
       .Default(TsAutoExpandModes{aeData, aeNavigation, aeDefault});
-  P.Field("FrozenCols", &TsCustomWorksheetGrid::FrozenCols).Default(0);
-  P.Field("FrozenRows", &TsCustomWorksheetGrid::FrozenRows).Default(0);
-  P.Field("ReadFormulas", &TsCustomWorksheetGrid::ReadFormulas).Default(false);
+  P.Property("FrozenCols", &TsCustomWorksheetGrid::FrozenCols, &TsCustomWorksheetGrid::SetFrozenCols).Default(0);
+  P.Property("FrozenRows", &TsCustomWorksheetGrid::FrozenRows, &TsCustomWorksheetGrid::SetFrozenRows).Default(0);
+  P.Property("ReadFormulas", &TsCustomWorksheetGrid::ReadFormulas, &TsCustomWorksheetGrid::SetReadFormulas)
+      .Default(false);
   P.Property("ShowGridLines", &TsCustomWorksheetGrid::ShowGridLines, &TsCustomWorksheetGrid::SetShowGridLines)
       .Default(true);
   P.Property("ShowHeaders", &TsCustomWorksheetGrid::ShowHeaders, &TsCustomWorksheetGrid::SetShowHeaders)
@@ -127,7 +128,11 @@ void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceCha
       Reload();
       break;
     case scCell:
-      InvalidateCell(GetGridCol(ASource->ChangedCol()), GetGridRow(ASource->ChangedRow()));
+      // (a text may run on into the cells beside it)
+      if (TextOverflow)
+        InvalidateRow(GetGridRow(ASource->ChangedRow()));
+      else
+        InvalidateCell(GetGridCol(ASource->ChangedCol()), GetGridRow(ASource->ChangedRow()));
       break;
     case scSelection: {
       if (FFollowing) break;
@@ -179,8 +184,13 @@ void TsCustomWorksheetGrid::Reload() {
     SetFixedRows(0);
     SetColCount(cols + headers);
     SetRowCount(rows + headers);
-    SetFixedCols(headers);
-    SetFixedRows(headers);
+    if (sheet && sheet->Options().Contains(soHasFrozenPanes)) {
+      FFrozenCols = std::max(sheet->LeftPaneWidth, 0);
+      FFrozenRows = std::max(sheet->TopPaneHeight, 0);
+    } else {
+      StoreFrozenPanes();
+    }
+    ApplyFixed();
     if (sheet) {
       SetDefaultColWidth(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultColWidth * CharWidthPx()))));
       SetDefaultRowHeight(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultRowHeight * LineHeightPx())) + 4));
@@ -195,6 +205,48 @@ void TsCustomWorksheetGrid::Reload() {
   EndUpdate(true);
   Invalidate();
 }
+
+void TsCustomWorksheetGrid::StoreFrozenPanes() {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  sheet->LeftPaneWidth = FFrozenCols;
+  sheet->TopPaneHeight = FFrozenRows;
+  if (FFrozenCols > 0 || FFrozenRows > 0)
+    sheet->IncludeOption(soHasFrozenPanes);
+  else
+    sheet->ExcludeOption(soHasFrozenPanes);
+}
+
+void TsCustomWorksheetGrid::ApplyFixed() {
+  // At least one scrolling column (row) stays.
+  SetFixedCols(std::min(FHeaderCount + FFrozenCols, std::max(ColCount() - 1, FHeaderCount)));
+  SetFixedRows(std::min(FHeaderCount + FFrozenRows, std::max(RowCount() - 1, FHeaderCount)));
+}
+
+void TsCustomWorksheetGrid::SetFrozenCols(Integer AValue) {
+  FFrozenCols = std::clamp<Integer>(AValue, 0, static_cast<Integer>(MaxSheetCol));
+  StoreFrozenPanes();
+  ApplyFixed();
+}
+
+void TsCustomWorksheetGrid::SetFrozenRows(Integer AValue) {
+  FFrozenRows = std::clamp<Integer>(AValue, 0, static_cast<Integer>(MaxSheetRow));
+  StoreFrozenPanes();
+  ApplyFixed();
+}
+
+void TsCustomWorksheetGrid::SetSourceOption(TsWorkbookOption AOption, bool AValue) {
+  if (!FSource) return;
+  if (AValue)
+    FSource->Options.Include(AOption);
+  else
+    FSource->Options.Exclude(AOption);
+}
+
+bool TsCustomWorksheetGrid::AutoCalc() const { return FSource && FSource->Options.Contains(boAutoCalc); }
+void TsCustomWorksheetGrid::SetAutoCalc(bool AValue) { SetSourceOption(boAutoCalc, AValue); }
+bool TsCustomWorksheetGrid::ReadFormulas() const { return FSource && FSource->Options.Contains(boReadFormulas); }
+void TsCustomWorksheetGrid::SetReadFormulas(bool AValue) { SetSourceOption(boReadFormulas, AValue); }
 
 void TsCustomWorksheetGrid::SetShowHeaders(bool AValue) {
   if (FShowHeaders == AValue) return;
@@ -218,6 +270,7 @@ void TsCustomWorksheetGrid::SetShowGridLines(bool AValue) {
 void TsCustomWorksheetGrid::SetZoomFactor(Double AValue) {
   if (!(AValue > 0.05) || AValue > 20 || AValue == FZoomFactor) return;
   FZoomFactor = AValue;
+  if (TsWorksheet* sheet = Worksheet()) sheet->ZoomFactor = AValue;
   Reload();
 }
 
@@ -392,7 +445,7 @@ void TsCustomWorksheetGrid::NewWorkbook(Integer AColCount, Integer ARowCount) {
 }
 
 void TsCustomWorksheetGrid::SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting) {
-  if (Workbook()) Workbook()->WriteToFile(AFileName, AOverwriteExisting);
+  if (FSource) FSource->SaveToSpreadsheetFile(AFileName, AOverwriteExisting);
 }
 
 void TsCustomWorksheetGrid::SelectSheetByIndex(Integer AIndex) {
@@ -753,6 +806,8 @@ void TsCustomWorksheetGrid::MoveSelection() {
 // --- Drawing ---------------------------------------------------------------------------------------
 
 void TsCustomWorksheetGrid::PrepareCanvas(Integer aCol, Integer aRow, TxGridDrawState aState) {
+  // Frozen cells are fixed to the grid but drawn as the cells they are.
+  if (aCol >= FHeaderCount && aRow >= FHeaderCount) aState.Exclude(xgdFixed);
   TCustomDrawGrid::PrepareCanvas(aCol, aRow, aState);
   TTextStyle& style = CanvasTextStyle();
   if (aCol < FHeaderCount || aRow < FHeaderCount) {
@@ -800,6 +855,7 @@ void TsCustomWorksheetGrid::PrepareCanvas(Integer aCol, Integer aRow, TxGridDraw
 
 void TsCustomWorksheetGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState) {
   TCanvas* canvas = GridCanvas();
+  if (aCol >= FHeaderCount && aRow >= FHeaderCount) aState.Exclude(xgdFixed);
   // A cell of a merged range is a part of one cell: the first cell's format
   // fills it, no grid lines run inside the range, and the first cell's text
   // lies across the whole range (each part draws what falls in it).
@@ -824,7 +880,12 @@ void TsCustomWorksheetGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aR
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FillRect(aRect);
   DrawCellGrid(aCol, aRow, aRect, aState);
-  if (!merged) {
+  Integer source = -1;
+  TRect across;
+  if (!merged && TextOverflow && OverflowOf(aCol, aRow, aRect, aState, source, across)) {
+    DrawTextAcross(across, aRect, GetCells(source, aRow));
+    if (source != aCol) PrepareCanvas(aCol, aRow, aState);
+  } else if (!merged) {
     DrawCellText(aCol, aRow, aRect, aState, GetCells(aCol, aRow));
   } else {
     const bool right = aRect.Right < whole.Right, below = aRect.Bottom < whole.Bottom;
@@ -834,6 +895,78 @@ void TsCustomWorksheetGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aR
   }
   if (const TCell* cell = FindCellAt(aCol, aRow))
     if (!cell->Format.Border.Empty()) DrawBorders(aCol, aRow, aRect, *cell);
+}
+
+bool TsCustomWorksheetGrid::CellIsBlank(Integer ACol, Integer ARow) const {
+  if (ACol < FHeaderCount || ACol >= ColCount()) return false;
+  const TCell* cell = FindCellAt(ACol, ARow);
+  if (!cell) return !Worksheet()->IsMerged(GetWorksheetRow(ARow), GetWorksheetCol(ACol));
+  return cell->ContentType == cctEmpty && !cell->HasFormula() &&
+         !Worksheet()->IsMerged(GetWorksheetRow(ARow), GetWorksheetCol(ACol));
+}
+
+bool TsCustomWorksheetGrid::OverflowOf(Integer ACol, Integer ARow, const TRect& ARect, TxGridDrawState AState,
+                                       Integer& ASourceCol, TRect& AWhole) {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet || ACol < FHeaderCount || ARow < FHeaderCount) return false;
+  // How far a text spreads is bounded: a source is looked for this many
+  // columns away at most.
+  constexpr Integer kReach = 64;
+  auto spans = [&](Integer ASource, Integer& AFirst, Integer& ALast) {
+    const TCell* cell = FindCellAt(ASource, ARow);
+    if (!cell || cell->ContentType != cctUTF8String || cell->Format.UsedFormattingFields.Contains(uffWordWrap) ||
+        sheet->IsMerged(cell->Row, cell->Col))
+      return false;
+    PrepareCanvas(ASource, ARow, AState);
+    const TTextStyle& style = CanvasTextStyle();
+    AnsiString text = GetCells(ASource, ARow);
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    const Integer need = GridCanvas()->TextExtent(text).cx + 7;
+    Integer width = ColWidths(ASource);
+    AFirst = ALast = ASource;
+    const bool right = style.Alignment != taLeftJustify, left = style.Alignment != taRightJustify;
+    for (bool grew = true; width < need && grew;) {
+      grew = false;
+      if (left && ALast - ASource < kReach && CellIsBlank(ALast + 1, ARow)) {
+        width += ColWidths(++ALast);
+        grew = true;
+      }
+      if (width < need && right && ASource - AFirst < kReach && AFirst - 1 >= FixedCols() && CellIsBlank(AFirst - 1, ARow)) {
+        width += ColWidths(--AFirst);
+        grew = true;
+      }
+    }
+    return AFirst != ALast;
+  };
+  Integer first = 0, last = 0;
+  bool found = false;
+  if (!CellIsBlank(ACol, ARow)) {
+    found = spans(ACol, first, last);
+    ASourceCol = ACol;
+  } else {
+    // The nearest text to the left, then to the right, that reaches here.
+    Integer c = ACol - 1;
+    while (c >= FHeaderCount && ACol - c <= kReach && CellIsBlank(c, ARow)) --c;
+    if (c >= FHeaderCount && ACol - c <= kReach && spans(c, first, last) && last >= ACol) {
+      found = true;
+      ASourceCol = c;
+    } else {
+      c = ACol + 1;
+      while (c < ColCount() && c - ACol <= kReach && CellIsBlank(c, ARow)) ++c;
+      if (c < ColCount() && c - ACol <= kReach && spans(c, first, last) && first <= ACol) {
+        found = true;
+        ASourceCol = c;
+      }
+    }
+  }
+  if (!found || ACol < first || ACol > last) {
+    PrepareCanvas(ACol, ARow, AState);  // (the canvas may hold another cell's font)
+    return false;
+  }
+  AWhole = ARect;
+  for (Integer i = first; i < ACol; ++i) AWhole.Left -= ColWidths(i);
+  for (Integer i = ACol + 1; i <= last; ++i) AWhole.Right += ColWidths(i);
+  return true;
 }
 
 // The text laid out in AWhole as a cell's text is in its cell, drawn where

@@ -43,11 +43,23 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   bool AutoDetectCellType() const { return FAutoDetectCellType; }
   void SetAutoDetectCellType(bool AValue);
   TsAutoExpandModes AutoExpand{aeData, aeNavigation, aeDefault};
-  bool AutoCalc = false;
-  bool ReadFormulas = false;
+  // The workbook source's boAutoCalc and boReadFormulas (with the internal
+  // source: the grid's own): without ReadFormulas a file loads formulas as
+  // their values only.
+  bool AutoCalc() const;
+  void SetAutoCalc(bool AValue);
+  bool ReadFormulas() const;
+  void SetReadFormulas(bool AValue);
+  // A text wider than its cell runs on into the empty cells beside it
+  // (those its alignment points to) instead of being cut at the cell's edge.
   bool TextOverflow = false;
-  Integer FrozenCols = 0;
-  Integer FrozenRows = 0;
+  // Columns (rows) left of (above) the scrolling part, kept fixed after the
+  // headers: the worksheet's frozen panes.  A worksheet shown with frozen
+  // panes gives the grid its counts; one without takes the grid's.
+  Integer FrozenCols() const { return FFrozenCols; }
+  void SetFrozenCols(Integer AValue);
+  Integer FrozenRows() const { return FFrozenRows; }
+  void SetFrozenRows(Integer AValue);
 
   // Coordinates.
   Integer GetGridCol(LongWord ASheetCol) const { return static_cast<Integer>(ASheetCol) + FHeaderCount; }
@@ -141,6 +153,12 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
  private:
   // Text laid out across a merged range (AWhole), drawn in its part APart.
   void DrawTextAcross(const TRect& AWhole, const TRect& APart, const AnsiString& AText);
+  // With TextOverflow: the grid column of the text cell whose text runs
+  // into (or out of) the cell at ACol, ARow, and the rectangle the text is
+  // laid out in (ARect widened by the cells it covers); false when none.
+  bool OverflowOf(Integer ACol, Integer ARow, const TRect& ARect, TxGridDrawState AState, Integer& ASourceCol,
+                  TRect& AWhole);
+  bool CellIsBlank(Integer ACol, Integer ARow) const;
   // The cell at grid coordinates (nil: none, or no worksheet).
   const TCell* FindCellAt(Integer ACol, Integer ARow) const;
   // The worksheet, made (with its workbook) when there is none.
@@ -167,6 +185,12 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   bool FAutoDetectCellType = true;
   bool DetectsCellType() const;
   Double FZoomFactor = 1.0;
+  Integer FFrozenCols = 0, FFrozenRows = 0;
+  // The frozen counts written to the worksheet, and the fixed columns and
+  // rows they make.
+  void StoreFrozenPanes();
+  void ApplyFixed();
+  void SetSourceOption(TsWorkbookOption AOption, bool AValue);
   Integer FInitColCount = 26, FInitRowCount = 100;
   TFont* FCellFont = nullptr;
   // The editor's text until the edit ends.

@@ -628,7 +628,7 @@ TChartAxis* TCustomChartSeries::AxisY() const {
 }
 
 void TCustomChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
-  AItems.push_back({FTitle, LegendColor(), -1});
+  AItems.push_back({FTitle, LegendColor(), -1, LegendBrush()});
 }
 
 TChartSeries::TChartSeries(TComponent* AOwner)
@@ -796,7 +796,7 @@ void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
           text = source->FormatItemOfTotal(FLegend->Format, i, 0, total);
         } catch (const RaisedException&) {
         }
-      AItems.push_back({text, PointColor(i), i});
+      AItems.push_back({text, PointColor(i), i, LegendBrush()});
     }
     return;
   }
@@ -806,7 +806,8 @@ void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
   }
   for (Integer i = 0; i < FStyles->Styles()->Count(); ++i) {
     auto* style = static_cast<TChartStyle*>(FStyles->Styles()->Items(i));
-    AItems.push_back({style->Text, style->UseBrush ? style->Brush()->Color() : style->Pen()->Color(), -1});
+    AItems.push_back({style->Text, style->UseBrush ? style->Brush()->Color() : style->Pen()->Color(), -1,
+                      style->UseBrush ? style->Brush() : nullptr});
   }
 }
 

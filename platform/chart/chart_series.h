@@ -70,6 +70,7 @@ class TCustomChartSeries : public TBasicChartSeries {
     AnsiString Text;
     TColor Color;
     Integer Index;  // the point, -1 for the series as a whole
+    const TBrush* Brush = nullptr;  // its pattern (the symbol fills solid without)
   };
   virtual void GetLegendItems(std::vector<TLegendItem>& AItems);
   virtual void DrawLegendSymbol(TChartPaintContext& AContext, const TRect& ARect, const TLegendItem& AItem);
@@ -80,6 +81,8 @@ class TCustomChartSeries : public TBasicChartSeries {
 
  protected:
   virtual TColor LegendColor() const { return clBlack; }
+  // The brush whose pattern the series' legend symbols show (none: solid).
+  virtual const TBrush* LegendBrush() const { return nullptr; }
   AnsiString FTitle;
   bool FShowInLegend = true;
   TChartSeriesLegend* FLegend;
@@ -273,6 +276,9 @@ class TBarSeries : public TBasicPointSeries {
   bool UseZeroLevel = true;
   Double ZeroLevel = 0;
 
+ protected:
+  const TBrush* LegendBrush() const override { return FBarBrush; }
+
  private:
   TBrush* FBarBrush;
   TPen* FBarPen;
@@ -303,6 +309,9 @@ class TAreaSeries : public TBasicPointSeries {
   Integer SeriesDepth() const override { return Depth; }
   bool UseZeroLevel = false;
   Double ZeroLevel = 0;
+
+ protected:
+  const TBrush* LegendBrush() const override { return FAreaBrush; }
 
  private:
   // The items' several y values as bands, one a level.

@@ -180,6 +180,7 @@ struct TLegendEntry {
   AnsiString Text;
   TColor Color;
   Integer Index;
+  const TBrush* Brush;
 };
 
 // Where the legend's lines stand.

@@ -17,8 +17,9 @@ void TCustomChartSeries::DrawLegendSymbol(TChartPaintContext& AContext, const TR
     AContext.SetPen(frame);
   else
     AContext.SetPen(nullptr, clBlack);
+  // In the item's colour, with the pattern of the series' brush.
   AContext.SetBrush(nullptr, AItem.Color);
-  AContext.Canvas->Brush()->SetStyle(bsSolid);
+  AContext.Canvas->Brush()->SetStyle(AItem.Brush ? AItem.Brush->Style() : bsSolid);
   AContext.Canvas->Rectangle(ARect);
 }
 

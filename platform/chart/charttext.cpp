@@ -449,7 +449,7 @@ TLegendLayout LayOutLegend(TChartPaintContext& AContext, TChartLegend* ALegend,
   for (const TKeyed& k : keyed) {
     std::vector<TCustomChartSeries::TLegendItem> items;
     k.Series->GetLegendItems(items);
-    for (auto& item : items) layout.Lines.push_back({k.Series, item.Text, item.Color, item.Index});
+    for (auto& item : items) layout.Lines.push_back({k.Series, item.Text, item.Color, item.Index, item.Brush});
   }
   if (ALegend->Inverted) std::reverse(layout.Lines.begin(), layout.Lines.end());
   if (layout.Lines.empty()) return layout;
@@ -527,7 +527,7 @@ void DrawLegend(TChartPaintContext& AContext, TChartLegend* ALegend, const TLege
     const Integer y = rect.Top + marginY + row * (ALayout.LineHeight + spacing);
     const TLegendEntry& line = ALayout.Lines[static_cast<std::size_t>(i)];
     const TRect symbol{x, y + 1, x + symbolWidth, y + ALayout.LineHeight - 1};
-    line.Series->DrawLegendSymbol(AContext, symbol, {line.Text, line.Color, line.Index});
+    line.Series->DrawLegendSymbol(AContext, symbol, {line.Text, line.Color, line.Index, line.Brush});
     const TChartText text(c, ALegend->Font(), line.Text, ALegend->TextFormat);
     const TSize size = text.Size();
     text.DrawCentred(c, symbol.Right + spacing + size.cx / 2, y + size.cy / 2, taLeftJustify);

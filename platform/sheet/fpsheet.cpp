@@ -833,6 +833,7 @@ void TsWorksheet::SetValueKind(TCell& ACell, TCellContentType AKind) {
   ACell.ContentType = AKind;
   ACell.UTF8StringValue.clear();
   ACell.FormulaValue.clear();
+  ACell.ArrayRows = ACell.ArrayCols = 0;
   ACell.ErrorValue = errOK;
 }
 
@@ -1041,6 +1042,31 @@ void TsWorksheet::WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& A
   TCell* cell = Touch(ARow, ACol);
   SetValueKind(*cell, text.empty() ? cctEmpty : cctFormula);
   cell->FormulaValue = text;
+}
+
+void TsWorksheet::WriteArrayFormula(LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
+                                    const AnsiString& AFormula) {
+  if (ARow1 > ARow2) std::swap(ARow1, ARow2);
+  if (ACol1 > ACol2) std::swap(ACol1, ACol2);
+  CheckPosition(ARow2, ACol2);
+  WriteFormula(ARow1, ACol1, AFormula);
+  TCell* cell = FindCell(ARow1, ACol1);
+  if (!cell || !cell->HasFormula()) return;
+  cell->ArrayRows = ARow2 - ARow1 + 1;
+  cell->ArrayCols = ACol2 - ACol1 + 1;
+}
+
+bool TsWorksheet::FindArrayFormula(LongWord ARow, LongWord ACol, TsCellRange& ARange) const {
+  for (const auto& [key, cell] : FCells) {
+    if (cell.Row > ARow) break;
+    if (!cell.IsArrayFormula() || cell.Col > ACol) continue;
+    const TsCellRange r{cell.Row, cell.Col, cell.Row + cell.ArrayRows - 1, cell.Col + cell.ArrayCols - 1};
+    if (r.Contains(ARow, ACol)) {
+      ARange = r;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Formats.
@@ -1291,6 +1317,21 @@ void Rekey(TMap& AMap, F&& AMove) {
 
 }  // namespace
 
+namespace {
+
+// Hidden rows (columns) after one at AAt goes (ADelta -1) or comes (+1).
+void ShiftHidden(std::set<LongWord>& AHidden, LongWord AAt, Integer ADelta, LongWord ALast) {
+  std::set<LongWord> moved;
+  for (LongWord i : AHidden) {
+    if (i < AAt) moved.insert(i);
+    else if (ADelta < 0 && i > AAt) moved.insert(i - 1);
+    else if (ADelta > 0 && i < ALast) moved.insert(i + 1);
+  }
+  AHidden.swap(moved);
+}
+
+}  // namespace
+
 void TsWorksheet::DeleteRow(LongWord ARow) {
   auto move = [ARow](QWord AKey, QWord& ATo) {
     const LongWord r = static_cast<LongWord>(AKey >> 32);
@@ -1299,13 +1340,18 @@ void TsWorksheet::DeleteRow(LongWord ARow) {
     return true;
   };
   Rekey(FCells, move);
-  for (auto& [key, cell] : FCells) cell.Row = static_cast<LongWord>(key >> 32);
+  for (auto& [key, cell] : FCells) {
+    // An array formula over the row loses it.
+    if (cell.IsArrayFormula() && cell.Row < ARow && cell.Row + cell.ArrayRows > ARow) --cell.ArrayRows;
+    cell.Row = static_cast<LongWord>(key >> 32);
+  }
   Rekey(FComments, move);
   Rekey(FHyperlinks, move);
   std::map<LongWord, Single> heights;
   for (auto [r, h] : FRowHeights)
     if (r != ARow) heights[r > ARow ? r - 1 : r] = h;
   FRowHeights.swap(heights);
+  ShiftHidden(FHiddenRows, ARow, -1, MaxSheetRow);
   std::vector<TsCellRange> merges;
   for (TsCellRange m : FMerges) {
     if (m.Row1 == ARow && m.Row2 == ARow) continue;
@@ -1324,13 +1370,17 @@ void TsWorksheet::DeleteCol(LongWord ACol) {
     return true;
   };
   Rekey(FCells, move);
-  for (auto& [key, cell] : FCells) cell.Col = static_cast<LongWord>(key);
+  for (auto& [key, cell] : FCells) {
+    if (cell.IsArrayFormula() && cell.Col < ACol && cell.Col + cell.ArrayCols > ACol) --cell.ArrayCols;
+    cell.Col = static_cast<LongWord>(key);
+  }
   Rekey(FComments, move);
   Rekey(FHyperlinks, move);
   std::map<LongWord, Single> widths;
   for (auto [c, w] : FColWidths)
     if (c != ACol) widths[c > ACol ? c - 1 : c] = w;
   FColWidths.swap(widths);
+  ShiftHidden(FHiddenCols, ACol, -1, MaxSheetCol);
   std::vector<TsCellRange> merges;
   for (TsCellRange m : FMerges) {
     if (m.Col1 == ACol && m.Col2 == ACol) continue;
@@ -1350,13 +1400,20 @@ void TsWorksheet::InsertRow(LongWord ARow) {
     return true;
   };
   Rekey(FCells, move);
-  for (auto& [key, cell] : FCells) cell.Row = static_cast<LongWord>(key >> 32);
+  for (auto& [key, cell] : FCells) {
+    // An array formula over the row grows by it (as far as the worksheet goes).
+    if (cell.IsArrayFormula() && cell.Row < ARow && cell.Row + cell.ArrayRows > ARow &&
+        cell.Row + cell.ArrayRows <= MaxSheetRow)
+      ++cell.ArrayRows;
+    cell.Row = static_cast<LongWord>(key >> 32);
+  }
   Rekey(FComments, move);
   Rekey(FHyperlinks, move);
   std::map<LongWord, Single> heights;
   for (auto [r, h] : FRowHeights)
     if (r < MaxSheetRow || r < ARow) heights[r >= ARow ? r + 1 : r] = h;
   FRowHeights.swap(heights);
+  ShiftHidden(FHiddenRows, ARow, 1, MaxSheetRow);
   for (TsCellRange& m : FMerges) {
     if (m.Row1 >= ARow) ++m.Row1;
     if (m.Row2 >= ARow && m.Row2 < MaxSheetRow) ++m.Row2;
@@ -1372,13 +1429,19 @@ void TsWorksheet::InsertCol(LongWord ACol) {
     return true;
   };
   Rekey(FCells, move);
-  for (auto& [key, cell] : FCells) cell.Col = static_cast<LongWord>(key);
+  for (auto& [key, cell] : FCells) {
+    if (cell.IsArrayFormula() && cell.Col < ACol && cell.Col + cell.ArrayCols > ACol &&
+        cell.Col + cell.ArrayCols <= MaxSheetCol)
+      ++cell.ArrayCols;
+    cell.Col = static_cast<LongWord>(key);
+  }
   Rekey(FComments, move);
   Rekey(FHyperlinks, move);
   std::map<LongWord, Single> widths;
   for (auto [c, w] : FColWidths)
     if (c < MaxSheetCol || c < ACol) widths[c >= ACol ? c + 1 : c] = w;
   FColWidths.swap(widths);
+  ShiftHidden(FHiddenCols, ACol, 1, MaxSheetCol);
   for (TsCellRange& m : FMerges) {
     if (m.Col1 >= ACol) ++m.Col1;
     if (m.Col2 >= ACol && m.Col2 < MaxSheetCol) ++m.Col2;
@@ -1746,11 +1809,28 @@ void TsWorkbookSource::LoadFromSpreadsheetFile(const AnsiString& AFileName, TsSp
     book->ReadFromFile(AFileName, static_cast<TsSpreadsheetFormat>(AFormatID));
   else
     Fail("Unknown spreadsheet format id " + std::to_string(AFormatID));
+  // Without boReadFormulas the cells keep the values the file stored for
+  // their formulas (a formula stored without one leaves its cell empty).
+  if (!Options.Contains(boReadFormulas))
+    for (Integer i = 0; i < book->GetWorksheetCount(); ++i) {
+      TsWorksheet* sheet = book->GetWorksheetByIndex(i);
+      std::vector<std::pair<LongWord, LongWord>> formulas;
+      for (const auto& entry : sheet->Cells())
+        if (entry.second.HasFormula()) formulas.emplace_back(entry.second.Row, entry.second.Col);
+      for (const auto& [row, col] : formulas) {
+        TCell* cell = sheet->FindCell(row, col);
+        cell->FormulaValue.clear();
+        cell->ArrayRows = cell->ArrayCols = 0;
+        if (cell->ContentType == cctFormula) cell->ContentType = cctEmpty;
+      }
+    }
   SetWorkbook(book.release(), AWorksheetIndex);
 }
 
 void TsWorkbookSource::SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting) {
-  if (FWorkbook) FWorkbook->WriteToFile(AFileName, AOverwriteExisting);
+  if (!FWorkbook) return;
+  FWorkbook->WriteZoomFactor = Options.Contains(boWriteZoomFactor);
+  FWorkbook->WriteToFile(AFileName, AOverwriteExisting);
 }
 
 void TsWorkbookSource::LoadFromWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {

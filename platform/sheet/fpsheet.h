@@ -30,6 +30,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/classes/classes.h"
@@ -203,7 +204,13 @@ struct TCell {
   TsErrorValue ErrorValue = errOK;
   TsText FormulaValue;  // without the leading "="
   TsCellFormat Format;
+  // An array formula ("{=SUM(A1:A3*B1:B3)}") is kept in the first cell of
+  // its range, which reaches ArrayRows rows and ArrayCols columns from it
+  // (0: the formula is a plain one); the other cells of the range keep
+  // their values alone.
+  LongWord ArrayRows = 0, ArrayCols = 0;
   bool HasFormula() const { return !FormulaValue.empty(); }
+  bool IsArrayFormula() const { return ArrayRows != 0 && HasFormula(); }
 };
 
 struct TsCellRange {
@@ -286,6 +293,11 @@ class TsWorksheet : public TsBasicWorksheet {
   void WriteCellValueAsString(LongWord ARow, LongWord ACol, const AnsiString& AValue);
   // AFormula with or without its leading "=".
   void WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& AFormula, bool ALocalized = false);
+  // An array formula over the range, kept in its first cell (ARow1, ACol1);
+  // the other cells keep their values.
+  void WriteArrayFormula(LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2, const AnsiString& AFormula);
+  // The range of the array formula that holds the position; false when none does.
+  bool FindArrayFormula(LongWord ARow, LongWord ACol, TsCellRange& ARange) const;
 
   // Formats.
   void WriteNumberFormat(LongWord ARow, LongWord ACol, TsNumberFormat AFormat, const AnsiString& AFormatString = "");
@@ -324,6 +336,11 @@ class TsWorksheet : public TsBasicWorksheet {
   const std::map<LongWord, Single>& RowHeights() const { return FRowHeights; }
   const std::map<LongWord, Single>& ColWidths() const { return FColWidths; }
   Single CalcAutoRowHeight(LongWord ARow) const;
+  // Rows and columns a file hides, kept so that they are written hidden again.
+  const std::set<LongWord>& HiddenRows() const { return FHiddenRows; }
+  const std::set<LongWord>& HiddenCols() const { return FHiddenCols; }
+  void HideRow(LongWord ARow) { FHiddenRows.insert(ARow); }
+  void HideCol(LongWord ACol) { FHiddenCols.insert(ACol); }
   void DeleteRow(LongWord ARow);
   void DeleteCol(LongWord ACol);
   void InsertRow(LongWord ARow);
@@ -380,6 +397,9 @@ class TsWorksheet : public TsBasicWorksheet {
   TObject* OptionsOwner() const { return FOptionsOwner.get(); }
   Integer LeftPaneWidth = 0;
   Integer TopPaneHeight = 0;
+  // The zoom the worksheet is shown with (1: 100 %); files hold it when
+  // the workbook's WriteZoomFactor is set.
+  Double ZoomFactor = 1.0;
   LongWord ActiveCellRow = 0;
   LongWord ActiveCellCol = 0;
   TsPageLayout PageLayout;
@@ -399,6 +419,7 @@ class TsWorksheet : public TsBasicWorksheet {
   std::vector<TsCellRange> FMerges;
   std::map<LongWord, Single> FRowHeights;
   std::map<LongWord, Single> FColWidths;
+  std::set<LongWord> FHiddenRows, FHiddenCols;
   Byte FOptionsBits[4] = {};
   Byte* FOptionsAt = FOptionsBits;
   TOwned<TObject> FOptionsOwner;
@@ -447,6 +468,9 @@ class TsWorkbook : public TsBasicWorkbook {
   void WriteToFile(const AnsiString& AFileName, TsSpreadsheetFormat AFormat, bool AOverwriteExisting = false);
   void WriteToStream(TStream* AStream, TsSpreadsheetFormat AFormat);
   AnsiString WriteToBytes(TsSpreadsheetFormat AFormat);
+
+  // Whether files get the worksheets' zoom (a workbook source's boWriteZoomFactor).
+  bool WriteZoomFactor = false;
 
   // Empties the workbook (no worksheets, the default fonts).
   void Clear();
@@ -614,7 +638,9 @@ class TsWorkbookSource : public TComponent {
   bool AutoDetectFormat = false;
   TsSpreadsheetFormat FileFormat = sfOOXML;
   AnsiString FileName;
-  TsWorkbookOptions Options;
+  // Formulas are read by default: a workbook loaded, changed and saved
+  // again keeps them.
+  TsWorkbookOptions Options{boAutoCalc, boReadFormulas};
 
  protected:
   void Loaded() override;

@@ -694,6 +694,41 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
 
 // --- ODS placeholders until the writer and reader come --------------------------------------
 
+std::vector<TsCellRange> CheckArrayFormulas(const TsWorksheet& ASheet, const char* AFile, LongWord AMaxRow,
+                                            LongWord AMaxCol) {
+  std::vector<TsCellRange> arrays;
+  for (const auto& [key, cell] : ASheet.Cells())
+    if (cell.IsArrayFormula())
+      arrays.push_back({cell.Row, cell.Col, cell.Row + cell.ArrayRows - 1, cell.Col + cell.ArrayCols - 1});
+  if (arrays.empty()) return arrays;
+  auto range = [](const TsCellRange& R) {
+    return TsWorksheet::CellPosToText(R.Row1, R.Col1) + ":" + TsWorksheet::CellPosToText(R.Row2, R.Col2);
+  };
+  auto refuse = [&](const TsCellRange& R, const AnsiString& AWhy) {
+    RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the array formula of " + range(R) +
+                             " cannot be written to " + AFile + ": " + AWhy);
+  };
+  // (In the order of their first cells: an array is held against those
+  // before it that reach its first row.)
+  std::vector<const TsCellRange*> reaching;
+  for (const TsCellRange& a : arrays) {
+    if (a.Row2 > AMaxRow || a.Col2 > AMaxCol)
+      refuse(a, "it reaches past the " + std::to_string(AMaxRow + 1) + " rows and " + std::to_string(AMaxCol + 1) +
+                    " columns of the file");
+    std::erase_if(reaching, [&](const TsCellRange* B) { return B->Row2 < a.Row1; });
+    for (const TsCellRange* b : reaching)
+      if (!(b->Col2 < a.Col1 || b->Col1 > a.Col2)) refuse(a, "it overlaps the array formula of " + range(*b));
+    reaching.push_back(&a);
+    // The cells of its range after the first hold values alone.
+    for (auto it = ASheet.Cells().upper_bound(TsWorksheet::Key(a.Row1, a.Col1));
+         it != ASheet.Cells().end() && it->second.Row <= a.Row2; ++it)
+      if (a.Contains(it->second.Row, it->second.Col) && it->second.HasFormula())
+        refuse(a, "the cell " + TsWorksheet::CellPosToText(it->second.Row, it->second.Col) +
+                      " inside it holds a formula of its own");
+  }
+  return arrays;
+}
+
 }  // namespace fpsheet_io
 
 using namespace fpsheet_io;

@@ -144,6 +144,14 @@ bool WrittenHidden(const TsWorkbook& ABook, const TsWorksheet& ASheet);
 bool AnyPanesProtected(const TsWorkbook& ABook);
 void ProtectPanes(TsWorkbook& ABook);
 
+// The array formulas of a worksheet, each the range of its first cell.  A
+// worksheet whose array formulas overlap, reach past AMaxRow or AMaxCol,
+// or cover another cell's formula is refused, naming the worksheet and the
+// cells (AFile: the format's name), before anything is written: the file
+// would hold them as other formulas than the workbook has.
+std::vector<TsCellRange> CheckArrayFormulas(const TsWorksheet& ASheet, const char* AFile, LongWord AMaxRow,
+                                            LongWord AMaxCol);
+
 // Copies the quoted text of a formula at AAt (from its quote to the next
 // one, or to the end) to AOut; the place after it.
 std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut);

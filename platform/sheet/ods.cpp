@@ -658,6 +658,7 @@ AnsiString TOdsWriter::Write() {
 // A worksheet as a table: its columns, then its rows in order with the
 // gaps as repeated empty rows.
 void TOdsWriter::TableTo(const TsWorksheet& sheet) {
+  CheckArrayFormulas(sheet, "an OpenDocument file", MaxSheetRow, MaxSheetCol);
   AnsiString& x = FTables;
   x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\"";
   // A hidden worksheet is a table whose style does not display it.
@@ -672,13 +673,16 @@ void TOdsWriter::TableTo(const TsWorksheet& sheet) {
   if (sheet.Options().Contains(soProtected)) x += " table:protected=\"true\"";
   x += ">";
   // Columns: one element each up to the last one with a width or a cell.
-  const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
+  LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
+  if (!sheet.HiddenCols().empty()) lastCol = std::max(lastCol, *sheet.HiddenCols().rbegin());
   const AnsiString defaultCol = SizeStyleOf(true, sheet.DefaultColWidth);
   for (LongWord c = 0; c <= lastCol; ++c) {
     auto it = sheet.ColWidths().find(c);
     x += "<table:table-column table:style-name=\"" +
          (it == sheet.ColWidths().end() ? defaultCol : SizeStyleOf(true, it->second)) +
-         "\" table:default-cell-style-name=\"Default\"/>";
+         "\" table:default-cell-style-name=\"Default\"";
+    if (sheet.HiddenCols().count(c)) x += " table:visibility=\"collapse\"";
+    x += "/>";
   }
   // Rows in order, with the gaps as repeated empty rows: the rows of the
   // cells (which come in order), of row heights, comments and merges.
@@ -687,6 +691,7 @@ void TOdsWriter::TableTo(const TsWorksheet& sheet) {
     if (rows.empty() || rows.back() != cell.Row) rows.push_back(cell.Row);
   const std::size_t cellRows = rows.size();
   for (const auto& [row, h] : sheet.RowHeights()) rows.push_back(row);
+  for (const LongWord row : sheet.HiddenRows()) rows.push_back(row);
   for (const auto& [key, t] : sheet.Comments()) rows.push_back(static_cast<LongWord>(key >> 32));
   std::map<QWord, const TsCellRange*> merges;
   for (const TsCellRange& m : sheet.MergedRanges()) {
@@ -713,6 +718,7 @@ void TOdsWriter::TableTo(const TsWorksheet& sheet) {
         x += SizeStyleOf(false, h->second);
         x += '"';
       }
+    if (!sheet.HiddenRows().empty() && sheet.HiddenRows().count(row)) x += " table:visibility=\"collapse\"";
     x += ">";
     LongWord nextCol = 0;
     RowPositions(sheet, row, anyComment || !merges.empty(), positions);
@@ -774,6 +780,9 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
   if (auto m = merges.find(TsWorksheet::Key(row, col)); m != merges.end() && !covered)
     x += " table:number-columns-spanned=\"" + std::to_string(m->second->Col2 - m->second->Col1 + 1) +
          "\" table:number-rows-spanned=\"" + std::to_string(m->second->Row2 - m->second->Row1 + 1) + "\"";
+  if (cell.IsArrayFormula())
+    x += " table:number-matrix-columns-spanned=\"" + std::to_string(cell.ArrayCols) +
+         "\" table:number-matrix-rows-spanned=\"" + std::to_string(cell.ArrayRows) + "\"";
   if (cell.HasFormula()) x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
   AnsiString shown;
   switch (cell.ContentType) {
@@ -907,6 +916,7 @@ struct TOdsScan : TXMLScanHandler {
   Int64 RowRepeat = 1;
   TDateTime NullDate = 0;  // the day the file's day numbers count from
   AnsiString RowStyle;
+  bool RowHidden = false;
   std::vector<Integer> ColumnsAt;  // unused: widths go straight in
   Int64 ColumnIndex = 0;
   // The cell being read.
@@ -914,6 +924,8 @@ struct TOdsScan : TXMLScanHandler {
   Int64 CellRepeat = 1;
   AnsiString ValueType, Value, Formula, CellStyle, LinkTarget, LinkTitle;
   Int64 SpanCols = 1, SpanRows = 1;
+  // An array formula's range from the cell (0: the formula is a plain one).
+  Int64 MatrixCols = 0, MatrixRows = 0;
   AnsiString Text_, Comment;
   Integer Paragraph = 0;  // paragraphs of the cell's text so far
   Integer CommentParagraph = 0;
@@ -1075,9 +1087,14 @@ struct TOdsScan : TXMLScanHandler {
         for (Int64 i = 0; i < repeat && ColumnIndex + i <= MaxSheetCol && i < 1024; ++i)
           Sheet->WriteColWidth(static_cast<LongWord>(ColumnIndex + i),
                                static_cast<Single>(std::min(it->second.ColumnWidthPt / 72 * 2.54 / kCmPerChar, 255.0)));
+      if (const char* v = XMLAttr(A, "table:visibility"); v && std::string_view(v) == "collapse")
+        for (Int64 i = 0; i < repeat && ColumnIndex + i <= MaxSheetCol && i < 1024; ++i)
+          Sheet->HideCol(static_cast<LongWord>(ColumnIndex + i));
       ColumnIndex += repeat;
     } else if (Sheet && n == "table:table-row") {
       RowRepeat = RepeatOf(A, "table:number-rows-repeated");
+      const char* visibility = XMLAttr(A, "table:visibility");
+      RowHidden = visibility && std::string_view(visibility) == "collapse";
       const char* style = XMLAttr(A, "table:style-name");
       RowStyle = style ? style : "";
       Col = 0;
@@ -1098,6 +1115,11 @@ struct TOdsScan : TXMLScanHandler {
       CellStyle = s ? s : "";
       SpanCols = RepeatOf(A, "table:number-columns-spanned");
       SpanRows = RepeatOf(A, "table:number-rows-spanned");
+      MatrixCols = MatrixRows = 0;
+      if (XMLAttr(A, "table:number-matrix-columns-spanned") || XMLAttr(A, "table:number-matrix-rows-spanned")) {
+        MatrixCols = RepeatOf(A, "table:number-matrix-columns-spanned");
+        MatrixRows = RepeatOf(A, "table:number-matrix-rows-spanned");
+      }
       Text_.clear();
       Comment.clear();
       Paragraph = CommentParagraph = 0;
@@ -1371,12 +1393,20 @@ struct TOdsScan : TXMLScanHandler {
     if (!Formula.empty()) {
       cell->FormulaValue = Formula;
       if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
+      if (MatrixRows > 0) {
+        if (ARow + MatrixRows - 1 > MaxSheetRow || ACol + MatrixCols - 1 > MaxSheetCol)
+          ReadFail("The array formula of " + where + " reaches outside the worksheet");
+        cell->ArrayRows = static_cast<LongWord>(MatrixRows);
+        cell->ArrayCols = static_cast<LongWord>(MatrixCols);
+      }
     }
     if (!Comment.empty()) Sheet->WriteComment(ARow, ACol, Comment);
     if (!LinkTarget.empty()) Sheet->WriteHyperlink(ARow, ACol, LinkTarget, LinkTitle);
   }
 
   void EndRow() {
+    if (RowHidden)
+      for (Int64 i = 0; i < RowRepeat && Row + i <= MaxSheetRow && i < 1024; ++i) Sheet->HideRow(static_cast<LongWord>(Row + i));
     if (!RowStyle.empty()) {
       auto it = Styles.find(RowStyle);
       if (it != Styles.end() && it->second.RowHeightPt >= 0 && Row <= MaxSheetRow)

@@ -520,6 +520,7 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
   std::map<AnsiString, AnsiString> styles;  // style body -> ID
   AnsiString sheets;
   for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
+    CheckArrayFormulas(*sheet, "an Excel 2003 XML file", MaxSheetRow, MaxSheetCol);
     AnsiString& out = sheets;
     out += " <Worksheet ss:Name=\"" + XmlEscape(sheet->Name()) + "\">\n  <Table>\n";
     for (const auto& [col, width] : sheet->ColWidths())
@@ -553,6 +554,14 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
         out += " ss:StyleID=\"" + it->second + "\"";
       }
       if (cell.HasFormula()) out += " ss:Formula=\"" + XmlEscape(FormulaToR1C1(cell)) + "\"";
+      if (cell.IsArrayFormula()) {
+        // The array's range from its first cell ("RC:R[2]C", "RC" for one cell).
+        auto offset = [](char AName, LongWord ADelta) {
+          return ADelta == 0 ? AnsiString(1, AName) : AName + ("[" + std::to_string(ADelta) + "]");
+        };
+        const AnsiString last = offset('R', cell.ArrayRows - 1) + offset('C', cell.ArrayCols - 1);
+        out += " ss:ArrayRange=\"RC" + (last == "RC" ? AnsiString() : ":" + last) + "\"";
+      }
       out += ">";
       switch (cell.ContentType) {
         case cctNumber: out += "<Data ss:Type=\"Number\">" + NumberText(cell.NumberValue) + "</Data>"; break;
@@ -563,8 +572,14 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
           // A time or a duration is the day of its serial in Excel's
           // calendar (0 is 1899-12-31, 1.5 is 1900-01-01 12:00).
           TDateTime shown = cell.DateTimeValue;
-          if (shown >= 0 && IsTimeOnlyFormat(FormatTextOf(cell.Format)))
-            shown = shown < 1 ? shown + 1 : DateTimeOfExcelSerial(shown);
+          const bool timeOnly = IsTimeOnlyFormat(FormatTextOf(cell.Format));
+          if (shown < 0 && timeOnly) {
+            // A negative duration is no day of the calendar: its count of
+            // days, which the format shows.
+            out += "<Data ss:Type=\"Number\">" + NumberText(shown) + "</Data>";
+            break;
+          }
+          if (shown >= 0 && timeOnly) shown = shown < 1 ? shown + 1 : DateTimeOfExcelSerial(shown);
           out += "<Data ss:Type=\"DateTime\">" + FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", shown) + "</Data>";
           break;
         }
@@ -611,7 +626,7 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
     TReadCount Cells;
     LongWord Row = 0, Col = 0;
     bool RowSeen = false, InData = false, InComment = false, InVisible = false;
-    AnsiString Type, Value, Comment, Formula, CellStyle, Visible;
+    AnsiString Type, Value, Comment, Formula, ArrayRange, CellStyle, Visible;
     // The styles: a cell format and its font.
     struct TStyle {
       TsCellFormat Format;
@@ -766,6 +781,8 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
         Comment.clear();
         const char* formula = Attr(A, "Formula");
         Formula = formula ? formula : "";
+        const char* array = Attr(A, "ArrayRange");
+        ArrayRange = array ? array : "";
         const char* style = Attr(A, "StyleID");
         CellStyle = style ? style : "";
       } else if (n == "Data" && Sheet) {
@@ -836,7 +853,21 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
             cell->DateTimeValue = ExcelSerialOf(cell->DateTimeValue);
           }
         }
-        if (!Formula.empty()) Sheet->GetCell(Row, Col)->FormulaValue = FormulaFromR1C1(Formula, Row, Col);
+        if (!Formula.empty()) {
+          TCell* cell = Sheet->GetCell(Row, Col);
+          cell->FormulaValue = FormulaFromR1C1(Formula, Row, Col);
+          if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;  // (no value yet)
+          if (!ArrayRange.empty()) {
+            // An array formula's range, in R1C1 form from the cell.
+            const AnsiString range = FormulaFromR1C1(ArrayRange, Row, Col);
+            LongWord r1, c1, r2, c2;
+            if (!ParseCellRangeString(range, r1, c1, r2, c2) || r1 != Row || c1 != Col || r2 < r1 || c2 < c1)
+              ReadFail("\"" + ArrayRange + "\" is no array formula's range of the cell " +
+                       TsWorksheet::CellPosToText(Row, Col));
+            cell->ArrayRows = r2 - r1 + 1;
+            cell->ArrayCols = c2 - c1 + 1;
+          }
+        }
         if (!Comment.empty()) Sheet->WriteComment(Row, Col, Comment);
         ++Col;
       }

@@ -656,7 +656,11 @@ class TXlsReader {
             if (shared.Data.size() >= 6 &&
                 RecordTokens(shared.Data, shared.Type == rtShrFmla ? 8 : 12, FBiff5 ? 5 : 8, tokens, extra)) {
               const Word row = static_cast<Word>(static_cast<Byte>(shared.Data[0]) | (static_cast<Byte>(shared.Data[1]) << 8));
-              FShared[TsWorksheet::Key(row, static_cast<Byte>(shared.Data[4]))] = {shared.Type == rtArray, tokens, extra};
+              const Word last = static_cast<Word>(static_cast<Byte>(shared.Data[2]) | (static_cast<Byte>(shared.Data[3]) << 8));
+              const Byte firstCol = static_cast<Byte>(shared.Data[4]), lastCol = static_cast<Byte>(shared.Data[5]);
+              FShared[TsWorksheet::Key(row, firstCol)] = {shared.Type == rtArray, tokens, extra,
+                                                          last >= row ? LongWord(last - row + 1) : 1,
+                                                          lastCol >= firstCol ? LongWord(lastCol - firstCol + 1) : 1};
             }
           }
           if (!WriteFormulaResult(sheet, r, c, v, [&](AnsiString& AText) {
@@ -671,10 +675,11 @@ class TXlsReader {
             Number(sheet, r, c, xf, b.F64());
           cell->Format = keep;
           // The formula's text from its tokens (a shared formula's, or an
-          // array's for its first cell: the other cells of an array keep
-          // their values); one this reader cannot say leaves the cell its
-          // value.
+          // array's for its first cell, which keeps the array's range: the
+          // other cells of an array keep their values); one this reader
+          // cannot say leaves the cell its value.
           std::string_view tokens, extra;
+          const TSharedFormula* array = nullptr;
           if (!RecordTokens(rec.Data, 20, FBiff5 ? 5 : 8, tokens, extra)) break;
           if (!tokens.empty() && tokens[0] == 0x01 && tokens.size() >= 4) {
             const Word row = static_cast<Word>(static_cast<Byte>(tokens[1]) | (static_cast<Byte>(tokens[2]) << 8));
@@ -683,15 +688,24 @@ class TXlsReader {
             if (it == FShared.end() || (it->second.Array && (row != r || col != c))) break;
             tokens = it->second.Tokens;
             extra = it->second.Extra;
+            if (it->second.Array) array = &it->second;
           }
           SetFormulaText(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}, Source(r, c, extra), FCells);
+          if (array && cell->HasFormula()) {
+            cell->ArrayRows = array->Rows;
+            cell->ArrayCols = array->Cols;
+          }
           break;
         }
         case rtColInfo: {
           const Word first = b.U16(), last = b.U16(), width = b.U16();
+          b.U16();
+          const bool hidden = (b.U16() & 0x0001) != 0;
           if (first < kMaxCols && last >= first)
-            for (Word c = first; c <= std::min<Word>(last, kMaxCols - 1); ++c)
+            for (Word c = first; c <= std::min<Word>(last, kMaxCols - 1); ++c) {
               sheet->WriteColWidth(c, static_cast<Single>(width) / 256.0f);
+              if (hidden) sheet->HideCol(c);
+            }
           break;
         }
         case rtRow: {
@@ -704,6 +718,7 @@ class TXlsReader {
           const TsFont* font = FBook.GetDefaultFont();
           if ((flags & 0x40) && font && font->Size > 0)
             sheet->WriteRowHeight(r, static_cast<Single>((height & 0x7FFF) / 20.0 / (font->Size * 1.25)));
+          if (flags & 0x20) sheet->HideRow(r);
           break;
         }
         case rtHLink: ReadHyperlink(sheet, b); break;
@@ -990,6 +1005,7 @@ class TXlsReader {
   struct TSharedFormula {
     bool Array;
     std::string_view Tokens, Extra;
+    LongWord Rows = 1, Cols = 1;  // of an array
   };
   std::map<QWord, TSharedFormula> FShared;
   std::vector<AnsiString> FSheetNames;

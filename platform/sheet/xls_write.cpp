@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
+#include <unordered_map>
 
 #include "platform/rtl/encoding.h"
 #include "platform/sheet/xls_internal.h"
@@ -480,7 +482,7 @@ class TXlsWriter {
   // value the cell keeps, and the text of a text result after it; the
   // formula is marked to be calculated again when the file is opened.
   void WriteFormula(TOut& AOut, AnsiString& d, const TCell& ACell, const AnsiString& ATokens,
-                    const AnsiString& AExtra) const {
+                    const AnsiString& AExtra, const AnsiString& AArray = "") const {
     FormulaResultTo(d, ACell);
     TOut::U16To(d, 0x0002);
     TOut::U32To(d, 0);
@@ -488,6 +490,7 @@ class TXlsWriter {
     d += ATokens;
     d += AExtra;
     AOut.Record(rtFormula, d);
+    if (!AArray.empty()) AOut.Record(rtArray, AArray);
     if (ACell.ContentType == cctUTF8String) {
       d.clear();
       TextTo(d, ACell.UTF8StringValue, true, FBiff5 ? 255 : 4000);  // one record holds it
@@ -695,37 +698,94 @@ class TXlsWriter {
     TOut::U16To(d, static_cast<Word>(empty ? 0 : lastCol + 1));
     TOut::U16To(d, 0);
     AOut.Record(rtDimensions, d);
-    for (const auto& [col, width] : ASheet.ColWidths()) {
+    // Columns and rows with a size of their own or hidden.
+    std::set<LongWord> cols(ASheet.HiddenCols());
+    for (const auto& [col, width] : ASheet.ColWidths()) cols.insert(col);
+    for (const LongWord col : cols) {
       if (col >= kMaxCols) continue;
+      const auto width = ASheet.ColWidths().find(col);
+      const Double chars = width != ASheet.ColWidths().end() ? width->second : ASheet.DefaultColWidth;
       d.clear();
       TOut::U16To(d, static_cast<Word>(col));
       TOut::U16To(d, static_cast<Word>(col));
-      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(width * 256.0), 0, 65535)));
+      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(chars * 256.0), 0, 65535)));
       TOut::U16To(d, 15);
-      TOut::U16To(d, 0);
+      TOut::U16To(d, ASheet.HiddenCols().count(col) ? 0x0001 : 0);
       TOut::U16To(d, 0);
       AOut.Record(rtColInfo, d);
     }
     const TsFont* font = FBook.GetDefaultFont();
     const Double points = font ? font->Size * 1.25 : 12.5;
-    for (const auto& [row, height] : ASheet.RowHeights()) {
+    std::set<LongWord> rows(ASheet.HiddenRows());
+    for (const auto& [row, height] : ASheet.RowHeights()) rows.insert(row);
+    for (const LongWord row : rows) {
       if (row >= kMaxRows) continue;
+      const auto height = ASheet.RowHeights().find(row);
+      const bool custom = height != ASheet.RowHeights().end();
+      const Double lines = custom ? height->second : ASheet.DefaultRowHeight;
       d.clear();
       TOut::U16To(d, static_cast<Word>(row));
       TOut::U16To(d, 0);
       TOut::U16To(d, 0);
-      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(height * points * 20), 0, 0x7FFF)));
+      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(lines * points * 20), 0, 0x7FFF)));
       TOut::U32To(d, 0);
-      TOut::U16To(d, 0x0140);
+      TOut::U16To(d, static_cast<Word>(0x0100 | (custom ? 0x0040 : 0) | (ASheet.HiddenRows().count(row) ? 0x0020 : 0)));
       TOut::U16To(d, 0x000F);
       AOut.Record(rtRow, d);
     }
-    for (const auto& [key, cell] : ASheet.Cells()) {
+    // The cells, and the positions of array formulas that hold none.
+    const std::vector<TsCellRange>& arrays = FArrays.at(&ASheet);
+    std::map<QWord, const TCell*> arrayOnly;
+    std::unordered_map<QWord, const TsCellRange*> arrayAt;
+    for (const TsCellRange& a : arrays)
+      for (LongWord r = a.Row1; r <= a.Row2; ++r)
+        for (LongWord c = a.Col1; c <= a.Col2; ++c) {
+          arrayAt[TsWorksheet::Key(r, c)] = &a;
+          if (!ASheet.FindCell(r, c)) arrayOnly[TsWorksheet::Key(r, c)] = nullptr;
+        }
+    std::vector<TCell> blanks(arrayOnly.size());
+    std::size_t blank = 0;
+    for (auto& [key, cell] : arrayOnly) {
+      blanks[blank].Row = static_cast<LongWord>(key >> 32);
+      blanks[blank].Col = static_cast<LongWord>(key & 0xFFFFFFFF);
+      cell = &blanks[blank++];
+    }
+    auto cells = ASheet.Cells().begin();
+    auto more = arrayOnly.begin();
+    for (;;) {
+      const bool fromCells = cells != ASheet.Cells().end() && (more == arrayOnly.end() || cells->first < more->first);
+      if (!fromCells && more == arrayOnly.end()) break;
+      const TCell& cell = fromCells ? (cells++)->second : *(more++)->second;
       if (cell.Row >= kMaxRows || cell.Col >= kMaxCols) continue;
       d.clear();
       TOut::U16To(d, static_cast<Word>(cell.Row));
       TOut::U16To(d, static_cast<Word>(cell.Col));
       TOut::U16To(d, XFOf(cell.Format));
+      // A cell of an array formula points to its first cell, whose ARRAY
+      // record after it holds the formula.
+      const auto found = arrays.empty() ? arrayAt.end() : arrayAt.find(TsWorksheet::Key(cell.Row, cell.Col));
+      if (found != arrayAt.end()) {
+        const TsCellRange* array = found->second;
+        AnsiString exp;
+        TOut::U8To(exp, 0x01);
+        TOut::U16To(exp, static_cast<Word>(array->Row1));
+        TOut::U16To(exp, static_cast<Word>(array->Col1));
+        AnsiString record;
+        if (cell.Row == array->Row1 && cell.Col == array->Col1) {
+          const auto& [tokens, extra] = FFormulas.at(&cell);
+          TOut::U16To(record, static_cast<Word>(array->Row1));
+          TOut::U16To(record, static_cast<Word>(array->Row2));
+          TOut::U8To(record, static_cast<Byte>(array->Col1));
+          TOut::U8To(record, static_cast<Byte>(array->Col2));
+          TOut::U16To(record, 0x0002);
+          TOut::U32To(record, 0);
+          TOut::U16To(record, static_cast<Word>(tokens.size()));
+          record += tokens;
+          record += extra;
+        }
+        WriteFormula(AOut, d, cell, exp, "", record);
+        continue;
+      }
       if (const auto tokens = FFormulas.find(&cell); tokens != FFormulas.end()) {
         WriteFormula(AOut, d, cell, tokens->second.first, tokens->second.second);
         continue;
@@ -851,6 +911,16 @@ class TXlsWriter {
         ASheetIndex = static_cast<Word>(count);  // the add-in book's entry
       };
     }
+    // (The file keeps a record for each cell of an array formula.)
+    for (const TsWorksheet* sheet : sheets) {
+      const char* file = FBiff5 ? "an Excel 5 file" : "an Excel 97-2003 file";
+      std::vector<TsCellRange>& arrays = FArrays[sheet] = CheckArrayFormulas(*sheet, file, kMaxRows - 1, kMaxCols - 1);
+      Int64 area = 0;
+      for (const TsCellRange& a : arrays) area += Int64(a.Row2 - a.Row1 + 1) * (a.Col2 - a.Col1 + 1);
+      if (area > MaxSheetCells)
+        RaiseNew<EFPSpreadsheet>("Worksheet \"" + sheet->Name() + "\": its array formulas cover more than " +
+                                 std::to_string(MaxSheetCells) + " cells, more than " + file + " is written with");
+    }
     for (const TsWorksheet* sheet : sheets)
       for (const auto& [key, cell] : sheet->Cells()) {
         if (cell.Row >= kMaxRows || cell.Col >= kMaxCols) continue;
@@ -914,6 +984,7 @@ class TXlsWriter {
   const TsWorkbook& FBook;
   TXlsTokenForm FTokenForm;
   std::map<const TCell*, std::pair<AnsiString, AnsiString>> FFormulas;  // tokens and the data after them
+  std::map<const TsWorksheet*, std::vector<TsCellRange>> FArrays;      // the array formulas of each worksheet
   std::size_t FSheetEntries = 0;  // EXTERNSHEET entries of worksheets
   std::vector<AnsiString> FAddIns, FFunctionNames;
   std::vector<TsCellFormat> FFormats;
@@ -939,6 +1010,13 @@ class TBiff2Writer {
     if (FSheet) CheckSheetFits(*FSheet, kRows, "Excel 2.1", false);
     FEncoding.reset(WorkbookCodePage(FBook, FSheet));
     if (FSheet) CheckTextsFit(*FSheet, FEncoding.get(), "Excel 2.1", false);
+    // The writer keeps array formulas in Excel 97-2003 and Excel 5 files.
+    if (FSheet)
+      if (const auto arrays = CheckArrayFormulas(*FSheet, "an Excel 2 file", kRows - 1, kMaxCols - 1); !arrays.empty())
+        RaiseNew<EFPSpreadsheet>("Worksheet \"" + FSheet->Name() + "\": the array formula of " +
+                                 TsWorksheet::CellPosToText(arrays[0].Row1, arrays[0].Col1) +
+                                 " cannot be written to an Excel 2 file, which the writer keeps in Excel 97-2003 "
+                                 "and Excel 5 files alone");
     FFontSlots.push_back(0);
     FFormats.emplace_back("General");
     if (FSheet)

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 #include "platform/sheet/fpsheetio.h"
@@ -238,6 +239,7 @@ AnsiString TXlsxWriter::Write() {
 // A worksheet's part, its relationships and its comments' parts.
 void TXlsxWriter::WriteSheet(Integer AIndex) {
   const TsWorksheet& sheet = *FBook.GetWorksheetByIndex(AIndex);
+  CheckArrayFormulas(sheet, "an XLSX file", MaxSheetRow, MaxSheetCol);
   const AnsiString n = std::to_string(AIndex + 1);
   FTypes += "<Override PartName=\"/xl/worksheets/sheet" + n +
             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
@@ -274,6 +276,8 @@ void TXlsxWriter::SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer A
   if (!sheet.Options().Contains(soShowGridLines)) x += " showGridLines=\"0\"";
   if (!sheet.Options().Contains(soShowHeaders)) x += " showRowColHeaders=\"0\"";
   if (&sheet == ShownWorksheet(FBook)) x += " tabSelected=\"1\"";
+  if (FBook.WriteZoomFactor && sheet.ZoomFactor != 1.0)
+    x += " zoomScale=\"" + std::to_string(std::clamp<long>(std::lround(sheet.ZoomFactor * 100), 10, 400)) + "\"";
   x += ">";
   if (sheet.Options().Contains(soHasFrozenPanes) && (sheet.LeftPaneWidth > 0 || sheet.TopPaneHeight > 0)) {
     x += "<pane";
@@ -287,11 +291,18 @@ void TXlsxWriter::SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer A
   x += "</sheetView></sheetViews>";
   x += "<sheetFormatPr defaultRowHeight=\"" + NumberText(sheet.DefaultRowHeight * FPointsPerLine) +
        "\" defaultColWidth=\"" + NumberText(sheet.DefaultColWidth) + "\"/>";
-  if (!sheet.ColWidths().empty()) {
+  if (!sheet.ColWidths().empty() || !sheet.HiddenCols().empty()) {
+    std::set<LongWord> cols(sheet.HiddenCols());
+    for (auto [col, width] : sheet.ColWidths()) cols.insert(col);
     x += "<cols>";
-    for (auto [col, width] : sheet.ColWidths())
+    for (LongWord col : cols) {
+      const auto width = sheet.ColWidths().find(col);
       x += "<col min=\"" + std::to_string(col + 1) + "\" max=\"" + std::to_string(col + 1) + "\" width=\"" +
-           NumberText(width) + "\" customWidth=\"1\"/>";
+           NumberText(width != sheet.ColWidths().end() ? width->second : sheet.DefaultColWidth) + "\"";
+      if (width != sheet.ColWidths().end()) x += " customWidth=\"1\"";
+      if (sheet.HiddenCols().count(col)) x += " hidden=\"1\"";
+      x += "/>";
+    }
     x += "</cols>";
   }
 }
@@ -300,17 +311,29 @@ void TXlsxWriter::SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer A
 // shared strings).
 void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
   x += "<sheetData>";
-  auto heights = sheet.RowHeights().begin();
-  const auto heightsEnd = sheet.RowHeights().end();
+  // Rows with a height or hidden, with or without cells.
+  std::set<LongWord> marked(sheet.HiddenRows());
+  for (auto [row, height] : sheet.RowHeights()) marked.insert(row);
+  auto heights = marked.begin();
+  const auto heightsEnd = marked.end();
   auto rowStart = [&](LongWord ARow, bool AEmpty) {
     x += "<row r=\"" + std::to_string(ARow + 1) + "\"";
-    if (heights != heightsEnd && heights->first == ARow)
-      x += " ht=\"" + NumberText(heights->second * FPointsPerLine) + "\" customHeight=\"1\"";
+    while (heights != heightsEnd && *heights < ARow) ++heights;
+    if (heights != heightsEnd && *heights == ARow) {
+      const auto height = sheet.RowHeights().find(ARow);
+      if (height != sheet.RowHeights().end())
+        x += " ht=\"" + NumberText(height->second * FPointsPerLine) + "\" customHeight=\"1\"";
+      if (sheet.HiddenRows().count(ARow)) x += " hidden=\"1\"";
+    }
     x += AEmpty ? "/>" : ">";
   };
   // Rows with a height but no cells are written as empty rows, in order.
   auto flushHeights = [&](LongWord ABefore) {
-    for (; heights != heightsEnd && heights->first < ABefore; ++heights) rowStart(heights->first, true);
+    while (heights != heightsEnd && *heights < ABefore) {
+      const LongWord row = *heights;
+      rowStart(row, true);
+      ++heights;
+    }
   };
   Int64 currentRow = -1;
   char num[64];
@@ -327,7 +350,7 @@ void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
       if (currentRow >= 0) x += "</row>";
       flushHeights(cell.Row);
       rowStart(cell.Row, false);
-      if (heights != heightsEnd && heights->first == cell.Row) ++heights;
+      if (heights != heightsEnd && *heights == cell.Row) ++heights;
       currentRow = cell.Row;
       rowTextLength =
           static_cast<std::size_t>(std::to_chars(rowText, rowText + sizeof rowText, QWord(cell.Row) + 1).ptr - rowText);
@@ -394,7 +417,15 @@ void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
       continue;
     }
     x += ">";
-    if (cell.HasFormula()) x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
+    if (cell.IsArrayFormula()) {
+      // (The range of one cell is that cell, as Excel writes it.)
+      x += "<f t=\"array\" ref=\"" + TsWorksheet::CellPosToText(cell.Row, cell.Col);
+      if (cell.ArrayRows > 1 || cell.ArrayCols > 1)
+        x += ":" + TsWorksheet::CellPosToText(cell.Row + cell.ArrayRows - 1, cell.Col + cell.ArrayCols - 1);
+      x += "\">" + XmlEscape(cell.FormulaValue) + "</f>";
+    } else if (cell.HasFormula()) {
+      x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
+    }
     if (!value.empty()) {
       x += "<v>";
       x += value;
@@ -916,6 +947,8 @@ struct TSheetScan : TXMLScanHandler {
   std::unordered_map<AnsiString, TSharedFormula> Shared;
   AnsiString SharedIndex;
   bool SharedMaster = false;
+  TsCellRange ArrayRange;  // of an array formula (Row2 0 for none)
+  bool IsArray = false;
   TsWorkbook* Book;
   TsWorksheet* Sheet;
   const std::vector<TsText>* Strings;
@@ -962,6 +995,7 @@ struct TSheetScan : TXMLScanHandler {
       HasV = false;
       SharedIndex.clear();
       SharedMaster = false;
+      IsArray = false;
     } else if (n == "row") {
       if (const char* r = XMLAttr(A, "r")) {
         Int64 row = 0;
@@ -980,6 +1014,7 @@ struct TSheetScan : TXMLScanHandler {
         if (h && ParseNumber(h, ht) && ht >= 0 && ht < 10000 && BoolAttr(A, "customHeight", false))
           Sheet->WriteRowHeight(static_cast<LongWord>(NextRow - 1), static_cast<Single>(std::min(ht / PointsPerLine, 1000.0)));
       }
+      if (BoolAttr(A, "hidden", false)) Sheet->HideRow(static_cast<LongWord>(NextRow - 1));
     } else if (InCell && n == "v") {
       InV = true;
       HasV = true;
@@ -989,6 +1024,16 @@ struct TSheetScan : TXMLScanHandler {
       const char* si = XMLAttr(A, "si");
       SharedIndex = t && std::string_view(t) == "shared" && si ? si : "";
       SharedMaster = !SharedIndex.empty() && XMLAttr(A, "ref") != nullptr;
+      if (t && std::string_view(t) == "array") {
+        const char* ref = XMLAttr(A, "ref");
+        LongWord r1, c1, r2, c2;
+        if (!ref) ref = "";
+        if (!ParseCellRangeString(ref, r1, c1, r2, c2) || r1 != Row || c1 != Col || r2 < r1 || c2 < c1)
+          ReadFail("\"" + AnsiString(ref) + "\" is no array formula's range of the cell " +
+                   TsWorksheet::CellPosToText(Row, Col));
+        ArrayRange = {r1, c1, r2, c2};
+        IsArray = true;
+      }
     } else if (InCell && n == "is") {
       InIs = true;
     } else if (InIs && n == "t") {
@@ -1001,6 +1046,8 @@ struct TSheetScan : TXMLScanHandler {
       if (w && ParseNumber(w, width) && width >= 0 && BoolAttr(A, "customWidth", false) && max - min < 256)
         for (Integer c = min; c <= std::min<Integer>(max, MaxSheetCol + 1); ++c)
           Sheet->WriteColWidth(static_cast<LongWord>(c - 1), static_cast<Single>(std::min(width, 255.0)));
+      if (BoolAttr(A, "hidden", false))
+        for (Integer c = min; c <= std::min<Integer>(max, MaxSheetCol + 1); ++c) Sheet->HideCol(static_cast<LongWord>(c - 1));
     } else if (n == "mergeCell") {
       const char* ref = XMLAttr(A, "ref");
       LongWord r1, c1, r2, c2;
@@ -1024,6 +1071,7 @@ struct TSheetScan : TXMLScanHandler {
     } else if (n == "sheetView") {
       if (!BoolAttr(A, "showGridLines", true)) Sheet->ExcludeOption(soShowGridLines);
       if (!BoolAttr(A, "showRowColHeaders", true)) Sheet->ExcludeOption(soShowHeaders);
+      if (const Integer zoom = IntAttr(A, "zoomScale", 100); zoom >= 10 && zoom <= 400) Sheet->ZoomFactor = zoom / 100.0;
     } else if (n == "pane") {
       const char* state = XMLAttr(A, "state");
       if (state && (std::string_view(state) == "frozen" || std::string_view(state) == "frozenSplit")) {
@@ -1158,6 +1206,10 @@ struct TSheetScan : TXMLScanHandler {
       CountBytes(*CellCount, Formula.size());  // (a shared formula is a text of each cell)
       cell->FormulaValue = Formula;
       if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
+      if (IsArray) {
+        cell->ArrayRows = ArrayRange.Row2 - ArrayRange.Row1 + 1;
+        cell->ArrayCols = ArrayRange.Col2 - ArrayRange.Col1 + 1;
+      }
     }
   }
 };

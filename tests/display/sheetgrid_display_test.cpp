@@ -131,6 +131,10 @@ TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanThe
     sheet->WriteFont(0, 0, "DejaVu Sans", 12, TsFontStyles{fssBold}, scBlack);
     sheet->MergeCells("A1:D1");
     sheet->WriteUTF8Text(1, 0, "Январь");
+    sheet->WriteUTF8Text(2, 0, "Выручка за квартал по филиалам");  // runs on over B3, up to C3
+    sheet->WriteUTF8Text(2, 2, "Итог");
+    sheet->WriteUTF8Text(3, 1, "Длинная подпись справа");  // right-aligned: over A4
+    sheet->WriteHorAlignment(3, 1, haRight);
     book.AddWorksheet("Склад")->WriteUTF8Text(0, 0, "Остатки");
     book.WriteToFile(dir.File("книга.xlsx"), true);
   }
@@ -151,8 +155,8 @@ TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanThe
   ASSERT_NE(picture, nullptr);
   SavePicture(picture, "sheetgrid-tabs-merged.png");
   const Integer ox = tabs->Left() + grid->Left(), oy = tabs->Top() + grid->Top();
-  auto inkIn = [&](Integer ACol) {
-    const TRect cell = grid->CellRect(ACol, 1);
+  auto inkIn = [&](Integer ACol, Integer ARow = 1) {
+    const TRect cell = grid->CellRect(ACol, ARow);
     Integer ink = 0;
     for (Integer y = cell.Top + 2; y < cell.Bottom - 2; ++y)
       for (Integer x = cell.Left + 1; x < cell.Right - 1; ++x) {
@@ -164,6 +168,12 @@ TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanThe
   EXPECT_GT(inkIn(1), 20);
   EXPECT_GT(inkIn(2), 20);
   EXPECT_GT(inkIn(3), 20);
+  // The first row stays fixed (and is drawn as cells); a long text runs on
+  // into the empty cells its alignment points to.
+  EXPECT_EQ(grid->FixedRows(), 2);
+  EXPECT_EQ(grid->Worksheet()->TopPaneHeight, 1);
+  EXPECT_GT(inkIn(2, 3), 20);
+  EXPECT_GT(inkIn(1, 4), 20);
   // No grid line inside the range: the pixel between A1 and B1 is the cell's.
   const TRect a1 = grid->CellRect(1, 1);
   EXPECT_EQ(PixelOf(picture, ox + a1.Right - 1, oy + a1.Top + 2), clWhite);

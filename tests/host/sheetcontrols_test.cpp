@@ -171,3 +171,63 @@ TEST(SheetControls, AStoredFormFollowsOneWorkbookSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid's frozen columns and rows stay fixed after the headers and are
+// the worksheet's frozen panes (either way); the source's boReadFormulas
+// (the grid's ReadFormulas) keeps formulas, or a file's values alone.
+const char* const kFrozenMain = R"(program p;
+var B: TsWorkbook; S: TsWorksheet; G: TsWorksheetGrid;
+function BS(V: Boolean): string; begin if V then Result := 'True' else Result := 'False'; end;
+begin
+  B := TsWorkbook.Create;
+  S := B.AddWorksheet('Лист');
+  S.WriteNumber(0, 0, 2); S.WriteFormula(0, 1, 'A1*3');
+  S.Options := S.Options + [soHasFrozenPanes]; S.LeftPaneWidth := 1; S.TopPaneHeight := 3;
+  B.WriteToFile('$DIR/panes.xlsx', True);
+  B.Free;
+
+  G := TsWorksheetGrid.Create(nil);
+  G.FrozenCols := 2; G.FrozenRows := 1;
+  ShowMessage('empty: ' + IntToStr(G.FixedCols) + ' ' + IntToStr(G.FixedRows));
+  G.NewWorkbook(5, 5);
+  ShowMessage('new: ' + IntToStr(G.FixedCols) + ' ' + IntToStr(G.FixedRows) + ' ' + IntToStr(G.Worksheet.LeftPaneWidth) +
+    ' ' + IntToStr(G.Worksheet.TopPaneHeight) + ' ' + BS(soHasFrozenPanes in G.Worksheet.Options));
+  G.FrozenCols := 0; G.FrozenRows := 0;
+  ShowMessage('none: ' + IntToStr(G.FixedCols) + ' ' + BS(soHasFrozenPanes in G.Worksheet.Options));
+  G.ReadFormulas := False;
+  G.LoadFromSpreadsheetFile('$DIR/panes.xlsx');
+  ShowMessage('file: ' + IntToStr(G.FrozenCols) + ' ' + IntToStr(G.FrozenRows) + ' ' + IntToStr(G.FixedCols) + ' ' +
+    IntToStr(G.FixedRows) + ' formulas ' + BS(G.ReadFormulas));
+  ShowMessage('values: ' + G.Worksheet.ReadAsUTF8Text(0, 0) + '|' + G.Worksheet.ReadAsUTF8Text(0, 1) + '|' +
+    G.Worksheet.ReadFormulaAsString(0, 1) + '|');
+  G.ShowHeaders := False;
+  ShowMessage('no headers: ' + IntToStr(G.FixedCols) + ' ' + IntToStr(G.FixedRows));
+  G.ReadFormulas := True; G.AutoCalc := True;
+  G.LoadFromSpreadsheetFile('$DIR/panes.xlsx');
+  ShowMessage('formulas: ' + BS(G.ReadFormulas) + BS(G.AutoCalc) + ' ' + G.Worksheet.ReadFormulaAsString(0, 1));
+  G.Free;
+
+end.)";
+
+TEST(SheetControls, FrozenColumnsAndRowsAndReadFormulas) {
+  TTempDir dir;
+  std::string main = kFrozenMain;
+  for (std::size_t at = main.find("$DIR/"); at != std::string::npos; at = main.find("$DIR/"))
+    main.replace(at, 5, dir.Path());
+  TMachine machine(ProjectXml(main, {}));
+  EXPECT_EQ(machine.StartupError, "");
+  std::string shown;
+  for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
+  EXPECT_EQ(shown,
+            "empty: 3 2\n"
+            "new: 3 2 2 1 True\n"
+            "none: 1 False\n"
+            "file: 1 3 2 4 formulas False\n"
+            "values: 2|||\n"
+            "no headers: 1 3\n"
+            "formulas: TrueTrue A1*3\n");
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -348,6 +349,34 @@ TEST(ChartPaint, DateTimeMarksFallOnTheCalendar) {
 // Styles draw the levels of items with several y values: bars stacked in
 // the styles' brushes (seen in depth), lines in their pens, a legend line
 // per style.
+// A legend's symbol shows the pattern of the series' brush (bars and areas
+// drawn hatched are hatched in the legend too), in the series' colour.
+TEST(ChartPaint, LegendSymbolsShowTheSeriesBrushPattern) {
+  PinHeadlessFonts();
+  using namespace chart_effects;
+  const struct {
+    const char* Kind;
+    std::function<TBrush*(TScene&)> Make;
+  } kinds[] = {
+      {"bars", [](TScene& S) { auto* s = S.Add<TBarSeries>("S"); for (Double v : {5.0, 3.0}) s->Add(v); return s->BarBrush(); }},
+      {"area", [](TScene& S) { auto* s = S.Add<TAreaSeries>("S"); for (Double v : {5.0, 3.0}) s->Add(v); return s->AreaBrush(); }},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.Kind);
+    TScene scene;
+    scene.Chart = new TChart(scene.Owner.get());
+    scene.Chart->Legend()->SetVisible(true);
+    TBrush* brush = k.Make(scene);
+    brush->SetColor(clRed);
+    const TShot solid = Shoot(scene.Chart);
+    brush->SetStyle(bsDiagCross);
+    const TShot hatched = Shoot(scene.Chart);
+    const Integer before = solid.Count(RegionOf(solid, kRight), clRed), after = hatched.Count(RegionOf(hatched, kRight), clRed);
+    EXPECT_GT(after, 0);
+    EXPECT_LT(after, before * 3 / 4);
+  }
+}
+
 TEST(ChartPaint, StylesDrawStackedLevels) {
   TChartBench bench;
   bench.Chart->SetBounds(0, 0, 400, 300);

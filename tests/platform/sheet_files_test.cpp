@@ -11,6 +11,7 @@
 #include "platform/sheet/fpsheetio.h"
 #include "platform/zip/zipmem.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 using namespace test_support;
 
@@ -297,6 +298,122 @@ TEST(SheetCSV, WrittenInTheirCodePage) {
   back.ReadFromBytes(bytes, sfCSV);
   EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, 0), "Яблоки");
   EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsNumber(0, 1), 1234.5);
+}
+
+}  // namespace
+
+namespace {
+
+// A workbook source loads formulas with boReadFormulas; without it the
+// cells keep the values the file stored for them, in every format that
+// stores both.
+TEST(SheetSource, WithoutReadFormulasFormulasLoadAsTheirValues) {
+  TTempDir dir;
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = dir.Path() + "/f." + ext;
+    {
+      TsWorkbook book;
+      TsWorksheet* s = book.AddWorksheet("Лист");
+      s->WriteNumber(0, 0, 2);
+      TCell* cell = s->GetCell(0, 1);  // a formula with its stored value, as files hold them
+      cell->ContentType = cctNumber;
+      cell->NumberValue = 6;
+      cell->FormulaValue = "A1*3";
+      s->WriteFormula(0, 2, "A1+1");  // no stored value
+      book.WriteToFile(path, true);
+    }
+    TsWorkbookSource source(nullptr);
+    EXPECT_TRUE(source.Options.Contains(boReadFormulas));
+    source.Options.Exclude(boReadFormulas);
+    auto formula = [&source](LongWord ACol) {
+      const TCell* cell = source.Worksheet()->FindCell(0, ACol);
+      return cell ? cell->FormulaValue.Str() : AnsiString("-");
+    };
+    source.LoadFromSpreadsheetFile(path);
+    EXPECT_EQ(formula(1), "");
+    EXPECT_EQ(source.Worksheet()->ReadAsUTF8Text(0, 1), "6");
+    EXPECT_EQ(formula(2), "");
+    source.Options.Include(boReadFormulas);
+    source.LoadFromSpreadsheetFile(path);
+    EXPECT_EQ(formula(1), "A1*3");
+    EXPECT_EQ(source.Worksheet()->ReadAsUTF8Text(0, 1), "6");
+    EXPECT_EQ(formula(2), "A1+1");
+  }
+}
+
+// The worksheets' zoom reaches a file a workbook source saves only with
+// boWriteZoomFactor.
+TEST(SheetSource, ZoomIsWrittenWithWriteZoomFactor) {
+  TTempDir dir;
+  TsWorkbookSource source(nullptr);
+  source.CreateNewWorkbook();
+  source.Worksheet()->ZoomFactor = 1.5;
+  for (const bool write : {false, true}) {
+    if (write) source.Options.Include(boWriteZoomFactor);
+    const std::string path = dir.Path() + (write ? "/z1.xlsx" : "/z0.xlsx");
+    source.SaveToSpreadsheetFile(path);
+    TsWorkbook back;
+    back.ReadFromFile(path);
+    EXPECT_DOUBLE_EQ(back.GetFirstWorksheet()->ZoomFactor, write ? 1.5 : 1.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows and columns a file hides stay hidden: read into the worksheet,
+// moved with the rows and columns around them, and written back, as
+// openpyxl reads them.
+TEST(SheetFiles, HiddenRowsAndColumnsStayHidden) {
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteUTF8Text(0, 0, "видно");
+  s->WriteUTF8Text(2, 0, "скрыто");
+  s->HideRow(2);
+  s->HideRow(5);  // hidden without cells
+  s->HideCol(1);
+  s->WriteColWidth(3, 20);
+  s->HideCol(3);
+  s->WriteRowHeight(2, 3);
+  for (const char* ext : {"ods", "xlsx", "xls"}) {
+    SCOPED_TRACE(ext);
+    book.WriteToFile(dir.Path() + "/h." + ext, true);
+    TsWorkbook back;
+    back.ReadFromFile(dir.Path() + "/h." + ext);
+    TsWorksheet* b = back.GetFirstWorksheet();
+    EXPECT_EQ(b->HiddenRows(), (std::set<LongWord>{2, 5}));
+    EXPECT_EQ(b->HiddenCols(), (std::set<LongWord>{1, 3}));
+    EXPECT_FLOAT_EQ(b->GetColWidth(3), 20);
+    EXPECT_EQ(b->ReadAsUTF8Text(2, 0), "скрыто");
+    b->InsertRow(0);
+    b->DeleteCol(0);
+    EXPECT_EQ(b->HiddenRows(), (std::set<LongWord>{3, 6}));
+    EXPECT_EQ(b->HiddenCols(), (std::set<LongWord>{0, 2}));
+  }
+  const std::string path = dir.Path() + "/h.xlsx";
+
+  if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+  const std::string script = dir.Write("check.py", R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print([r for r in range(1, 8) if ws.row_dimensions[r].hidden], [c for c in 'ABCDE' if ws.column_dimensions[c].hidden],
+      ws['A3'].value)
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, path}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "[3, 6] ['B', 'D'] скрыто\n");
+
+  if (!HavePythonModule("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
+  const std::string xlrd = dir.Write("check_xls.py", R"(import sys, xlrd
+ws = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)
+print(sorted(r for r, i in ws.rowinfo_map.items() if i.hidden), sorted(c for c, i in ws.colinfo_map.items() if i.hidden))
+)");
+  const std::string xls = RunProgram({"/usr/bin/python3", xlrd, dir.Path() + "/h.xls"}, &status);
+  ASSERT_EQ(status, 0) << xls;
+  EXPECT_EQ(xls, "[2, 5] [1, 3]\n");
 }
 
 }  // namespace

@@ -234,6 +234,167 @@ TEST(SheetFormulas, WhatAFileCannotHoldRefusesTheWriting) {
   }
 }
 
+
+// Array formulas ("{=SUM(A1:A3*B1:B3)}", "{=A1:A3*2}" over E1:E3) keep
+// their ranges through every file that holds formulas, in their first
+// cells; the other cells of a range keep their values.
+void FillArrays(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Массивы");
+  for (LongWord r = 0; r < 3; ++r) {
+    s->WriteNumber(r, 0, r + 1.0);
+    s->WriteNumber(r, 1, (r + 1) * 10.0);
+  }
+  s->WriteArrayFormula(2, 3, 2, 3, "SUM(A1:A3*B1:B3)");
+  s->WriteArrayFormula(0, 4, 2, 4, "A1:A3*2");
+  s->WriteNumber(1, 4, 4);  // (a value of the array's, as programs keep it)
+  s->WriteFormula(4, 3, "SUM(A1:A3)");
+}
+
+// "D3 SUM(A1:A3*B1:B3) 1x1; E1 A1:A3*2 3x1; E2 -; E3 -; D5 SUM(A1:A3)".
+std::string ArraysOf(const TsWorksheet& ASheet) {
+  std::string out;
+  for (auto [r, c] : {std::pair{2u, 3u}, {0u, 4u}, {1u, 4u}, {2u, 4u}, {4u, 3u}}) {
+    const TCell* cell = ASheet.FindCell(r, c);
+    out += (out.empty() ? "" : "; ") + std::string(TsWorksheet::CellPosToText(r, c)) + " ";
+    if (!cell || !cell->HasFormula())
+      out += "-";
+    else
+      out += cell->FormulaValue.Str() +
+             (cell->IsArrayFormula() ? " " + std::to_string(cell->ArrayRows) + "x" + std::to_string(cell->ArrayCols) : "");
+  }
+  return out;
+}
+const char* const kArrays = "D3 SUM(A1:A3*B1:B3) 1x1; E1 A1:A3*2 3x1; E2 -; E3 -; D5 SUM(A1:A3)";
+
+TEST(SheetFormulas, ArrayFormulasKeepTheirRangesInEachFile) {
+  TsWorkbook book;
+  FillArrays(book);
+  EXPECT_EQ(ArraysOf(*book.GetFirstWorksheet()), kArrays);
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8, sfExcel5, sfExcelXML}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    EXPECT_EQ(ArraysOf(*back.GetFirstWorksheet()), kArrays);
+    EXPECT_EQ(back.GetFirstWorksheet()->ReadAsNumber(1, 4), 4);
+  }
+  // A value written over the first cell ends the array; rows inserted
+  // and deleted inside it change its size.
+  TsWorksheet* s = book.GetFirstWorksheet();
+  s->InsertRow(1);
+  EXPECT_EQ(s->FindCell(0, 4)->ArrayRows, 4u);
+  s->DeleteRow(1);
+  s->DeleteRow(1);
+  EXPECT_EQ(s->FindCell(0, 4)->ArrayRows, 2u);
+  s->WriteNumber(0, 4, 2);
+  EXPECT_FALSE(s->FindCell(0, 4)->IsArrayFormula());
+}
+
+// Gnumeric calculates them as arrays from each of our files (a plain
+// formula would give one value, or an error, in place of 140 and 2, 4, 6).
+// (Its reader of Excel 2003 XML takes no array: those files keep the
+// range as Excel writes it, "RC:R[2]C".)
+TEST(SheetFormulas, GnumericCalculatesArrayFormulasFromEachFile) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillArrays(book);
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = dir.File(std::string("arrays.") + ext);
+    book.WriteToFile(file, true);
+    EXPECT_EQ(Ssconvert(dir, file, dir.File("arrays.csv"), "--recalc"), "1,10,,,2\n2,20,,,4\n3,30,,140,6\n,,,,\n,,,6,\n");
+  }
+  const AnsiString xml = book.WriteToBytes(sfExcelXML);
+  EXPECT_NE(xml.find("ss:Formula=\"=RC[-4]:R[2]C[-4]*2\" ss:ArrayRange=\"RC:R[2]C\""), AnsiString::npos);
+  EXPECT_NE(xml.find("ss:ArrayRange=\"RC\""), AnsiString::npos);
+}
+
+// Other programs' arrays (openpyxl's XLSX, Gnumeric's ODS, XLS and XLSX
+// of it) read as arrays, and openpyxl reads ours back as arrays.
+TEST(SheetFormulas, ArrayFormulasOfOtherProgramsReadAndGoBack) {
+  if (!HaveProgram("ssconvert") || !HavePythonModule("openpyxl"))
+    GTEST_SKIP() << "gnumeric (ssconvert) or python3-openpyxl is not installed";
+  TTempDir dir;
+  const std::string make = dir.Write("make.py", R"(import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+for i in range(3):
+    ws.cell(row=i + 1, column=1, value=i + 1)
+    ws.cell(row=i + 1, column=2, value=(i + 1) * 10)
+ws['D3'] = '=SUM(A1:A3*B1:B3)'
+ws.formula_attributes['D3'] = {'t': 'array', 'ref': 'D3'}
+ws['E1'] = '=A1:A3*2'
+ws.formula_attributes['E1'] = {'t': 'array', 'ref': 'E1:E3'}
+ws['D5'] = '=SUM(A1:A3)'
+wb.save(sys.argv[1])
+)");
+  int status = 0;
+  std::string out = RunProgram({"/usr/bin/python3", make, dir.File("py.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  std::vector<std::string> files = {dir.File("py.xlsx")};
+  for (const char* ext : {"ods", "xls", "xlsx"}) {
+    files.push_back(dir.File(std::string("gnumeric.") + ext));
+    Ssconvert(dir, files[0], files.back());
+  }
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    TsWorkbook back;
+    back.ReadFromFile(file);
+    EXPECT_EQ(ArraysOf(*back.GetFirstWorksheet()), kArrays);
+  }
+  TsWorkbook book;
+  FillArrays(book);
+  book.WriteToFile(dir.File("ours.xlsx"), true);
+  const std::string check = dir.Write("check.py", R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+for ref in ('D3', 'E1', 'E2', 'D5'):
+    print(ref, ws[ref].value, ws.formula_attributes.get(ref))
+)");
+  out = RunProgram({"/usr/bin/python3", check, dir.File("ours.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out,
+            "D3 =SUM(A1:A3*B1:B3) {'t': 'array', 'ref': 'D3'}\n"
+            "E1 =A1:A3*2 {'t': 'array', 'ref': 'E1:E3'}\n"
+            "E2 4 None\n"
+            "D5 =SUM(A1:A3) None\n");
+}
+
+// What no file can hold as the workbook has it refuses the writing, naming
+// the worksheet and the array: never an array written as a plain formula.
+TEST(SheetFormulas, ArrayFormulasAFileCannotHoldRefuseTheWriting) {
+  const struct {
+    TsSpreadsheetFormat Format;
+    LongWord Row1, Col1, Row2, Col2;
+    const char* Inside;  // a formula of its own in D2, or none (Excel 2003 XML: a second array C1:D2)
+    std::string Message;
+  } cases[] = {
+      {sfExcel2, 0, 3, 2, 3, nullptr,
+       "the array formula of D1 cannot be written to an Excel 2 file, which the writer keeps in Excel 97-2003 and "
+       "Excel 5 files alone"},
+      {sfOOXML, 0, 3, 2, 3, "A1", "the array formula of D1:D3 cannot be written to an XLSX file: the cell D2 inside it "
+                                  "holds a formula of its own"},
+      {sfOpenDocument, 0, 2, 1, 3, "A1", "the array formula of C1:D2 cannot be written to an OpenDocument file: the "
+                                         "cell D2 inside it holds a formula of its own"},
+      {sfExcel8, 0, 3, 70000, 3, nullptr, "the array formula of D1:D70001 cannot be written to an Excel 97-2003 file: "
+                                          "it reaches past the 65536 rows and 256 columns of the file"},
+      {sfExcelXML, 1, 1, 2, 2, nullptr, "the array formula of B2:C3 cannot be written to an Excel 2003 XML file: it "
+                                        "overlaps the array formula of C1:D2"},
+  };
+  for (const auto& c : cases) {
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("Данные");
+    s->WriteArrayFormula(c.Row1, c.Col1, c.Row2, c.Col2, "A1:A3*2");
+    if (c.Inside) s->WriteFormula(1, 3, c.Inside);
+    if (c.Format == sfExcelXML) s->WriteArrayFormula(0, 2, 1, 3, "A1:B2*2");
+    try {
+      book.WriteToBytes(c.Format);
+      ADD_FAILURE() << c.Message << ": written";
+    } catch (const RaisedException& e) {
+      EXPECT_EQ(e.Object()->Message(), "Worksheet \"Данные\": " + c.Message);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

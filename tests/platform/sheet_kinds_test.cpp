@@ -263,6 +263,40 @@ for r in range(sh.nrows):
   EXPECT_EQ(out, expected);
 }
 
+// Negative durations and formulas without a value yet keep their sign and
+// kind through every file that holds them (Excel 2003 XML keeps a
+// negative duration as its count of days: no day of its calendar is
+// before 1900).
+TEST(SheetDurations, NegativeOnesKeepTheirSignInEveryFile) {
+  const struct {
+    const char* Format;
+    Double Days;
+    const char* Shown;
+  } cases[] = {
+      {"[h]:mm", -0.5, "-12:00"},
+      {"[h]:mm:ss", -1.25, "-30:00:00"},
+      {"[mm]:ss", -0.75, "-1080:00"},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Длительности");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    s->WriteDateTime(static_cast<LongWord>(i), 0, cases[i].Days, cases[i].Format);
+  s->WriteFormula(0, 1, "A1*2");
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8, sfExcelXML}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    const TsWorksheet* b = back.GetFirstWorksheet();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      TDateTime days = 0;
+      EXPECT_TRUE(b->ReadAsDateTime(static_cast<LongWord>(i), 0, days));
+      EXPECT_NEAR(days, cases[i].Days, 1e-9) << cases[i].Format;
+      EXPECT_EQ(b->ReadAsUTF8Text(static_cast<LongWord>(i), 0), cases[i].Shown);
+    }
+    EXPECT_EQ(b->FindCell(0, 1)->ContentType, cctFormula);
+  }
+}
+
 // --- Number formats -------------------------------------------------------------------------------
 
 // Each number-format kind of a number cell shows in our texts what Gnumeric
