@@ -355,6 +355,31 @@ void TDbfFile::WriteHeader() {
   WriteChar(DbfHeader::DataEnd);
 }
 
+Integer TDbfFile::PagesInUse(Integer AKnown, Integer APages) {
+  Integer records = std::max(AKnown, std::min(RecordCount(), APages));
+  const auto size = static_cast<std::size_t>(RecordSize());
+  if (records >= APages || size == 0) return records;
+  // The slots past the count are read in growing blocks: one slot first
+  // (padding ends the look at once), more for a count far below the file's
+  // records (an append whose header never got written).
+  const Integer perBlock = static_cast<Integer>(std::max<std::size_t>(1, 65536 / size));
+  std::vector<Byte> block;
+  Integer want = 1;
+  while (records < APages) {
+    const Integer slots = std::min(want, APages - records);
+    want = std::min(want * 2, perBlock);
+    block.resize(static_cast<std::size_t>(slots) * size);
+    const Integer read = ReadAt(RecordOffset(records + 1), block.data(), static_cast<Integer>(block.size()));
+    for (Integer i = 0; i < slots; ++i) {
+      if (static_cast<std::size_t>(i) * size >= static_cast<std::size_t>(std::max(read, 0))) return records;
+      const Byte flag = block[static_cast<std::size_t>(i) * size];
+      if (flag != ' ' && flag != '*') return records;
+      ++records;
+    }
+  }
+  return records;
+}
+
 void TDbfFile::TryExclusive() {
   ClearKeptRecords();
   inherited::TryExclusive();

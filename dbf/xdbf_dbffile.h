@@ -308,6 +308,13 @@ class TDbfFile : public TPagedFile {
   // a write of the table or its memo file failed since the last check.
   void CheckWriteErrors();
 
+ protected:
+  // The records are the whole slots up to the header's count and, past it,
+  // those another open appended (starting with a deletion flag, ' ' or
+  // '*') up to the first slot that starts otherwise: the end marker and
+  // the zeros other programs pad a table with are no records.
+  Integer PagesInUse(Integer AKnown, Integer APages) override;
+
  private:
   // The version byte with the memo bit: for dBase III and IV levels the
   // byte of the memo layout in use.

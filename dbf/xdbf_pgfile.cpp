@@ -75,6 +75,11 @@ int TPagedFile::Handle() const {
 
 // --- Geometry ------------------------------------------------------------------
 
+void TPagedFile::Recount() {
+  FSizeChanged = true;
+  FPageCount = 0;  // no page is known to be in use yet
+}
+
 void TPagedFile::RecomputePagesPerRecord() {
   FPagesPerRecord = FPageSize == 0 ? 0 : FRecordSize / FPageSize;
 }
@@ -92,7 +97,7 @@ void TPagedFile::SetHeaderSize(Integer ASize) {
   // A size of 0 keeps the old buffer, so its bytes can still be read.
   if (ASize != 0) FHeader.assign(static_cast<std::size_t>(ASize), 0);
   FHeaderSize = ASize;
-  FSizeChanged = true;
+  Recount();
   ReadHeader();
 }
 
@@ -100,21 +105,21 @@ void TPagedFile::SetRecordSize(Integer ASize) {
   if (ASize == FRecordSize) return;
   FRecordSize = ASize;
   FPageSize = ASize;
-  FSizeChanged = true;
+  Recount();
   RecomputePagesPerRecord();
 }
 
 void TPagedFile::SetPageSize(Integer ASize) {
   if (ASize == FPageSize) return;
   FPageSize = ASize;
-  FSizeChanged = true;
+  Recount();
   RecomputePagesPerRecord();
 }
 
 void TPagedFile::SetPagesAfterHeader(bool AValue) {
   if (AValue == FPagesAfterHeader) return;
   FPagesAfterHeader = AValue;
-  FSizeChanged = true;
+  Recount();
 }
 
 // --- Open and close ----------------------------------------------------------
@@ -149,7 +154,7 @@ void TPagedFile::OpenFile() {
     FPosition = -1;
   }
   FCachedSize = ClampSize(FStream->Size());
-  FSizeChanged = true;
+  Recount();
   FLocksNeeded = IsShared();
   FActive = true;
 }
@@ -233,22 +238,27 @@ Integer TPagedFile::PageCountNow() {
       FCachedSize = size;
       FSizeChanged = true;
     }
+    // Pages past those in use may be filled without the file growing.
+    if (FPageCount < FPagesInFile) FSizeChanged = true;
   }
   return PageCountSeen();
 }
 
 Integer TPagedFile::PageCountSeen() {
   if (FSizeChanged) {
+    FSizeChanged = false;
     if (FPageSize == 0 || !FActive) {
+      FPagesInFile = 0;
       FPageCount = 0;
     } else {
       const Int64 data = FPagesAfterHeader ? FCachedSize - FHeaderSize - FHeaderOffset : FCachedSize;
       // Page numbers are 32-bit: a file holding more pages shows the most
       // they can number.
-      FPageCount = static_cast<Integer>(
+      FPagesInFile = static_cast<Integer>(
           std::clamp<Int64>(data / FPageSize, 0, std::numeric_limits<Integer>::max()));
+      // The pages found in use before stay so while the file holds them.
+      FPageCount = PagesInUse(std::min(FPageCount, FPagesInFile), FPagesInFile);
     }
-    FSizeChanged = false;
   }
   return FPageCount;
 }
@@ -260,6 +270,8 @@ void TPagedFile::SetPageCount(Integer ACount) {
   FStream->SetSize(size);
   FPosition = -1;
   FCachedSize = ClampSize(size);
+  FSizeChanged = false;
+  FPagesInFile = ACount;
   FPageCount = ACount;
 }
 
@@ -363,10 +375,14 @@ void TPagedFile::WriteRecord(Integer APage, const void* ABuffer) {
   Seek(RecordOffset(APage));
   WriteBlock(ABuffer, FRecordSize);
   const Int64 position = StreamPosition();
+  const bool allInUse = FPageCount >= FPagesInFile;
   while (FCachedSize < position) {
     FCachedSize += FRecordSize;
-    FPageCount += FPagesPerRecord;
+    FPagesInFile += FPagesPerRecord;
   }
+  // A record written over the padding after the last one is in use.
+  const Integer last = APage + FPagesPerRecord - (FPagesAfterHeader ? 1 : 0);
+  FPageCount = allInUse ? FPagesInFile : std::max(FPageCount, std::min(last, FPagesInFile));
 }
 
 Byte TPagedFile::ReadChar() {

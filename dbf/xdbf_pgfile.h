@@ -108,9 +108,10 @@ class TPagedFile : public TObject {
   // --- Pages and records ---
   // Byte offset of a page, computed in 64 bits.
   Int64 RecordOffset(Integer APage) const;
-  // Pages in the file; a shared file looks at its size again.
+  // Pages in use in the file; a shared file looks at its size again (and
+  // at the pages past those in use, which another open may fill).
   Integer PageCountNow();
-  // Pages in the file as its size was last seen (no new look at the file).
+  // Pages in use as the file was last seen (no new look at the file).
   Integer PageCountSeen();
   void SetPageCount(Integer ACount);
   bool HasPage(Integer APage);
@@ -148,6 +149,13 @@ class TPagedFile : public TObject {
   void UnlockRecordForReading(Integer ARecord);
 
  protected:
+  // Of the APages whole pages the file holds, those in use, the first AKnown
+  // known to be: all of them here (a table leaves out the padding other
+  // programs write after its last record).
+  virtual Integer PagesInUse(Integer AKnown, Integer APages) {
+    (void)AKnown;
+    return APages;
+  }
   // The shared mode to return to after an exclusive phase (memo files take
   // over their table's).
   void SetTempMode(TPagedFileMode AMode) { FTempMode = AMode; }
@@ -168,6 +176,8 @@ class TPagedFile : public TObject {
     Int64 Length;
   };
   TRange WholeFileRange() const;
+  // The page count is taken afresh, with no page known to be in use.
+  void Recount();
   TRange RecordRange(Integer ARecord) const;
   void RecomputePagesPerRecord();
   void ReleaseStream();
@@ -184,7 +194,8 @@ class TPagedFile : public TObject {
   Integer FHeaderSize = 0;
   Integer FRecordSize = 0;
   Integer FPageSize = 0;
-  Integer FPageCount = 0;
+  Integer FPageCount = 0;    // pages in use
+  Integer FPagesInFile = 0;  // whole pages the file holds
   Integer FPagesPerRecord = 0;
   Int64 FCachedSize = 0;
   Integer FCachedRecordCount = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -755,4 +756,92 @@ TEST(DbfTableFile, ZapAndExclusiveSwitch) {
   EXPECT_EQ(bytes.size(), static_cast<std::size_t>(GetLE16(&bytes[DbfHeader::HeaderSize])) + 1);
   EXPECT_EQ(GetLE32(&bytes[DbfHeader::RecordCount]), 0u);
   EXPECT_EQ(bytes.back(), '\x1A');
+}
+
+// Other programs pad a table after its last record (an end marker and zeros
+// up to a block, or zeros alone): the whole slots of padding past the
+// header's count are no records, so a single-key file they wrote stays
+// whole, and an append takes the first slot of the padding.  Records
+// another open appended before it raised the count (they start with a
+// deletion flag) stay records, padding after them or not.
+TEST(DbfTableFile, PaddingPastTheCountHoldsNoRecords) {
+  auto record = [](int ANumber, char AFlag = ' ') {
+    std::string name = "N" + std::to_string(ANumber);
+    return AFlag + name + std::string(16 - name.size(), ' ');
+  };
+  const std::string zeros(40, '\0');
+  struct TCase {
+    const char* Shape;
+    int Records;      // the table's records: 10 counted, the rest appended
+    std::string Tail;  // after them
+  };
+  const std::vector<TCase> cases = {
+      {"marker and zeros", 10, "\x1A" + zeros},
+      {"marker and one slot of zeros", 10, "\x1A" + zeros.substr(0, 16)},
+      {"marker alone", 10, "\x1A"},
+      {"zeros without marker", 10, zeros.substr(0, 34)},
+      {"marker and other bytes", 10, "\x1A" + std::string(33, 'x')},
+      {"no marker", 10, ""},
+      {"appended records", 12, "\x1A"},
+      {"appended record, then padding", 11, "\x1A" + zeros},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shape);
+    TTempDir dir;
+    const std::string name = dir.File("t.dbf");
+    std::vector<std::string> records;
+    for (int i = 1; i <= c.Records; ++i) records.push_back(record(i, i == 12 ? '*' : ' '));
+    // The single-key file of the table's records, written over the table
+    // without padding.
+    WriteFileBytes(name, MakeDbfImage(0x03, 0, {{"NAME", 'C', 16}}, records));
+    TDbfFile* clean = OpenTableFile(name, pmExclusiveOpen);
+    clean->OpenIndex("t.ndx", "NAME", true, {});
+    clean->Free();
+    std::string image = MakeDbfImage(0x03, 0, {{"NAME", 'C', 16}}, records, false, -1, -1, 10);
+    image.pop_back();
+    image += c.Tail;
+    WriteFileBytes(name, image);
+    int status = 0;
+    const std::string check = RunDbfToolHere(dir.Path(), {"check", "t.dbf", "--index", "t.ndx"}, &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(std::count(check.begin(), check.end(), '\n'), 1) << check;
+
+    for (TPagedFileMode mode : {pmReadOnly, pmSharedOpen, pmExclusiveOpen}) {
+      SCOPED_TRACE(static_cast<int>(mode));
+      WriteFileBytes(name, image);
+      TDbfFile* t = OpenTableFile(name, mode);
+      EXPECT_EQ(t->RecordCount(), c.Records);
+      EXPECT_EQ(t->PageCountNow(), c.Records);
+      std::vector<Byte> r(t->RecordSize());
+      t->ReadRecord(c.Records, r.data());
+      EXPECT_EQ(std::string(r.begin(), r.end()), records.back());
+      if (mode == pmReadOnly) {
+        t->Free();
+        continue;
+      }
+      const std::size_t start = GetLE16(image.data() + DbfHeader::HeaderSize);
+      int expected = c.Records;
+      if (mode == pmSharedOpen) {
+        // Another program writes its record over the padding (the file may
+        // keep its size) and has not raised the count yet: it is seen.
+        std::string bytes = ReadFileBytes(name);
+        const std::size_t at = start + 17u * c.Records;
+        bytes.replace(at, std::min<std::size_t>(17, bytes.size() - at), record(++expected));
+        WriteFileBytes(name, bytes);
+        EXPECT_EQ(t->PageCountNow(), expected);
+      }
+      const std::string added = record(expected + 1);
+      std::memcpy(r.data(), added.data(), r.size());
+      EXPECT_EQ(t->Insert(r.data()), expected + 1);
+      EXPECT_EQ(t->PageCountNow(), expected + 1);
+      t->Free();
+      const std::string bytes = ReadFileBytes(name);
+      EXPECT_EQ(GetLE32(&bytes[DbfHeader::RecordCount]), static_cast<DWord>(expected + 1));
+      EXPECT_EQ(bytes.substr(start + 17u * c.Records, 17u * (expected - c.Records) + 18),
+                (expected > c.Records ? record(expected) : "") + added + "\x1A");
+      t = OpenTableFile(name, pmReadOnly);
+      EXPECT_EQ(t->RecordCount(), expected + 1);
+      t->Free();
+    }
+  }
 }
