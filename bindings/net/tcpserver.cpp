@@ -328,7 +328,14 @@ void TSimpleTCPThread::Publish(TPublisher& P) {
 
 void TSimpleTCPThread::BeforeDestruction() {
   Terminate();
-  if (!Suspended() && !Finished()) WaitFor();
+  // Freed by its own OnReciveData (or a status report of the connection
+  // that handler makes), the thread waits for that handler: it ends after
+  // it without the object, and the connection, which the handler may still
+  // use, reports to nothing.  The connection is read only while the
+  // thread waits.
+  const bool fromItsHandler = WaitsForMainThreadCall(this) && FClient;
+  if (fromItsHandler) FClient->OnStatus = nullptr;
+  if (!Suspended() && !Finished() && !fromItsHandler) WaitFor();
   TThread::BeforeDestruction();
   FSocket->CloseSocket();
   FreeAndNil(FSocket);
@@ -353,6 +360,9 @@ void TSimpleTCPThread::Execute() {
         FClient = nullptr;
         throw;
       }
+      // The handler freed the server: the connection goes with this
+      // frame, and nothing of the object is touched.
+      if (ObjectGone()) return;
       FClient = nullptr;
     }
     client->CloseSocket();

@@ -464,7 +464,7 @@ TEST(TcpServer, AScriptServerFreedByItsOwnHandlers) {
   std::string source = test_support::ReadFileBytes(folder + "freeing.pas");
   // Each round's port, all different.
   std::vector<int> ports;
-  for (const std::string name : {"$PORT", "$SECOND", "$THIRD", "$FOURTH"}) {
+  for (const std::string name : {"$PORT", "$SECOND", "$THIRD", "$FOURTH", "$FIFTH"}) {
     int port = test_servers::FreePort();
     while (std::find(ports.begin(), ports.end(), port) != ports.end()) port = test_servers::FreePort();
     ports.push_back(port);

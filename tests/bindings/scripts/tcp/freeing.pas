@@ -4,11 +4,13 @@ program freeing;
 // the OnTerminate of a connection whose client went.  Free returns, the
 // connection whose handler freed the server ends after it, and the others
 // are closed.  Then a server freed by its own OnNewTCPThread, and by its
-// own OnTerminate when its port is taken.  Each round has a port of its own.
+// own OnTerminate when its port is taken, and the simple server by its
+// OnReciveData.  Each round has a port of its own.
 const
   CRLF = ''#13#10;
 var
   Srv: TTCPSockServer;
+  Simple: TSimpleTCPThread;
   Freed, FreeOnEnd: Boolean;
   Ended: Integer;
 
@@ -187,9 +189,49 @@ begin
   Taker.Free;
 end;
 
+// The simple server freed by its own OnReciveData, which still answers
+// after it (its status reports go nowhere then).
+procedure SimpleServe(ASocket: TTCPBlockSocket);
+var
+  S: string;
+begin
+  S := ASocket.RecvString(300);
+  Simple.Free;
+  Simple := nil;
+  Freed := True;
+  ASocket.SendString('freed after ' + S + CRLF);
+end;
+
+procedure SimpleStatus(Sender: TObject; Reason: THookSocketReason; const Value: string);
+begin
+  if Simple = nil then
+    Print('a report after the simple server went');
+end;
+
+procedure Round4(const APort: string);
+var
+  C: TTCPBlockSocket;
+begin
+  Freed := False;
+  Simple := TSimpleTCPThread.Create(True);
+  Simple.Address := '127.0.0.1';
+  Simple.Port := APort;
+  Simple.OnReciveData := @SimpleServe;
+  Simple.OnStatus := @SimpleStatus;
+  Simple.Start;
+  TestProcessQueued(300);
+  C := Client(APort);
+  C.SendString('HELO' + CRLF);
+  Print('simple: ' + Answer(C));
+  WaitFreedOnly;
+  Print('simple by OnReciveData: freed ' + IntToStr(Ord(Freed)) + ', client closed: ' + IntToStr(Ord(Answer(C) = '')));
+  C.Free;
+end;
+
 begin
   Round1('$PORT', False);
   Round1('$SECOND', True);
   Round2('$THIRD');
   Round3('$FOURTH');
+  Round4('$FIFTH');
 end.
