@@ -600,6 +600,10 @@ void vp_detail::TCallFrame::SaveAll() {
 
 void vp_detail::TCallFrame::RestoreAll() {
   TSavedValues& stack = FProc->Compiler->SavedLocals;
+  VP_INVARIANT(stack.Top == FBase + (FSaved == 2 ? FProc->FPlainLocals.size() + FProc->FOtherLocals.size()
+                                                 : FProc->Locals.List().size()) +
+                                (FProc->NestedValues ? 2 : 0),
+               "the saved locals are balanced at their restore");
   Variant* saved = stack.At(FBase);
   auto restore = [&](const std::vector<TIdentObject*>& ALocals) {
     for (TIdentObject* local : ALocals) {
@@ -726,7 +730,9 @@ TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
     Variant v;
-    if (q->IsAddress) {
+    if (q->StartsEmpty) [[unlikely]] {
+      v = AnsiString();
+    } else if (q->IsAddress) {
       // The callee receives a reference to the argument's object, unless
       // the argument is an address itself.
       if (arg->BaseType() != btPointer)
@@ -858,6 +864,17 @@ bool TProcCaller::FindArgumentsDirect() {
   // The values of the by-reference parameters are taken before the saved
   // locals come back (they may be the same objects), and written into the
   // arguments after.
+  // A String parameter given a plain variable knows it while the call runs
+  // (TStringObject::Lender).
+  bool lends = false;
+  if (!hostArguments.Host)
+    for (std::size_t i = 0; i < Args.size(); ++i)
+      if (TIdentObject* param = Param(P, i);
+          param->ByRef && param->ClassType() == TStringObject::StaticClass() && Args[i]->HoldsValue() &&
+          Args[i]->Kind != ikConst) {
+        static_cast<TStringObject*>(param)->Lender = &Args[i]->Value;
+        lends = true;
+      }
   auto copyBack = [&] {
     for (std::size_t i = 0; i < Args.size(); ++i)
       if (TIdentObject* param = Param(P, i); param->ByRef) {
@@ -866,6 +883,8 @@ bool TProcCaller::FindArgumentsDirect() {
           param->SaveValue(AValues[i]);
         else
           param->Evaluate(AValues[i]);
+        if (lends && param->ClassType() == TStringObject::StaticClass())
+          static_cast<TStringObject*>(param)->Lender = nullptr;
       }
     AFrame.End();
     for (std::size_t i = 0; i < Args.size(); ++i)

@@ -379,6 +379,15 @@ namespace {
 // ATarget is a plain variable (its value is its state).
 bool AppendInPlace(TIdentObject* ATarget, const Variant& APiece) {
   if (!ATarget->Value.IsAnsiString() || !APiece.IsAnsiString()) return false;
+  // A var parameter that shares its text with the variable it was given,
+  // and with nothing else: the text grows in place for both.
+  if (ATarget->ClassType() == TStringObject::StaticClass())
+    if (const Variant* lender = static_cast<TStringObject*>(ATarget)->Lender;
+        lender && ATarget->Value.ShareCount() == 2 && lender->BufferIdentity() == ATarget->Value.BufferIdentity() &&
+        lender != &ATarget->Value) {
+      ATarget->Value.AppendShared(APiece.RawStr());
+      return true;
+    }
   ATarget->Value.Append(APiece.RawStr());
   return true;
 }
@@ -389,10 +398,15 @@ void TAppendInstruction::Execute() {
   std::array<Variant, kMaxPieces> values;
   std::size_t n = Pieces.size();
   for (std::size_t i = n; i-- > 0;) Pieces[i]->Evaluate(values[i]);
-  bool strings = Target->Value.IsAnsiString();
+  bool strings = Place || Target->Value.IsAnsiString();
   for (std::size_t i = 0; strings && i < n; ++i) strings = values[i].IsAnsiString();
-  if (strings) {
+  if (strings && !Place) {
     for (std::size_t i = 0; i < n; ++i) AppendInPlace(Target, values[i]);
+    return;
+  }
+  // The place is found after the pieces, whose evaluation may change it.
+  if (Variant* text = strings ? Target->TextStorage() : nullptr) {
+    for (std::size_t i = 0; i < n; ++i) text->Append(values[i].RawStr());
     return;
   }
   Variant sum;
@@ -437,6 +451,11 @@ void TIncAssignInstruction::Execute() {
   Variant value, target;
   Value->Evaluate(value);
   if (IsAdd && InPlace && AppendInPlace(Target, value)) return;
+  if (IsAdd && Place && value.IsAnsiString())
+    if (Variant* text = Target->TextStorage()) {
+      text->Append(value.RawStr());
+      return;
+    }
   Target->Evaluate(target);
   Target->SetValue(CheckedVarOp(target, value, IsAdd ? opAdd : opSubtract));
 }
