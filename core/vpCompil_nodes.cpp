@@ -1118,7 +1118,7 @@ Variant* TArrayExpression::TextStorage() {
   const Integer index = IndexValue(Indexes[0]);
   // The array is found after its index, whose evaluation may change it.
   Variant* array = IsPlainArray() ? &Array->Value : Array->ArrayStorage();
-  Variant* item = array ? array->OwnTextElement(index) : nullptr;
+  Variant* item = array ? OwnTextItem(*array, index) : nullptr;
   if (!item) return nullptr;
   // An element the array's own store turned into UTF-16 (or left Empty,
   // the empty text) becomes a UTF-8 text once; appends keep it so.

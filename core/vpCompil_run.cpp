@@ -18,6 +18,7 @@
 
 #include "core/vpCompil_compiler.h"
 #include "core/vpCompil_stmt.h"
+#include "platform/rtl/variant_vectors.h"
 
 VP_IMPLEMENT_CLASS(TVpCode)
 VP_IMPLEMENT_CLASS(TIfInstruction)
@@ -385,7 +386,7 @@ bool AppendInPlace(TIdentObject* ATarget, const Variant& APiece) {
     if (const Variant* lender = static_cast<TStringObject*>(ATarget)->Lender;
         lender && ATarget->Value.ShareCount() == 2 && lender->BufferIdentity() == ATarget->Value.BufferIdentity() &&
         lender != &ATarget->Value) {
-      ATarget->Value.AppendShared(APiece.RawStr());
+      AppendShared(ATarget->Value, APiece.RawStr());
       return true;
     }
   ATarget->Value.Append(APiece.RawStr());

@@ -289,10 +289,6 @@ class Variant {
   // Appends text to a string Variant; any other value first becomes its text
   // (AsString).  The buffer is reused when this Variant is its only owner.
   Variant& Append(std::string_view AText);
-  // Appends to a string Variant's buffer even when it is shared: every
-  // Variant that shares it sees the longer text.  For a caller that knows
-  // every sharer and wants them all changed.
-  Variant& AppendShared(std::string_view AText);
   // Same as *this = *this + A, but in place when both are strings of one kind
   // and the buffer is not shared.
   Variant& operator+=(const Variant& A);
@@ -333,10 +329,6 @@ class Variant {
   // written) when this is no array or has more dimensions.
   const Variant* VectorElementRef(Integer AIndex) const;
   bool PutVectorElement(Integer AIndex, const Variant& AValue);
-  // The element of a one-dimensional array of Variants or of OleStr, the
-  // array made unique first (copy on write), to change in place (a text
-  // appended to); nil when this is no such array.  The index is checked.
-  Variant* OwnTextElement(Integer AIndex);
   // The elements of a one-dimensional array of Variants, made unique first
   // (copy on write), for stores that keep each value as it is: a String
   // stays a String (the parameter arrays of host routines).  Raises for any

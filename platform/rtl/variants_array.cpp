@@ -11,6 +11,7 @@
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variants.h"
+#include "platform/rtl/variant_vectors.h"
 #include "platform/rtl/variants_detail.h"
 
 using namespace vp_detail;
@@ -321,12 +322,14 @@ Variant& Variant::Append(std::string_view AText) {
   return *this;
 }
 
-Variant& Variant::AppendShared(std::string_view AText) {
-  if (FType != varString) return Append(AText);
-  auto* rep = static_cast<TVarStrRep*>(FRep);
+void AppendShared(Variant& A, std::string_view AText) {
+  if (A.VType() != varString) {
+    A.Append(AText);
+    return;
+  }
+  auto* rep = static_cast<TVarStrRep*>(VariantAccess::Rep(A));
   rep->S.append(AText);
   rep->Changed();
-  return *this;
 }
 
 // --- Characters of a text ---------------------------------------------------
@@ -561,12 +564,12 @@ bool Variant::PutVectorElement(Integer AIndex, const Variant& AValue) {
   return true;
 }
 
-Variant* Variant::OwnTextElement(Integer AIndex) {
-  if (!IsArray()) return nullptr;
-  const TVarArrayRep* rep = ArrayRep(*this);
+Variant* OwnTextItem(Variant& A, Integer AIndex) {
+  if (!A.IsArray()) return nullptr;
+  const TVarArrayRep* rep = ArrayRep(A);
   if (rep->Bounds.size() != 1 || (rep->ElemType != varVariant && rep->ElemType != varOleStr)) return nullptr;
   const std::size_t flat = VectorIndex(*rep, AIndex);
-  return &UniqueArray(*this).Items[flat];
+  return &UniqueArray(A).Items[flat];
 }
 
 std::span<const Variant> Variant::ItemsFromZero() const noexcept {
