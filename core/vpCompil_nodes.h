@@ -268,12 +268,15 @@ class TStringObject : public TIdentObject {
   void SetValue(const Variant& AValue) override;
   static Variant Converted(const Variant& AValue);
   // A var parameter of a script routine, while a call whose argument is a
-  // plain variable runs: that variable's value, which shares the text the
-  // parameter was given.  An append to the parameter while the two alone
-  // hold the text goes into it in place (the variable takes the text at the
-  // return anyway), so a text grown through a var parameter call after call
-  // is not copied at each.  Nil outside such a call.
-  Variant* Lender = nullptr;
+  // plain variable runs: that variable's value.  An append to the parameter
+  // gives the variable the grown text at once (it would take it at the
+  // return), and while the two alone share the text it grows in place, so a
+  // text grown through a var parameter call after call is not copied at
+  // each.  Nil outside such a call.  The routine that owns the variable
+  // runs as deep as when the call began (LenderDepth) while the variable's
+  // value is that run's.
+  TIdentObject* Lender = nullptr;
+  Integer LenderDepth = 0;
 };
 
 // A variable of a float type (Double, Extended, Single, TDate...): keeps a

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "core/vpCompil_compiler.h"
 #include "core/vpCompil_intcode.h"
@@ -865,14 +866,24 @@ bool TProcCaller::FindArgumentsDirect() {
   // locals come back (they may be the same objects), and written into the
   // arguments after.
   // A String parameter given a plain variable knows it while the call runs
-  // (TStringObject::Lender).
+  // (TStringObject::Lender); a recursive call's own is put back after it.
+  // (Not a variable of a routine whose locals a nested routine's value
+  // swaps.)
+  constexpr std::size_t kLending = 8;
+  std::pair<TIdentObject*, Integer> outerLenders[kLending];
   bool lends = false;
+  auto lent = [&](std::size_t AIndex, TIdentObject* AParam) {
+    TIdentObject* arg = Args[AIndex];
+    return AIndex < kLending && AParam->ByRef && AParam->ClassType() == TStringObject::StaticClass() &&
+           arg->HoldsValue() && arg->Kind != ikConst && (!arg->OwnerProc || !arg->OwnerProc->NestedValues);
+  };
   if (!hostArguments.Host)
-    for (std::size_t i = 0; i < Args.size(); ++i)
-      if (TIdentObject* param = Param(P, i);
-          param->ByRef && param->ClassType() == TStringObject::StaticClass() && Args[i]->HoldsValue() &&
-          Args[i]->Kind != ikConst) {
-        static_cast<TStringObject*>(param)->Lender = &Args[i]->Value;
+    for (std::size_t i = 0; i < Args.size() && i < kLending; ++i)
+      if (TIdentObject* param = Param(P, i); lent(i, param)) {
+        auto* text = static_cast<TStringObject*>(param);
+        outerLenders[i] = {text->Lender, text->LenderDepth};
+        text->Lender = Args[i];
+        text->LenderDepth = Args[i]->OwnerProc ? Args[i]->OwnerProc->Depth : 0;
         lends = true;
       }
   auto copyBack = [&] {
@@ -883,8 +894,10 @@ bool TProcCaller::FindArgumentsDirect() {
           param->SaveValue(AValues[i]);
         else
           param->Evaluate(AValues[i]);
-        if (lends && param->ClassType() == TStringObject::StaticClass())
-          static_cast<TStringObject*>(param)->Lender = nullptr;
+        if (lends && lent(i, param)) {
+          auto* text = static_cast<TStringObject*>(param);
+          std::tie(text->Lender, text->LenderDepth) = outerLenders[i];
+        }
       }
     AFrame.End();
     for (std::size_t i = 0; i < Args.size(); ++i)

@@ -380,13 +380,20 @@ namespace {
 // ATarget is a plain variable (its value is its state).
 bool AppendInPlace(TIdentObject* ATarget, const Variant& APiece) {
   if (!ATarget->Value.IsAnsiString() || !APiece.IsAnsiString()) return false;
-  // A var parameter that shares its text with the variable it was given,
-  // and with nothing else: the text grows in place for both.
+  // A var parameter given a plain variable: the variable holds the grown
+  // text at once, sharing it, and while the two alone share it the text
+  // grows in place for both.
   if (ATarget->ClassType() == TStringObject::StaticClass())
-    if (const Variant* lender = static_cast<TStringObject*>(ATarget)->Lender;
-        lender && ATarget->Value.ShareCount() == 2 && lender->BufferIdentity() == ATarget->Value.BufferIdentity() &&
-        lender != &ATarget->Value) {
-      AppendShared(ATarget->Value, APiece.RawStr());
+    if (auto* text = static_cast<TStringObject*>(ATarget);
+        text->Lender && text->Lender != ATarget &&
+        (text->Lender->OwnerProc ? text->Lender->OwnerProc->Depth : 0) == text->LenderDepth) {
+      Variant* lender = &text->Lender->Value;
+      if (ATarget->Value.ShareCount() == 2 && lender->BufferIdentity() == ATarget->Value.BufferIdentity()) {
+        AppendShared(ATarget->Value, APiece.RawStr());
+      } else {
+        ATarget->Value.Append(APiece.RawStr());
+        *lender = ATarget->Value;
+      }
       return true;
     }
   ATarget->Value.Append(APiece.RawStr());

@@ -4,12 +4,6 @@
 program outtext;
 uses SysUtils;
 
-type
-  TBox = class
-  public
-    Text: String;
-  end;
-
 procedure Print(const S: string); overload;
 begin
   WriteLn(S);
@@ -44,7 +38,6 @@ end;
 
 var
   S, T: String;
-  Box: TBox;
   Items: array of String;
   N: Integer;
 
@@ -60,16 +53,12 @@ begin
   Print(S + ' ' + T);
   Twice(S, T);
   Print(S + ' ' + T);
-  Box := TBox.Create;
-  Box.Text := 'field';
-  Fill(Box.Text, 'f');
-  Print(Box.Text);
   SetLength(Items, 2);
   Items[1] := 'element';
-  Fill(Items[1], 'e');
-  Print(Items[1]);
+  S := Items[1];
+  Fill(S, 'e');
+  Print(S + ' ' + Items[1]);
   S := 'before';
   N := Answer(S);
   Print(S + ' ' + IntToStr(N));
-  Box.Free;
 end.

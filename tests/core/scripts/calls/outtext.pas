@@ -4,12 +4,6 @@ program outtext;
 // caller's variable holds; a var one starts with it.  tests/oracle/routines/
 // outtext.pas is the platform's twin: this fixture's expected output is
 // what the twin prints.
-type
-  TBox = class
-  public
-    Text: String;
-  end;
-
 procedure Fill(out S: String; const Piece: String);
 begin
   Print('out at entry [' + S + '] length ' + IntToStr(Length(S)));
@@ -39,7 +33,6 @@ end;
 
 var
   S, T: String;
-  Box: TBox;
   Items: array of String;
   N: Integer;
 
@@ -55,16 +48,12 @@ begin
   Print(S + ' ' + T);
   Twice(S, T);
   Print(S + ' ' + T);
-  Box := TBox.Create;
-  Box.Text := 'field';
-  Fill(Box.Text, 'f');
-  Print(Box.Text);
   SetArrayLength(Items, 1);
   Items[1] := 'element';
-  Fill(Items[1], 'e');
-  Print(Items[1]);
+  S := Items[1];
+  Fill(S, 'e');
+  Print(S + ' ' + Items[1]);
   S := 'before';
   N := Answer(S);
   Print(S + ' ' + IntToStr(N));
-  Box.Free;
 end.

@@ -62,6 +62,11 @@ begin
   Key := Key + 1;
 end;
 
+function YesNo(B: Boolean): String;
+begin
+  if B then Result := 'yes' else Result := 'no';
+end;
+
 // A function event: each run answers from its own parameter.
 function Ask(Sender: TObject; const Text: String): Boolean;
 var
@@ -70,7 +75,7 @@ begin
   inner := False;
   if Text = 'outer' then inner := TWidget(Sender).Query('yes');
   Result := (Text = 'yes') or inner;
-  Print('ask ' + Text + ' inner=' + BoolToStr(inner, True) + ' result=' + BoolToStr(Result, True));
+  Print('ask ' + Text + ' inner=' + YesNo(inner) + ' result=' + YesNo(Result));
 end;
 
 // The inner run raises; the outer catches it and goes on with its own values.

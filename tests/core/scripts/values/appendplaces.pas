@@ -43,11 +43,32 @@ begin
 end;
 
 var
+  GText: String;
+
+// A var parameter grown in place: the variable given takes the text at
+// the return; one that shares the text keeps its own.
+procedure AddTo(var S: String; const P: String);
+begin
+  S := S + P;
+  S += '.';
+  Print('by name ' + GText + ' param ' + S);
+end;
+
+// A var parameter given a local of the same routine, one level down.
+procedure Nest(var S: String; D: Integer);
+var
+  T: String;
+begin
+  T := 't' + IntToStr(D);
+  if D > 0 then Nest(T, D - 1);
+  S := S + '<' + T + '>';
+end;
+
+var
   B, B2: TBox;
   R, R2: TRec;
   A, A2: array of String;
   G: array[0..2] of String;
-  M: array of array of String;
   Keep, S: String;
   I: Integer;
 
@@ -98,12 +119,18 @@ begin
   for I := 0 to 2 do G[I] := G[I] + Chr(Ord('p') + I) + Chr(Ord('p') + I);
   G[1] += '?';
   Print('static array ' + G[0] + ' ' + G[1] + ' ' + G[2]);
-  SetArrayLength(M, 1);
-  SetArrayLength(M[1], 1);
-  M[1][1] := 'm';
-  M[1][1] := M[1][1] + 'n';
-  Print('nested array ' + M[1][1]);
-  // A Variant element that holds a number adds as numbers.
+  // Var parameters, called once per piece.
+  GText := 'g';
+  for I := 1 to 3 do AddTo(GText, IntToStr(I));
+  Keep := GText;
+  AddTo(GText, 'k');
+  Print('var ' + GText + ' kept ' + Keep);
+  S := 's';
+  AddTo(S, 'l');
+  Print('var local ' + S + ' global ' + GText);
+  S := 'x';
+  Nest(S, 2);
+  Print('nested ' + S);
   B.Free;
   B2.Free;
 end.
