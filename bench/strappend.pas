@@ -95,5 +95,5 @@ begin
 end;
 
 begin
-  Print(Built(ParamStr(1), StrToIntDef(ParamStr(ParamCount), 100000)));
+  Print(Built(ParamStr(ParamCount - 1), StrToIntDef(ParamStr(ParamCount), 100000)));
 end.

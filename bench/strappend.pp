@@ -93,5 +93,5 @@ begin
 end;
 
 begin
-  WriteLn(Built(ParamStr(1), StrToIntDef(ParamStr(ParamCount), 100000)));
+  WriteLn(Built(ParamStr(ParamCount - 1), StrToIntDef(ParamStr(ParamCount), 100000)));
 end.
