@@ -894,6 +894,10 @@ bool TProcCaller::FindArgumentsDirect() {
           param->SaveValue(AValues[i]);
         else
           param->Evaluate(AValues[i]);
+        // A host routine's parameter keeps nothing past its call: the
+        // argument is then the only holder of an array or text it was given
+        // back (written in place next, not copied).
+        if (hostArguments.Host && param->HoldsValue()) param->Value.Clear();
         if (lends && lent(i, param)) {
           auto* text = static_cast<TStringObject*>(param);
           std::tie(text->Lender, text->LenderDepth) = outerLenders[i];
