@@ -71,7 +71,8 @@ bool MakesObject(TIdentObject* AObject) {
 // variables (Self among them) and constants alone.  Such a place is written
 // in place by appends (TIdentObject::TextStorage).
 bool IsTextPlace(TIdentObject* ANode, bool AOuter = true) {
-  if (!AOuter && (ANode->HoldsValue() || ANode->Kind == ikConst || ANode->ClassType() == TScriptRecord::StaticClass()))
+  if (!AOuter && (ANode->HoldsValue() || ANode->Kind == ikConst || ANode->ClassType() == TScriptRecord::StaticClass() ||
+                  ANode->ClassType() == TArrayObject::StaticClass()))
     return true;
   if (AOuter && ANode->BaseType() != btString) return false;
   const TClass c = ANode->ClassType();
