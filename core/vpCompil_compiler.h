@@ -142,6 +142,9 @@ class TVpClassData {
   // The Variant that holds field AIndex's value when it is an array, to
   // write an element in place; nil for any other field.
   Variant* ArrayStorage(Integer AIndex);
+  // The Variant that holds field AIndex's value when it is a UTF-8 text,
+  // to append to in place; nil for any other field or value.
+  Variant* TextStorage(Integer AIndex);
 
   // --- Method references
   // A new method reference that runs AMethod with AInstance (an object's
@@ -374,6 +377,8 @@ class TVpCompiler : public TComponent {
   // array CallArgumentParams (TExternalMethod::CallArguments).
   std::span<TIdentObject* const> CallArgumentNodes;
   const Variant* CallArgumentParams = nullptr;
+  // ... and the host routine itself.
+  TVpCustomProc* CallArgumentRoutine = nullptr;
   // The exception on its way up the running statement lists (see
   // vp_detail::TPendingError).
   vp_detail::TPendingError Pending;
@@ -884,6 +889,10 @@ inline vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
   AProc->ResetLocals();
 }
 
+inline vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc, TReentry) : FProc(AProc) {
+  if (AProc->Depth >= 1) Save();
+}
+
 // The values of plain locals (their whole state) copied onto AStack; the
 // index of the first.  The slots above Top are Empty: a copy is made in
 // place, with nothing to release first.
@@ -899,6 +908,7 @@ inline vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
 // Puts them back from ABase, which becomes the top again.
 [[gnu::always_inline]] inline void vp_detail::RestorePlainLocals(const std::vector<TIdentObject*>& ALocals,
                                                                  TSavedValues& AStack, std::size_t ABase) {
+  VP_INVARIANT(AStack.Top == ABase + ALocals.size(), "the saved locals are balanced at their restore");
   Variant* saved = AStack.At(ABase);
   for (TIdentObject* local : ALocals) local->Value = std::move(*saved++);
   AStack.Top = ABase;

@@ -162,10 +162,10 @@ bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
   const bool host = AProc->Is<TExternalMethod>();
   Integer state = 0;
   std::vector<AnsiString> names;
-  bool byRef = false, readOnly = false;
+  bool byRef = false, readOnly = false, out = false;
   auto endGroup = [&] {
     names.clear();
-    byRef = readOnly = false;
+    byRef = readOnly = out = false;
     state = 4;
     Next();
   };
@@ -174,6 +174,7 @@ bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
       case 0:
         if (TokKind() == tokVar || TokKind() == tokOut) {
           byRef = true;
+          out = TokKind() == tokOut;
           Next();
         } else if (TokKind() == tokConst) {
           readOnly = true;
@@ -232,6 +233,9 @@ bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
           for (const AnsiString& name : names) {
             TIdentObject* param = CreateIdent(type, host);
             param->ByRef = byRef;
+            // An out String is empty at entry: the caller's text is not
+            // passed in.
+            param->StartsEmpty = out && !host && type && type->BaseType == btString;
             param->ReadOnly = readOnly;
             param->SetName(name);
             param->SetType(type);

@@ -103,18 +103,22 @@ void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
     TVpCompiler* C = nullptr;
     std::span<TIdentObject* const> OuterNodes;
     const Variant* OuterParams = nullptr;
+    TVpCustomProc* OuterRoutine = nullptr;
     ~TArguments() {
       if (!C) return;
       C->CallArgumentNodes = OuterNodes;
       C->CallArgumentParams = OuterParams;
+      C->CallArgumentRoutine = OuterRoutine;
     }
   } arguments;
   if (ANamesArguments && !CallArguments.empty()) {
     arguments.C = Compiler;
     arguments.OuterNodes = Compiler->CallArgumentNodes;
     arguments.OuterParams = Compiler->CallArgumentParams;
+    arguments.OuterRoutine = Compiler->CallArgumentRoutine;
     Compiler->CallArgumentNodes = CallArguments;
     Compiler->CallArgumentParams = &params;
+    Compiler->CallArgumentRoutine = this;
   }
   {
     TDeferredRaise deferred(Compiler, &params);
@@ -566,26 +570,44 @@ Integer TVpEventHandler::ParamCount() { return Proc->ParamCount(); }
 
 void TVpEventHandler::Execute(Variant& AResult) { Proc->Execute(AResult); }
 
+namespace {
+// The routine whose parameters and locals a run of AProc uses (a method
+// bound through a form text runs its method's).
+TVpCustomProc* LocalsOf(TVpCustomProc* AProc) {
+  if (auto* ref = dynamic_cast<TRefProc*>(AProc); ref && ref->OwnerProc) return ref->OwnerProc;
+  return AProc;
+}
+}  // namespace
+
 bool TVpEventHandler::FireBody(void (*ABody)(void*), void* ABodyData) {
   TVpCompiler* compiler = Proc->Compiler;
+  // An event that fires while its routine runs (a handler that clicks its
+  // own button, opens a modal form whose buttons share it, processes
+  // messages) runs it as a recursive call would: the outer run's parameters
+  // and locals are put back when the inner run has copied its var
+  // arguments back.
+  auto body = [&] {
+    vp_detail::TCallFrame frame(LocalsOf(Proc), vp_detail::TCallFrame::TReentry{});
+    ABody(ABodyData);
+  };
   // Script code runs on the main thread only: an event fired by another
   // thread hands its call over and waits for it (its exception is raised
   // here).
   if (!IsMainThread()) {
     TThread::Synchronize(nullptr, [&] {
       TVpCompiler::TScriptRun run(compiler);
-      ABody(ABodyData);
+      body();
     });
     return true;
   }
   if (compiler->ScriptRunning()) {
     TVpCompiler::TScriptRun run(compiler);
-    ABody(ABodyData);
+    body();
     return true;
   }
   try {
     TVpCompiler::TScriptRun run(compiler);
-    ABody(ABodyData);
+    body();
     return true;
   } catch (...) {
     HandleApplicationException();

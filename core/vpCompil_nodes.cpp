@@ -1113,6 +1113,19 @@ void TArrayExpression::SetValue(const Variant& AValue) {
   SetValueOfAny(AValue);
 }
 
+Variant* TArrayExpression::TextStorage() {
+  if (Indexes.size() != 1 || !ValueType || ValueType->BaseType != btString) return nullptr;
+  const Integer index = IndexValue(Indexes[0]);
+  // The array is found after its index, whose evaluation may change it.
+  Variant* array = IsPlainArray() ? &Array->Value : Array->ArrayStorage();
+  Variant* item = array ? OwnTextItem(*array, index) : nullptr;
+  if (!item) return nullptr;
+  // An element the array's own store turned into UTF-16 (or left Empty,
+  // the empty text) becomes a UTF-8 text once; appends keep it so.
+  if (item->IsWideString() || item->IsEmpty()) *item = Variant(item->IsEmpty() ? AnsiString() : item->AsString());
+  return item->IsAnsiString() ? item : nullptr;
+}
+
 void TArrayExpression::SetRecord(const Variant& AValue) {
   Variant temp;
   const Variant& element = Element(temp);
@@ -1235,6 +1248,19 @@ void TCharArrayExpression::Evaluate(Variant& AResult) {
     auto [from, to] = v.StrCharBytes(static_cast<std::size_t>(i - 1));
     Variant c(v.RawStr().substr(from, to - from));
     AResult = std::move(c);
+    return;
+  }
+  if (v.VType() == varString) {
+    // Bytes that are no UTF-8 (a blob's text, a binary file read as text):
+    // a character is a byte, read in place (whether the text is UTF-8 is
+    // kept with it).
+    const std::string_view bytes = v.RawStr();
+    if (i >= 1 && static_cast<std::size_t>(i) <= bytes.size()) {
+      Variant c(bytes.substr(static_cast<std::size_t>(i - 1), 1));
+      AResult = std::move(c);
+    } else {
+      AResult = AnsiString();
+    }
     return;
   }
   AnsiString s = v.AsString();
@@ -1424,6 +1450,13 @@ Variant* TFindClassVar::ArrayStorage() {
   return data->ArrayStorage(slot);
 }
 
+Variant* TFindClassVar::TextStorage() {
+  VP_INVARIANT(!IsScriptRecordType(Operand->ValueType), "a field of a record is a TFindRecordVar");
+  Integer slot;
+  TVpClassData* data = Field(slot);
+  return data->TextStorage(slot);
+}
+
 void TFindRecordVar::KnowOperand() {
   FOperandKind = kOtherOperand;
   // (A layout that gains fields while the compilation runs is another
@@ -1486,6 +1519,13 @@ Variant* TFindRecordVar::ArrayStorage() {
   Integer slot;
   TVpClassData* data = RecordField(slot);
   return data->ArrayStorage(slot);
+}
+
+Variant* TFindRecordVar::TextStorage() {
+  UnshareOperand();
+  Integer slot;
+  TVpClassData* data = RecordField(slot);
+  return data->TextStorage(slot);
 }
 
 void TClassProperty::Evaluate(Variant& AResult) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/vpCompil_types.h"
+#include "platform/rtl/invariant.h"
 
 // --- Calls' values -------------------------------------------------------------------------
 
@@ -132,6 +133,13 @@ class TIntRoutine;
 class TCallFrame {
  public:
   explicit TCallFrame(TVpCustomProc* AProc);
+  // Around an event's run of a routine: when the routine is already running
+  // (the event fired again from inside it), the values of its parameters
+  // and locals are saved and put back when the inner run ends, as around a
+  // recursive call, so the outer run goes on with its own; nothing is reset
+  // (a handler keeps its locals between runs).
+  struct TReentry {};
+  TCallFrame(TVpCustomProc* AProc, TReentry);
   [[gnu::always_inline]] ~TCallFrame() { End(); }
   TCallFrame(const TCallFrame&) = delete;
   TCallFrame& operator=(const TCallFrame&) = delete;
@@ -193,6 +201,9 @@ class TStagedValues {
   TStagedValues(TSavedValues& AStack, std::size_t ACount)
       : FStack(AStack), FBase(AStack.Top), FInline(ACount <= kInline) {}
   ~TStagedValues() {
+    // Every frame of the call has put its saved values back by now: the
+    // stack holds the staged values alone.
+    VP_INVARIANT(FStack.Top == FBase + (FInline ? 0 : FCount), "the saved locals are balanced after a call");
     if (FInline) {
       for (std::size_t i = 0; i < FCount; ++i) Items()[i].~Variant();
     } else {
@@ -210,6 +221,7 @@ class TStagedValues {
     } else {
       *FStack.Room(FStack.Top, 1) = std::move(AValue);
       ++FStack.Top;
+      ++FCount;
     }
   }
   // Value AIndex (valid until the next Push or call).
@@ -255,6 +267,16 @@ class TStringObject : public TIdentObject {
   explicit TStringObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void SetValue(const Variant& AValue) override;
   static Variant Converted(const Variant& AValue);
+  // A var parameter of a script routine, while a call whose argument is a
+  // plain variable runs: that variable's value.  An append to the parameter
+  // gives the variable the grown text at once (it would take it at the
+  // return), and while the two alone share the text it grows in place, so a
+  // text grown through a var parameter call after call is not copied at
+  // each.  Nil outside such a call.  The routine that owns the variable
+  // runs as deep as when the call began (LenderDepth) while the variable's
+  // value is that run's.
+  TIdentObject* Lender = nullptr;
+  Integer LenderDepth = 0;
 };
 
 // A variable of a float type (Double, Extended, Single, TDate...): keeps a
@@ -697,6 +719,7 @@ class TArrayExpression : public TIdentObject {
   // SetValue of a Double.
   void SetDouble(double AValue);
   void SetArray(TIdentObject* AArray) { Array = AArray; }
+  Variant* TextStorage() override;
   // After a field of the host record ARecord, read from this element, was
   // written: the element takes the record's bytes (for elements that hold
   // their own bytes; nothing otherwise).
@@ -793,6 +816,7 @@ class TFindClassVar : public TSimpleExpression {
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
   Variant* ArrayStorage() override;
+  Variant* TextStorage() override;
 
  protected:
   // The instance's data and the field's slot in it, through the operand's
@@ -831,6 +855,7 @@ class TFindRecordVar : public TFindClassVar {
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
   Variant* ArrayStorage() override;
+  Variant* TextStorage() override;
 
  private:
   TVpClassData* RecordField(Integer& ASlot);

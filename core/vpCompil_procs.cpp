@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "core/vpCompil_compiler.h"
 #include "core/vpCompil_intcode.h"
@@ -600,6 +601,10 @@ void vp_detail::TCallFrame::SaveAll() {
 
 void vp_detail::TCallFrame::RestoreAll() {
   TSavedValues& stack = FProc->Compiler->SavedLocals;
+  VP_INVARIANT(stack.Top == FBase + (FSaved == 2 ? FProc->FPlainLocals.size() + FProc->FOtherLocals.size()
+                                                 : FProc->Locals.List().size()) +
+                                (FProc->NestedValues ? 2 : 0),
+               "the saved locals are balanced at their restore");
   Variant* saved = stack.At(FBase);
   auto restore = [&](const std::vector<TIdentObject*>& ALocals) {
     for (TIdentObject* local : ALocals) {
@@ -726,7 +731,9 @@ TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
     Variant v;
-    if (q->IsAddress) {
+    if (q->StartsEmpty) [[unlikely]] {
+      v = AnsiString();
+    } else if (q->IsAddress) {
       // The callee receives a reference to the argument's object, unless
       // the argument is an address itself.
       if (arg->BaseType() != btPointer)
@@ -858,6 +865,27 @@ bool TProcCaller::FindArgumentsDirect() {
   // The values of the by-reference parameters are taken before the saved
   // locals come back (they may be the same objects), and written into the
   // arguments after.
+  // A String parameter given a plain variable knows it while the call runs
+  // (TStringObject::Lender); a recursive call's own is put back after it.
+  // (Not a variable of a routine whose locals a nested routine's value
+  // swaps.)
+  constexpr std::size_t kLending = 8;
+  std::pair<TIdentObject*, Integer> outerLenders[kLending];
+  bool lends = false;
+  auto lent = [&](std::size_t AIndex, TIdentObject* AParam) {
+    TIdentObject* arg = Args[AIndex];
+    return AIndex < kLending && AParam->ByRef && AParam->ClassType() == TStringObject::StaticClass() &&
+           arg->HoldsValue() && arg->Kind != ikConst && (!arg->OwnerProc || !arg->OwnerProc->NestedValues);
+  };
+  if (!hostArguments.Host)
+    for (std::size_t i = 0; i < Args.size() && i < kLending; ++i)
+      if (TIdentObject* param = Param(P, i); lent(i, param)) {
+        auto* text = static_cast<TStringObject*>(param);
+        outerLenders[i] = {text->Lender, text->LenderDepth};
+        text->Lender = Args[i];
+        text->LenderDepth = Args[i]->OwnerProc ? Args[i]->OwnerProc->Depth : 0;
+        lends = true;
+      }
   auto copyBack = [&] {
     for (std::size_t i = 0; i < Args.size(); ++i)
       if (TIdentObject* param = Param(P, i); param->ByRef) {
@@ -866,6 +894,14 @@ bool TProcCaller::FindArgumentsDirect() {
           param->SaveValue(AValues[i]);
         else
           param->Evaluate(AValues[i]);
+        // A host routine's parameter keeps nothing past its call: the
+        // argument is then the only holder of an array or text it was given
+        // back (written in place next, not copied).
+        if (hostArguments.Host && param->HoldsValue()) param->Value.Clear();
+        if (lends && lent(i, param)) {
+          auto* text = static_cast<TStringObject*>(param);
+          std::tie(text->Lender, text->LenderDepth) = outerLenders[i];
+        }
       }
     AFrame.End();
     for (std::size_t i = 0; i < Args.size(); ++i)

@@ -18,6 +18,7 @@
 
 #include "core/vpCompil_compiler.h"
 #include "core/vpCompil_stmt.h"
+#include "platform/rtl/variant_vectors.h"
 
 VP_IMPLEMENT_CLASS(TVpCode)
 VP_IMPLEMENT_CLASS(TIfInstruction)
@@ -379,6 +380,22 @@ namespace {
 // ATarget is a plain variable (its value is its state).
 bool AppendInPlace(TIdentObject* ATarget, const Variant& APiece) {
   if (!ATarget->Value.IsAnsiString() || !APiece.IsAnsiString()) return false;
+  // A var parameter given a plain variable: the variable holds the grown
+  // text at once, sharing it, and while the two alone share it the text
+  // grows in place for both.
+  if (ATarget->ClassType() == TStringObject::StaticClass())
+    if (auto* text = static_cast<TStringObject*>(ATarget);
+        text->Lender && text->Lender != ATarget &&
+        (text->Lender->OwnerProc ? text->Lender->OwnerProc->Depth : 0) == text->LenderDepth) {
+      Variant* lender = &text->Lender->Value;
+      if (ATarget->Value.ShareCount() == 2 && lender->BufferIdentity() == ATarget->Value.BufferIdentity()) {
+        AppendShared(ATarget->Value, APiece.RawStr());
+      } else {
+        ATarget->Value.Append(APiece.RawStr());
+        *lender = ATarget->Value;
+      }
+      return true;
+    }
   ATarget->Value.Append(APiece.RawStr());
   return true;
 }
@@ -389,10 +406,15 @@ void TAppendInstruction::Execute() {
   std::array<Variant, kMaxPieces> values;
   std::size_t n = Pieces.size();
   for (std::size_t i = n; i-- > 0;) Pieces[i]->Evaluate(values[i]);
-  bool strings = Target->Value.IsAnsiString();
+  bool strings = Place || Target->Value.IsAnsiString();
   for (std::size_t i = 0; strings && i < n; ++i) strings = values[i].IsAnsiString();
-  if (strings) {
+  if (strings && !Place) {
     for (std::size_t i = 0; i < n; ++i) AppendInPlace(Target, values[i]);
+    return;
+  }
+  // The place is found after the pieces, whose evaluation may change it.
+  if (Variant* text = strings ? Target->TextStorage() : nullptr) {
+    for (std::size_t i = 0; i < n; ++i) text->Append(values[i].RawStr());
     return;
   }
   Variant sum;
@@ -437,6 +459,11 @@ void TIncAssignInstruction::Execute() {
   Variant value, target;
   Value->Evaluate(value);
   if (IsAdd && InPlace && AppendInPlace(Target, value)) return;
+  if (IsAdd && Place && value.IsAnsiString())
+    if (Variant* text = Target->TextStorage()) {
+      text->Append(value.RawStr());
+      return;
+    }
   Target->Evaluate(target);
   Target->SetValue(CheckedVarOp(target, value, IsAdd ? opAdd : opSubtract));
 }

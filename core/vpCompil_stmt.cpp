@@ -66,6 +66,45 @@ bool MakesObject(TIdentObject* AObject) {
   return false;
 }
 
+// A String field of an object or record, or a String element of a
+// one-dimensional array, reached without running anything: through plain
+// variables (Self among them) and constants alone.  Such a place is written
+// in place by appends (TIdentObject::TextStorage).
+bool IsTextPlace(TIdentObject* ANode, bool AOuter = true) {
+  if (!AOuter && (ANode->HoldsValue() || ANode->Kind == ikConst || ANode->ClassType() == TScriptRecord::StaticClass() ||
+                  ANode->ClassType() == TArrayObject::StaticClass()))
+    return true;
+  if (AOuter && ANode->BaseType() != btString) return false;
+  const TClass c = ANode->ClassType();
+  if (c == TFindClassVar::StaticClass() || c == TFindRecordVar::StaticClass())
+    return IsTextPlace(static_cast<TSimpleExpression*>(ANode)->Operand, false);
+  if (c == TArrayExpression::StaticClass()) {
+    auto* element = static_cast<TArrayExpression*>(ANode);
+    if (element->Indexes.size() != 1) return false;
+    TIdentObject* index = element->Indexes[0];
+    return (index->HoldsValue() || index->Kind == ikConst) && IsTextPlace(element->Array, false);
+  }
+  return false;
+}
+
+// Two designators of one place (IsTextPlace: reading them runs nothing).
+bool SamePlace(const TIdentObject* A, const TIdentObject* B) {
+  if (A == B) return true;
+  if (A->ClassType() != B->ClassType()) return false;
+  const TClass c = A->ClassType();
+  if (c == TFindClassVar::StaticClass() || c == TFindRecordVar::StaticClass())
+    return A->Key == B->Key && SamePlace(static_cast<const TSimpleExpression*>(A)->Operand,
+                                         static_cast<const TSimpleExpression*>(B)->Operand);
+  if (c == TArrayExpression::StaticClass()) {
+    const auto* x = static_cast<const TArrayExpression*>(A);
+    const auto* y = static_cast<const TArrayExpression*>(B);
+    return x->Indexes.size() == 1 && y->Indexes.size() == 1 && SamePlace(x->Indexes[0], y->Indexes[0]) &&
+           SamePlace(x->Array, y->Array);
+  }
+  // Constants of one value (literals are shared, named ones are one object).
+  return false;
+}
+
 // The pieces of Target := Target + A + B ...: A, B ... (empty when the value
 // has another form).
 std::vector<TIdentObject*> AppendedPieces(TIdentObject* ATarget, TIdentObject* AValue) {
@@ -76,7 +115,7 @@ std::vector<TIdentObject*> AppendedPieces(TIdentObject* ATarget, TIdentObject* A
     pieces.insert(pieces.begin(), add->Right);
     node = add->Left;
   }
-  if (node != ATarget) pieces.clear();
+  if (node != ATarget && !SamePlace(node, ATarget)) pieces.clear();
   return pieces;
 }
 
@@ -587,6 +626,7 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
       statement->Target = target;
       statement->IsAdd = add;
       statement->InPlace = IsPlainVariable(target);
+      statement->Place = IsTextPlace(target);
       statement->Value = value;
       ABlock->Add(statement);
       return true;
@@ -632,6 +672,12 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
     statement = new TSetAdresInstruction(AProc, ACol, ARow);
   } else if (ATarget->BaseType() == btEvent) {
     statement = new TMethodAssignInstruction(AProc, ACol, ARow);
+  } else if (IsTextPlace(ATarget) && value->BaseType() != btFloat &&
+             !(pieces = AppendedPieces(ATarget, value)).empty()) {
+    auto* append = new TAppendInstruction(AProc, ACol, ARow);
+    append->Pieces = std::move(pieces);
+    append->Place = true;
+    statement = append;
   } else if (ATarget->Is<TArrayExpression>()) {
     auto* element = new TArrayAssignInstruction(AProc, ACol, ARow);
     element->FloatValue = floatValue;

@@ -200,10 +200,11 @@ class TSetAdresInstruction : public TAssignInstruction {
   void Execute() override;
 };
 
-// S := S + A + B ... on a string variable: the pieces are evaluated in the
-// order the additions evaluate them (the last first) and appended to the
-// variable's own buffer, so that building a string piece by piece takes
-// linear time.  Values other than strings take the general road (Variant
+// S := S + A + B ... on a string variable, or on a String field of an
+// object or record or element of an array named the same way on both sides:
+// the pieces are evaluated in the order the additions evaluate them (the
+// last first) and appended to the target's own buffer, so that building a
+// string piece by piece takes linear time.  Values other than strings take the general road (Variant
 // addition, left to right), which gives what the additions give.
 class TAppendInstruction : public TAssignInstruction {
   VP_CLASS(TAppendInstruction, TAssignInstruction)
@@ -214,6 +215,9 @@ class TAppendInstruction : public TAssignInstruction {
   static constexpr std::size_t kMaxPieces = 8;
   // The right operands of the additions, left to right.
   std::vector<TIdentObject*> Pieces;
+  // The target is a text kept in place elsewhere (a field, an array
+  // element: TIdentObject::TextStorage), not a plain variable.
+  bool Place = false;
 };
 
 class TIncInstruction : public TVpCode {
@@ -233,8 +237,10 @@ class TIncAssignInstruction : public TVpCode {
   TIdentObject* Target = nullptr;
   TIdentObject* Value = nullptr;
   bool IsAdd = true;
-  // The target is a plain variable: "+=" of two strings appends in place.
+  // The target is a plain variable: "+=" of two strings appends in place;
+  // a text kept in place elsewhere (TIdentObject::TextStorage): likewise.
   bool InPlace = false;
+  bool Place = false;
 };
 
 class TCallInstrcution : public TVpCode {

@@ -363,6 +363,11 @@ class TIdentObject : public TObject {
   // kept in place (a field of an object or record), to write one element
   // without copying the array; nil otherwise.  Evaluates what leads to it.
   virtual Variant* ArrayStorage() { return nullptr; }
+  // The Variant that holds the node's value when that value is a UTF-8
+  // text kept in place (a field of an object or record, an element of an
+  // array) and nothing else shares that place, to append to it without
+  // copying the text; nil otherwise.  Evaluates what leads to it.
+  virtual Variant* TextStorage() { return nullptr; }
   // Copies key, owner, type and hash (not name and value).
   virtual void Assign(TIdentObject* ASource);
   virtual void SetOwnerProc(TVpCustomProc* AProc);
@@ -386,6 +391,9 @@ class TIdentObject : public TObject {
   bool Used = false;
   bool ReadOnly = false;
   bool ByRef = false;
+  // An out parameter of a script routine whose value starts empty at each
+  // call (a String), whatever the caller's variable holds.
+  bool StartsEmpty = false;
   bool IsLiteral = false;
   // A TAdresExpression: a parameter of a pointer type receives an address.
   bool IsAddress = false;

@@ -941,6 +941,19 @@ Variant* TVpClassData::ArrayStorage(Integer AIndex) {
   return object->ClassType() == TArrayObject::StaticClass() && object->Value.IsArray() ? &object->Value : nullptr;
 }
 
+Variant* TVpClassData::TextStorage(Integer AIndex) {
+  if (Lent) EndLending();
+  Variant* value;
+  if (FLayout->Slots[AIndex].Kind == TFieldLayout::skObject) {
+    TIdentObject* object = ObjectAt(AIndex);
+    if (!object->HoldsValue()) return nullptr;
+    value = &object->Value;
+  } else {
+    value = &Values()[AIndex];
+  }
+  return value->IsAnsiString() ? value : nullptr;
+}
+
 void TVpClassData::ReadField(Integer AIndex, Variant& AResult) const {
   if (FLayout->Slots[AIndex].Kind == TFieldLayout::skObject)
     ObjectAt(AIndex)->Evaluate(AResult);

@@ -131,6 +131,32 @@ void TArgs::FillEmptyElements(Integer AIndex, Variant& AArray) const {
     FCompiler->FillEmptyElements(AArray, variable->ElementType);
 }
 
+Variant* TArgs::OwnArgument(Integer AIndex) {
+  auto* variable = dynamic_cast<TArrayObject*>(ArgumentNode(AIndex));
+  if (!variable || IsScriptRecordType(variable->ElementType)) return nullptr;
+  Variant& own = variable->Value;
+  const void* identity = own.BufferIdentity();
+  if (!own.IsArray() || identity != (*this)[AIndex].BufferIdentity()) return nullptr;
+  // The holders: the variable, the element and (kept for a raise) the
+  // routine's parameter.
+  TVpCustomProc* routine = FCompiler->CallArgumentRoutine;
+  TIdentObject* param = routine && static_cast<std::size_t>(AIndex) < routine->Params.size()
+                            ? routine->Params[static_cast<std::size_t>(AIndex)]
+                            : nullptr;
+  const bool paramHolds = param && param->Value.BufferIdentity() == identity;
+  if (own.ShareCount() != 2 + (paramHolds ? 1 : 0)) return nullptr;
+  if (paramHolds) param->Value.Clear();
+  SetOut(AIndex, Variant());
+  return &own;
+}
+
+void TArgs::GiveBack(Integer AIndex, const Variant& AValue) {
+  SetOut(AIndex, AValue);
+  TVpCustomProc* routine = FCompiler->CallArgumentRoutine;
+  if (routine && static_cast<std::size_t>(AIndex) < routine->Params.size())
+    routine->Params[static_cast<std::size_t>(AIndex)]->Value = AValue;
+}
+
 TVpType* TArgs::ArgumentType(Integer AIndex) const {
   TIdentObject* node = ArgumentNode(AIndex);
   return node ? node->ValueType : nullptr;

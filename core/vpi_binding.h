@@ -109,6 +109,15 @@ class TArgs {
   // of argument AIndex, the zeros or nils of the script array variable's
   // element type (nothing for another argument).
   void FillEmptyElements(Integer AIndex, Variant& AArray) const;
+  // Under the same terms: the array that argument AIndex, a script's array
+  // variable (not of records), holds, to change in place, when nothing but
+  // the variable and this call holds it; the call's own references let it
+  // go (element AIndex is Empty until GiveBack).  Nil otherwise (nothing
+  // changed).
+  Variant* OwnArgument(Integer AIndex);
+  // Element AIndex and the routine's parameter take AValue again (the new
+  // value, or the old one when the stub raises).
+  void GiveBack(Integer AIndex, const Variant& AValue);
   // Raises AObject (which the exception then owns) for a stub that returns
   // the result at once: `return A.Raise(new EConvertError(Text));`.  A call
   // from a script statement takes the exception without C++ unwinding (it

@@ -117,8 +117,21 @@ Variant Call_VarArrayCreate(TArgs& A) {
 Variant Call_ArrayLength(TArgs& A) { return VarArrayHighBound(A[0], 1); }
 
 Variant Call_SetArrayLength(TArgs& A) {
+  const Integer high = A.Int(1);
+  if (Variant* own = A.OwnArgument(0)) {
+    // The variable's own array: its length set in place (grown into the
+    // room its buffer keeps), given back also when this raises.
+    struct TGiveBack {
+      TArgs& Args;
+      Variant* Own;
+      ~TGiveBack() { Args.GiveBack(0, *Own); }
+    } giveBack{A, own};
+    VarArrayRedim(*own, high);
+    A.FillEmptyElements(0, *own);
+    return Variant();
+  }
   Variant array = A[0];
-  VarArrayRedim(array, A.Int(1));
+  VarArrayRedim(array, high);
   // The elements added start as zeros or nils where the array's elements
   // are wide integers or objects: filled here, while this copy is the only
   // one (the variable would otherwise copy the array once more to fill it).

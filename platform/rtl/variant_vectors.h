@@ -31,3 +31,15 @@
   if (offset < 0 || offset >= b.Count) vp_detail::RaiseBadIndex();
   return &rep->Items[static_cast<std::size_t>(offset)];
 }
+
+// The element AIndex of A, a one-dimensional array of Variants or of OleStr,
+// the array made unique first (copy on write), to change in place (a text
+// appended to); nil when A is no such array.  An index outside the bounds
+// raises.
+Variant* OwnTextItem(Variant& A, Integer AIndex);
+
+// Appends AText to the string Variant A's buffer even when it is shared:
+// every Variant that shares it sees the longer text (any other value: as
+// Variant::Append).  For a caller that knows every sharer and wants them all
+// changed.
+void AppendShared(Variant& A, std::string_view AText);

@@ -11,6 +11,7 @@
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variants.h"
+#include "platform/rtl/variant_vectors.h"
 #include "platform/rtl/variants_detail.h"
 
 using namespace vp_detail;
@@ -225,22 +226,39 @@ void FreeItems(Variant* AItems, std::size_t ACount) {
 
 void vp_detail::TVarArrayItems::Resize(std::size_t ACount) {
   if (ACount == FCount && FItems) return;
-  Variant* items = NewItems(ACount);
+  if (FItems && ACount <= FCapacity && ACount >= FCount) {
+    // (The room past the elements is zero bits: Empty.)
+    FCount = ACount;
+    return;
+  }
+  if (FItems && ACount < FCount && ACount >= FCapacity / 4) {
+    // Shorter, in place: the dropped elements leave zero bits behind.
+    for (std::size_t i = ACount; i < FCount; ++i) FItems[i].~Variant();
+    std::memset(static_cast<void*>(FItems + ACount), 0, (FCount - ACount) * sizeof(Variant));
+    FCount = ACount;
+    return;
+  }
+  // Grown by less than half of what it holds: room for as many again.
+  std::size_t capacity = ACount;
+  if (FItems && ACount > FCount && ACount - FCount < FCount / 2) capacity = 2 * FCount;
+  Variant* items = NewItems(capacity);
   std::size_t kept = std::min(ACount, FCount);
   if (kept) std::memcpy(static_cast<void*>(items), FItems, kept * sizeof(Variant));
   for (std::size_t i = kept; i < FCount; ++i) FItems[i].~Variant();
-  if (FItems) FreeItems(FItems, FCount);
+  if (FItems) FreeItems(FItems, FCapacity);
   FItems = items;
   FCount = ACount;
+  FCapacity = capacity;
 }
 
 void vp_detail::TVarArrayItems::Clear(bool AReleaseItems) {
   if (!FItems) return;
   if (AReleaseItems)
     for (std::size_t i = 0; i < FCount; ++i) FItems[i].~Variant();
-  FreeItems(FItems, FCount);
+  FreeItems(FItems, FCapacity);
   FItems = nullptr;
   FCount = 0;
+  FCapacity = 0;
 }
 
 void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
@@ -302,6 +320,16 @@ Variant& Variant::Append(std::string_view AText) {
     *this = Variant(std::move(joined));
   }
   return *this;
+}
+
+void AppendShared(Variant& A, std::string_view AText) {
+  if (A.VType() != varString) {
+    A.Append(AText);
+    return;
+  }
+  auto* rep = static_cast<TVarStrRep*>(VariantAccess::Rep(A));
+  rep->S.append(AText);
+  rep->Changed();
 }
 
 // --- Characters of a text ---------------------------------------------------
@@ -534,6 +562,14 @@ bool Variant::PutVectorElement(Integer AIndex, const Variant& AValue) {
   }
   PutFlat(*this, flat, AIndex, AValue);
   return true;
+}
+
+Variant* OwnTextItem(Variant& A, Integer AIndex) {
+  if (!A.IsArray()) return nullptr;
+  const TVarArrayRep* rep = ArrayRep(A);
+  if (rep->Bounds.size() != 1 || (rep->ElemType != varVariant && rep->ElemType != varOleStr)) return nullptr;
+  const std::size_t flat = VectorIndex(*rep, AIndex);
+  return &UniqueArray(A).Items[flat];
 }
 
 std::span<const Variant> Variant::ItemsFromZero() const noexcept {

@@ -68,7 +68,10 @@ class TVarArrayItems {
   Variant* end() { return FItems + FCount; }
   Variant& operator[](std::size_t AIndex) { return FItems[AIndex]; }
   const Variant& operator[](std::size_t AIndex) const { return FItems[AIndex]; }
-  // ACount elements: the first ones kept, new ones Empty.
+  // ACount elements: the first ones kept, new ones Empty.  A buffer grown
+  // by a few elements keeps room for as many again as it holds, so that an
+  // array grown one element at a time is copied a logarithmic number of
+  // times; a buffer set to a new size at once is made to that size.
   void Resize(std::size_t ACount);
   // Copies of AOther's elements in place of these.
   void Assign(const TVarArrayItems& AOther);
@@ -79,6 +82,8 @@ class TVarArrayItems {
  private:
   Variant* FItems = nullptr;
   std::size_t FCount = 0;
+  // The elements the buffer has room for; those past FCount are zero bits.
+  std::size_t FCapacity = 0;
 };
 
 // Elements are stored row-major: the last index varies fastest.  Every

@@ -70,7 +70,7 @@ const TFixture kFixtures[] = {
     {"modules", 0},       {"pplus", 0},         {"environment", 0},   {"routines", 0},
     {"compile_error", 0}, {"runtime_error", 217}, {"init_error", 217}, {"wrong_root", 217},
     {"malformed", 217},   {"bad_options", 217},   {"application", 217}, {"timer", 0},
-    {"formatset", 0},     {"forms_close", 0},   {"forms_screen", 0},  {"chart", 0},
+    {"formatset", 0},     {"forms_close", 0},   {"forms_screen", 0},  {"forms_reentry", 0}, {"chart", 0},
     {"dbgrid_million", 0}, {"report_windows", 0}, {"report_preview", 0}, {"report_templates", 0},
     {"limits", 0},
 };
