@@ -801,7 +801,7 @@ std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight, 
 }
 
 void vp_detail::TfrDrawTarget::StyledLine(double AWidth, TfrFrameStyle AStyle) {
-  double dash[6];
+  double dash[6] = {};
   const int n = DashOf(AStyle, AWidth, dash);
   LineStyle(std::max(AWidth, 0.5), dash, n);
 }
