@@ -875,7 +875,7 @@ void vp_detail::TfrDrawTarget::Frame(const TfrView* V) {
 
 void vp_detail::TfrDrawTarget::StrokeFrames() {
   for (const TFrameGroup& g : FFrames) {
-    double dash[6];
+    double dash[6] = {};
     const int n = DashOf(g.Style, g.Width, dash);
     LineStyle(g.Width, dash, n);
     NewPath();
