@@ -21,6 +21,7 @@
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
+namespace report_flow {
 namespace {
 
 using namespace test_support;
@@ -414,3 +415,4 @@ TEST(ReportFlow, PageBandsThatStretchOrLeaveNoRoom) {
 }
 
 }  // namespace
+}  // namespace report_flow
