@@ -674,8 +674,10 @@ void TVpCompiler::FillEmptyElements(Variant& AArray, TVpType* AType, std::size_t
   std::span<const Variant> held = AArray.ItemsFromZero();
   const bool oneDim = VarArrayDimCount(AArray) == 1 &&
                       held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1);
-  if (!oneDim) AFrom = 0;
-  if (AFrom >= held.size() || std::none_of(held.begin() + static_cast<std::ptrdiff_t>(AFrom), held.end(), unassigned))
+  if (!oneDim)
+    AFrom = 0;
+  else if (AFrom >= held.size() ||
+           std::none_of(held.begin() + static_cast<std::ptrdiff_t>(AFrom), held.end(), unassigned))
     return;
   std::span<Variant> items = VarArrayAllItems(AArray);
   for (std::size_t i = AFrom; i < items.size(); ++i)

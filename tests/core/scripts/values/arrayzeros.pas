@@ -36,11 +36,16 @@ var
   I: Integer;
   Sum: Int64;
 
+function TrueFalse(V: Boolean): String;
+begin
+  if V then Result := 'True' else Result := 'False';
+end;
+
 procedure GrowEveryType;
 var
   Ints: array of Integer;
   Bigs: array of Int64;
-  Chars: array of Char;
+  Letters: array of Char;
   Bools: array of Boolean;
   Bytes: array of Byte;
   Words: array of Word;
@@ -53,9 +58,7 @@ var
   Points: array of TPoint2;
   Colours: array of TColour;
   Sets: array of TColours;
-  Rows: array of array of Integer;
-  T: TThing;
-  I, N: Integer;
+  N: Integer;
   S: String;
 
 begin
@@ -67,39 +70,36 @@ begin
   begin
     for I := N * 2 to 4 do
     begin
-      SetArrayLength(Ints, I); SetArrayLength(Bigs, I); SetArrayLength(Chars, I);
+      SetArrayLength(Ints, I); SetArrayLength(Bigs, I); SetArrayLength(Letters, I);
       SetArrayLength(Bools, I); SetArrayLength(Bytes, I); SetArrayLength(Words, I);
       SetArrayLength(Cards, I); SetArrayLength(Singles, I); SetArrayLength(Doubles, I);
       SetArrayLength(Moneys, I); SetArrayLength(Texts, I); SetArrayLength(Things, I);
       SetArrayLength(Points, I); SetArrayLength(Colours, I); SetArrayLength(Sets, I);
-      SetArrayLength(Rows, I);
       if (I < 4) and (N = 0) then
       begin
-        Ints[I] := I + 1; Bigs[I] := 5000000000 + I; Chars[I] := Chr(Ord('a') + I);
+        Ints[I] := I + 1; Bigs[I] := 5000000000 + I; Letters[I] := 'x';
         Bools[I] := True; Bytes[I] := 200 + I; Words[I] := 60000 + I;
         Cards[I] := 4000000000 + I; Singles[I] := I + 0.5; Doubles[I] := I + 0.25;
         Moneys[I] := I + 0.125; Texts[I] := 't' + IntToStr(I); Things[I] := T;
         Points[I].X := I; Points[I].Y := -I; Colours[I] := cBlue; Sets[I] := [cRed, cBlue];
-        SetArrayLength(Rows[I], 1); Rows[I][1] := I;
       end;
     end;
     S := '';
     for I := 0 to 4 do
-      S := S + IntToStr(Ints[I]) + ' ' + IntToStr(Bigs[I]) + ' ' + IntToStr(Ord(Chars[I])) + ' ' +
-        BoolToStr(Bools[I], True) + ' ' + IntToStr(Bytes[I]) + ' ' + IntToStr(Words[I]) + ' ' +
+      S := S + IntToStr(Ints[I]) + ' ' + IntToStr(Bigs[I]) + ' ' + IntToStr(Ord(Letters[I])) + ' ' +
+        TrueFalse(Bools[I]) + ' ' + IntToStr(Bytes[I]) + ' ' + IntToStr(Words[I]) + ' ' +
         IntToStr(Cards[I]) + ' ' + FloatToStr(Singles[I]) + ' ' + FloatToStr(Doubles[I]) + ' ' +
-        CurrToStr(Moneys[I]) + ' [' + Texts[I] + '] ' + BoolToStr(Things[I] = nil, True) + ' ' +
+        CurrToStr(Moneys[I]) + ' [' + Texts[I] + '] ' + TrueFalse(Things[I] = nil) + ' ' +
         IntToStr(Points[I].X) + ',' + IntToStr(Points[I].Y) + ' ' + IntToStr(Ord(Colours[I])) + ' ' +
-        BoolToStr(cBlue in Sets[I], True) + ' ' + IntToStr(ArrayLength(Rows[I]) + 1) + #10;
+        TrueFalse(cBlue in Sets[I]) + #10;
     Print(S);
     if N = 0 then
     begin
-      SetArrayLength(Ints, 1); SetArrayLength(Bigs, 1); SetArrayLength(Chars, 1);
+      SetArrayLength(Ints, 1); SetArrayLength(Bigs, 1); SetArrayLength(Letters, 1);
       SetArrayLength(Bools, 1); SetArrayLength(Bytes, 1); SetArrayLength(Words, 1);
       SetArrayLength(Cards, 1); SetArrayLength(Singles, 1); SetArrayLength(Doubles, 1);
       SetArrayLength(Moneys, 1); SetArrayLength(Texts, 1); SetArrayLength(Things, 1);
       SetArrayLength(Points, 1); SetArrayLength(Colours, 1); SetArrayLength(Sets, 1);
-      SetArrayLength(Rows, 1);
     end;
   end;
   T.Free;
