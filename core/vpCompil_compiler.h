@@ -565,8 +565,9 @@ class TVpCompiler : public TComponent {
   // Gives every Empty element of the array AArray, whose elements are of
   // AType, the value such an element starts with where the array keeps
   // Variants: a 64-bit zero for the wide integer types (Int64, Cardinal...),
-  // nil for objects.  Elements of other types are left as they are.
-  void FillEmptyElements(Variant& AArray, TVpType* AType) const;
+  // nil for objects.  Elements of other types are left as they are.  Only
+  // the elements from AFrom on are looked at (those a length change added).
+  void FillEmptyElements(Variant& AArray, TVpType* AType, std::size_t AFrom = 0) const;
   // A new record for an element of an array, freed with the last array
   // that holds it (HoldElementRecords marks the array).
   Int64 NewElementRecord(TVpType* AType);

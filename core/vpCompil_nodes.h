@@ -331,6 +331,10 @@ class TArrayObject : public TIdentObject {
   TVpType* ElementType = nullptr;
   Integer DimCount = 0;
   bool IsOpen = false;
+  // The array a routine setting this variable's length gave back with its
+  // elements filled (FillEmptyElements): the next SetValue of that very
+  // array takes it as it is, once.
+  const void* Filled = nullptr;
 
  private:
   // SetValue of an array of script records.

@@ -66,10 +66,26 @@ bool MakesObject(TIdentObject* AObject) {
   return false;
 }
 
+// Integer arithmetic (+ - * div mod) on plain variables and constants: an
+// index that reading runs nothing for (but the arithmetic).
+bool IsArithmetic(const TIdentObject* ANode) {
+  const TClass c = ANode->ClassType();
+  return c == TAddExpression::StaticClass() || c == TSubExpression::StaticClass() ||
+         c == TMulExpression::StaticClass() || c == TDivIExpression::StaticClass() ||
+         c == TModExpression::StaticClass();
+}
+
+bool IsPlainIndex(TIdentObject* ANode) {
+  if (ANode->HoldsValue() || ANode->Kind == ikConst) return true;
+  if (!IsArithmetic(ANode)) return false;
+  auto* e = static_cast<TExpression*>(ANode);
+  return e->Left && e->Right && IsPlainIndex(e->Left) && IsPlainIndex(e->Right);
+}
+
 // A String field of an object or record, or a String element of a
 // one-dimensional array, reached without running anything: through plain
-// variables (Self among them) and constants alone.  Such a place is written
-// in place by appends (TIdentObject::TextStorage).
+// variables (Self among them), constants and arithmetic on them.  Such a
+// place is written in place by appends (TIdentObject::TextStorage).
 bool IsTextPlace(TIdentObject* ANode, bool AOuter = true) {
   if (!AOuter && (ANode->HoldsValue() || ANode->Kind == ikConst || ANode->ClassType() == TScriptRecord::StaticClass() ||
                   ANode->ClassType() == TArrayObject::StaticClass()))
@@ -81,8 +97,7 @@ bool IsTextPlace(TIdentObject* ANode, bool AOuter = true) {
   if (c == TArrayExpression::StaticClass()) {
     auto* element = static_cast<TArrayExpression*>(ANode);
     if (element->Indexes.size() != 1) return false;
-    TIdentObject* index = element->Indexes[0];
-    return (index->HoldsValue() || index->Kind == ikConst) && IsTextPlace(element->Array, false);
+    return IsPlainIndex(element->Indexes[0]) && IsTextPlace(element->Array, false);
   }
   return false;
 }
@@ -100,6 +115,11 @@ bool SamePlace(const TIdentObject* A, const TIdentObject* B) {
     const auto* y = static_cast<const TArrayExpression*>(B);
     return x->Indexes.size() == 1 && y->Indexes.size() == 1 && SamePlace(x->Indexes[0], y->Indexes[0]) &&
            SamePlace(x->Array, y->Array);
+  }
+  if (IsArithmetic(A)) {
+    const auto* x = static_cast<const TExpression*>(A);
+    const auto* y = static_cast<const TExpression*>(B);
+    return SamePlace(x->Left, y->Left) && SamePlace(x->Right, y->Right);
   }
   // Constants of one value (literals are shared, named ones are one object).
   return false;

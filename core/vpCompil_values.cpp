@@ -235,10 +235,12 @@ void TArrayObject::SetValue(const Variant& AValue) {
     SetRecords(AValue);
     return;
   }
+  const bool filled = Filled && Filled == AValue.BufferIdentity();
+  Filled = nullptr;
   Value = AValue;
   if (IsOpen) DimCount = VarArrayDimCount(AValue);
   // The elements a length change adds start as zeros and nils.
-  Compiler->FillEmptyElements(Value, ElementType);
+  if (!filled) Compiler->FillEmptyElements(Value, ElementType);
 }
 
 namespace {
@@ -650,7 +652,7 @@ void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnsha
   if (!shared.empty()) FElementRecords->Dropped(left);
 }
 
-void TVpCompiler::FillEmptyElements(Variant& AArray, TVpType* AType) const {
+void TVpCompiler::FillEmptyElements(Variant& AArray, TVpType* AType, std::size_t AFrom) const {
   if (!AType || !AArray.IsArray()) return;
   Variant zero;
   // A Char element is never an empty text (no script can assign one): an
@@ -670,11 +672,16 @@ void TVpCompiler::FillEmptyElements(Variant& AArray, TVpType* AType) const {
   // Most often no element is Empty (an array assigned whole): the array is
   // then not copied.
   std::span<const Variant> held = AArray.ItemsFromZero();
-  if (VarArrayDimCount(AArray) == 1 && held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1) &&
-      std::none_of(held.begin(), held.end(), unassigned))
+  const bool oneDim = VarArrayDimCount(AArray) == 1 &&
+                      held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1);
+  if (!oneDim)
+    AFrom = 0;
+  else if (AFrom >= held.size() ||
+           std::none_of(held.begin() + static_cast<std::ptrdiff_t>(AFrom), held.end(), unassigned))
     return;
-  for (Variant& item : VarArrayAllItems(AArray))
-    if (unassigned(item)) item = zero;
+  std::span<Variant> items = VarArrayAllItems(AArray);
+  for (std::size_t i = AFrom; i < items.size(); ++i)
+    if (unassigned(items[i])) items[i] = zero;
 }
 
 Int64 TVpCompiler::NewElementRecord(TVpType* AType) {

@@ -126,9 +126,11 @@ TIdentObject* TArgs::ArgumentNode(Integer AIndex) const {
                                                                           : nullptr;
 }
 
-void TArgs::FillEmptyElements(Integer AIndex, Variant& AArray) const {
-  if (auto* variable = dynamic_cast<TArrayObject*>(ArgumentNode(AIndex)))
-    FCompiler->FillEmptyElements(AArray, variable->ElementType);
+void TArgs::FillEmptyElements(Integer AIndex, Variant& AArray, Integer AFrom) const {
+  if (auto* variable = dynamic_cast<TArrayObject*>(ArgumentNode(AIndex))) {
+    FCompiler->FillEmptyElements(AArray, variable->ElementType, static_cast<std::size_t>(std::max<Integer>(AFrom, 0)));
+    variable->Filled = AArray.BufferIdentity();
+  }
 }
 
 Variant* TArgs::OwnArgument(Integer AIndex) {

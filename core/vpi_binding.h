@@ -108,7 +108,9 @@ class TArgs {
   // Under the same terms: gives the Empty elements of AArray, the new value
   // of argument AIndex, the zeros or nils of the script array variable's
   // element type (nothing for another argument).
-  void FillEmptyElements(Integer AIndex, Variant& AArray) const;
+  // Only the elements from AFrom on are looked at; the variable then takes
+  // AArray back without looking at its elements again.
+  void FillEmptyElements(Integer AIndex, Variant& AArray, Integer AFrom = 0) const;
   // Under the same terms: the array that argument AIndex, a script's array
   // variable (not of records), holds, to change in place, when nothing but
   // the variable and this call holds it; the call's own references let it

@@ -118,6 +118,9 @@ Variant Call_ArrayLength(TArgs& A) { return VarArrayHighBound(A[0], 1); }
 
 Variant Call_SetArrayLength(TArgs& A) {
   const Integer high = A.Int(1);
+  // The elements up to the old length were filled when they were added.
+  const Integer oldLength =
+      A[0].IsArray() && VarArrayDimCount(A[0]) == 1 ? VarArrayHighBound(A[0], 1) - VarArrayLowBound(A[0], 1) + 1 : 0;
   if (Variant* own = A.OwnArgument(0)) {
     // The variable's own array: its length set in place (grown into the
     // room its buffer keeps), given back also when this raises.
@@ -127,7 +130,7 @@ Variant Call_SetArrayLength(TArgs& A) {
       ~TGiveBack() { Args.GiveBack(0, *Own); }
     } giveBack{A, own};
     VarArrayRedim(*own, high);
-    A.FillEmptyElements(0, *own);
+    A.FillEmptyElements(0, *own, oldLength);
     return Variant();
   }
   Variant array = A[0];
@@ -135,7 +138,7 @@ Variant Call_SetArrayLength(TArgs& A) {
   // The elements added start as zeros or nils where the array's elements
   // are wide integers or objects: filled here, while this copy is the only
   // one (the variable would otherwise copy the array once more to fill it).
-  A.FillEmptyElements(0, array);
+  A.FillEmptyElements(0, array, oldLength);
   A.SetOut(0, array);
   return Variant();
 }

@@ -119,6 +119,20 @@ begin
   for I := 0 to 2 do G[I] := G[I] + Chr(Ord('p') + I) + Chr(Ord('p') + I);
   G[1] += '?';
   Print('static array ' + G[0] + ' ' + G[1] + ' ' + G[2]);
+  // Elements found by arithmetic on their index: each grows where the index
+  // points when the statement starts, once; a copy of the array keeps its
+  // texts, and an element added to itself doubles.
+  A2 := A;
+  I := 0;
+  A[I + 1] := A[I + 1] + '<' + IntToStr(I);
+  A[I * 2 + 2] += '>';
+  A[(I + 5) mod 3] := A[(I + 5) mod 3] + A[I + 1];
+  I := 1;
+  A[I - 1] := A[I - 1] + A[I] + A[I div 2];
+  A[I + 1] := A[I + 1] + A[I + 1];
+  Print('indexed ' + A[0] + ' ' + A[1] + ' ' + A[2] + ' shared ' + A2[0] + ' ' + A2[1] + ' ' + A2[2]);
+  A[I + 1] := A[I] + '!';
+  Print('other place ' + A[1] + ' ' + A[2]);
   // Var parameters, called once per piece.
   GText := 'g';
   for I := 1 to 3 do AddTo(GText, IntToStr(I));
