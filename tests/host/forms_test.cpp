@@ -196,7 +196,8 @@ TEST(Frames, AScriptFrameIsATMoFrameFilledFromItsModule) {
       "ShowMessage(F.ClassName + ' ' + F.Name + ' ' + F.Button1.Name); F.Free; end.",
       {{"Unit2", kFrameUnit, "TFrame2", kFrameText}}));
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(machine.Dialogs.Shown, std::vector<AnsiString>{"TMoFrame Frame2 Button1"});
+  // The frame answers its script class's name, as any script object does.
+  EXPECT_EQ(machine.Dialogs.Shown, std::vector<AnsiString>{"TFrame2 Frame2 Button1"});
 }
 
 // --- Data modules ---------------------------------------------------------------------------
