@@ -657,8 +657,8 @@ TEST(DamagedIndexes, TreesAreCheckedAsAWhole) {
   };
   std::vector<TRow> rows;
   for (const TTableShape* shape : {&TwoLevels(), &ThreeLevels()}) {
-    for (auto [what, count] : {std::pair{"the root's count lowered by one", lower(-1)}, {"the root's count zeroed", lower(0)}})
-      rows.push_back({what, shape, [root, count](TMdxImage& M) {
+    for (const auto& change : {std::pair{"the root's count lowered by one", lower(-1)}, {"the root's count zeroed", lower(0)}})
+      rows.push_back({change.first, shape, [root, count = change.second](TMdxImage& M) {
                         M.Put16(BlockAt(root(M)) + MdxPageLayout::Count,
                                 static_cast<Word>(count(M.Count(root(M)))));
                       }});

@@ -962,7 +962,9 @@ TEST(DamagedIndexes, SingleKeyFilesOfOtherProgramsAreCheckedAsAWhole) {
   auto raises = [](const TRun& ARun) {
     return ARun.Status == 1 && ARun.Output.find("Invalid index file") != std::string::npos;
   };
-  for (const auto& [file, pristine] : files) {
+  for (const auto& entry : files) {
+    const std::string& file = entry.first;
+    const std::string& pristine = entry.second;
     auto put = [&](const std::string& AIndex) {
       WriteFileBytes(dir.File("t.dbf"), table);
       WriteFileBytes(dir.File(file), AIndex);
