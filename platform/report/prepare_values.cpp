@@ -384,17 +384,18 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
     if (it != p->Acc.end()) a = it->second;
   }
   // SUM and AVG add numbers (and texts that hold one); MIN and MAX compare
-  // values of one kind and give one of them (a date stays a date).
+  // values of one kind and give one of them (a date stays a date).  Empty
+  // values count in none of them; over no values SUM is 0 and AVG, MIN and
+  // MAX have none, and nothing is shown.
   const AnsiString call = AName + "(" + arg + ")";
   if (count) {
     AResult = Variant(a.Count);
   } else if (AName == "SUM" || AName == "AVG") {
     if (!a.NotNumber.empty())
       RaiseNew<EfrError>(Format("%s: \"%s\" is not a number", {call, a.NotNumber}));
-    AResult = AName == "SUM" ? Variant(a.Sum) : Variant(a.Count ? a.Sum / a.Count : 0.0);
+    AResult = AName == "SUM" ? Variant(a.Sum) : a.Count ? Variant(a.Sum / a.Count) : Variant();
   } else {
     if (!a.Mixed.empty()) RaiseNew<EfrError>(Format("%s: values of different kinds (%s)", {call, a.Mixed}));
-    // Over no values there is none: nothing is shown.
     AResult = AName == "MIN" ? a.Min : a.Max;
   }
   return true;

@@ -365,4 +365,75 @@ TEST(ReportFormats, ViewsFormatTheirValuesFromFieldsAndFiles) {
   }
 }
 
+// Each total over lists of each kind: no records, one, records with NULLs,
+// records that are all NULL; over numbers, texts holding numbers and dates.
+// As SQL takes them, NULLs count in COUNT() (records) and nowhere else;
+// SUM of nothing is 0, AVG, MIN and MAX of nothing print nothing.
+TEST(ReportTotals, EachTotalOverEmptyOneAndNullRows) {
+  const struct {
+    const char* Name;
+    std::vector<const char*> Rows;  // "n, d, t" of each record, SQL literals
+    std::map<std::string, std::string> Shown;
+  } lists[] = {
+      {"no records", {},
+       {{"SUMN", "0"}, {"AVGN", ""}, {"MINN", ""}, {"MAXN", ""}, {"CNT", "0"}, {"SUMT", "0"}, {"AVGT", ""},
+        {"MINT", ""}, {"MAXT", ""}, {"MIND", ""}, {"MAXD", ""}}},
+      {"one record", {"7.5, '2024-03-05', '7.5'"},
+       {{"SUMN", "7.5"}, {"AVGN", "7.5"}, {"MINN", "7.5"}, {"MAXN", "7.5"}, {"CNT", "1"}, {"SUMT", "7.5"},
+        {"AVGT", "7.5"}, {"MINT", "7.5"}, {"MAXT", "7.5"}, {"MIND", "2024-03-05"}, {"MAXD", "2024-03-05"}}},
+      {"NULLs among them",
+       {"4, NULL, NULL", "NULL, '2024-03-05', '12'", "2, '2023-12-31', NULL", "NULL, NULL, ' 0.5'"},
+       {{"SUMN", "6"}, {"AVGN", "3"}, {"MINN", "2"}, {"MAXN", "4"}, {"CNT", "4"}, {"SUMT", "12.5"},
+        {"AVGT", "6.25"}, {"MINT", "0.5"}, {"MAXT", "12"}, {"MIND", "2023-12-31"}, {"MAXD", "2024-03-05"}}},
+      {"all NULL", {"NULL, NULL, NULL", "NULL, NULL, NULL"},
+       {{"SUMN", "0"}, {"AVGN", ""}, {"MINN", ""}, {"MAXN", ""}, {"CNT", "2"}, {"SUMT", "0"}, {"AVGT", ""},
+        {"MINT", ""}, {"MAXT", ""}, {"MIND", ""}, {"MAXD", ""}}},
+  };
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"SUMN=[SUM([Rows.\"N\"])]", ""},  {"AVGN=[AVG([Rows.\"N\"])]", ""},
+      {"MINN=[MIN([Rows.\"N\"])]", ""},  {"MAXN=[MAX([Rows.\"N\"])]", ""},
+      {"CNT=[COUNT()]", ""},             {"SUMT=[SUM([Rows.\"T\"])]", ""},
+      {"AVGT=[AVG([Rows.\"T\"])]", ""},  {"MINT=[MIN([Rows.\"T\"])]", ""},
+      {"MAXT=[MAX([Rows.\"T\"])]", ""},  {"MIND=[MIN([Rows.\"D\"])]", "yyyy-mm-dd"},
+      {"MAXD=[MAX([Rows.\"D\"])]", "yyyy-mm-dd"},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.Name);
+    TTempDir dir;
+    auto connection = MakeOwned<TZConnection>(nullptr);
+    connection->SetProtocol("sqlite-3");
+    connection->SetDatabase(dir.File("/rows.db"));
+    connection->Connect();
+    connection->ExecuteDirect("create table rows (id integer, n real, d date, t text)");
+    Integer id = 0;
+    for (const char* row : list.Rows)
+      connection->ExecuteDirect(Format("insert into rows values (%d, %s)", {++id, AnsiString(row)}));
+    auto query = MakeOwned<TZQuery>(nullptr);
+    query->SetConnection(connection.get());
+    query->SQL()->SetText("select n, d, t from rows order by id");
+    query->Open();
+    auto source = MakeOwned<TfrDBDataSet>(nullptr);
+    source->SetDataSet(query.get());
+    source->SetName("Rows");
+    auto report = MakeOwned<TfrReport>(nullptr);
+    TfrPage* page = AddPage(report.get());
+    AddBand(page, btMasterData, 0, 20, "Rows");
+    AddBand(page, btMasterFooter, 30, 30 * static_cast<Integer>(texts.size()));
+    Integer y = 30;
+    for (const auto& [text, format] : texts) {
+      AddMemo(page, 40, y, 500, 30, text)->FormatStr = format;
+      y += 30;
+    }
+    ASSERT_TRUE(report->PrepareReport());
+    std::map<std::string, std::string> shown;
+    for (Integer p = 0; p < report->EMFPages()->Count(); ++p)
+      for (const auto& v : report->EMFPages()->Pages(p).Views) {
+        const std::string text = Trim(v->Memo()->Text());
+        const std::size_t eq = text.find('=');
+        if (eq != std::string::npos) shown[text.substr(0, eq)] = text.substr(eq + 1);
+      }
+    EXPECT_EQ(shown, list.Shown);
+  }
+}
+
 }  // namespace
