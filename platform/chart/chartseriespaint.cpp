@@ -579,11 +579,11 @@ std::vector<TPoint> RingPart(Double ACX, Double ACY, Double AOuter, Double AInne
 void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
   const Integer n = source->Count();
+  // A slice is its item's share of the whole: a value that is no share
+  // (negative, NaN) draws no slice, as 0 does.
+  auto share = [](Double AY) { return Finite(AY) && AY > 0 ? AY : 0.0; };
   Double total = 0;
-  for (Integer i = 0; i < n; ++i) {
-    const Double y = source->Item(i).Y;
-    if (Finite(y)) total += std::abs(y);
-  }
+  for (Integer i = 0; i < n; ++i) total += share(source->Item(i).Y);
   FPendingMarks.clear();
   if (!(total > 0) || !Finite(total)) return;
   TCanvas* c = AContext.Canvas;
@@ -600,8 +600,8 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   Double angle = StartAngle * M_PI / 180, mostOut = 0;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    if (!Finite(item.Y) || item.Y == 0) continue;
-    const Double span = std::abs(item.Y) / total * 2 * M_PI;
+    if (share(item.Y) == 0) continue;
+    const Double span = item.Y / total * 2 * M_PI;
     const Double out = Exploded && Finite(item.X) ? std::clamp(item.X, 0.0, 10.0) : 0.0;
     slices.push_back({i, angle, angle + span, out});
     mostOut = std::max(mostOut, out);
@@ -620,7 +620,8 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   std::vector<TLabel> labels;
   Integer labelW = 0, labelH = 0;
   if (showMarks) {
-    const Double valuesTotal = source->ValuesTotal();
+    // Percentages are of the pie drawn.
+    const Double valuesTotal = total;
     for (std::size_t k = 0; k < slices.size(); ++k) {
       AnsiString text;
       try {

@@ -288,7 +288,8 @@ bool TListChartSource::Before(const TChartDataItem& A, const TChartDataItem& B) 
 }
 
 Integer TListChartSource::Place(Integer AIndex) {
-  if (!FSorted) return AIndex;
+  // Without a comparison (sbCustom) nothing moves: a new item stays last.
+  if (!FSorted || FSortBy == sbCustom) return AIndex;
   // After the items that do not come after it, so that equal ones keep
   // their order.
   TChartDataItem item = std::move(FItems[static_cast<std::size_t>(AIndex)]);

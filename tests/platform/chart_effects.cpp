@@ -452,6 +452,14 @@ std::string RunRow(const TEffectRow& R) {
 
 }  // namespace
 
+TExpect DrawnAs(TRegion AWhere, const char* APath, const char* AValue) {
+  return {AWhere, clNone, clNone, [APath, AValue](const TShot&, const TShot& B, TScene& S) -> std::string {
+            SetPath(S, APath, AValue);
+            const TShot c = Shoot(S.Chart);
+            return c.Pixels == B.Pixels ? "" : std::string("not drawn as ") + APath + "=" + AValue;
+          }};
+}
+
 void RunRows(const std::vector<TEffectRow>& ARows) {
   PinHeadlessFonts();
   for (const TEffectRow& r : ARows) {

@@ -76,6 +76,10 @@ struct TExpect {
 // A row that wants more pixels of one colour, or fewer of another, in a region.
 inline TExpect In(TRegion AWhere, TColor AMore = clNone, TColor AFewer = clNone) { return {AWhere, AMore, AFewer, nullptr}; }
 
+// A value that draws as another one does: the picture after is the one
+// drawn with the row's property set to AValue instead.
+TExpect DrawnAs(TRegion AWhere, const char* APath, const char* AValue);
+
 struct TEffectRow {
   const char* Scene;
   const char* Path;   // "S.Marks.Style": an object's name, then published names

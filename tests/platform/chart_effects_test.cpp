@@ -215,7 +215,8 @@ const std::vector<TEffectRow>& AxisRows() {
       {"line", "C.LeftAxis.Marks.Shape", "clsRoundRect", nullptr, "C.LeftAxis.Marks.Frame.Visible=True", In(kLeft)},
       {"line", "C.LeftAxis.Marks.Shape", "clsRoundSide", nullptr, "C.LeftAxis.Marks.Frame.Visible=True", In(kLeft)},
       {"line", "C.LeftAxis.Marks.Shape", "clsRectangle", "clsEllipse", "C.LeftAxis.Marks.Frame.Visible=True", In(kLeft)},
-      {"line", "C.LeftAxis.Marks.Shape", "clsUserDefined", "clsEllipse", "C.LeftAxis.Marks.Frame.Visible=True", In(kLeft)},
+      {"line", "C.LeftAxis.Marks.Shape", "clsUserDefined", "clsEllipse", "C.LeftAxis.Marks.Frame.Visible=True",
+       DrawnAs(kLeft, "C.LeftAxis.Marks.Shape", "clsRectangle")},
       {"line", "C.LeftAxis.Marks.TextFormat", "tfHTML", nullptr, "C.LeftAxis.Marks.Format=<b>%0:g</b>", In(kLeft)},
       {"line", "C.LeftAxis.Marks.TextFormat", "tfNormal", "tfHTML", "C.LeftAxis.Marks.Format=<b>%0:g</b>", In(kLeft)},
       {"line", "C.BottomAxis.Marks.OverlapPolicy", "opHideNeighbour", nullptr,
@@ -279,6 +280,21 @@ const std::vector<TEffectRow>& AxisRows() {
 
 TEST(ChartEffects, ChartTitlesAndLegend) { RunRows(ChartRows()); }
 
+// Without a legend drawing event (no class publishes one) a legend draws the
+// series' own items whatever UserItemsCount says, one for the series or one
+// a point.
+TEST(ChartEffects, UserItemsCountDrawsTheSeriesOwnItems) {
+  PinHeadlessFonts();
+  for (const char* scene : {"line", "listline"}) {
+    SCOPED_TRACE(scene);
+    TScene one, three;
+    BuildScene(scene, one);
+    BuildScene(scene, three);
+    Assign(three, "S.Legend.UserItemsCount=3");
+    EXPECT_EQ(Shoot(one.Chart).Pixels, Shoot(three.Chart).Pixels);
+  }
+}
+
 // Every published property of the chart's classes has a row (or stands in
 // the short list below with the reason it draws nothing itself), and every
 // value of an option set: each enumeration value set in a row or set against
@@ -292,7 +308,9 @@ TEST(ChartEffects, EveryPublishedPropertyHasARow) {
       {"TChart.Series", "the list of series, read-only and never stored"},
       {"TBasicChartTool.Active", "no tool class is registered"},
       {"TBasicChartTool.Enabled", "no tool class is registered"},
-      {"TChartSeriesLegend.UserItemsCount", "counts the items of a legend drawing event no class publishes"},
+      {"TChartSeriesLegend.UserItemsCount",
+       "counts the items of a legend drawing event no class publishes: without it the series' own items are drawn "
+       "(UserItemsCountDrawsTheSeriesOwnItems)"},
   };
   const TClass classes[] = {
       TChart::StaticClass(), TChartTitle::StaticClass(), TChartLegend::StaticClass(), TChartExtent::StaticClass(),

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "platform/app/application.h"
@@ -153,6 +154,12 @@ TEST(ChartSeriesData, ListSourceSortedAndDataPoints) {
   EXPECT_EQ(list->Item(1).Text, "Б");
   EXPECT_EQ(list->FormatItem("%2:s %0:g %1:.0f%%", 1, 0), "Б 8 133%");
   EXPECT_THROW(list->DataPoints()->SetText("x|1|?|\n"), RaisedException);
+  // sbCustom without a comparison (none is published): the items keep the
+  // order they have, and new ones go last.
+  list->SetSortBy(sbCustom);
+  list->Add(0, 100, "c");
+  list->SetXValue(0, 9);
+  EXPECT_EQ(list->DataPoints()->Text(), "9|-2|?|a\n4|8|$FF0000|Б\n0|100|?|c\n");
 }
 
 // Values no axis can place: drawn around, never a crash or a hang.
@@ -481,6 +488,39 @@ TEST(ChartPaint, DepthDrawsSidesInShades) {
     EXPECT_EQ(count(flat.get(), c.Shade), 0);
     EXPECT_GT(count(deep.get(), c.Shade), 100);
   }
+}
+
+// A slice is its item's share of the whole: a negative value draws no
+// slice, as 0 does, and the others share the pie; a pie of negative values
+// alone draws none.
+TEST(ChartPaint, NegativePieValuesDrawNoSlice) {
+  auto draw = [](std::initializer_list<Double> AValues) {
+    TChartBench bench;
+    bench.Chart->Legend()->SetVisible(false);
+    auto* pie = bench.AddSeries<TPieSeries>();
+    pie->Marks()->SetVisible(false);
+    const TColor colors[] = {clRed, clLime, clBlue};
+    int i = 0;
+    for (Double v : AValues) pie->Add(v, "", colors[i++ % 3]);
+    TOwned<TBitmap> bitmap = BlackBitmap(320, 240);
+    bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 320, 240});
+    std::map<TColor, int> counts;
+    std::vector<TColor> pixels;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        pixels.push_back(bitmap->Canvas()->Pixel(x, y));
+        ++counts[pixels.back()];
+      }
+    return std::make_pair(pixels, counts);
+  };
+  const auto negative = draw({3, -2, 1}), zero = draw({3, 0, 1});
+  EXPECT_EQ(negative.first, zero.first);
+  auto count = [&](TColor AColor) { return negative.second.count(AColor) ? negative.second.at(AColor) : 0; };
+  EXPECT_EQ(count(clLime), 0);
+  ASSERT_GT(count(clBlue), 500);
+  EXPECT_NEAR(static_cast<double>(count(clRed)) / count(clBlue), 3.0, 0.15);
+  const auto none = draw({-3, -1});
+  EXPECT_EQ(none.second.count(clRed) + none.second.count(clLime), 0u);
 }
 
 TEST(ChartFiles, PdfAndPngOfAChart) {
