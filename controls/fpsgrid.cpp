@@ -402,6 +402,7 @@ void TsCustomWorksheetGrid::WriteAt(Integer ACol, Integer ARow, const TWrite& AW
 const TCell* TsCustomWorksheetGrid::FindCellAt(Integer ACol, Integer ARow) const {
   const TsWorksheet* sheet = Worksheet();
   if (!sheet || ACol < FHeaderCount || ARow < FHeaderCount) return nullptr;
+  if (sheet->Workbook()) sheet->Workbook()->CalcIfChanged();
   return sheet->FindCell(GetWorksheetRow(ARow), GetWorksheetCol(ACol));
 }
 
