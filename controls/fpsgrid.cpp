@@ -524,7 +524,7 @@ AnsiString TsCustomWorksheetGrid::GetCells(Integer aCol, Integer aRow) const {
   if (FHeaderCount > 0 && aCol == 0) return IntToStr(aRow - FHeaderCount + 1);
   const TsWorksheet* sheet = Worksheet();
   if (!sheet || aCol < FHeaderCount || aRow < FHeaderCount) return "";
-  const TCell* cell = sheet->FindCell(GetWorksheetRow(aRow), GetWorksheetCol(aCol));
+  const TCell* cell = FindCellAt(aCol, aRow);
   return cell ? TsWorksheet::ReadAsUTF8Text(*cell, Workbook()) : AnsiString();
 }
 

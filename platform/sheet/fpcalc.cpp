@@ -359,10 +359,20 @@ class TCalculator {
     auto& cells = const_cast<std::map<QWord, TCell>&>(AArea.Sheet->Cells());
     auto it = cells.lower_bound(TsWorksheet::Key(AArea.R1, AArea.C1));
     const auto end = cells.upper_bound(TsWorksheet::Key(AArea.R2, AArea.C2));
-    for (; it != end; ++it) {
+    while (it != end) {
       TCell& cell = it->second;
-      if (cell.Col < AArea.C1 || cell.Col > AArea.C2) continue;
+      // Past the area's columns: on to the next row's first.
+      if (cell.Col > AArea.C2) {
+        if (cell.Row >= AArea.R2) return;
+        it = cells.lower_bound(TsWorksheet::Key(cell.Row + 1, AArea.C1));
+        continue;
+      }
+      if (cell.Col < AArea.C1) {
+        it = cells.lower_bound(TsWorksheet::Key(cell.Row, AArea.C1));
+        continue;
+      }
       if (!AFunc(CellVal(AArea.Sheet, &cell), cell.Row, cell.Col)) return;
+      ++it;
     }
   }
 

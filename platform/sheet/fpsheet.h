@@ -4,9 +4,9 @@
 //
 // A worksheet keeps its cells by (row, column), both zero-based, in row
 // order.  A cell holds one value (number, text, date-time, Boolean, error
-// or nothing), optionally the text of a formula (stored, never calculated:
-// a formula written without a value is a cctFormula cell; one read from a
-// file keeps its file's cached value) and its format.  Its texts (value,
+// or nothing), optionally the text of a formula (a formula written without
+// a value is a cctFormula cell; one read from a file keeps its file's cached
+// value; CalcFormulas gives each its calculated value) and its format.  Its texts (value,
 // formula, number format) are TsText: copies of a cell and the cells of a
 // file's shared string hold one text.  Comments and
 // hyperlinks are kept by position beside the cells, merged ranges as a

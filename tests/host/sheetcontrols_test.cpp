@@ -176,7 +176,9 @@ namespace {
 
 // The grid's frozen columns and rows stay fixed after the headers and are
 // the worksheet's frozen panes (either way); the source's boReadFormulas
-// (the grid's ReadFormulas) keeps formulas, or a file's values alone.
+// (the grid's ReadFormulas) keeps formulas, or a file's values alone; with
+// the source's boAutoCalc (the grid's AutoCalc) they are calculated when
+// loaded and after a write.
 const char* const kFrozenMain = R"(program p;
 var B: TsWorkbook; S: TsWorksheet; G: TsWorksheetGrid;
 function BS(V: Boolean): string; begin if V then Result := 'True' else Result := 'False'; end;
@@ -207,6 +209,12 @@ begin
   G.ReadFormulas := True; G.AutoCalc := True;
   G.LoadFromSpreadsheetFile('$DIR/panes.xlsx');
   ShowMessage('formulas: ' + BS(G.ReadFormulas) + BS(G.AutoCalc) + ' ' + G.Worksheet.ReadFormulaAsString(0, 1));
+  ShowMessage('calculated: ' + G.Worksheet.ReadAsUTF8Text(0, 1));
+  G.Worksheet.WriteNumber(0, 0, 5);
+  ShowMessage('again: ' + G.Worksheet.ReadAsUTF8Text(0, 1));
+  G.AutoCalc := False;
+  G.Worksheet.WriteNumber(0, 0, 7);
+  ShowMessage('kept: ' + G.Worksheet.ReadAsUTF8Text(0, 1));
   G.Free;
 
 end.)";
@@ -227,7 +235,10 @@ TEST(SheetControls, FrozenColumnsAndRowsAndReadFormulas) {
             "file: 1 3 2 4 formulas False\n"
             "values: 2|||\n"
             "no headers: 1 3\n"
-            "formulas: TrueTrue A1*3\n");
+            "formulas: TrueTrue A1*3\n"
+            "calculated: 6\n"
+            "again: 15\n"
+            "kept: 15\n");
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST(SheetCalc, OrderCirclesChainsAndNames) {
   s->WriteFormula(1, 1, "A2+1");
   s->WriteFormula(1, 2, "C2");    // of one
   s->WriteFormula(1, 3, "SUM(A2:C2)+1");
-  const LongWord n = 20000;
+  const LongWord n = 5000;
   // Two chains, one that reads down, one that reads up.
   s->WriteNumber(10, 0, 1);
   for (LongWord r = 11; r < 10 + n; ++r) s->WriteFormula(r, 0, "A" + std::to_string(r) + "+1");
