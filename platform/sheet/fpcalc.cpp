@@ -274,6 +274,8 @@ class TCalculator {
       v = Run(ACell.FormulaValue);
     } catch (const TNotCalculated&) {
       calculated = false;
+    } catch (const RaisedException&) {
+      calculated = false;  // (a value the run-time library refuses to show or convert)
     }
     FAt = saved;
     --FDepth;
@@ -810,6 +812,25 @@ class TCalculator {
     return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
   }
 
+  // The rows and columns of an area up to the worksheet's last cell (a
+  // lookup in "A:B" looks at the rows that hold something).
+  LongWord HeldRows(const TArea& AArea) {
+    const auto& cells = AArea.Sheet->Cells();
+    if (cells.empty()) return 0;
+    const LongWord last = cells.rbegin()->second.Row;
+    return last < AArea.R1 ? 0 : std::min(AArea.R2, last) - AArea.R1 + 1;
+  }
+  LongWord HeldCols(const TArea& AArea) {
+    auto found = FLastCols.find(AArea.Sheet);
+    if (found == FLastCols.end()) {
+      LongWord lastCol = 0;
+      for (const auto& entry : AArea.Sheet->Cells()) lastCol = std::max(lastCol, entry.second.Col);
+      found = FLastCols.emplace(AArea.Sheet, lastCol).first;
+    }
+    const LongWord last = found->second;
+    return last < AArea.C1 ? 0 : std::min(AArea.C2, last) - AArea.C1 + 1;
+  }
+
   // Whether two values are equal as an exact lookup takes them.
   static bool LookupEqual(const TVal& AWant, const TVal& AValue) {
     if (AWant.Kind == TVal::vText && AValue.Kind == TVal::vText)
@@ -1090,7 +1111,7 @@ class TCalculator {
       index = std::trunc(index);
       if (index < 1) return TVal::Err(errWrongType);
       if (index > (vertical ? t.Cols() : t.Rows())) return TVal::Err(errIllegalRef);
-      const Int64 at = Lookup(want, vertical ? t.Rows() : t.Cols(), approx ? 1 : 0, [&](LongWord i) {
+      const Int64 at = Lookup(want, vertical ? HeldRows(t) : HeldCols(t), approx ? 1 : 0, [&](LongWord i) {
         return vertical ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i);
       });
       if (at < 0) return TVal::Err(errArgError);
@@ -1107,7 +1128,7 @@ class TCalculator {
       Double mode = 1;
       if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, mode)) return TVal::Err(err);
       const bool column = t.Cols() == 1;
-      const Int64 at = Lookup(want, column ? t.Rows() : t.Cols(), mode > 0 ? 1 : mode < 0 ? -1 : 0, [&](LongWord i) {
+      const Int64 at = Lookup(want, column ? HeldRows(t) : HeldCols(t), mode > 0 ? 1 : mode < 0 ? -1 : 0, [&](LongWord i) {
         return column ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i);
       });
       return at < 0 ? TVal::Err(errArgError) : TVal::Num(Double(at + 1));
@@ -1147,6 +1168,7 @@ class TCalculator {
   TsWorkbook& FBook;
   std::unordered_map<const TCell*, Byte> FState;  // 1: under way, 2: done
   std::vector<const TCell*> FOnWay;
+  std::unordered_map<const TsWorksheet*, LongWord> FLastCols;
   int FDepth = 0;
   TAt FAt;
 };

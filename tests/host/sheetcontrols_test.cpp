@@ -48,7 +48,7 @@ begin
   ShowMessage('loaded: ' + BS(G.Worksheet = G.Workbook.GetFirstWorksheet) + ' ' + IntToStr(F.sWorkbookTabControl1.Tabs.Count) + ' ' +
     F.sWorkbookTabControl1.Tabs.Strings[1] + ' ' + IntToStr(F.sWorkbookTabControl1.TabIndex));
   ShowMessage('cells: ' + G.Cells[1, 1] + '|' + G.Cells[1, 2] + '|' + FloatToStr(G.Cells[2, 2]) + '|' +
-    G.Cells[2, 4] + '|' + G.CellComment[1, 2] + '|' + G.CellFontName[1, 1] + '|' + IntToStr(G.BackgroundColor[2, 1]));
+    FloatToStr(G.Cells[2, 4]) + '|' + G.CellComment[1, 2] + '|' + G.CellFontName[1, 1] + '|' + IntToStr(G.BackgroundColor[2, 1]));
   ShowMessage('indicator ' + F.sCellIndicator1.Text + ', edit ' + F.sCellEdit1.Text + ', font ' + F.sCellCombobox1.Text);
   G.Row := 2; G.Col := 1;
   ShowMessage('moved: ' + F.sCellIndicator1.Text + ' ' + F.sCellEdit1.Text + ' ' + F.sSpreadsheetInspector1.Values['Comment'] +
@@ -143,7 +143,7 @@ TEST(SheetControls, AStoredFormFollowsOneWorkbookSource) {
             "fresh: True 1 1 4294967295 0 0\n"
             "no workbook, no file\n"
             "loaded: True 2 Итоги 0\n"
-            "cells: Товар|Яблоки «Антоновка»|12.5|=SUM(B2:B3)|Сорт зимний|DejaVu Sans|65535\n"
+            "cells: Товар|Яблоки «Антоновка»|12.5|1247|Сорт зимний|DejaVu Sans|65535\n"
             "indicator A1, edit Товар, font DejaVu Sans\n"
             "moved: A2 Яблоки «Антоновка» Сорт зимний cctUTF8String\n"
             "widths: True 21\n"

@@ -145,6 +145,10 @@ const TCalcCase kCases[] = {
     {"A1:A5 A3:C3", "3"},
     {"#N/A", "#N/A"},
     {"1+#REF!", "#REF!"},
+    {"VLOOKUP(3,A:B,2,FALSE)", "cherry"},
+    {"MATCH(4,A:A,0)", "4"},
+    {"HLOOKUP(3,1:2,2,FALSE)", "30"},
+    {"COUNTIF(B:B,\"<>\")", "4"},
 };
 
 void FillData(TsWorkbook& ABook) {
