@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"

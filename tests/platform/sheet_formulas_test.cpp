@@ -7,6 +7,7 @@
 // formulas, defined names, add-in functions) read as their formulas.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "platform/rtl/dateutils.h"
