@@ -306,7 +306,8 @@ class TCalculator {
         ACell.ContentType = cctError;
         ACell.ErrorValue = AValue.E;
         return;
-      default: break;
+      default:
+        break;
     }
     const Double n = AValue.Kind == TVal::vNumber ? AValue.N : 0;
     if (!std::isfinite(n)) {
@@ -341,11 +342,16 @@ class TCalculator {
         return TVal::Num(ACell.NumberValue,
                          f.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(f.NumberFormatStr));
       }
-      case cctDateTime: return TVal::Num(ACell.DateTimeValue, true);
-      case cctUTF8String: return TVal::Text(ACell.UTF8StringValue);
-      case cctBool: return TVal::Bool(ACell.BoolValue);
-      case cctError: return TVal::Err(ACell.ErrorValue);
-      default: return {};
+      case cctDateTime:
+        return TVal::Num(ACell.DateTimeValue, true);
+      case cctUTF8String:
+        return TVal::Text(ACell.UTF8StringValue);
+      case cctBool:
+        return TVal::Bool(ACell.BoolValue);
+      case cctError:
+        return TVal::Err(ACell.ErrorValue);
+      default:
+        return {};
     }
   }
 
@@ -399,31 +405,47 @@ class TCalculator {
   static bool ToNumber(const TVal& AValue, Double& ANumber, TsErrorValue& AError) {
     switch (AValue.Kind) {
       case TVal::vNumber:
-      case TVal::vBool: ANumber = AValue.N; return true;
+      case TVal::vBool:
+        ANumber = AValue.N;
+        return true;
       case TVal::vEmpty:
-      case TVal::vMissing: ANumber = 0; return true;
+      case TVal::vMissing:
+        ANumber = 0;
+        return true;
       case TVal::vText:
         if (TextNumber(AValue.S, ANumber)) return true;
         AError = errWrongType;
         return false;
-      case TVal::vError: AError = AValue.E; return false;
-      default: AError = errWrongType; return false;
+      case TVal::vError:
+        AError = AValue.E;
+        return false;
+      default:
+        AError = errWrongType;
+        return false;
     }
   }
   static AnsiString ToText(const TVal& AValue) {
     switch (AValue.Kind) {
-      case TVal::vNumber: return NumberText(AValue.N);
-      case TVal::vText: return AValue.S;
-      case TVal::vBool: return AValue.N != 0 ? "TRUE" : "FALSE";
-      default: return {};
+      case TVal::vNumber:
+        return NumberText(AValue.N);
+      case TVal::vText:
+        return AValue.S;
+      case TVal::vBool:
+        return AValue.N != 0 ? "TRUE" : "FALSE";
+      default:
+        return {};
     }
   }
   static bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError) {
     switch (AValue.Kind) {
       case TVal::vNumber:
-      case TVal::vBool: AResult = AValue.N != 0; return true;
+      case TVal::vBool:
+        AResult = AValue.N != 0;
+        return true;
       case TVal::vEmpty:
-      case TVal::vMissing: AResult = false; return true;
+      case TVal::vMissing:
+        AResult = false;
+        return true;
       case TVal::vText:
         if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
           AResult = SameText(AValue.S, "TRUE");
@@ -431,8 +453,12 @@ class TCalculator {
         }
         AError = errWrongType;
         return false;
-      case TVal::vError: AError = AValue.E; return false;
-      default: AError = errWrongType; return false;
+      case TVal::vError:
+        AError = AValue.E;
+        return false;
+      default:
+        AError = errWrongType;
+        return false;
     }
   }
 
@@ -442,9 +468,12 @@ class TCalculator {
     if (A.Kind == TVal::vEmpty && B.Kind == TVal::vEmpty) return 0;
     auto blank = [](TVal& AV, const TVal& AOther) {
       if (AV.Kind != TVal::vEmpty) return;
-      if (AOther.Kind == TVal::vText) AV = TVal::Text("");
-      else if (AOther.Kind == TVal::vBool) AV = TVal::Bool(false);
-      else AV = TVal::Num(0);
+      if (AOther.Kind == TVal::vText)
+        AV = TVal::Text("");
+      else if (AOther.Kind == TVal::vBool)
+        AV = TVal::Bool(false);
+      else
+        AV = TVal::Num(0);
     };
     blank(A, B);
     blank(B, A);
@@ -513,18 +542,24 @@ class TCalculator {
         continue;
       }
       switch (t) {
-        case tUplus: continue;
+        case tUplus:
+          continue;
         case tUminus:
         case tPercent: {
           const TVal a = Scalar(pop());
           Double x;
           TsErrorValue e = errOK;
-          if (!ToNumber(a, x, e)) stack.push_back(TVal::Err(e));
-          else stack.push_back(TVal::Num(t == tUminus ? -x : x / 100));
+          if (!ToNumber(a, x, e))
+            stack.push_back(TVal::Err(e));
+          else
+            stack.push_back(TVal::Num(t == tUminus ? -x : x / 100));
           continue;
         }
-        case tParen: continue;
-        case tMissArg: stack.emplace_back().Kind = TVal::vMissing; continue;
+        case tParen:
+          continue;
+        case tMissArg:
+          stack.emplace_back().Kind = TVal::vMissing;
+          continue;
         case tStr: {
           const LongWord len = u32();
           need(len);
@@ -545,7 +580,9 @@ class TCalculator {
           need(1);
           stack.push_back(TVal::Bool(p[pos++] != 0));
           continue;
-        case tInt: stack.push_back(TVal::Num(u16())); continue;
+        case tInt:
+          stack.push_back(TVal::Num(u16()));
+          continue;
         case tNum: {
           need(8);
           Double v;
@@ -554,7 +591,8 @@ class TCalculator {
           stack.push_back(TVal::Num(v));
           continue;
         }
-        default: break;
+        default:
+          break;
       }
       if (t < 0x20 || t >= 0x80) throw TNotCalculated();
       switch (t & 0x1F) {
@@ -616,7 +654,8 @@ class TCalculator {
           stack.push_back(a.Sheet ? TVal::Area(a) : TVal::Err(errIllegalRef));
           continue;
         }
-        default: throw TNotCalculated();
+        default:
+          throw TNotCalculated();
       }
     }
     if (stack.size() != 1) throw TNotCalculated();
@@ -639,12 +678,18 @@ class TCalculator {
     if (AOp >= tLT && AOp <= tNE) {
       const int c = Compare(a, b);
       switch (AOp) {
-        case tLT: return TVal::Bool(c < 0);
-        case tLE: return TVal::Bool(c <= 0);
-        case tEQ: return TVal::Bool(c == 0);
-        case tGE: return TVal::Bool(c >= 0);
-        case tGT: return TVal::Bool(c > 0);
-        default: return TVal::Bool(c != 0);
+        case tLT:
+          return TVal::Bool(c < 0);
+        case tLE:
+          return TVal::Bool(c <= 0);
+        case tEQ:
+          return TVal::Bool(c == 0);
+        case tGE:
+          return TVal::Bool(c >= 0);
+        case tGT:
+          return TVal::Bool(c > 0);
+        default:
+          return TVal::Bool(c != 0);
       }
     }
     Double x, y;
@@ -661,7 +706,9 @@ class TCalculator {
         r = x - y;
         date = a.Date && !b.Date;
         break;
-      case tMul: r = x * y; break;
+      case tMul:
+        r = x * y;
+        break;
       case tDiv:
         if (y == 0) return TVal::Err(errDivideByZero);
         r = x / y;
@@ -671,7 +718,8 @@ class TCalculator {
         if (x == 0 && y < 0) return TVal::Err(errDivideByZero);
         r = std::pow(x, y);
         break;
-      default: throw TNotCalculated();
+      default:
+        throw TNotCalculated();
     }
     return Number(r, date);
   }
@@ -700,8 +748,10 @@ class TCalculator {
     for (const TVal& arg : AArgs) {
       if (arg.Kind == TVal::vRef) {
         EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
-          if (v.Kind == TVal::vNumber) AOut.Add(v.N);
-          else if (v.IsErr() && !ACounting) error = v.E;
+          if (v.Kind == TVal::vNumber)
+            AOut.Add(v.N);
+          else if (v.IsErr() && !ACounting)
+            error = v.E;
           return error == errOK;
         });
         if (error != errOK) return error;
@@ -711,8 +761,10 @@ class TCalculator {
       Double x;
       TsErrorValue e = errOK;
       if (v.Kind == TVal::vMissing) continue;
-      if (ToNumber(v, x, e)) AOut.Add(x);
-      else if (!ACounting) return e;
+      if (ToNumber(v, x, e))
+        AOut.Add(x);
+      else if (!ACounting)
+        return e;
     }
     return errOK;
   }
@@ -738,9 +790,12 @@ class TCalculator {
         break;
       }
     Double x;
-    if (TextNumber(s, x)) c.Value = TVal::Num(x);
-    else if (SameText(s, "TRUE") || SameText(s, "FALSE")) c.Value = TVal::Bool(SameText(s, "TRUE"));
-    else c.Value = TVal::Text(s);
+    if (TextNumber(s, x))
+      c.Value = TVal::Num(x);
+    else if (SameText(s, "TRUE") || SameText(s, "FALSE"))
+      c.Value = TVal::Bool(SameText(s, "TRUE"));
+    else
+      c.Value = TVal::Text(s);
     return c;
   }
   static bool Matches(const TCriterion& ACrit, const TVal& AValue) {
@@ -750,7 +805,8 @@ class TCalculator {
       if (want.Kind == TVal::vText && want.S.empty())
         equal = AValue.Kind == TVal::vEmpty || (AValue.Kind == TVal::vText && AValue.S.empty());
       else if (want.Kind == TVal::vText)
-        equal = AValue.Kind == TVal::vText && (HasWild(want.S) ? WildMatch(want.S, AValue.S) : CompareText(want.S, AValue.S) == 0);
+        equal = AValue.Kind == TVal::vText &&
+                (HasWild(want.S) ? WildMatch(want.S, AValue.S) : CompareText(want.S, AValue.S) == 0);
       else if (want.Kind == TVal::vNumber) {
         Double x;
         equal = (AValue.Kind == TVal::vNumber && AValue.N == want.N) ||
@@ -768,10 +824,14 @@ class TCalculator {
     if (!numbers && !texts) return false;
     const int c = numbers ? (AValue.N < want.N ? -1 : AValue.N > want.N ? 1 : 0) : CompareText(AValue.S, want.S);
     switch (ACrit.Op) {
-      case 2: return c < 0;
-      case 3: return c <= 0;
-      case 4: return c > 0;
-      default: return c >= 0;
+      case 2:
+        return c < 0;
+      case 3:
+        return c <= 0;
+      case 4:
+        return c > 0;
+      default:
+        return c >= 0;
     }
   }
 
@@ -940,7 +1000,8 @@ class TCalculator {
       for (const TVal& arg : AArgs) {
         if (arg.Kind == TVal::vRef) {
           EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
-            if (v.IsErr()) err = v.E;
+            if (v.IsErr())
+              err = v.E;
             else if (v.Kind == TVal::vNumber || v.Kind == TVal::vBool) {
               any = true;
               result = isAnd ? result && v.N != 0 : result || v.N != 0;
@@ -1120,7 +1181,8 @@ class TCalculator {
       });
       if (at < 0) return TVal::Err(errArgError);
       const LongWord k = LongWord(index) - 1;
-      return vertical ? CellVal(t.Sheet, t.R1 + LongWord(at), t.C1 + k) : CellVal(t.Sheet, t.R1 + k, t.C1 + LongWord(at));
+      return vertical ? CellVal(t.Sheet, t.R1 + LongWord(at), t.C1 + k)
+                      : CellVal(t.Sheet, t.R1 + k, t.C1 + LongWord(at));
     }
     if (name == "MATCH") {
       arity(2, 3);
@@ -1132,9 +1194,12 @@ class TCalculator {
       Double mode = 1;
       if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, mode)) return TVal::Err(err);
       const bool column = t.Cols() == 1;
-      const Int64 at = Lookup(want, column ? HeldRows(t) : HeldCols(t), mode > 0 ? 1 : mode < 0 ? -1 : 0, [&](LongWord i) {
-        return column ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i);
-      });
+      const Int64 at = Lookup(
+          want, column ? HeldRows(t) : HeldCols(t),
+          mode > 0   ? 1
+          : mode < 0 ? -1
+                     : 0,
+          [&](LongWord i) { return column ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i); });
       return at < 0 ? TVal::Err(errArgError) : TVal::Num(Double(at + 1));
     }
     if (name == "INDEX") {

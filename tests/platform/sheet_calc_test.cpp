@@ -185,7 +185,9 @@ void ExpectCalculated(const TsWorksheet& ASheet, LongWord ARow, LongWord ACol, c
   } else if (AExpected.size() == 10 && std::sscanf(AExpected.c_str(), "%d/%d/%d", &y, &m, &d) == 3) {
     EXPECT_EQ(cell->ContentType, cctDateTime) << AWhat;
     EXPECT_EQ(cell->DateTimeValue, EncodeDate(Word(y), Word(m), Word(d))) << AWhat;
-  } else if (fpsheet_io::ParseNumber(AExpected, number) || (AExpected[0] == '-' && fpsheet_io::ParseNumber(AExpected.substr(1), number) && (number = -number, true))) {
+  } else if (fpsheet_io::ParseNumber(AExpected, number) ||
+             (AExpected[0] == '-' && fpsheet_io::ParseNumber(AExpected.substr(1), number) &&
+              (number = -number, true))) {
     ASSERT_EQ(cell->ContentType, cctNumber) << AWhat << " gives " << TsWorksheet::ReadAsUTF8Text(*cell, nullptr);
     EXPECT_NEAR(cell->NumberValue, number, std::fabs(number) * 1e-14) << AWhat;
   } else {
@@ -199,7 +201,8 @@ TEST(SheetCalc, FormulasCalculateAsGnumericDoes) {
   TsWorksheet* s = book.GetFirstWorksheet();
   for (std::size_t i = 0; i < std::size(kCases); ++i) s->WriteFormula(LongWord(i), 7, kCases[i].Formula);
   book.CalcFormulas();
-  for (std::size_t i = 0; i < std::size(kCases); ++i) ExpectCalculated(*s, LongWord(i), 7, kCases[i].Gnumeric, kCases[i].Formula);
+  for (std::size_t i = 0; i < std::size(kCases); ++i)
+    ExpectCalculated(*s, LongWord(i), 7, kCases[i].Gnumeric, kCases[i].Formula);
   // The cells keep their formulas.
   EXPECT_EQ(s->FindCell(0, 7)->FormulaValue, "1+2*3");
 }
@@ -231,7 +234,7 @@ TEST(SheetCalc, OrderCirclesChainsAndNames) {
   s->WriteNumber(0, 2, 4);
   s->WriteFormula(1, 0, "B2+1");  // a circle of two
   s->WriteFormula(1, 1, "A2+1");
-  s->WriteFormula(1, 2, "C2");    // of one
+  s->WriteFormula(1, 2, "C2");  // of one
   s->WriteFormula(1, 3, "SUM(A2:C2)+1");
   const LongWord n = 5000;
   // Two chains, one that reads down, one that reads up.
