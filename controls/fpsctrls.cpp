@@ -14,6 +14,7 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TsCellCombobox)
 
 const TCell* TsSourceLink::ActiveCell() const {
   const TsWorksheet* sheet = FSource ? FSource->Worksheet() : nullptr;
+  if (sheet && sheet->Workbook()) sheet->Workbook()->CalcIfChanged();  // the calculated value (boAutoCalc)
   return sheet ? sheet->FindCell(FSource->ActiveRow(), FSource->ActiveCol()) : nullptr;
 }
 

@@ -402,6 +402,7 @@ void TsCustomWorksheetGrid::WriteAt(Integer ACol, Integer ARow, const TWrite& AW
 const TCell* TsCustomWorksheetGrid::FindCellAt(Integer ACol, Integer ARow) const {
   const TsWorksheet* sheet = Worksheet();
   if (!sheet || ACol < FHeaderCount || ARow < FHeaderCount) return nullptr;
+  if (sheet->Workbook()) sheet->Workbook()->CalcIfChanged();
   return sheet->FindCell(GetWorksheetRow(ARow), GetWorksheetCol(ACol));
 }
 
@@ -523,7 +524,7 @@ AnsiString TsCustomWorksheetGrid::GetCells(Integer aCol, Integer aRow) const {
   if (FHeaderCount > 0 && aCol == 0) return IntToStr(aRow - FHeaderCount + 1);
   const TsWorksheet* sheet = Worksheet();
   if (!sheet || aCol < FHeaderCount || aRow < FHeaderCount) return "";
-  const TCell* cell = sheet->FindCell(GetWorksheetRow(aRow), GetWorksheetCol(aCol));
+  const TCell* cell = FindCellAt(aCol, aRow);
   return cell ? TsWorksheet::ReadAsUTF8Text(*cell, Workbook()) : AnsiString();
 }
 

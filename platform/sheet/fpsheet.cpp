@@ -797,7 +797,10 @@ TCell* TsWorksheet::GetCell(LongWord ARow, LongWord ACol) {
   return &it->second;
 }
 
-TCell* TsWorksheet::Touch(LongWord ARow, LongWord ACol) { return GetCell(ARow, ACol); }
+TCell* TsWorksheet::Touch(LongWord ARow, LongWord ACol) {
+  if (FWorkbook) FWorkbook->CellsChanged();
+  return GetCell(ARow, ACol);
+}
 
 LongWord TsWorksheet::GetLastRowIndex() const {
   LongWord last = 0;
@@ -877,11 +880,13 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
 }
 
 AnsiString TsWorksheet::ReadAsUTF8Text(LongWord ARow, LongWord ACol) const {
+  if (FWorkbook) FWorkbook->CalcIfChanged();
   const TCell* cell = FindCell(ARow, ACol);
   return cell ? ReadAsUTF8Text(*cell, FWorkbook) : AnsiString();
 }
 
 Double TsWorksheet::ReadAsNumber(LongWord ARow, LongWord ACol) const {
+  if (FWorkbook) FWorkbook->CalcIfChanged();
   const TCell* cell = FindCell(ARow, ACol);
   if (!cell) return std::numeric_limits<Double>::quiet_NaN();
   switch (cell->ContentType) {
@@ -898,6 +903,7 @@ Double TsWorksheet::ReadAsNumber(LongWord ARow, LongWord ACol) const {
 }
 
 bool TsWorksheet::ReadAsDateTime(LongWord ARow, LongWord ACol, TDateTime& AResult) const {
+  if (FWorkbook) FWorkbook->CalcIfChanged();
   const TCell* cell = FindCell(ARow, ACol);
   if (cell && cell->ContentType == cctDateTime) {
     AResult = cell->DateTimeValue;
@@ -1729,9 +1735,15 @@ TsWorkbookSource::~TsWorkbookSource() {
   for (TsSourceListener* listener : listeners) listener->SourceChanged(this, scDestroying);
   FListeners.clear();
   if (FWorkbook) {
+    FWorkbook->FCalcSource = nullptr;
     FWorkbook->SetOwnedElsewhere(false);
     FWorkbook->Free();
   }
+}
+
+bool TsWorkbook::AutoCalc() const { return FCalcSource && FCalcSource->Options.Contains(boAutoCalc); }
+bool TsWorkbook::CalcBeforeSaving() const {
+  return FCalcSource && FCalcSource->Options.Contains(boCalcBeforeSaving);
 }
 
 void TsWorkbookSource::Loaded() {
@@ -1773,6 +1785,7 @@ void TsWorkbookSource::SelectCell(LongWord ARow, LongWord ACol) {
 }
 
 void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
+  if (FWorkbook) FWorkbook->CalcIfChanged();
   FChangedRow = ARow;
   FChangedCol = ACol;
   Notify(scCell);
@@ -1780,6 +1793,7 @@ void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
 
 void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {
   if (FWorkbook && FWorkbook != AWorkbook) {
+    FWorkbook->FCalcSource = nullptr;
     FWorkbook->SetOwnedElsewhere(false);
     FWorkbook->Free();
   }
@@ -1787,6 +1801,9 @@ void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetInde
   FWorksheet = nullptr;
   FActiveRow = FActiveCol = 0;
   if (FWorkbook) {
+    FWorkbook->FCalcSource = this;
+    // With boAutoCalc the source's workbook shows calculated values from the start.
+    if (Options.Contains(boAutoCalc)) FWorkbook->CalcFormulas();
     FWorkbook->SetOwnedElsewhere(true);
     FWorksheet = AWorksheetIndex >= 0 ? FWorkbook->GetWorksheetByIndex(AWorksheetIndex) : nullptr;
     if (!FWorksheet) FWorksheet = FWorkbook->GetFirstWorksheet();

@@ -4,9 +4,9 @@
 //
 // A worksheet keeps its cells by (row, column), both zero-based, in row
 // order.  A cell holds one value (number, text, date-time, Boolean, error
-// or nothing), optionally the text of a formula (stored, never calculated:
-// a formula written without a value is a cctFormula cell; one read from a
-// file keeps its file's cached value) and its format.  Its texts (value,
+// or nothing), optionally the text of a formula (a formula written without
+// a value is a cctFormula cell; one read from a file keeps its file's cached
+// value; CalcFormulas gives each its calculated value) and its format.  Its texts (value,
 // formula, number format) are TsText: copies of a cell and the cells of a
 // file's shared string hold one text.  Comments and
 // hyperlinks are kept by position beside the cells, merged ranges as a
@@ -236,6 +236,7 @@ struct TsPageLayout {
 };
 
 class TsWorkbook;
+class TsWorkbookSource;
 
 class TsBasicWorksheet : public TObject {
   VP_CLASS(TsBasicWorksheet, TObject)
@@ -475,6 +476,18 @@ class TsWorkbook : public TsBasicWorkbook {
   // Empties the workbook (no worksheets, the default fonts).
   void Clear();
 
+  // Formulas.  CalcFormulas gives every formula cell the value its formula
+  // calculates (the cells keep their formulas).  A workbook that a workbook
+  // source holds is calculated as the source's options say: with
+  // boAutoCalc when the source takes it and, after cells changed, before a
+  // value is read or the workbook written; with boCalcBeforeSaving before
+  // it is written.  Other workbooks keep the values they were given.
+  void CalcFormulas();
+  void CalcIfChanged();
+  bool AutoCalc() const;
+  bool CalcBeforeSaving() const;
+  void CellsChanged() { FCalcChanged = true; }
+
   // The format by extension (".xlsx" ...); false when unknown.
   static bool FormatFromFileName(const AnsiString& AFileName, TsSpreadsheetFormat& AFormat);
   // The format by content: a zip holding "xl/workbook.xml" (OOXML) or an
@@ -497,6 +510,9 @@ class TsWorkbook : public TsBasicWorkbook {
 
  private:
   friend class TsWorksheet;
+  friend class TsWorkbookSource;
+  TsWorkbookSource* FCalcSource = nullptr;  // the source that holds the workbook
+  bool FCalcChanged = false, FCalculating = false;
   std::vector<std::unique_ptr<TsWorksheet>> FSheets;
   std::vector<std::unique_ptr<TsFont>> FFonts;
 };

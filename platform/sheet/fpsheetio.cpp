@@ -847,6 +847,10 @@ void TsWorkbook::ReadFromStream(TStream* AStream, TsSpreadsheetFormat AFormat) {
 }
 
 AnsiString TsWorkbook::WriteToBytes(TsSpreadsheetFormat AFormat) {
+  if (CalcBeforeSaving())
+    CalcFormulas();
+  else
+    CalcIfChanged();
   switch (AFormat) {
     case sfOOXML: return WriteXLSX(*this);
     case sfOpenDocument: return WriteODS(*this);

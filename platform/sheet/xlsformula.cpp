@@ -16,15 +16,7 @@ namespace fpsheet_io {
 
 namespace {
 
-// Token numbers (the class bits of operand tokens apart).
-enum : Byte {
-  tExp = 0x01, tAdd = 0x03, tSub, tMul, tDiv, tPower, tConcat, tLT, tLE, tEQ, tGE, tGT, tNE, tIsect, tUnion, tRange,
-  tUplus = 0x12, tUminus, tPercent, tParen, tMissArg, tStr, tAttr = 0x19, tErr = 0x1C, tBool, tInt, tNum,
-  tArray = 0x00, tFunc = 0x01, tFuncVar = 0x02, tName = 0x03, tRef = 0x04, tArea = 0x05, tMemArea = 0x06,
-  tMemErr = 0x07, tMemNoMem = 0x08, tMemFunc = 0x09, tRefErr = 0x0A, tAreaErr = 0x0B, tRefN = 0x0C, tAreaN = 0x0D,
-  tMemAreaN = 0x0E, tMemNoMemN = 0x0F, tNameX = 0x19, tRef3d = 0x1A, tArea3d = 0x1B, tRefErr3d = 0x1C,
-  tAreaErr3d = 0x1D
-};
+using namespace xls_tokens;
 
 // The worksheet functions by their number; Args is their fixed count of
 // arguments (-1: a variable count).
@@ -79,8 +71,6 @@ const TXlsFunction kFunctions[] = {
     {359, "HYPERLINK", -1}, {361, "AVERAGEA", -1}, {362, "MAXA", -1}, {363, "MINA", -1}, {364, "STDEVPA", -1},
     {365, "VARPA", -1}, {366, "STDEVA", -1}, {367, "VARA", -1}
 };
-// The number of a function called through a name (an add-in's or a user's).
-constexpr Word kNamedFunction = 0x00FF;
 
 // The Analysis ToolPak's functions: Excel 97 files call them as an add-in's.
 const char* const kAddInFunctions[] = {
@@ -113,8 +103,12 @@ const TXlsFunction* FunctionByName(std::string_view AName) {
   return nullptr;
 }
 
-const char* const kErrorCodes[][2] = {{"\x00", "#NULL!"}, {"\x07", "#DIV/0!"}, {"\x0F", "#VALUE!"}, {"\x17", "#REF!"},
+}  // namespace
+
+const char* const kErrorCodes[7][2] = {{"\x00", "#NULL!"}, {"\x07", "#DIV/0!"}, {"\x0F", "#VALUE!"}, {"\x17", "#REF!"},
                                       {"\x1D", "#NAME?"}, {"\x24", "#NUM!"},   {"\x2A", "#N/A"}};
+
+namespace {
 
 const char* const kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
 
@@ -597,7 +591,7 @@ class TFormulaParser {
     if (read && FPos != FText.size()) Fail("\"" + AnsiString(FText.substr(FPos)) + "\", which the formula cannot read");
     // Excel 2 counts the tokens in a byte.
     const std::size_t limit = FForm.Biff < 4 ? 255u : 1800u;
-    if (FWhy.empty() && FOut.size() > limit)
+    if (FWhy.empty() && !Calc() && FOut.size() > limit)
       Fail(std::to_string(FOut.size()) + " bytes of tokens (the file holds " + std::to_string(limit) + ")");
     if (!FWhy.empty()) {
       AWhy = FWhy;
@@ -615,6 +609,10 @@ class TFormulaParser {
     return false;
   }
   const char* FileName() const { return FForm.Biff == 8 ? "Excel 97-2003" : FForm.Biff == 5 ? "Excel 5" : "Excel 2"; }
+  // The calculator's form holds what the worksheets do.
+  bool Calc() const { return FForm.Biff == kCalcTokenForm; }
+  LongWord Rows() const { return Calc() ? MaxSheetRow + 1 : FForm.Biff < 8 ? 16384u : 65536u; }
+  LongWord Cols() const { return Calc() ? MaxSheetCol + 1 : 256u; }
   void Blanks() {
     while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r')) ++FPos;
   }
@@ -734,7 +732,7 @@ class TFormulaParser {
   // A cell reference ("A1", "$A$1") at the position: 1 and its row and
   // column fields with their relative flags; 0 when there is none; -1 when
   // it is one past the file's rows or columns (AWhy says).
-  int CellRef(Word& ARow, Word& ACol) {
+  int CellRef(LongWord& ARow, Word& ACol) {
     std::size_t i = FPos;
     const bool colAbs = i < FText.size() && FText[i] == '$';
     if (colAbs) ++i;
@@ -755,13 +753,13 @@ class TFormulaParser {
       return 0;
     if (col > MaxSheetCol + 1 || row > MaxSheetRow + 1) return 0;  // a name
     // Excel 5 and 2 references reach row 16384.
-    const LongWord rows = FForm.Biff < 8 ? 16384u : 65536u;
-    if (row > rows || col > 256) {
+    const LongWord rows = Rows();
+    if (row > rows || col > Cols()) {
       Fail("the reference " + AnsiString(FText.substr(FPos, i - FPos)) + ", past the " + std::to_string(rows) +
            " rows and 256 columns of the file");
       return -1;
     }
-    ARow = static_cast<Word>(row - 1);
+    ARow = row - 1;
     ACol = static_cast<Word>((col - 1) | (colAbs ? 0 : 0x4000) | (rowAbs ? 0 : 0x8000));
     FPos = i;
     return 1;
@@ -769,7 +767,7 @@ class TFormulaParser {
 
   // A whole column ("A:C", "$A:$A") or row ("1:3") at the position, as the
   // range's rows and columns with their flags; false when there is none.
-  bool WholeRange(Word& ARow1, Word& ARow2, Word& ACol1, Word& ACol2) {
+  bool WholeRange(LongWord& ARow1, LongWord& ARow2, Word& ACol1, Word& ACol2) {
     auto part = [&](std::size_t& AAt, bool ALetters, LongWord& AValue, bool& AAbs) {
       AAbs = AAt < FText.size() && FText[AAt] == '$';
       if (AAbs) ++AAt;
@@ -784,7 +782,7 @@ class TFormulaParser {
         ++AAt;
       return AAt > start;
     };
-    const LongWord rows = FForm.Biff < 8 ? 16384u : 65536u;
+    const LongWord rows = Rows(), cols = Cols();
     for (bool letters : {true, false}) {
       std::size_t i = FPos;
       LongWord v1, v2;
@@ -796,20 +794,20 @@ class TFormulaParser {
                                FText[i] == '.' || FText[i] == '!' || FText[i] == '$'))
         continue;
       if (letters) {
-        if (v1 == 0 || v2 == 0 || v1 > 256 || v2 > 256)
+        if (v1 == 0 || v2 == 0 || v1 > cols || v2 > cols)
           return Fail("the columns " + AnsiString(FText.substr(FPos, i - FPos)) + ", past the 256 columns of the file");
         ARow1 = 0;
-        ARow2 = static_cast<Word>(rows - 1);
+        ARow2 = rows - 1;
         ACol1 = static_cast<Word>((v1 - 1) | (abs1 ? 0 : 0x4000));
         ACol2 = static_cast<Word>((v2 - 1) | (abs2 ? 0 : 0x4000));
       } else {
         if (v1 == 0 || v2 == 0 || v1 > rows || v2 > rows)
           return Fail("the rows " + AnsiString(FText.substr(FPos, i - FPos)) + ", past the " + std::to_string(rows) +
                       " rows of the file");
-        ARow1 = static_cast<Word>(v1 - 1);
-        ARow2 = static_cast<Word>(v2 - 1);
+        ARow1 = v1 - 1;
+        ARow2 = v2 - 1;
         ACol1 = abs1 ? 0 : 0x8000;
-        ACol2 = static_cast<Word>(0xFF | (abs2 ? 0 : 0x8000));
+        ACol2 = static_cast<Word>((cols - 1) | (abs2 ? 0 : 0x8000));
       }
       FPos = i;
       return true;
@@ -820,9 +818,20 @@ class TFormulaParser {
   // A range's tokens of the file's form; AHead: the token's first bytes
   // after its number (the EXTERNSHEET entry of a reference into another
   // worksheet).
-  void AreaTokens(Byte AToken, const AnsiString& AHead, Word r1, Word r2, Word c1, Word c2) {
+  void U32(LongWord V) {
+    U16(static_cast<Word>(V & 0xFFFF));
+    U16(static_cast<Word>(V >> 16));
+  }
+  void AreaTokens(Byte AToken, const AnsiString& AHead, LongWord r1, LongWord r2, Word c1, Word c2) {
     U8(AToken);
     FOut += AHead;
+    if (Calc()) {
+      U32(r1);
+      U32(r2);
+      U16(c1);
+      U16(c2);
+      return;
+    }
     if (FForm.Biff < 8) {
       // The relative flags go with the rows.
       U16(static_cast<Word>(r1 | (c1 & 0xC000)));
@@ -831,20 +840,25 @@ class TFormulaParser {
       U8(static_cast<Byte>(c2));
       return;
     }
-    U16(r1);
-    U16(r2);
+    U16(static_cast<Word>(r1));
+    U16(static_cast<Word>(r2));
     U16(c1);
     U16(c2);
   }
-  void RefTokens(Byte AToken, const AnsiString& AHead, Word r, Word c) {
+  void RefTokens(Byte AToken, const AnsiString& AHead, LongWord r, Word c) {
     U8(AToken);
     FOut += AHead;
+    if (Calc()) {
+      U32(r);
+      U16(c);
+      return;
+    }
     if (FForm.Biff < 8) {
       U16(static_cast<Word>(r | (c & 0xC000)));
       U8(static_cast<Byte>(c));
       return;
     }
-    U16(r);
+    U16(static_cast<Word>(r));
     U16(c);
   }
 
@@ -853,7 +867,8 @@ class TFormulaParser {
   // one the file cannot hold.
   int Reference(const AnsiString& AHead, bool AThreeD) {
     const Byte cls = FDepth > 0 ? 0x20 : 0x40;  // references for functions, values for operators
-    Word r1, c1, r2, c2;
+    LongWord r1, r2;
+    Word c1, c2;
     if (WholeRange(r1, r2, c1, c2)) {
       AreaTokens(cls | (AThreeD ? tArea3d : tArea), AHead, r1, r2, c1, c2);
       return 1;
@@ -894,6 +909,12 @@ class TFormulaParser {
       }
       utf8 += FText[FPos++];
     }
+    if (Calc()) {
+      U8(tStr);
+      U32(static_cast<LongWord>(utf8.size()));
+      FOut += utf8;
+      return true;
+    }
     if (FForm.Biff < 8) {
       // 8-bit, in the code page.
       AnsiString bytes;
@@ -928,7 +949,7 @@ class TFormulaParser {
   // An array of constants ("{1,2;3,4}"): its token, the values in the data
   // after the tokens (Excel 97).
   bool ArrayConstant() {
-    if (FForm.Biff < 8) return Fail(AnsiString("an array of constants, which the writer keeps in Excel 97-2003 files alone"));
+    if (FForm.Biff != 8) return Fail(AnsiString("an array of constants, which the writer keeps in Excel 97-2003 files alone"));
     ++FPos;
     std::vector<std::vector<AnsiString>> rows(1);
     AnsiString values;
@@ -1035,7 +1056,8 @@ class TFormulaParser {
     }
     // Whole rows ("1:3") before numbers.
     {
-      Word r1, r2, c1, c2;
+      LongWord r1, r2;
+      Word c1, c2;
       const std::size_t at = FPos;
       if ((std::isdigit(static_cast<unsigned char>(c)) || c == '$') && WholeRange(r1, r2, c1, c2)) {
         AreaTokens((FDepth > 0 ? 0x20 : 0x40) | tArea, "", r1, r2, c1, c2);
@@ -1075,7 +1097,7 @@ class TFormulaParser {
       std::size_t i = FPos;
       AnsiString sheet;
       if (ReadSheetName(FText, i, sheet) && i < FText.size() && FText[i] == '!') {
-        if (FForm.Biff != 8) return Fail("a reference into another worksheet, which is written to Excel 97-2003 files alone");
+        if (FForm.Biff < 8) return Fail("a reference into another worksheet, which is written to Excel 97-2003 files alone");
         Word index = 0;
         if (!FForm.SheetIndex || !FForm.SheetIndex(sheet, index))
           return Fail("a reference into the worksheet \"" + sheet + "\", which the workbook does not have");
@@ -1100,6 +1122,13 @@ class TFormulaParser {
       if (SameText(word, "TRUE") || SameText(word, "FALSE")) {
         U8(tBool);
         U8(SameText(word, "TRUE") ? 1 : 0);
+        return true;
+      }
+      // The calculator takes a name no workbook defines for #NAME?.
+      if (Calc()) {
+        U8(0x40 | tName);
+        U16(0);
+        U16(0);
         return true;
       }
       return Fail("the name \"" + word + "\", which the workbook does not define");
@@ -1147,14 +1176,14 @@ class TFormulaParser {
       }
     }
     --FDepth;
-    if (f && f->Args >= 0) {
+    if (f && f->Args >= 0 && !Calc()) {
       if (args != static_cast<std::size_t>(f->Args))
         return Fail("the function " + AnsiString(f->Name) + " with " + std::to_string(args) + " arguments (it takes " +
                     std::to_string(f->Args) + ")");
       U8(0x40 | tFunc);
     } else {
       const std::size_t count = args + (f ? 0 : 1);
-      if (count > 30)
+      if (count > (Calc() ? 255u : 30u))
         return Fail("the function " + AName + " with " + std::to_string(args) + " arguments (the file holds 30)");
       U8(0x40 | tFuncVar);
       U8(static_cast<Byte>(count));
@@ -1176,6 +1205,19 @@ class TFormulaParser {
 };
 
 }  // namespace
+
+bool IsKnownFunction(std::string_view AName) {
+  const AnsiString bare(NameOfFunction(AName));
+  if (FunctionByName(bare) || IsAddInFunction(bare)) return true;
+  for (const char* later : kLaterFunctions)
+    if (SameText(bare, later)) return true;
+  return false;
+}
+
+const char* XlsFunctionName(Word AId) {
+  const TXlsFunction* f = FunctionById(AId);
+  return f ? f->Name : nullptr;
+}
 
 bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, AnsiString& AExtra, AnsiString& AWhy,
                       const TXlsTokenForm& AForm) {

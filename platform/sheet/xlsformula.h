@@ -25,6 +25,33 @@
 
 namespace fpsheet_io {
 
+// Token numbers (the class bits of operand tokens apart).
+namespace xls_tokens {
+enum : Byte {
+  tExp = 0x01, tAdd = 0x03, tSub, tMul, tDiv, tPower, tConcat, tLT, tLE, tEQ, tGE, tGT, tNE, tIsect, tUnion, tRange,
+  tUplus = 0x12, tUminus, tPercent, tParen, tMissArg, tStr, tAttr = 0x19, tErr = 0x1C, tBool, tInt, tNum,
+  tArray = 0x00, tFunc = 0x01, tFuncVar = 0x02, tName = 0x03, tRef = 0x04, tArea = 0x05, tMemArea = 0x06,
+  tMemErr = 0x07, tMemNoMem = 0x08, tMemFunc = 0x09, tRefErr = 0x0A, tAreaErr = 0x0B, tRefN = 0x0C, tAreaN = 0x0D,
+  tMemAreaN = 0x0E, tMemNoMemN = 0x0F, tNameX = 0x19, tRef3d = 0x1A, tArea3d = 0x1B, tRefErr3d = 0x1C,
+  tAreaErr3d = 0x1D
+};
+}  // namespace xls_tokens
+// The error codes of the files and their texts ({code, "#DIV/0!"}).
+extern const char* const kErrorCodes[7][2];
+// The number of a function called through a name.
+inline constexpr Word kNamedFunction = 0x00FF;
+
+// The form of the tokens the formula calculator runs (Biff = kCalcTokenForm):
+// those of Excel 97 with references as large as a worksheet (a row in 4
+// bytes, a column in 2 with the relative flags), texts as a 4-byte count of
+// UTF-8 bytes, every function as tFuncVar with its count of arguments, and
+// a name no workbook defines as the name token of number 0.
+inline constexpr int kCalcTokenForm = 12;
+// The name of a function of the files' numbers (nullptr: none).
+const char* XlsFunctionName(Word AId);
+// Whether the spreadsheet programs have a function of the name.
+bool IsKnownFunction(std::string_view AName);
+
 // The token form of a file: its version (2, 5 or 8) and, before 8, the code
 // page of its texts (none: Latin-1).
 struct TXlsTokenForm {

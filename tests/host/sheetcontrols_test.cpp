@@ -48,7 +48,7 @@ begin
   ShowMessage('loaded: ' + BS(G.Worksheet = G.Workbook.GetFirstWorksheet) + ' ' + IntToStr(F.sWorkbookTabControl1.Tabs.Count) + ' ' +
     F.sWorkbookTabControl1.Tabs.Strings[1] + ' ' + IntToStr(F.sWorkbookTabControl1.TabIndex));
   ShowMessage('cells: ' + G.Cells[1, 1] + '|' + G.Cells[1, 2] + '|' + FloatToStr(G.Cells[2, 2]) + '|' +
-    G.Cells[2, 4] + '|' + G.CellComment[1, 2] + '|' + G.CellFontName[1, 1] + '|' + IntToStr(G.BackgroundColor[2, 1]));
+    FloatToStr(G.Cells[2, 4]) + '|' + G.CellComment[1, 2] + '|' + G.CellFontName[1, 1] + '|' + IntToStr(G.BackgroundColor[2, 1]));
   ShowMessage('indicator ' + F.sCellIndicator1.Text + ', edit ' + F.sCellEdit1.Text + ', font ' + F.sCellCombobox1.Text);
   G.Row := 2; G.Col := 1;
   ShowMessage('moved: ' + F.sCellIndicator1.Text + ' ' + F.sCellEdit1.Text + ' ' + F.sSpreadsheetInspector1.Values['Comment'] +
@@ -143,7 +143,7 @@ TEST(SheetControls, AStoredFormFollowsOneWorkbookSource) {
             "fresh: True 1 1 4294967295 0 0\n"
             "no workbook, no file\n"
             "loaded: True 2 Итоги 0\n"
-            "cells: Товар|Яблоки «Антоновка»|12.5|=SUM(B2:B3)|Сорт зимний|DejaVu Sans|65535\n"
+            "cells: Товар|Яблоки «Антоновка»|12.5|1247|Сорт зимний|DejaVu Sans|65535\n"
             "indicator A1, edit Товар, font DejaVu Sans\n"
             "moved: A2 Яблоки «Антоновка» Сорт зимний cctUTF8String\n"
             "widths: True 21\n"
@@ -176,7 +176,9 @@ namespace {
 
 // The grid's frozen columns and rows stay fixed after the headers and are
 // the worksheet's frozen panes (either way); the source's boReadFormulas
-// (the grid's ReadFormulas) keeps formulas, or a file's values alone.
+// (the grid's ReadFormulas) keeps formulas, or a file's values alone; with
+// the source's boAutoCalc (the grid's AutoCalc) they are calculated when
+// loaded and after a write.
 const char* const kFrozenMain = R"(program p;
 var B: TsWorkbook; S: TsWorksheet; G: TsWorksheetGrid;
 function BS(V: Boolean): string; begin if V then Result := 'True' else Result := 'False'; end;
@@ -207,6 +209,12 @@ begin
   G.ReadFormulas := True; G.AutoCalc := True;
   G.LoadFromSpreadsheetFile('$DIR/panes.xlsx');
   ShowMessage('formulas: ' + BS(G.ReadFormulas) + BS(G.AutoCalc) + ' ' + G.Worksheet.ReadFormulaAsString(0, 1));
+  ShowMessage('calculated: ' + G.Worksheet.ReadAsUTF8Text(0, 1));
+  G.Worksheet.WriteNumber(0, 0, 5);
+  ShowMessage('again: ' + G.Worksheet.ReadAsUTF8Text(0, 1));
+  G.AutoCalc := False;
+  G.Worksheet.WriteNumber(0, 0, 7);
+  ShowMessage('kept: ' + G.Worksheet.ReadAsUTF8Text(0, 1));
   G.Free;
 
 end.)";
@@ -227,7 +235,10 @@ TEST(SheetControls, FrozenColumnsAndRowsAndReadFormulas) {
             "file: 1 3 2 4 formulas False\n"
             "values: 2|||\n"
             "no headers: 1 3\n"
-            "formulas: TrueTrue A1*3\n");
+            "formulas: TrueTrue A1*3\n"
+            "calculated: 6\n"
+            "again: 15\n"
+            "kept: 15\n");
 }
 
 }  // namespace

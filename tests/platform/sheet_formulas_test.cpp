@@ -7,6 +7,7 @@
 // formulas, defined names, add-in functions) read as their formulas.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "platform/rtl/dateutils.h"
@@ -170,6 +171,33 @@ TEST(SheetFormulas, GnumericCalculatesTheSameFromEachFile) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << kEveryday[i].Formula;
   }
+}
+
+// Our calculator gives Gnumeric's values wherever it takes the formula;
+// those it does not take keep their cells as they were (here: no value).
+TEST(SheetFormulas, OurCalculatorAgreesWithGnumeric) {
+  TsWorkbook book;
+  FillEveryday(book);
+  book.CalcFormulas();
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  std::string notTaken;
+  for (std::size_t i = 0; i < std::size(kEveryday); ++i) {
+    const TCell* cell = s->FindCell(static_cast<LongWord>(20 + i), 7);
+    const std::string what = kEveryday[i].Formula;
+    if (cell->ContentType == cctFormula) {
+      notTaken += what.substr(0, what.find('(')) + " ";
+      continue;
+    }
+    const std::string expected = kEveryday[i].Calculated;
+    int y, m, d;
+    if (expected.size() == 10 && std::sscanf(expected.c_str(), "%d/%d/%d", &y, &m, &d) == 3)
+      EXPECT_EQ(cell->DateTimeValue, EncodeDate(Word(y), Word(m), Word(d))) << what;
+    else
+      EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, &book), expected) << what;
+  }
+  EXPECT_EQ(notTaken,
+            "SUMIFS COUNTIFS AVERAGEIFS OFFSET SUM INDIRECT SUBSTITUTE FIND SEARCH REPT EXACT WEEKDAY EOMONTH EDATE "
+            "NETWORKDAYS HOUR SUMPRODUCT SUM CHOOSE SUBTOTAL LARGE MEDIAN SUM ");
 }
 
 // openpyxl reads our XLSX formulas, and Gnumeric's XLSX of our XLS file

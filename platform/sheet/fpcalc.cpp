@@ -1,0 +1,1262 @@
+// The formula calculator of the workbook: every formula cell is given the
+// value its formula calculates, as the spreadsheet programs compute it.
+//
+// A formula is read by the formula parser of the Excel files into its
+// tokens (reverse Polish) in the calculator's form, which holds references
+// as large as a worksheet, and the tokens are run on a stack.  Cells are
+// calculated on demand: a formula that reads a formula cell calculates it
+// first, a mark on the cells under way finds circular references (they
+// give #REF!).  Chains of references deeper than the stack allows are
+// calculated from their far end first.
+//
+// A formula the calculator does not take (a function of the spreadsheet
+// programs it does not know how to calculate, arrays of constants, unions
+// of references, array formulas) leaves its cell's value as it was; a name
+// no program knows gives #NAME?.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
+
+namespace {
+
+using namespace fpsheet_io::xls_tokens;
+
+// The cells of a rectangle of a worksheet.
+struct TArea {
+  TsWorksheet* Sheet = nullptr;
+  LongWord R1 = 0, C1 = 0, R2 = 0, C2 = 0;
+  LongWord Rows() const { return R2 - R1 + 1; }
+  LongWord Cols() const { return C2 - C1 + 1; }
+};
+
+// A value on the calculator's stack.
+struct TVal {
+  enum TKind : Byte { vEmpty, vNumber, vText, vBool, vError, vRef, vMissing, vName };
+  TKind Kind = vEmpty;
+  Double N = 0;
+  AnsiString S;
+  TsErrorValue E = errOK;
+  TArea Ref;
+  bool Date = false;  // a date or time: a date cell's, or DATE's, TODAY's, NOW's
+  Word Name = 0;      // vName: the 1-based number of a function's name (0: a name no workbook defines)
+
+  static TVal Num(Double AValue, bool ADate = false) {
+    TVal v;
+    v.Kind = vNumber;
+    v.N = AValue;
+    v.Date = ADate;
+    return v;
+  }
+  static TVal Text(AnsiString AText) {
+    TVal v;
+    v.Kind = vText;
+    v.S = std::move(AText);
+    return v;
+  }
+  static TVal Bool(bool AValue) {
+    TVal v;
+    v.Kind = vBool;
+    v.N = AValue ? 1 : 0;
+    return v;
+  }
+  static TVal Err(TsErrorValue AError) {
+    TVal v;
+    v.Kind = vError;
+    v.E = AError;
+    return v;
+  }
+  static TVal Area(const TArea& AArea) {
+    TVal v;
+    v.Kind = vRef;
+    v.Ref = AArea;
+    return v;
+  }
+  bool IsErr() const { return Kind == vError; }
+};
+
+// A formula the calculator does not take: its cell keeps its value.
+struct TNotCalculated {};
+// A chain of references deeper than the calculator goes at once: the cell
+// at its end is calculated first.
+struct TTooDeep {
+  TsWorksheet* Sheet;
+  TCell* Cell;
+};
+constexpr int kMaxDepth = 150;
+// Days of the proleptic Gregorian calendar counted from 1970-01-01, and
+// back; serial numbers of dates count from 1899-12-30 (kBaseDay).
+Int64 DaysFromCivil(Int64 y, Int64 m, Int64 d) {
+  y -= m <= 2;
+  const Int64 era = (y >= 0 ? y : y - 399) / 400;
+  const Int64 yoe = y - era * 400;
+  const Int64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const Int64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe;
+}
+void CivilFromDays(Int64 z, Int64& y, Int64& m, Int64& d) {
+  const Int64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const Int64 doe = z - era * 146097;
+  const Int64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const Int64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const Int64 mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp + (mp < 10 ? 3 : -9);
+  y = yoe + era * 400 + (m <= 2);
+}
+const Int64 kBaseDay = DaysFromCivil(1899, 12, 30);
+
+// The code points' starts of a UTF-8 text (and its end).
+std::vector<std::size_t> CharStarts(const AnsiString& AText) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < AText.size(); ++i)
+    if ((static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(AText.size());
+  return starts;
+}
+
+// A number as a formula's text shows it: up to 15 significant digits.
+AnsiString NumberText(Double AValue) {
+  if (AValue == 0) return "0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15G", AValue);
+  AnsiString s = buf;
+  const std::size_t e = s.find('E');
+  AnsiString mant = e == AnsiString::npos ? s : s.substr(0, e), exp = e == AnsiString::npos ? "" : s.substr(e);
+  if (mant.find('.') != AnsiString::npos) {
+    while (!mant.empty() && mant.back() == '0') mant.pop_back();
+    if (!mant.empty() && mant.back() == '.') mant.pop_back();
+  }
+  if (!exp.empty()) {
+    // "E+020" -> "E+20"
+    AnsiString digits = exp.substr(2);
+    while (digits.size() > 2 && digits[0] == '0') digits.erase(0, 1);
+    exp = exp.substr(0, 2) + digits;
+  }
+  return mant + exp;
+}
+
+// A text as a number ("12", " 1.5e3 ", "50%"); false when it is none.
+bool TextNumber(const AnsiString& AText, Double& AValue) {
+  AnsiString t = Trim(AText);
+  bool percent = false;
+  if (!t.empty() && t.back() == '%') {
+    percent = true;
+    t = Trim(t.substr(0, t.size() - 1));
+  }
+  bool negative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  if (t.empty() || !fpsheet_io::ParseNumber(t, AValue)) return false;
+  if (negative) AValue = -AValue;
+  if (percent) AValue /= 100;
+  return true;
+}
+
+// Texts compared as the spreadsheet programs do: without case.
+int CompareText(const AnsiString& A, const AnsiString& B) {
+  const AnsiString a = Utf8UpperCase(A), b = Utf8UpperCase(B);
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// A pattern with "*" and "?" (and "~" before one of them or itself for it)
+// against a text, without case.
+bool WildMatch(const std::u16string& P, std::size_t pi, const std::u16string& T, std::size_t ti) {
+  while (pi < P.size()) {
+    const char16_t c = P[pi];
+    if (c == u'*') {
+      while (pi < P.size() && P[pi] == u'*') ++pi;
+      if (pi == P.size()) return true;
+      for (std::size_t k = ti; k <= T.size(); ++k)
+        if (WildMatch(P, pi, T, k)) return true;
+      return false;
+    }
+    if (ti >= T.size()) return false;
+    if (c == u'~' && pi + 1 < P.size() && (P[pi + 1] == u'*' || P[pi + 1] == u'?' || P[pi + 1] == u'~')) {
+      if (T[ti] != P[pi + 1]) return false;
+      pi += 2;
+      ++ti;
+      continue;
+    }
+    if (c != u'?' && c != T[ti]) return false;
+    ++pi;
+    ++ti;
+  }
+  return ti == T.size();
+}
+bool WildMatch(const AnsiString& APattern, const AnsiString& AText) {
+  return WildMatch(Utf8ToUtf16(Utf8UpperCase(APattern)), 0, Utf8ToUtf16(Utf8UpperCase(AText)), 0);
+}
+bool HasWild(const AnsiString& AText) { return AText.find_first_of("*?~") != AnsiString::npos; }
+
+// Rounds to the places as the spreadsheet programs do, after taking the
+// product to 15 significant digits (ROUND(1.005; 2) is 1.01).
+Double RoundTo(Double AValue, Double APlaces, int AMode /* 0 round, 1 up, -1 down */) {
+  const int places = static_cast<int>(std::trunc(APlaces));
+  const Double scale = std::pow(10.0, places);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", AValue * scale);
+  const Double y = std::strtod(buf, nullptr);
+  const Double a = std::fabs(y);
+  const Double r = AMode == 0 ? std::floor(a + 0.5) : AMode > 0 ? std::ceil(a) : std::floor(a);
+  return std::copysign(r, y) / scale;
+}
+
+class TCalculator {
+ public:
+  explicit TCalculator(TsWorkbook& ABook) : FBook(ABook) {}
+
+  void CalcAll() {
+    for (Integer i = 0; i < FBook.GetWorksheetCount(); ++i) {
+      TsWorksheet* sheet = FBook.GetWorksheetByIndex(i);
+      auto& cells = const_cast<std::map<QWord, TCell>&>(sheet->Cells());
+      for (auto& entry : cells)
+        if (entry.second.HasFormula() && !entry.second.IsArrayFormula()) CalcFromTop(sheet, entry.second);
+    }
+  }
+
+ private:
+  struct TAt {
+    TsWorksheet* Sheet = nullptr;
+    LongWord Row = 0, Col = 0;
+  };
+
+  // A cell calculated with the chains it starts, those too deep from their far end.
+  void CalcFromTop(TsWorksheet* ASheet, TCell& ACell) {
+    std::vector<std::pair<TsWorksheet*, TCell*>> work{{ASheet, &ACell}};
+    std::unordered_set<const TCell*> started;
+    while (!work.empty()) {
+      try {
+        Calc(work.back().first, *work.back().second);
+        work.pop_back();
+      } catch (const TTooDeep& deep) {
+        for (const TCell* c : FOnWay) FState.erase(c);
+        FOnWay.clear();
+        FDepth = 0;
+        // A chain that comes back to a cell begun before is a circle.
+        if (!started.insert(deep.Cell).second) {
+          Store(*deep.Cell, TVal::Err(errIllegalRef));
+          FState[deep.Cell] = 2;
+          continue;
+        }
+        work.emplace_back(deep.Sheet, deep.Cell);
+      }
+    }
+  }
+
+  // Calculates a formula cell once; false when it is under way (a circle).
+  bool Calc(TsWorksheet* ASheet, TCell& ACell) {
+    Byte& state = FState[&ACell];
+    if (state == 2) return true;
+    if (state == 1) return false;
+    if (FDepth >= kMaxDepth) throw TTooDeep{ASheet, &ACell};
+    state = 1;
+    FOnWay.push_back(&ACell);
+    ++FDepth;
+    const TAt saved = FAt;
+    FAt = {ASheet, ACell.Row, ACell.Col};
+    bool calculated = true;
+    TVal v;
+    try {
+      v = Run(ACell.FormulaValue);
+    } catch (const TNotCalculated&) {
+      calculated = false;
+    } catch (const RaisedException&) {
+      calculated = false;  // (a value the run-time library refuses to show or convert)
+    }
+    FAt = saved;
+    --FDepth;
+    FOnWay.pop_back();
+    state = 2;
+    if (calculated) Store(ACell, v);
+    return true;
+  }
+
+  // The result into the cell, beside its formula.
+  void Store(TCell& ACell, const TVal& AValue) {
+    ACell.UTF8StringValue.clear();
+    ACell.ErrorValue = errOK;
+    switch (AValue.Kind) {
+      case TVal::vText:
+        ACell.ContentType = cctUTF8String;
+        ACell.UTF8StringValue = AValue.S;
+        return;
+      case TVal::vBool:
+        ACell.ContentType = cctBool;
+        ACell.BoolValue = AValue.N != 0;
+        return;
+      case TVal::vError:
+        ACell.ContentType = cctError;
+        ACell.ErrorValue = AValue.E;
+        return;
+      default:
+        break;
+    }
+    const Double n = AValue.Kind == TVal::vNumber ? AValue.N : 0;
+    if (!std::isfinite(n)) {
+      ACell.ContentType = cctError;
+      ACell.ErrorValue = errOverflow;
+      return;
+    }
+    TsCellFormat& f = ACell.Format;
+    const bool formatted = f.UsedFormattingFields.Contains(uffNumberFormat) && f.NumberFormat != nfGeneral;
+    if (formatted ? IsDateTimeFormat(f.NumberFormatStr) : AValue.Date) {
+      if (!formatted) {
+        // As the programs show a date a formula gives: a date, or a date and time.
+        const TsNumberFormat kind = std::trunc(n) == n ? nfShortDate : nfShortDateTime;
+        f.UsedFormattingFields.Include(uffNumberFormat);
+        f.NumberFormat = kind;
+        f.NumberFormatStr = BuildNumberFormatString(kind);
+      }
+      ACell.ContentType = cctDateTime;
+      ACell.DateTimeValue = n;
+      return;
+    }
+    ACell.ContentType = cctNumber;
+    ACell.NumberValue = n;
+  }
+
+  // --- Values of cells ------------------------------------------------------
+
+  static TVal ValueOf(const TCell& ACell) {
+    switch (ACell.ContentType) {
+      case cctNumber: {
+        const TsCellFormat& f = ACell.Format;
+        return TVal::Num(ACell.NumberValue,
+                         f.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(f.NumberFormatStr));
+      }
+      case cctDateTime:
+        return TVal::Num(ACell.DateTimeValue, true);
+      case cctUTF8String:
+        return TVal::Text(ACell.UTF8StringValue);
+      case cctBool:
+        return TVal::Bool(ACell.BoolValue);
+      case cctError:
+        return TVal::Err(ACell.ErrorValue);
+      default:
+        return {};
+    }
+  }
+
+  TVal CellVal(TsWorksheet* ASheet, TCell* ACell) {
+    if (!ACell) return {};
+    if (ACell->HasFormula() && !ACell->IsArrayFormula() && !Calc(ASheet, *ACell)) return TVal::Err(errIllegalRef);
+    return ValueOf(*ACell);
+  }
+  TVal CellVal(TsWorksheet* ASheet, LongWord ARow, LongWord ACol) {
+    return CellVal(ASheet, ASheet->FindCell(ARow, ACol));
+  }
+
+  // Each cell of the area the worksheet holds, in row order; AFunc(cell's
+  // value, row, column) returns false to stop.
+  template <class F>
+  void EachCell(const TArea& AArea, F AFunc) {
+    auto& cells = const_cast<std::map<QWord, TCell>&>(AArea.Sheet->Cells());
+    auto it = cells.lower_bound(TsWorksheet::Key(AArea.R1, AArea.C1));
+    const auto end = cells.upper_bound(TsWorksheet::Key(AArea.R2, AArea.C2));
+    while (it != end) {
+      TCell& cell = it->second;
+      // Past the area's columns: on to the next row's first.
+      if (cell.Col > AArea.C2) {
+        if (cell.Row >= AArea.R2) return;
+        it = cells.lower_bound(TsWorksheet::Key(cell.Row + 1, AArea.C1));
+        continue;
+      }
+      if (cell.Col < AArea.C1) {
+        it = cells.lower_bound(TsWorksheet::Key(cell.Row, AArea.C1));
+        continue;
+      }
+      if (!AFunc(CellVal(AArea.Sheet, &cell), cell.Row, cell.Col)) return;
+      ++it;
+    }
+  }
+
+  // A value for an operator: a reference's cell (a range's one in the
+  // formula's row or column), a name's #NAME?.
+  TVal Scalar(const TVal& AValue) {
+    if (AValue.Kind == TVal::vName) return TVal::Err(errWrongName);
+    if (AValue.Kind == TVal::vMissing) return {};
+    if (AValue.Kind != TVal::vRef) return AValue;
+    const TArea& a = AValue.Ref;
+    if (!a.Sheet) return TVal::Err(errIllegalRef);
+    if (a.R1 == a.R2 && a.C1 == a.C2) return CellVal(a.Sheet, a.R1, a.C1);
+    if (a.C1 == a.C2 && FAt.Row >= a.R1 && FAt.Row <= a.R2) return CellVal(a.Sheet, FAt.Row, a.C1);
+    if (a.R1 == a.R2 && FAt.Col >= a.C1 && FAt.Col <= a.C2) return CellVal(a.Sheet, a.R1, FAt.Col);
+    return TVal::Err(errWrongType);
+  }
+
+  static bool ToNumber(const TVal& AValue, Double& ANumber, TsErrorValue& AError) {
+    switch (AValue.Kind) {
+      case TVal::vNumber:
+      case TVal::vBool:
+        ANumber = AValue.N;
+        return true;
+      case TVal::vEmpty:
+      case TVal::vMissing:
+        ANumber = 0;
+        return true;
+      case TVal::vText:
+        if (TextNumber(AValue.S, ANumber)) return true;
+        AError = errWrongType;
+        return false;
+      case TVal::vError:
+        AError = AValue.E;
+        return false;
+      default:
+        AError = errWrongType;
+        return false;
+    }
+  }
+  static AnsiString ToText(const TVal& AValue) {
+    switch (AValue.Kind) {
+      case TVal::vNumber:
+        return NumberText(AValue.N);
+      case TVal::vText:
+        return AValue.S;
+      case TVal::vBool:
+        return AValue.N != 0 ? "TRUE" : "FALSE";
+      default:
+        return {};
+    }
+  }
+  static bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError) {
+    switch (AValue.Kind) {
+      case TVal::vNumber:
+      case TVal::vBool:
+        AResult = AValue.N != 0;
+        return true;
+      case TVal::vEmpty:
+      case TVal::vMissing:
+        AResult = false;
+        return true;
+      case TVal::vText:
+        if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
+          AResult = SameText(AValue.S, "TRUE");
+          return true;
+        }
+        AError = errWrongType;
+        return false;
+      case TVal::vError:
+        AError = AValue.E;
+        return false;
+      default:
+        AError = errWrongType;
+        return false;
+    }
+  }
+
+  // Two values in the programs' order: numbers, then texts (without case),
+  // then FALSE and TRUE; an empty value is the other's zero, "" or FALSE.
+  static int Compare(TVal A, TVal B) {
+    if (A.Kind == TVal::vEmpty && B.Kind == TVal::vEmpty) return 0;
+    auto blank = [](TVal& AV, const TVal& AOther) {
+      if (AV.Kind != TVal::vEmpty) return;
+      if (AOther.Kind == TVal::vText)
+        AV = TVal::Text("");
+      else if (AOther.Kind == TVal::vBool)
+        AV = TVal::Bool(false);
+      else
+        AV = TVal::Num(0);
+    };
+    blank(A, B);
+    blank(B, A);
+    auto rank = [](const TVal& V) { return V.Kind == TVal::vNumber ? 0 : V.Kind == TVal::vText ? 1 : 2; };
+    if (rank(A) != rank(B)) return rank(A) < rank(B) ? -1 : 1;
+    if (A.Kind == TVal::vText) return CompareText(A.S, B.S);
+    return A.N < B.N ? -1 : A.N > B.N ? 1 : 0;
+  }
+
+  // --- Running the tokens ---------------------------------------------------
+
+  TVal Run(const AnsiString& AFormula) {
+    std::vector<AnsiString> names;
+    fpsheet_io::TXlsTokenForm form;
+    form.Biff = fpsheet_io::kCalcTokenForm;
+    form.SheetIndex = [this](const AnsiString& AName, Word& AIndex) {
+      const TsWorksheet* sheet = FBook.GetWorksheetByName(AName);
+      AIndex = sheet ? static_cast<Word>(FBook.GetWorksheetIndex(sheet)) : 0xFFFF;
+      return true;
+    };
+    form.FunctionName = [&names](const AnsiString& AName, bool, Word& ASheetIndex, Word& ANameIndex) {
+      names.push_back(fpsheet_io::FunctionNameOfFile(AName));
+      ASheetIndex = 0;
+      ANameIndex = static_cast<Word>(names.size());
+    };
+    AnsiString tokens, extra, why;
+    try {
+      if (!fpsheet_io::XlsFormulaTokens(AFormula, tokens, extra, why, form)) throw TNotCalculated();
+    } catch (const RaisedException&) {
+      throw TNotCalculated();
+    }
+    TVal v = Eval(tokens, names);
+    if (v.Kind == TVal::vRef || v.Kind == TVal::vName || v.Kind == TVal::vMissing) v = Scalar(v);
+    return v;
+  }
+
+  TVal Eval(const AnsiString& ATokens, const std::vector<AnsiString>& ANames) {
+    const auto* p = reinterpret_cast<const unsigned char*>(ATokens.data());
+    const std::size_t n = ATokens.size();
+    std::size_t pos = 0;
+    std::vector<TVal> stack;
+    auto need = [&](std::size_t ACount) {
+      if (pos + ACount > n) throw TNotCalculated();
+    };
+    auto u16 = [&]() {
+      need(2);
+      const Word v = static_cast<Word>(p[pos] | (p[pos + 1] << 8));
+      pos += 2;
+      return v;
+    };
+    auto u32 = [&]() {
+      const LongWord lo = u16();
+      return lo | (LongWord(u16()) << 16);
+    };
+    auto pop = [&]() {
+      if (stack.empty()) throw TNotCalculated();
+      TVal v = std::move(stack.back());
+      stack.pop_back();
+      return v;
+    };
+    while (pos < n) {
+      const Byte t = p[pos++];
+      if (t >= tAdd && t <= tRange) {
+        TVal b = pop(), a = pop();
+        stack.push_back(Binary(t, a, b));
+        continue;
+      }
+      switch (t) {
+        case tUplus:
+          continue;
+        case tUminus:
+        case tPercent: {
+          const TVal a = Scalar(pop());
+          Double x;
+          TsErrorValue e = errOK;
+          if (!ToNumber(a, x, e))
+            stack.push_back(TVal::Err(e));
+          else
+            stack.push_back(TVal::Num(t == tUminus ? -x : x / 100));
+          continue;
+        }
+        case tParen:
+          continue;
+        case tMissArg:
+          stack.emplace_back().Kind = TVal::vMissing;
+          continue;
+        case tStr: {
+          const LongWord len = u32();
+          need(len);
+          stack.push_back(TVal::Text(AnsiString(reinterpret_cast<const char*>(p + pos), len)));
+          pos += len;
+          continue;
+        }
+        case tErr: {
+          need(1);
+          const Byte code = p[pos++];
+          TsErrorValue e = errArgError;
+          for (const auto& entry : fpsheet_io::kErrorCodes)
+            if (static_cast<Byte>(entry[0][0]) == code) e = ErrorValueFromText(entry[1]);
+          stack.push_back(TVal::Err(e));
+          continue;
+        }
+        case tBool:
+          need(1);
+          stack.push_back(TVal::Bool(p[pos++] != 0));
+          continue;
+        case tInt:
+          stack.push_back(TVal::Num(u16()));
+          continue;
+        case tNum: {
+          need(8);
+          Double v;
+          std::memcpy(&v, p + pos, 8);
+          pos += 8;
+          stack.push_back(TVal::Num(v));
+          continue;
+        }
+        default:
+          break;
+      }
+      if (t < 0x20 || t >= 0x80) throw TNotCalculated();
+      switch (t & 0x1F) {
+        case tFuncVar: {
+          need(1);
+          const Byte count = p[pos++];
+          const Word id = u16();
+          if (stack.size() < count) throw TNotCalculated();
+          std::vector<TVal> args(std::make_move_iterator(stack.end() - count), std::make_move_iterator(stack.end()));
+          stack.resize(stack.size() - count);
+          AnsiString name;
+          if (id == fpsheet_io::kNamedFunction) {
+            if (args.empty() || args[0].Kind != TVal::vName) throw TNotCalculated();
+            const Word index = args[0].Name;
+            args.erase(args.begin());
+            if (index == 0 || index > ANames.size()) {
+              stack.push_back(TVal::Err(errWrongName));
+              continue;
+            }
+            name = UpperCase(ANames[index - 1]);
+          } else {
+            const char* known = fpsheet_io::XlsFunctionName(id);
+            if (!known) throw TNotCalculated();
+            name = known;
+          }
+          stack.push_back(Function(name, args));
+          continue;
+        }
+        case tName: {
+          TVal v;
+          v.Kind = TVal::vName;
+          v.Name = u16();
+          u16();
+          stack.push_back(v);
+          continue;
+        }
+        case tRef:
+        case tRef3d:
+        case tArea:
+        case tArea3d: {
+          const Byte k = t & 0x1F;
+          TArea a;
+          a.Sheet = FAt.Sheet;
+          if (k == tRef3d || k == tArea3d) {
+            const Word index = u16();
+            a.Sheet = index == 0xFFFF ? nullptr : FBook.GetWorksheetByIndex(index);
+          }
+          if (k == tRef || k == tRef3d) {
+            a.R1 = a.R2 = u32();
+            a.C1 = a.C2 = u16() & 0x3FFF;
+          } else {
+            a.R1 = u32();
+            a.R2 = u32();
+            a.C1 = u16() & 0x3FFF;
+            a.C2 = u16() & 0x3FFF;
+            if (a.R1 > a.R2) std::swap(a.R1, a.R2);
+            if (a.C1 > a.C2) std::swap(a.C1, a.C2);
+          }
+          stack.push_back(a.Sheet ? TVal::Area(a) : TVal::Err(errIllegalRef));
+          continue;
+        }
+        default:
+          throw TNotCalculated();
+      }
+    }
+    if (stack.size() != 1) throw TNotCalculated();
+    return stack[0];
+  }
+
+  TVal Binary(Byte AOp, const TVal& ALeft, const TVal& ARight) {
+    if (AOp == tIsect) {
+      if (ALeft.Kind != TVal::vRef || ARight.Kind != TVal::vRef) return TVal::Err(errWrongType);
+      const TArea &x = ALeft.Ref, &y = ARight.Ref;
+      TArea r{x.Sheet, std::max(x.R1, y.R1), std::max(x.C1, y.C1), std::min(x.R2, y.R2), std::min(x.C2, y.C2)};
+      if (x.Sheet != y.Sheet || r.R1 > r.R2 || r.C1 > r.C2) return TVal::Err(errEmptyIntersection);
+      return TVal::Area(r);
+    }
+    if (AOp == tUnion || AOp == tRange) throw TNotCalculated();
+    const TVal a = Scalar(ALeft), b = Scalar(ARight);
+    if (a.IsErr()) return a;
+    if (b.IsErr()) return b;
+    if (AOp == tConcat) return TVal::Text(ToText(a) + ToText(b));
+    if (AOp >= tLT && AOp <= tNE) {
+      const int c = Compare(a, b);
+      switch (AOp) {
+        case tLT:
+          return TVal::Bool(c < 0);
+        case tLE:
+          return TVal::Bool(c <= 0);
+        case tEQ:
+          return TVal::Bool(c == 0);
+        case tGE:
+          return TVal::Bool(c >= 0);
+        case tGT:
+          return TVal::Bool(c > 0);
+        default:
+          return TVal::Bool(c != 0);
+      }
+    }
+    Double x, y;
+    TsErrorValue e = errOK;
+    if (!ToNumber(a, x, e) || !ToNumber(b, y, e)) return TVal::Err(e);
+    Double r = 0;
+    bool date = false;
+    switch (AOp) {
+      case tAdd:
+        r = x + y;
+        date = a.Date != b.Date;
+        break;
+      case tSub:
+        r = x - y;
+        date = a.Date && !b.Date;
+        break;
+      case tMul:
+        r = x * y;
+        break;
+      case tDiv:
+        if (y == 0) return TVal::Err(errDivideByZero);
+        r = x / y;
+        break;
+      case tPower:
+        if (x == 0 && y == 0) return TVal::Err(errOverflow);
+        if (x == 0 && y < 0) return TVal::Err(errDivideByZero);
+        r = std::pow(x, y);
+        break;
+      default:
+        throw TNotCalculated();
+    }
+    return Number(r, date);
+  }
+
+  static TVal Number(Double AValue, bool ADate = false) {
+    return std::isfinite(AValue) ? TVal::Num(AValue, ADate) : TVal::Err(errOverflow);
+  }
+
+  // --- Functions ------------------------------------------------------------
+
+  // The numbers of the arguments as SUM takes them: numbers, Booleans and
+  // numeric texts given directly, the numbers of the cells referred to.
+  // ACounting (COUNT): texts and errors are passed over.
+  struct TNumbers {
+    Double Sum = 0, Min = 0, Max = 0;
+    LongWord Count = 0;
+    void Add(Double AValue) {
+      Sum += AValue;
+      Min = Count ? std::min(Min, AValue) : AValue;
+      Max = Count ? std::max(Max, AValue) : AValue;
+      ++Count;
+    }
+  };
+  TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting) {
+    TsErrorValue error = errOK;
+    for (const TVal& arg : AArgs) {
+      if (arg.Kind == TVal::vRef) {
+        EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
+          if (v.Kind == TVal::vNumber)
+            AOut.Add(v.N);
+          else if (v.IsErr() && !ACounting)
+            error = v.E;
+          return error == errOK;
+        });
+        if (error != errOK) return error;
+        continue;
+      }
+      const TVal v = Scalar(arg);
+      Double x;
+      TsErrorValue e = errOK;
+      if (v.Kind == TVal::vMissing) continue;
+      if (ToNumber(v, x, e))
+        AOut.Add(x);
+      else if (!ACounting)
+        return e;
+    }
+    return errOK;
+  }
+
+  // A criterion of SUMIF, COUNTIF and AVERAGEIF: "<5", ">=x", "<>", "a*",
+  // a number.
+  struct TCriterion {
+    int Op = 0;  // 0 =, 1 <>, 2 <, 3 <=, 4 >, 5 >=
+    TVal Value;
+  };
+  static TCriterion Criterion(const TVal& AValue) {
+    TCriterion c;
+    if (AValue.Kind != TVal::vText) {
+      c.Value = AValue;
+      return c;
+    }
+    AnsiString s = AValue.S;
+    static const std::pair<const char*, int> ops[] = {{"<>", 1}, {"<=", 3}, {">=", 5}, {"<", 2}, {">", 4}, {"=", 0}};
+    for (const auto& [text, op] : ops)
+      if (s.rfind(text, 0) == 0) {
+        c.Op = op;
+        s.erase(0, std::strlen(text));
+        break;
+      }
+    Double x;
+    if (TextNumber(s, x))
+      c.Value = TVal::Num(x);
+    else if (SameText(s, "TRUE") || SameText(s, "FALSE"))
+      c.Value = TVal::Bool(SameText(s, "TRUE"));
+    else
+      c.Value = TVal::Text(s);
+    return c;
+  }
+  static bool Matches(const TCriterion& ACrit, const TVal& AValue) {
+    const TVal& want = ACrit.Value;
+    if (ACrit.Op <= 1) {
+      bool equal;
+      if (want.Kind == TVal::vText && want.S.empty())
+        equal = AValue.Kind == TVal::vEmpty || (AValue.Kind == TVal::vText && AValue.S.empty());
+      else if (want.Kind == TVal::vText)
+        equal = AValue.Kind == TVal::vText &&
+                (HasWild(want.S) ? WildMatch(want.S, AValue.S) : CompareText(want.S, AValue.S) == 0);
+      else if (want.Kind == TVal::vNumber) {
+        Double x;
+        equal = (AValue.Kind == TVal::vNumber && AValue.N == want.N) ||
+                (AValue.Kind == TVal::vText && TextNumber(AValue.S, x) && x == want.N);
+      } else if (want.Kind == TVal::vBool)
+        equal = AValue.Kind == TVal::vBool && AValue.N == want.N;
+      else if (want.Kind == TVal::vError)
+        equal = AValue.Kind == TVal::vError && AValue.E == want.E;
+      else
+        equal = AValue.Kind == TVal::vEmpty;
+      return ACrit.Op == 0 ? equal : !equal;
+    }
+    const bool numbers = want.Kind == TVal::vNumber && AValue.Kind == TVal::vNumber;
+    const bool texts = want.Kind == TVal::vText && AValue.Kind == TVal::vText;
+    if (!numbers && !texts) return false;
+    const int c = numbers ? (AValue.N < want.N ? -1 : AValue.N > want.N ? 1 : 0) : CompareText(AValue.S, want.S);
+    switch (ACrit.Op) {
+      case 2:
+        return c < 0;
+      case 3:
+        return c <= 0;
+      case 4:
+        return c > 0;
+      default:
+        return c >= 0;
+    }
+  }
+
+  // SUMIF (0), COUNTIF (1), AVERAGEIF (2).
+  TVal IfAggregate(int AKind, const std::vector<TVal>& AArgs) {
+    if (AArgs.size() < 2 || AArgs.size() > (AKind == 1 ? 2u : 3u)) return TVal::Err(errWrongType);
+    if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
+    const TArea& range = AArgs[0].Ref;
+    const TVal critValue = Scalar(AArgs[1]);
+    if (critValue.IsErr()) return critValue;
+    const TCriterion crit = Criterion(critValue);
+    TArea target = range;
+    if (AArgs.size() == 3 && AArgs[2].Kind != TVal::vMissing) {
+      if (AArgs[2].Kind != TVal::vRef) return TVal::Err(errWrongType);
+      // The cells to add up: as many as the range, from the given one's corner.
+      target = AArgs[2].Ref;
+      target.R2 = std::min<LongWord>(target.R1 + range.Rows() - 1, MaxSheetRow);
+      target.C2 = std::min<LongWord>(target.C1 + range.Cols() - 1, MaxSheetCol);
+    }
+    Double sum = 0;
+    Double count = 0, held = 0;
+    EachCell(range, [&](const TVal& v, LongWord r, LongWord c) {
+      ++held;
+      if (!Matches(crit, v)) return true;
+      if (AKind == 1) {
+        ++count;
+        return true;
+      }
+      const TVal t = CellVal(target.Sheet, target.R1 + (r - range.R1), target.C1 + (c - range.C1));
+      if (t.Kind == TVal::vNumber) {
+        sum += t.N;
+        ++count;
+      }
+      return true;
+    });
+    if (AKind == 1) {
+      // The cells the worksheet does not hold are empty.
+      if (Matches(crit, TVal())) count += Double(range.Rows()) * Double(range.Cols()) - held;
+      return TVal::Num(count);
+    }
+    if (AKind == 0) return Number(sum);
+    return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
+  }
+
+  // The rows and columns of an area up to the worksheet's last cell (a
+  // lookup in "A:B" looks at the rows that hold something).
+  LongWord HeldRows(const TArea& AArea) {
+    const auto& cells = AArea.Sheet->Cells();
+    if (cells.empty()) return 0;
+    const LongWord last = cells.rbegin()->second.Row;
+    return last < AArea.R1 ? 0 : std::min(AArea.R2, last) - AArea.R1 + 1;
+  }
+  LongWord HeldCols(const TArea& AArea) {
+    auto found = FLastCols.find(AArea.Sheet);
+    if (found == FLastCols.end()) {
+      LongWord lastCol = 0;
+      for (const auto& entry : AArea.Sheet->Cells()) lastCol = std::max(lastCol, entry.second.Col);
+      found = FLastCols.emplace(AArea.Sheet, lastCol).first;
+    }
+    const LongWord last = found->second;
+    return last < AArea.C1 ? 0 : std::min(AArea.C2, last) - AArea.C1 + 1;
+  }
+
+  // Whether two values are equal as an exact lookup takes them.
+  static bool LookupEqual(const TVal& AWant, const TVal& AValue) {
+    if (AWant.Kind == TVal::vText && AValue.Kind == TVal::vText)
+      return HasWild(AWant.S) ? WildMatch(AWant.S, AValue.S) : CompareText(AWant.S, AValue.S) == 0;
+    if (AWant.Kind != AValue.Kind) return false;
+    return AWant.N == AValue.N;
+  }
+  // The 0-based place of a value among ACount values (AAt(i)); AMode 0
+  // exact, 1 the greatest not above it (ascending), -1 the least not below
+  // it (descending); -1 when none.
+  template <class F>
+  Int64 Lookup(const TVal& AWant, LongWord ACount, int AMode, F AAt) {
+    Int64 found = -1;
+    for (LongWord i = 0; i < ACount; ++i) {
+      const TVal v = AAt(i);
+      if (AMode == 0) {
+        if (LookupEqual(AWant, v)) return i;
+        continue;
+      }
+      const bool sameKind = (v.Kind == TVal::vNumber && AWant.Kind == TVal::vNumber) ||
+                            (v.Kind == TVal::vText && AWant.Kind == TVal::vText) ||
+                            (v.Kind == TVal::vBool && AWant.Kind == TVal::vBool);
+      if (!sameKind) continue;
+      const int c = Compare(v, AWant);
+      if (AMode > 0) {
+        if (c > 0) break;
+        found = i;
+      } else {
+        if (c < 0) break;
+        found = i;
+      }
+    }
+    return found;
+  }
+
+  TVal Function(const AnsiString& AName, std::vector<TVal>& AArgs) {
+    const std::size_t argc = AArgs.size();
+    auto arity = [&](std::size_t AMin, std::size_t AMax) {
+      if (argc < AMin || argc > AMax) throw TNotCalculated();
+    };
+    // The arguments as scalars, numbers, texts.
+    auto scalar = [&](std::size_t i) { return i < argc ? Scalar(AArgs[i]) : TVal(); };
+    TsErrorValue err = errOK;
+    auto number = [&](std::size_t i, Double& AOut) {
+      const TVal v = scalar(i);
+      return ToNumber(v, AOut, err);
+    };
+    auto text = [&](std::size_t i, AnsiString& AOut) {
+      const TVal v = scalar(i);
+      if (v.IsErr()) {
+        err = v.E;
+        return false;
+      }
+      AOut = ToText(v);
+      return true;
+    };
+    const std::string name = AName;
+
+    if (name == "SUM" || name == "AVERAGE" || name == "MIN" || name == "MAX" || name == "COUNT") {
+      TNumbers nums;
+      const TsErrorValue e = Numbers(AArgs, nums, name == "COUNT");
+      if (e != errOK) return TVal::Err(e);
+      if (name == "SUM") return Number(nums.Sum);
+      if (name == "COUNT") return TVal::Num(nums.Count);
+      if (name == "AVERAGE") return nums.Count ? Number(nums.Sum / nums.Count) : TVal::Err(errDivideByZero);
+      return TVal::Num(nums.Count ? (name == "MIN" ? nums.Min : nums.Max) : 0);
+    }
+    if (name == "COUNTA") {
+      Double count = 0;
+      for (const TVal& arg : AArgs) {
+        if (arg.Kind == TVal::vRef)
+          EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
+            if (v.Kind != TVal::vEmpty) ++count;
+            return true;
+          });
+        else if (arg.Kind != TVal::vMissing)
+          ++count;
+      }
+      return TVal::Num(count);
+    }
+    if (name == "COUNTBLANK") {
+      arity(1, 1);
+      if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
+      const TArea& a = AArgs[0].Ref;
+      Double filled = 0;
+      EachCell(a, [&](const TVal& v, LongWord, LongWord) {
+        if (v.Kind != TVal::vEmpty && !(v.Kind == TVal::vText && v.S.empty())) ++filled;
+        return true;
+      });
+      return TVal::Num(Double(a.Rows()) * Double(a.Cols()) - filled);
+    }
+    if (name == "IF") {
+      arity(1, 3);
+      bool cond;
+      if (!ToBool(scalar(0), cond, err)) return TVal::Err(err);
+      if (cond) return argc < 2 ? TVal::Bool(true) : AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1];
+      return argc < 3 ? TVal::Bool(false) : AArgs[2].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[2];
+    }
+    if (name == "AND" || name == "OR") {
+      if (argc == 0) throw TNotCalculated();
+      const bool isAnd = name == "AND";
+      bool result = isAnd, any = false;
+      for (const TVal& arg : AArgs) {
+        if (arg.Kind == TVal::vRef) {
+          EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
+            if (v.IsErr())
+              err = v.E;
+            else if (v.Kind == TVal::vNumber || v.Kind == TVal::vBool) {
+              any = true;
+              result = isAnd ? result && v.N != 0 : result || v.N != 0;
+            }
+            return err == errOK;
+          });
+          if (err != errOK) return TVal::Err(err);
+          continue;
+        }
+        bool b;
+        if (arg.Kind == TVal::vMissing) continue;
+        if (!ToBool(Scalar(arg), b, err)) return TVal::Err(err);
+        any = true;
+        result = isAnd ? result && b : result || b;
+      }
+      return any ? TVal::Bool(result) : TVal::Err(errWrongType);
+    }
+    if (name == "NOT") {
+      arity(1, 1);
+      bool b;
+      if (!ToBool(scalar(0), b, err)) return TVal::Err(err);
+      return TVal::Bool(!b);
+    }
+    if (name == "TRUE" || name == "FALSE") {
+      arity(0, 0);
+      return TVal::Bool(name == "TRUE");
+    }
+    if (name == "IFERROR") {
+      arity(2, 2);
+      const TVal v = scalar(0);
+      return v.IsErr() ? (AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1]) : AArgs[0];
+    }
+    if (name == "ROUND" || name == "ROUNDUP" || name == "ROUNDDOWN") {
+      arity(2, 2);
+      Double x, places;
+      if (!number(0, x) || !number(1, places)) return TVal::Err(err);
+      return Number(RoundTo(x, places, name == "ROUND" ? 0 : name == "ROUNDUP" ? 1 : -1));
+    }
+    if (name == "INT" || name == "ABS" || name == "SQRT") {
+      arity(1, 1);
+      Double x;
+      if (!number(0, x)) return TVal::Err(err);
+      if (name == "INT") return TVal::Num(std::floor(x));
+      if (name == "ABS") return TVal::Num(std::fabs(x));
+      return x < 0 ? TVal::Err(errOverflow) : TVal::Num(std::sqrt(x));
+    }
+    if (name == "MOD") {
+      arity(2, 2);
+      Double x, y;
+      if (!number(0, x) || !number(1, y)) return TVal::Err(err);
+      if (y == 0) return TVal::Err(errDivideByZero);
+      return Number(x - y * std::floor(x / y));
+    }
+    if (name == "POWER") {
+      arity(2, 2);
+      return Binary(tPower, scalar(0), scalar(1));
+    }
+    if (name == "PI") {
+      arity(0, 0);
+      return TVal::Num(3.14159265358979323846);
+    }
+    if (name == "LEN" || name == "UPPER" || name == "LOWER" || name == "TRIM") {
+      arity(1, 1);
+      AnsiString s;
+      if (!text(0, s)) return TVal::Err(err);
+      if (name == "LEN") return TVal::Num(Double(CharStarts(s).size() - 1));
+      if (name == "UPPER") return TVal::Text(Utf8UpperCase(s));
+      if (name == "LOWER") return TVal::Text(Utf8LowerCase(s));
+      AnsiString out;
+      for (char c : s) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+      }
+      if (!out.empty() && out.back() == ' ') out.pop_back();
+      return TVal::Text(out);
+    }
+    if (name == "LEFT" || name == "RIGHT" || name == "MID") {
+      const bool mid = name == "MID";
+      arity(mid ? 3 : 1, mid ? 3 : 2);
+      AnsiString s;
+      if (!text(0, s)) return TVal::Err(err);
+      Double start = 1, count = 1;
+      if (mid && (!number(1, start) || !number(2, count))) return TVal::Err(err);
+      if (!mid && argc > 1 && AArgs[1].Kind != TVal::vMissing && !number(1, count)) return TVal::Err(err);
+      start = std::trunc(start);
+      count = std::trunc(count);
+      if (count < 0 || start < 1) return TVal::Err(errWrongType);
+      const std::vector<std::size_t> at = CharStarts(s);
+      const Double chars = Double(at.size() - 1);
+      Double from = mid ? start - 1 : name == "LEFT" ? 0 : std::max(0.0, chars - count);
+      from = std::min(from, chars);
+      const Double to = std::min(chars, from + count);
+      return TVal::Text(s.substr(at[std::size_t(from)], at[std::size_t(to)] - at[std::size_t(from)]));
+    }
+    if (name == "CONCATENATE") {
+      AnsiString out;
+      for (std::size_t i = 0; i < argc; ++i) {
+        AnsiString s;
+        if (!text(i, s)) return TVal::Err(err);
+        out += s;
+      }
+      return TVal::Text(out);
+    }
+    if (name == "TEXT") {
+      arity(2, 2);
+      const TVal v = scalar(0);
+      AnsiString format;
+      if (v.IsErr()) return v;
+      if (!text(1, format)) return TVal::Err(err);
+      Double x;
+      if (v.Kind == TVal::vText && !TextNumber(v.S, x)) return v;
+      if (!ToNumber(v, x, err)) return TVal::Err(err);
+      TCell cell;
+      cell.ContentType = cctNumber;
+      cell.NumberValue = x;
+      cell.Format.UsedFormattingFields.Include(uffNumberFormat);
+      cell.Format.NumberFormat = nfCustom;
+      cell.Format.NumberFormatStr = format;
+      return TVal::Text(format.empty() ? AnsiString() : TsWorksheet::ReadAsUTF8Text(cell, &FBook));
+    }
+    if (name == "VALUE") {
+      arity(1, 1);
+      const TVal v = scalar(0);
+      Double x;
+      if (v.IsErr()) return v;
+      if (v.Kind == TVal::vText) return TextNumber(v.S, x) ? TVal::Num(x) : TVal::Err(errWrongType);
+      if (!ToNumber(v, x, err)) return TVal::Err(err);
+      return TVal::Num(x);
+    }
+    if (name == "DATE") {
+      arity(3, 3);
+      Double y, m, d;
+      if (!number(0, y) || !number(1, m) || !number(2, d)) return TVal::Err(err);
+      Int64 year = Int64(std::trunc(y)), month = Int64(std::trunc(m)), day = Int64(std::trunc(d));
+      if (year >= 0 && year < 1900) year += 1900;
+      if (year < 0 || year > 9999 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
+      month -= 1;
+      year += month >= 0 ? month / 12 : -((11 - month) / 12);
+      month = ((month % 12) + 12) % 12 + 1;
+      const Int64 serial = DaysFromCivil(year, month, 1) - kBaseDay + day - 1;
+      if (serial < 0 || serial > 2958465) return TVal::Err(errOverflow);
+      return TVal::Num(Double(serial), true);
+    }
+    if (name == "YEAR" || name == "MONTH" || name == "DAY") {
+      arity(1, 1);
+      Double x;
+      if (!number(0, x)) return TVal::Err(err);
+      if (x < 0 || x > 2958465) return TVal::Err(errOverflow);
+      Int64 y, m, d;
+      CivilFromDays(kBaseDay + Int64(std::floor(x)), y, m, d);
+      return TVal::Num(Double(name == "YEAR" ? y : name == "MONTH" ? m : d));
+    }
+    if (name == "TODAY" || name == "NOW") {
+      arity(0, 0);
+      const TDateTime now = Now();
+      return TVal::Num(name == "TODAY" ? std::floor(now) : now, true);
+    }
+    if (name == "SUMIF") return IfAggregate(0, AArgs);
+    if (name == "COUNTIF") return IfAggregate(1, AArgs);
+    if (name == "AVERAGEIF") return IfAggregate(2, AArgs);
+    if (name == "VLOOKUP" || name == "HLOOKUP") {
+      arity(3, 4);
+      const bool vertical = name == "VLOOKUP";
+      const TVal want = scalar(0);
+      if (want.IsErr()) return want;
+      if (AArgs[1].Kind != TVal::vRef) return TVal::Err(errWrongType);
+      const TArea& t = AArgs[1].Ref;
+      Double index;
+      if (!number(2, index)) return TVal::Err(err);
+      bool approx = true;
+      if (argc > 3 && AArgs[3].Kind != TVal::vMissing && !ToBool(scalar(3), approx, err)) return TVal::Err(err);
+      index = std::trunc(index);
+      if (index < 1) return TVal::Err(errWrongType);
+      if (index > (vertical ? t.Cols() : t.Rows())) return TVal::Err(errIllegalRef);
+      const Int64 at = Lookup(want, vertical ? HeldRows(t) : HeldCols(t), approx ? 1 : 0, [&](LongWord i) {
+        return vertical ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i);
+      });
+      if (at < 0) return TVal::Err(errArgError);
+      const LongWord k = LongWord(index) - 1;
+      return vertical ? CellVal(t.Sheet, t.R1 + LongWord(at), t.C1 + k)
+                      : CellVal(t.Sheet, t.R1 + k, t.C1 + LongWord(at));
+    }
+    if (name == "MATCH") {
+      arity(2, 3);
+      const TVal want = scalar(0);
+      if (want.IsErr()) return want;
+      if (AArgs[1].Kind != TVal::vRef) return TVal::Err(errArgError);
+      const TArea& t = AArgs[1].Ref;
+      if (t.Rows() != 1 && t.Cols() != 1) return TVal::Err(errArgError);
+      Double mode = 1;
+      if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, mode)) return TVal::Err(err);
+      const bool column = t.Cols() == 1;
+      const Int64 at = Lookup(
+          want, column ? HeldRows(t) : HeldCols(t),
+          mode > 0   ? 1
+          : mode < 0 ? -1
+                     : 0,
+          [&](LongWord i) { return column ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i); });
+      return at < 0 ? TVal::Err(errArgError) : TVal::Num(Double(at + 1));
+    }
+    if (name == "INDEX") {
+      arity(2, 3);
+      if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
+      const TArea& t = AArgs[0].Ref;
+      Double r = 0, c = 0;
+      if (!number(1, r)) return TVal::Err(err);
+      if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, c)) return TVal::Err(err);
+      r = std::trunc(r);
+      c = std::trunc(c);
+      // One row: the number given is the column.
+      if (argc == 2 && t.Rows() == 1 && t.Cols() > 1) std::swap(r, c);
+      if (argc == 2 && t.Cols() == 1 && c == 0) c = 1;
+      if (r < 0 || c < 0 || r > t.Rows() || c > t.Cols()) return TVal::Err(errIllegalRef);
+      TArea a = t;
+      if (r > 0) a.R1 = a.R2 = t.R1 + LongWord(r) - 1;
+      if (c > 0) a.C1 = a.C2 = t.C1 + LongWord(c) - 1;
+      return TVal::Area(a);
+    }
+    if (name == "ISBLANK" || name == "ISNUMBER" || name == "ISTEXT" || name == "ISERROR") {
+      arity(1, 1);
+      const TVal v = scalar(0);
+      if (name == "ISBLANK") return TVal::Bool(v.Kind == TVal::vEmpty);
+      if (name == "ISNUMBER") return TVal::Bool(v.Kind == TVal::vNumber);
+      if (name == "ISTEXT") return TVal::Bool(v.Kind == TVal::vText);
+      return TVal::Bool(v.IsErr());
+    }
+    // A function the programs have that is not calculated here keeps its
+    // cell's value; a name they do not have is #NAME?.
+    if (fpsheet_io::IsKnownFunction(AName)) throw TNotCalculated();
+    return TVal::Err(errWrongName);
+  }
+
+  TsWorkbook& FBook;
+  std::unordered_map<const TCell*, Byte> FState;  // 1: under way, 2: done
+  std::vector<const TCell*> FOnWay;
+  std::unordered_map<const TsWorksheet*, LongWord> FLastCols;
+  int FDepth = 0;
+  TAt FAt;
+};
+
+}  // namespace
+
+void TsWorkbook::CalcFormulas() {
+  if (FCalculating) return;
+  FCalculating = true;
+  FCalcChanged = false;
+  try {
+    TCalculator(*this).CalcAll();
+  } catch (...) {
+    FCalculating = false;
+    throw;
+  }
+  FCalculating = false;
+}
+
+void TsWorkbook::CalcIfChanged() {
+  if (FCalcChanged && AutoCalc()) CalcFormulas();
+}

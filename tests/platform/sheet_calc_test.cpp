@@ -1,0 +1,300 @@
+// The formula calculator: a table of formulas over a small workbook with
+// the values Gnumeric's ssconvert --recalc calculates from the same cells
+// (an XLSX of them, checked by hand); Gnumeric's everyday table of
+// sheet_formulas_test agrees where the calculator takes the function;
+// circles, long chains, names no program knows and the workbook source's
+// options boAutoCalc and boCalcBeforeSaving.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+
+namespace {
+
+struct TCalcCase {
+  const char* Formula;
+  const char* Gnumeric;  // as ssconvert's CSV shows it: dates yyyy/mm/dd
+};
+
+// Data of "Sheet1": A1:A5 1..5, B1:B4 apple, Banana, cherry, date, C1 TRUE,
+// C2 the text "12", D1:F2 1 2 3 / 10 20 30; "Sheet2"!A1:A3 100, 200, "x";
+// "My Sheet"!A1 7.  The formulas go to column H.
+const TCalcCase kCases[] = {
+    {"1+2*3", "7"},
+    {"(1+2)*3", "9"},
+    {"2^10", "1024"},
+    {"-2^2", "4"},
+    {"7/2", "3.5"},
+    {"1/0", "#DIV/0!"},
+    {"\"a\"&\"b\"&1", "ab1"},
+    {"\"abc\"=\"ABC\"", "TRUE"},
+    {"1<\"a\"", "TRUE"},
+    {"\"a\"<TRUE", "TRUE"},
+    {"A1<>A2", "TRUE"},
+    {"A1<=A2", "TRUE"},
+    {"A1>=A2", "FALSE"},
+    {"50%", "0.5"},
+    {"A1+B1", "#VALUE!"},
+    {"B1*2", "#VALUE!"},
+    {"C2+1", "13"},
+    {"C2&\"x\"", "12x"},
+    {"SUM(A1:A5)", "15"},
+    {"SUM(A1:A5,10)", "25"},
+    {"SUM(A:A)", "15"},
+    {"SUM(B1:B5)", "0"},
+    {"AVERAGE(A1:A5)", "3"},
+    {"AVERAGE(B1:B5)", "#DIV/0!"},
+    {"MIN(A1:A5,-3)", "-3"},
+    {"MAX(A1:A5)", "5"},
+    {"MIN(B1:B5)", "0"},
+    {"COUNT(A1:C5)", "5"},
+    {"COUNTA(A1:C5)", "11"},
+    {"COUNTBLANK(A1:C6)", "7"},
+    {"IF(A1>2,\"big\",\"small\")", "small"},
+    {"IF(A1<2,\"big\")", "big"},
+    {"IF(A1>2,\"big\")", "FALSE"},
+    {"IF(A1,A2,A3)", "2"},
+    {"AND(TRUE,A1>0)", "TRUE"},
+    {"OR(FALSE,A1>5)", "FALSE"},
+    {"NOT(A1)", "FALSE"},
+    {"AND(A1:A5)", "TRUE"},
+    {"IFERROR(1/0,\"div\")", "div"},
+    {"IFERROR(5,\"div\")", "5"},
+    {"ROUND(2.345,2)", "2.35"},
+    {"ROUND(-2.5,0)", "-3"},
+    {"ROUND(1234.5,-2)", "1200"},
+    {"ROUNDUP(2.341,2)", "2.35"},
+    {"ROUNDUP(-2.341,1)", "-2.4"},
+    {"ROUNDDOWN(2.349,2)", "2.34"},
+    {"ROUNDDOWN(-2.349,1)", "-2.3"},
+    {"INT(-2.5)", "-3"},
+    {"INT(2.5)", "2"},
+    {"ABS(-3)", "3"},
+    {"MOD(7,3)", "1"},
+    {"MOD(-7,3)", "2"},
+    {"MOD(7,-3)", "-2"},
+    {"MOD(1,0)", "#DIV/0!"},
+    {"SQRT(16)", "4"},
+    {"SQRT(-1)", "#NUM!"},
+    {"POWER(2,0.5)", "1.4142135623731"},
+    {"POWER(0,0)", "#NUM!"},
+    {"LEN(\"hello\")", "5"},
+    {"LEN(B2)", "6"},
+    {"LEFT(\"hello\",2)", "he"},
+    {"LEFT(\"hello\")", "h"},
+    {"RIGHT(\"hello\",3)", "llo"},
+    {"RIGHT(\"hello\",10)", "hello"},
+    {"MID(\"hello\",2,3)", "ell"},
+    {"MID(\"hello\",10,3)", ""},
+    {"MID(\"hello\",0,3)", "#VALUE!"},
+    {"UPPER(\"abc\")", "ABC"},
+    {"LOWER(\"ABC\")", "abc"},
+    {"TRIM(\"  a   b  \")", "a b"},
+    {"CONCATENATE(\"a\",1,TRUE)", "a1TRUE"},
+    {"TEXT(1234.567,\"0.00\")", "1234.57"},
+    {"TEXT(0.5,\"0%\")", "50%"},
+    {"TEXT(DATE(2024,3,5),\"yyyy-mm-dd\")", "2024-03-05"},
+    {"VALUE(\"12.5\")", "12.5"},
+    {"VALUE(\"abc\")", "#VALUE!"},
+    {"DATE(2024,1,31)", "2024/01/31"},
+    {"DATE(2024,14,1)", "2025/02/01"},
+    {"DATE(2024,3,0)", "2024/02/29"},
+    {"YEAR(DATE(2024,3,5))", "2024"},
+    {"MONTH(DATE(2024,3,5))", "3"},
+    {"DAY(DATE(2024,3,5))", "5"},
+    {"YEAR(45000)", "2023"},
+    {"SUMIF(A1:A5,\">2\")", "12"},
+    {"SUMIF(B1:B5,\"a*\",A1:A5)", "1"},
+    {"SUMIF(A1:A5,3)", "3"},
+    {"COUNTIF(A1:A5,\">=2\")", "4"},
+    {"COUNTIF(B1:B5,\"*an*\")", "1"},
+    {"COUNTIF(A1:A6,\"\")", "1"},
+    {"COUNTIF(A1:A6,\"<>3\")", "5"},
+    {"AVERAGEIF(A1:A5,\">2\")", "4"},
+    {"AVERAGEIF(A1:A5,\">9\")", "#DIV/0!"},
+    {"VLOOKUP(3,A1:B5,2,FALSE)", "cherry"},
+    {"VLOOKUP(3.5,A1:B5,2)", "cherry"},
+    {"VLOOKUP(0,A1:B5,2)", "#N/A"},
+    {"VLOOKUP(\"cherry\",B1:B5,1,FALSE)", "cherry"},
+    {"VLOOKUP(3,A1:B5,3,FALSE)", "#REF!"},
+    {"HLOOKUP(2,D1:F2,2,FALSE)", "20"},
+    {"INDEX(A1:B5,2,2)", "Banana"},
+    {"INDEX(A1:A5,3)", "3"},
+    {"INDEX(A1:B5,9,1)", "#REF!"},
+    {"MATCH(4,A1:A5,0)", "4"},
+    {"MATCH(4.5,A1:A5)", "4"},
+    {"MATCH(\"b*\",B1:B5,0)", "2"},
+    {"MATCH(9,A1:A5,0)", "#N/A"},
+    {"ISBLANK(A6)", "TRUE"},
+    {"ISBLANK(A1)", "FALSE"},
+    {"ISNUMBER(A1)", "TRUE"},
+    {"ISNUMBER(B1)", "FALSE"},
+    {"ISTEXT(B1)", "TRUE"},
+    {"ISERROR(1/0)", "TRUE"},
+    {"ISERROR(1)", "FALSE"},
+    {"PI()", "3.14159265358979"},
+    {"FOOBAR(1)", "#NAME?"},
+    {"Sheet2!A1*2", "200"},
+    {"SUM(Sheet2!A1:A3)", "300"},
+    {"'My Sheet'!A1+1", "8"},
+    {"NoSuchName", "#NAME?"},
+    {"A1:A5 A3:C3", "3"},
+    {"#N/A", "#N/A"},
+    {"1+#REF!", "#REF!"},
+    {"VLOOKUP(3,A:B,2,FALSE)", "cherry"},
+    {"MATCH(4,A:A,0)", "4"},
+    {"HLOOKUP(3,1:2,2,FALSE)", "30"},
+    {"COUNTIF(B:B,\"<>\")", "4"},
+};
+
+void FillData(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Sheet1");
+  const char* fruit[] = {"apple", "Banana", "cherry", "date"};
+  for (LongWord r = 0; r < 5; ++r) s->WriteNumber(r, 0, r + 1.0);
+  for (LongWord r = 0; r < 4; ++r) s->WriteUTF8Text(r, 1, fruit[r]);
+  s->WriteBoolValue(0, 2, true);
+  s->WriteUTF8Text(1, 2, "12");
+  for (LongWord c = 0; c < 3; ++c) {
+    s->WriteNumber(0, 3 + c, c + 1.0);
+    s->WriteNumber(1, 3 + c, (c + 1) * 10.0);
+  }
+  TsWorksheet* s2 = ABook.AddWorksheet("Sheet2");
+  s2->WriteNumber(0, 0, 100);
+  s2->WriteNumber(1, 0, 200);
+  s2->WriteUTF8Text(2, 0, "x");
+  ABook.AddWorksheet("My Sheet")->WriteNumber(0, 0, 7);
+}
+
+// The cell's value against Gnumeric's text of it: numbers to 14 digits,
+// dates by their day, the rest as texts.
+void ExpectCalculated(const TsWorksheet& ASheet, LongWord ARow, LongWord ACol, const std::string& AExpected,
+                      const std::string& AWhat) {
+  const TCell* cell = ASheet.FindCell(ARow, ACol);
+  ASSERT_NE(cell, nullptr) << AWhat;
+  Double number;
+  int y, m, d;
+  if (cell->ContentType == cctUTF8String) {
+    EXPECT_EQ(cell->UTF8StringValue, AExpected) << AWhat;
+  } else if (AExpected.size() == 10 && std::sscanf(AExpected.c_str(), "%d/%d/%d", &y, &m, &d) == 3) {
+    EXPECT_EQ(cell->ContentType, cctDateTime) << AWhat;
+    EXPECT_EQ(cell->DateTimeValue, EncodeDate(Word(y), Word(m), Word(d))) << AWhat;
+  } else if (fpsheet_io::ParseNumber(AExpected, number) ||
+             (AExpected[0] == '-' && fpsheet_io::ParseNumber(AExpected.substr(1), number) &&
+              (number = -number, true))) {
+    ASSERT_EQ(cell->ContentType, cctNumber) << AWhat << " gives " << TsWorksheet::ReadAsUTF8Text(*cell, nullptr);
+    EXPECT_NEAR(cell->NumberValue, number, std::fabs(number) * 1e-14) << AWhat;
+  } else {
+    EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, nullptr), AExpected) << AWhat;
+  }
+}
+
+TEST(SheetCalc, FormulasCalculateAsGnumericDoes) {
+  TsWorkbook book;
+  FillData(book);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  for (std::size_t i = 0; i < std::size(kCases); ++i) s->WriteFormula(LongWord(i), 7, kCases[i].Formula);
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < std::size(kCases); ++i)
+    ExpectCalculated(*s, LongWord(i), 7, kCases[i].Gnumeric, kCases[i].Formula);
+  // The cells keep their formulas.
+  EXPECT_EQ(s->FindCell(0, 7)->FormulaValue, "1+2*3");
+}
+
+// TODAY and NOW are the clock's, as dates.
+TEST(SheetCalc, TodayAndNowAreTheClocks) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  s->WriteFormula(0, 0, "TODAY()");
+  s->WriteFormula(1, 0, "NOW()-TODAY()");
+  const TDateTime before = Now();
+  book.CalcFormulas();
+  const TCell* today = s->FindCell(0, 0);
+  EXPECT_EQ(today->ContentType, cctDateTime);
+  EXPECT_EQ(today->DateTimeValue, std::floor(before));
+  EXPECT_GE(s->FindCell(1, 0)->NumberValue, 0);
+  EXPECT_LT(s->FindCell(1, 0)->NumberValue, 1);
+}
+
+// A formula reading the cells it depends on in any order; circles give
+// #REF! (not a hang); chains longer than the stack are calculated; a name
+// no program knows is #NAME?, a function the calculator does not take
+// leaves the value the file stored.
+TEST(SheetCalc, OrderCirclesChainsAndNames) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  s->WriteFormula(0, 0, "B1*2");  // before the cells it reads
+  s->WriteFormula(0, 1, "C1+1");
+  s->WriteNumber(0, 2, 4);
+  s->WriteFormula(1, 0, "B2+1");  // a circle of two
+  s->WriteFormula(1, 1, "A2+1");
+  s->WriteFormula(1, 2, "C2");  // of one
+  s->WriteFormula(1, 3, "SUM(A2:C2)+1");
+  const LongWord n = 5000;
+  // Two chains, one that reads down, one that reads up.
+  s->WriteNumber(10, 0, 1);
+  for (LongWord r = 11; r < 10 + n; ++r) s->WriteFormula(r, 0, "A" + std::to_string(r) + "+1");
+  for (LongWord r = 10; r < 9 + n; ++r) s->WriteFormula(r, 1, "B" + std::to_string(r + 2) + "+1");
+  s->WriteNumber(9 + n, 1, 1);
+  s->WriteFormula(2, 0, "FOOBAR(1)+1");
+  s->WriteFormula(2, 1, "SUBSTITUTE(\"ab\",\"a\",\"c\")");
+  s->FindCell(2, 1)->ContentType = cctUTF8String;  // the value a file stored
+  s->FindCell(2, 1)->UTF8StringValue = "cb";
+  s->WriteFormula(2, 2, "LEN(B3)");
+  book.CalcFormulas();
+  EXPECT_EQ(s->FindCell(0, 0)->NumberValue, 10);
+  for (LongWord c : {0u, 1u, 2u, 3u}) {
+    EXPECT_EQ(s->FindCell(1, c)->ContentType, cctError) << c;
+    EXPECT_EQ(s->FindCell(1, c)->ErrorValue, errIllegalRef) << c;
+  }
+  EXPECT_EQ(s->FindCell(9 + n, 0)->NumberValue, n);
+  EXPECT_EQ(s->FindCell(10, 1)->NumberValue, n);
+  EXPECT_EQ(s->FindCell(2, 0)->ErrorValue, errWrongName);
+  EXPECT_EQ(s->FindCell(2, 1)->UTF8StringValue, "cb");
+  EXPECT_EQ(s->FindCell(2, 2)->NumberValue, 2);
+}
+
+// A workbook source's options: boAutoCalc calculates what it takes and,
+// after a write, before a value is read; boCalcBeforeSaving before the
+// file is written; without them the values stay as they were.
+TEST(SheetCalc, SourceOptionsCalculate) {
+  for (const bool autoCalc : {false, true})
+    for (const bool beforeSaving : {false, true}) {
+      SCOPED_TRACE(std::to_string(autoCalc) + std::to_string(beforeSaving));
+      TsWorkbookSource source(nullptr);
+      source.Options = {};
+      if (autoCalc) source.Options.Include(boAutoCalc);
+      if (beforeSaving) source.Options.Include(boCalcBeforeSaving);
+      auto* book = new TsWorkbook();
+      TsWorksheet* s = book->AddWorksheet("S");
+      s->WriteNumber(0, 0, 2);
+      s->WriteFormula(0, 1, "A1*10");
+      source.LoadFromWorkbook(book);
+      const Double taken = s->ReadAsNumber(0, 1);
+      if (autoCalc)
+        EXPECT_EQ(taken, 20);
+      else
+        EXPECT_TRUE(std::isnan(taken)) << taken;
+      s->WriteNumber(0, 0, 3);
+      EXPECT_EQ(s->ReadAsUTF8Text(0, 1), autoCalc ? "30" : "");
+      TsWorkbook back;
+      back.ReadFromBytes(book->WriteToBytes(sfOOXML), sfOOXML);
+      const TCell* saved = back.GetFirstWorksheet()->FindCell(0, 1);
+      ASSERT_NE(saved, nullptr);
+      EXPECT_EQ(saved->FormulaValue, "A1*10");
+      if (autoCalc || beforeSaving) {
+        EXPECT_EQ(saved->ContentType, cctNumber);
+        EXPECT_EQ(saved->NumberValue, 30);
+      } else {
+        EXPECT_NE(saved->ContentType, cctNumber);
+      }
+    }
+}
+
+}  // namespace
