@@ -490,6 +490,10 @@ class TVpCompiler : public TComponent {
   bool ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc, std::vector<TIdentObject*>& AArgs);
   TIdentObject* ParseIndex(TVpCustomProc* AScope, TIdentObject* AIdent);
   TIdentObject* ParseTypeCast(TVpCustomProc* AScope, TVpType* AType, bool AReport);
+  // ClassName or ClassNameIs (the platform's, not a script's own) called
+  // on the class AType itself: its name, or the test of a name against it;
+  // nil for another method.  The method's name is current.
+  TIdentObject* ParseClassNameOfType(TVpCustomProc* AScope, TVpCustomProc* AMethod, TVpType* AType);
   TIdentObject* ParseArrayLiteral(TVpCustomProc* AScope);
   TIdentObject* ParseRecordField(TIdentObject* ARecord, TVpCustomProc* AScope);
   TVpType* OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp);

@@ -309,6 +309,13 @@ bool TVpCompiler::ParseArrayBounds(TVpCustomProc* AProc, std::vector<AnsiString>
   } else if (TokKind() == tokIdentifier) {
     AElementType = FindType(Tok().Text, AProc, true);
     Next();
+  } else if (TokKind() == tokArray) {
+    // The element of an array is named by its type: an array of arrays is
+    // an array of Variants that hold arrays (VarArrayCreate).
+    Error(AProc->UnitName, ecGivenText,
+          "Массив массивов (array of array) не поддерживается: элемент массива задаётся именем типа; "
+          "вложенный массив хранится в элементе array of Variant (VarArrayCreate)");
+    return false;
   } else {
     Error(AProc->UnitName, ecTypeExpected, "");
     return false;

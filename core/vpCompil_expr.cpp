@@ -801,6 +801,8 @@ TIdentObject* TVpCompiler::ParseMember(TDesignator& AContext, TVpType* AType) {
         Next();
         return address;
       }
+      if (!AContext.Object && !method->IsConstructor)
+        if (TIdentObject* named = ParseClassNameOfType(scope, method, AType)) return named;
       TIdentObject* call = MakeCall(scope, method, AContext.Object, AContext.Inherited);
       if (method->IsConstructor && !AContext.Inherited) call->ValueType = AType;
       return call;
@@ -813,6 +815,43 @@ TIdentObject* TVpCompiler::ParseMember(TDesignator& AContext, TVpType* AType) {
   placeholder->SetType(VariantType);
   scope->AddImplicitVar(placeholder);
   return placeholder;
+}
+
+TIdentObject* TVpCompiler::ParseClassNameOfType(TVpCustomProc* AScope, TVpCustomProc* AMethod, TVpType* AType) {
+  auto* host = dynamic_cast<TExternalMethod*>(AMethod);
+  if (!host) return nullptr;
+  const bool is = host->Key == "classnameis" || host->Key == "имяклассаесть";
+  if (!is && host->Key != "classname" && host->Key != "имякласса") return nullptr;
+  // A script class answers its own name, a host class its platform name, as
+  // their objects do.
+  AnsiString name = !AType->IsScriptClass && AType->HostClass ? AnsiString(AType->HostClass->ClassName) : AType->Name;
+  const AnsiString& unit = AScope->UnitName;
+  Next();
+  if (!is) {
+    if (TokKind() == tokOpenParen && PeekKind() == tokCloseParen) {
+      Next();
+      Next();
+    }
+    TVpType* type = FindType("String", AScope, true);
+    return MakeLiteral(new TStringObject(this), name, type, "StrConst");
+  }
+  auto* test = new TClassNameIsExpression(this);
+  test->SetOwnerProc(AScope);
+  test->SetName(AMethod->Name);
+  test->SetType(BooleanType);
+  test->ClassName = name;
+  if (TokKind() != tokOpenParen) {
+    Error(unit, ecOpenParenExpected, "");
+    test->Operand = MakeLiteral(new TStringObject(this), AnsiString(), FindType("String", AScope, true), "StrConst");
+    return test;
+  }
+  Next();
+  test->Operand = ParseExpression(AScope, false);
+  if (TokKind() == tokCloseParen)
+    Next();
+  else
+    Error(unit, ecCloseParenExpected, "");
+  return test;
 }
 
 TIdentObject* TVpCompiler::ParseDispatchChain(TIdentObject* AObject, TVpCustomProc* AScope) {

@@ -22,6 +22,7 @@
 VP_IMPLEMENT_CLASS(TSimpleExpression)
 VP_IMPLEMENT_CLASS(TAdaptiveMinusExpression)
 VP_IMPLEMENT_CLASS(TBoolNotExpression)
+VP_IMPLEMENT_CLASS(TClassNameIsExpression)
 VP_IMPLEMENT_CLASS(TBitwiseNotExpression)
 VP_IMPLEMENT_CLASS(TExpression)
 VP_IMPLEMENT_CLASS(TAddExpression)
@@ -289,6 +290,13 @@ void TSimpleExpression::Evaluate(Variant& AResult) {
 
 void TSimpleExpression::SetValue(const Variant& AValue) {
   if (Operand) Operand->SetValue(AValue);
+}
+
+bool TClassNameIsExpression::EvaluateBoolean() {
+  Variant v;
+  AnsiString name = VarToStr(Operand->Read(v));
+  if (name.size() > 255) name.resize(255);
+  return CompareText(name, ClassName) == 0;
 }
 
 namespace {

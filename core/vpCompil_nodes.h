@@ -521,6 +521,18 @@ class TBoolNotExpression : public TSimpleExpression {
   void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
 };
 
+// ClassNameIs called on a class rather than an object: whether the
+// operand's text names the class (letter case aside).
+class TClassNameIsExpression : public TSimpleExpression {
+  VP_IDENT_CLASS(TClassNameIsExpression, TSimpleExpression)
+ public:
+  explicit TClassNameIsExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override { AResult.SetBoolean(EvaluateBoolean()); }
+  bool EvaluateBoolean() override;
+  void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
+  AnsiString ClassName;
+};
+
 class TAdaptiveMinusExpression : public TSimpleExpression {
   VP_IDENT_CLASS(TAdaptiveMinusExpression, TSimpleExpression)
  public:

@@ -304,6 +304,11 @@ bool TVpCompiler::ParseTypeSection(TVpCustomProc* AScope) {
       case tokSet:
         ok = ParseSetType(AScope, name) != nullptr;
         break;
+      case tokArray:
+        // Array types have no names: an array is declared where it is kept.
+        Error(unit, ecGivenText, "Тип массива не объявляется в разделе type: массив объявляется у переменной, "
+                                 "поля или параметра (" + name + ": array of ...)");
+        return false;
       default:
         break;
     }

@@ -445,6 +445,11 @@ Variant DoubleResult(const Variant& L, const Variant& R, TVarOp AOp) {
 
 Variant Concat(const Variant& L, const Variant& R, TKind AKind) {
   if (AKind == kStr) return Variant(L.RawAnsi() + R.RawAnsi());
+  // A String that is no UTF-8 (bytes of a file or a blob) joined with a wide
+  // string stays bytes: the wide one is taken as UTF-8, and nothing becomes
+  // U+FFFD.
+  const auto bytes = [](const Variant& V) { return V.IsAnsiString() && !V.StrIsValidUtf8(); };
+  if (L.IsString() && R.IsString() && (bytes(L) || bytes(R))) return Variant(L.AsString() + R.AsString());
   TVarType type = (L.VType() == varUString || R.VType() == varUString) ? varUString : varOleStr;
   return MakeWide(type, ToWide(L, type) + ToWide(R, type));
 }

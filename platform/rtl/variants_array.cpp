@@ -111,9 +111,13 @@ std::size_t FlatIndex(const TVarArrayRep& ARep, std::span<const Integer> AIndice
 
 // A value as an element of an array of AElemType: converted to a typed
 // array's element type; an array of Variants keeps the value but turns a
-// String into an OleStr.  The platform cannot store a QWord and says so.
+// String into an OleStr.  A String that is no UTF-8 (the bytes of a file or
+// a blob) stays a String in an array of OleStrs or Variants: as UTF-16 it
+// would lose its bytes.  The platform cannot store a QWord and says so.
 Variant StoredValue(TVarType AElemType, const Variant& AValue) {
   if (AValue.VType() == varQWord) RaiseVarTypeCast(varQWord, varArray | AElemType);
+  if ((AElemType == varOleStr || AElemType == varVariant) && AValue.IsAnsiString() && !AValue.StrIsValidUtf8())
+    return AValue;
   if (AElemType != varVariant) return VarAsType(AValue, AElemType);
   if (AValue.IsAnsiString()) return MakeWide(varOleStr, Utf8ToUtf16(AValue.RawStr()));
   return AValue;

@@ -556,6 +556,31 @@ TEST_F(VariantTest, ArrayCopiesAreIndependentAtEveryLevel) {
   EXPECT_EQ(VarToStr(self.GetElement(0).GetElement(0)), "1");
 }
 
+// A text that is no UTF-8 keeps its bytes in every way into an array of
+// OleStrs or Variants (stored as the String it is); a UTF-8 text still
+// becomes an OleStr there.
+TEST_F(VariantTest, ArrayElementsKeepTextsThatAreNoUtf8) {
+  const AnsiString bytes("\x80\xC3\x00\xCF\xF0\xE8\xC0\x80\xED\xA0\x80", 11);
+  const AnsiString utf8 = "\xD0\x9F\xE2\x82\xAC";
+  for (TVarType type : {varOleStr, varVariant}) {
+    SCOPED_TRACE(type);
+    Variant a = VarArrayCreate({0, 2, 0, 1}, type);
+    VarArrayPut(a, bytes, {2, 1});
+    VarArrayPut(a, utf8, {0, 0});
+    EXPECT_EQ(VarToStr(VarArrayGet(a, {2, 1})), bytes);
+    EXPECT_EQ(VarType(VarArrayGet(a, {0, 0})), varOleStr);
+    EXPECT_EQ(VarToStr(VarArrayGet(a, {0, 0})), utf8);
+    Variant v = VarArrayCreate({0, 1}, type);
+    v.PutElement(1, bytes);
+    EXPECT_TRUE(v.PutVectorElement(0, bytes));
+    EXPECT_EQ(VarToStr(v.GetElement(1)), bytes);
+    EXPECT_EQ(VarToStr(v.GetElement(0)), bytes);
+    VarArrayFill(v, bytes);
+    EXPECT_EQ(VarToStr(v.GetElement(1)), bytes);
+  }
+  EXPECT_EQ(VarToStr(VarArrayOf({bytes, utf8}).GetElement(0)), bytes);
+}
+
 // The direct element access of arrays of Variants (host-routine parameter
 // arrays): values are kept as they are, copy-on-write still holds.
 TEST_F(VariantTest, VariantItemsKeepValuesAsTheyAre) {
