@@ -306,6 +306,14 @@ void TsCustomWorksheetGrid::UpdateRowHeight(Integer ARow, bool AEnforceCalcRowHe
   SetRowHeights(ARow, std::max(0, static_cast<Integer>(std::lround(lines * LineHeightPx())) + 4));
 }
 
+bool TsCustomWorksheetGrid::SelectCell(Integer aCol, Integer aRow) {
+  const TsWorksheet* sheet = Worksheet();
+  if (sheet && aCol >= FHeaderCount && aRow >= FHeaderCount &&
+      (sheet->HiddenCols().count(GetWorksheetCol(aCol)) || sheet->HiddenRows().count(GetWorksheetRow(aRow))))
+    return false;
+  return TCustomDrawGrid::SelectCell(aCol, aRow);
+}
+
 void TsCustomWorksheetGrid::UpdateColWidths(Integer AStartIndex) {
   const TsWorksheet* sheet = Worksheet();
   if (!sheet) return;

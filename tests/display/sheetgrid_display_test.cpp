@@ -189,7 +189,8 @@ TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanThe
 }
 
 // Rows and columns the file hides take no room in the grid: the cells
-// after them follow on at once, and nothing of the hidden cells is drawn.
+// after them follow on at once, nothing of the hidden cells is drawn, and
+// the keys step over them.
 TEST_F(SheetGridOnDisplay, HiddenRowsAndColumnsTakeNoRoom) {
   TTempDir dir;
   {
@@ -234,6 +235,16 @@ TEST_F(SheetGridOnDisplay, HiddenRowsAndColumnsTakeNoRoom) {
       if (PixelOf(picture, ox + x, oy + y) == TColor(0x0000FF)) ++red;
   EXPECT_EQ(red, 0);
   cairo_surface_destroy(picture);
+
+  // The keys step over them: from A1 Down goes to A3, Right to C3.
+  Drive("mousemove --window " + xid + " " + std::to_string(ox + a1.Left + 10) + " " + std::to_string(oy + a1.Top + 5) +
+            " click 1",
+        [&] { return grid->Col() == 1 && grid->Row() == 1; });
+  ASSERT_EQ(grid->Row(), 1);
+  Drive("key Down", [&] { return grid->Row() != 1; });
+  EXPECT_EQ(grid->Row(), 3);
+  Drive("key Right", [&] { return grid->Col() != 1; });
+  EXPECT_EQ(grid->Col(), 3);
 }
 
 // The colour combo boxes show each item's colour in a rectangle
