@@ -1,5 +1,6 @@
 #include "controls/fpsctrls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/rtl/sysutils.h"
@@ -299,9 +300,20 @@ void TsCellCombobox::Loaded() {
 }
 
 void TsCellCombobox::AddColor(TsColor AColor, const AnsiString& AColorName) {
-  Items()->Add(AColorName);
-  FColors.resize(static_cast<std::size_t>(Items()->Count()), scNotDefined);
+  // The colour first: the widget draws the item as it is added.
+  FColors.resize(static_cast<std::size_t>(Items()->Count()) + 1, scNotDefined);
   FColors.back() = AColor;
+  Items()->Add(AColorName);
+}
+
+bool TsCellCombobox::ItemSwatch(Integer AIndex, TColor& AColor, Integer& AOffset, Integer& AWidth) const {
+  if (FItem != cfiFontColor && FItem != cfiBackgroundColor && FItem != cfiBorderColor) return false;
+  // Items without a colour ("(none)") keep the room, so that the names line up.
+  const TsColor color = ColorOf(AIndex);
+  AColor = color == scTransparent || color == scNotDefined ? clNone : static_cast<TColor>(color & 0xFFFFFF);
+  AOffset = std::max<Integer>(ColorRectOffset, 0);
+  AWidth = std::max<Integer>(ColorRectWidth, 0);
+  return AWidth > 0;
 }
 
 TsColor TsCellCombobox::ColorOf(Integer AIndex) const {

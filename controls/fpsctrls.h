@@ -124,6 +124,9 @@ class TsCellCombobox : public TCustomComboBox, public TsSourceLink {
   void AddColor(TsColor AColor, const AnsiString& AColorName);
   // The colour of an item (scNotDefined outside the colour items).
   TsColor ColorOf(Integer AIndex) const;
+  // A colour item shows its colour in a rectangle ColorRectWidth pixels
+  // wide, ColorRectOffset pixels from the item's left and from its name.
+  bool ItemSwatch(Integer AIndex, TColor& AColor, Integer& AOffset, Integer& AWidth) const override;
   // The chosen item applied to the current cell.
   void ApplyToCell();
 

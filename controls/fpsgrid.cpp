@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "platform/rtl/sysutils.h"
 
@@ -279,6 +280,8 @@ void TsCustomWorksheetGrid::UpdateColWidth(Integer ACol) {
   const TsWorksheet* sheet = Worksheet();
   if (!sheet) return;
   const LongWord c = GetWorksheetCol(ACol);
+  // A hidden column takes no room, as in the other spreadsheet programs.
+  if (sheet->HiddenCols().count(c)) return SetColWidths(ACol, 0);
   const auto& widths = sheet->ColWidths();
   const auto it = widths.find(c);
   if (it == widths.end()) return;
@@ -290,6 +293,7 @@ void TsCustomWorksheetGrid::UpdateRowHeight(Integer ARow, bool AEnforceCalcRowHe
   const TsWorksheet* sheet = Worksheet();
   if (!sheet) return;
   const LongWord r = GetWorksheetRow(ARow);
+  if (sheet->HiddenRows().count(r)) return SetRowHeights(ARow, 0);
   const auto& heights = sheet->RowHeights();
   const auto it = heights.find(r);
   Single lines = 0;
@@ -302,10 +306,20 @@ void TsCustomWorksheetGrid::UpdateRowHeight(Integer ARow, bool AEnforceCalcRowHe
   SetRowHeights(ARow, std::max(0, static_cast<Integer>(std::lround(lines * LineHeightPx())) + 4));
 }
 
+bool TsCustomWorksheetGrid::SelectCell(Integer aCol, Integer aRow) {
+  const TsWorksheet* sheet = Worksheet();
+  if (sheet && aCol >= FHeaderCount && aRow >= FHeaderCount &&
+      (sheet->HiddenCols().count(GetWorksheetCol(aCol)) || sheet->HiddenRows().count(GetWorksheetRow(aRow))))
+    return false;
+  return TCustomDrawGrid::SelectCell(aCol, aRow);
+}
+
 void TsCustomWorksheetGrid::UpdateColWidths(Integer AStartIndex) {
   const TsWorksheet* sheet = Worksheet();
   if (!sheet) return;
-  for (const auto& [c, width] : sheet->ColWidths()) {
+  std::set<LongWord> cols(sheet->HiddenCols());
+  for (const auto& [c, width] : sheet->ColWidths()) cols.insert(c);
+  for (const LongWord c : cols) {
     const Integer col = GetGridCol(c);
     if (col >= std::max(AStartIndex, FHeaderCount) && col < ColCount()) UpdateColWidth(col);
   }
@@ -319,7 +333,9 @@ void TsCustomWorksheetGrid::UpdateRowHeights(Integer AStartRow, bool AEnforceCal
     for (Integer row = first; row < RowCount(); ++row) UpdateRowHeight(row, true);
     return;
   }
-  for (const auto& [r, height] : sheet->RowHeights()) {
+  std::set<LongWord> rows(sheet->HiddenRows());
+  for (const auto& [r, height] : sheet->RowHeights()) rows.insert(r);
+  for (const LongWord r : rows) {
     const Integer row = GetGridRow(r);
     if (row >= first && row < RowCount()) UpdateRowHeight(row, false);
   }

@@ -147,6 +147,8 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   void SetEditText(Integer aCol, Integer aRow, const AnsiString& Value) override;
   void DoEditingDone() override;
   void MoveSelection() override;
+  // The cells of hidden rows and columns are stepped over.
+  bool SelectCell(Integer aCol, Integer aRow) override;
   void HeaderSized(bool IsColumn, Integer Index) override;
   void AutoAdjustColumn(Integer aCol) override { AutoColWidth(aCol); }
 

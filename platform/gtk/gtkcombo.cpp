@@ -1,5 +1,6 @@
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -23,10 +24,7 @@ class TGtkComboPeer : public TGtkPeer {
 
  public:
   explicit TGtkComboPeer(TWinControl* AControl)
-      : TGtkPeer(AControl,
-                 static_cast<TCustomComboBox*>(AControl)->Style == csDropDownList ? gtk_combo_box_new_text()
-                                                                                   : gtk_combo_box_entry_new_text(),
-                 nullptr) {
+      : TGtkPeer(AControl, NewCombo(static_cast<TCustomComboBox*>(AControl)->Style == csDropDownList), nullptr) {
     StateChanged();
     PropertiesChanged();
     Connect(Widget(), "changed", G_CALLBACK(&TGtkComboPeer::OnChanged));
@@ -90,17 +88,22 @@ class TGtkComboPeer : public TGtkPeer {
     auto* combo = static_cast<TCustomComboBox*>(Control());
     FSetting = true;
     std::deque<AnsiString> items;
-    for (Integer i = 0; i < combo->Items()->Count(); ++i) items.push_back(combo->Items()->Strings(i));
-    if (items != FItems) {
+    std::deque<TSwatch> swatches;
+    for (Integer i = 0; i < combo->Items()->Count(); ++i) {
+      items.push_back(combo->Items()->Strings(i));
+      swatches.push_back(SwatchOf(i));
+    }
+    if (items != FItems || swatches != FSwatches) {
       ShowAs(static_cast<Integer>(items.size()));
       Detach();
       gtk_list_store_clear(FStore);
-      for (const AnsiString& item : items) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
         GtkTreeIter it;
         gtk_list_store_append(FStore, &it);
-        gtk_list_store_set(FStore, &it, 0, item.c_str(), -1);
+        SetRow(&it, items[i], swatches[i]);
       }
       FItems = std::move(items);
+      FSwatches = std::move(swatches);
     }
     Attach();
     // Set only when it differs: setting it again would take the list's
@@ -139,12 +142,15 @@ class TGtkComboPeer : public TGtkPeer {
     if (AChange != TItemEdit::Insert && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(FStore), &it, nullptr, AIndex)) {
       gtk_list_store_remove(FStore, &it);
       FItems.erase(FItems.begin() + AIndex);
+      FSwatches.erase(FSwatches.begin() + AIndex);
     }
     if (AChange != TItemEdit::Delete) {
       AnsiString item = combo->Items()->Strings(AIndex);
+      const TSwatch swatch = SwatchOf(AIndex);
       gtk_list_store_insert(FStore, &it, AIndex);
-      gtk_list_store_set(FStore, &it, 0, item.c_str(), -1);
+      SetRow(&it, item, swatch);
       FItems.insert(FItems.begin() + AIndex, std::move(item));
+      FSwatches.insert(FSwatches.begin() + AIndex, swatch);
     }
     // The active row is the control's item index (GTK's moved with its row).
     if (!FAttach && gtk_combo_box_get_active(GTK_COMBO_BOX(Widget())) != combo->ItemIndex())
@@ -154,6 +160,74 @@ class TGtkComboPeer : public TGtkPeer {
   }
 
  private:
+  // The list's columns: the item's text, its colour swatch and whether it
+  // has one (a combo box without swatches looks as GTK's text combo box).
+  enum { kTextColumn, kSwatchColumn, kHasSwatchColumn };
+  static GtkWidget* NewCombo(bool AList) {
+    GtkListStore* store = gtk_list_store_new(3, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN);
+    GtkWidget* combo = AList ? gtk_combo_box_new_with_model(GTK_TREE_MODEL(store))
+                             : gtk_combo_box_entry_new_with_model(GTK_TREE_MODEL(store), kTextColumn);
+    g_object_unref(store);
+    GtkCellRenderer* swatch = gtk_cell_renderer_pixbuf_new();
+    g_object_set(swatch, "xpad", 0, "ypad", 0, nullptr);
+    gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(combo), swatch, FALSE);
+    gtk_cell_layout_set_attributes(GTK_CELL_LAYOUT(combo), swatch, "pixbuf", kSwatchColumn, "visible", kHasSwatchColumn,
+                                   nullptr);
+    if (AList) {
+      GtkCellRenderer* text = gtk_cell_renderer_text_new();
+      gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(combo), text, TRUE);
+      gtk_cell_layout_set_attributes(GTK_CELL_LAYOUT(combo), text, "text", kTextColumn, nullptr);
+    } else {
+      gtk_cell_layout_reorder(GTK_CELL_LAYOUT(combo), swatch, 0);
+    }
+    return combo;
+  }
+  // What the control asks for an item's swatch (Width 0: none).
+  struct TSwatch {
+    TColor Color = clNone;
+    Integer Offset = 0, Width = 0;
+    bool operator==(const TSwatch& B) const { return Color == B.Color && Offset == B.Offset && Width == B.Width; }
+  };
+  TSwatch SwatchOf(Integer AIndex) const {
+    TSwatch s;
+    if (!static_cast<TCustomComboBox*>(Control())->ItemSwatch(AIndex, s.Color, s.Offset, s.Width)) return TSwatch{};
+    s.Offset = std::clamp<Integer>(s.Offset, 0, 200);
+    s.Width = std::clamp<Integer>(s.Width, 0, 400);
+    return s;
+  }
+  void SetRow(GtkTreeIter* AIter, const AnsiString& AText, const TSwatch& ASwatch) {
+    GdkPixbuf* pixbuf = ASwatch.Width > 0 ? SwatchPixbuf(ASwatch) : nullptr;
+    gtk_list_store_set(FStore, AIter, kTextColumn, AText.c_str(), kSwatchColumn, pixbuf, kHasSwatchColumn,
+                       pixbuf != nullptr, -1);
+    if (pixbuf) g_object_unref(pixbuf);
+  }
+  // The swatch as the row shows it: the colour in a dark frame, Offset
+  // pixels of room on its left and on its right, as high as a line of the
+  // widget's text less a pixel above and below (clNone: the room alone).
+  GdkPixbuf* SwatchPixbuf(const TSwatch& ASwatch) const {
+    PangoLayout* layout = gtk_widget_create_pango_layout(Widget(), "Ag");
+    int lineHeight = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &lineHeight);
+    g_object_unref(layout);
+    const int height = std::max(lineHeight, 4), width = ASwatch.Offset * 2 + ASwatch.Width;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    if (!pixbuf) return nullptr;
+    gdk_pixbuf_fill(pixbuf, 0);
+    if (ASwatch.Color == clNone) return pixbuf;
+    const LongInt rgb = ColorToRGB(ASwatch.Color);
+    const guint32 frame = 0x404040FF;
+    const guint32 fill = (static_cast<guint32>(rgb & 0xFF) << 24) | (static_cast<guint32>((rgb >> 8) & 0xFF) << 16) |
+                         (static_cast<guint32>((rgb >> 16) & 0xFF) << 8) | 0xFF;
+    GdkPixbuf* rect = gdk_pixbuf_new_subpixbuf(pixbuf, ASwatch.Offset, 1, ASwatch.Width, height - 2);
+    gdk_pixbuf_fill(rect, frame);
+    g_object_unref(rect);
+    if (ASwatch.Width > 2 && height > 4) {
+      rect = gdk_pixbuf_new_subpixbuf(pixbuf, ASwatch.Offset + 1, 2, ASwatch.Width - 2, height - 4);
+      gdk_pixbuf_fill(rect, fill);
+      g_object_unref(rect);
+    }
+    return pixbuf;
+  }
   // Up to kMenuRows rows drop down as a menu (the theme's look); more as a
   // list with a scroll bar, whose rows come and go one at a time (GTK
   // makes a menu one item after the other, each at the cost of all before
@@ -328,6 +402,7 @@ class TGtkComboPeer : public TGtkPeer {
   }
   GtkListStore* FStore = GTK_LIST_STORE(g_object_ref(gtk_combo_box_get_model(GTK_COMBO_BOX(Widget()))));
   std::deque<AnsiString> FItems;
+  std::deque<TSwatch> FSwatches;  // each item's, as the list shows it
   guint FAttach = 0;  // the model comes back from the loop
   TPopup FPopup = TPopup::Settled;
   guint FPopupCall = 0;  // the loop's call while news or a popup is coming

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -18,7 +19,24 @@
 
 namespace fpsheet_io {
 
-void XmlEscapeTo(AnsiString& AOut, std::string_view AText) {
+namespace {
+
+// The first control character of AText that XML 1.0 cannot hold (0: none).
+unsigned char ControlCharIn(std::string_view AText) {
+  for (char c : AText) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') return u;
+  }
+  return 0;
+}
+
+AnsiString ControlCharName(unsigned char AChar) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", AChar);
+  return buf;
+}
+
+void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
   // Runs without special characters go in whole.
   std::size_t start = 0;
   for (std::size_t i = 0; i < AText.size(); ++i) {
@@ -34,7 +52,13 @@ void XmlEscapeTo(AnsiString& AOut, std::string_view AText) {
       case '\n': entity = "&#10;"; break;
       default:
         // Control characters have no place in XML 1.0.
-        if (static_cast<unsigned char>(c) < 0x20) entity = "?";
+        if (static_cast<unsigned char>(c) < 0x20) {
+          if (!AHtml)
+            RaiseNew<EFPSpreadsheet>("The text \"" + AnsiString(AText) + "\" holds the control character " +
+                                     ControlCharName(static_cast<unsigned char>(c)) +
+                                     ", which an XML file cannot hold");
+          entity = "?";
+        }
     }
     if (!entity) continue;
     AOut.append(AText, start, i - start);
@@ -44,11 +68,52 @@ void XmlEscapeTo(AnsiString& AOut, std::string_view AText) {
   AOut.append(AText, start, AText.size() - start);
 }
 
-AnsiString XmlEscape(std::string_view AText) {
+}  // namespace
+
+void XmlEscapeTo(AnsiString& AOut, std::string_view AText) { XmlEscapeTextTo(AOut, AText, false); }
+
+AnsiString XmlEscape(std::string_view AText, bool AHtml) {
   AnsiString out;
   out.reserve(AText.size());
-  XmlEscapeTo(out, AText);
+  XmlEscapeTextTo(out, AText, AHtml);
   return out;
+}
+
+void CheckXmlTexts(const TsWorkbook& ABook, const char* AFile) {
+  for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
+    auto check = [&](std::string_view AText, const std::string& AWhat) {
+      if (const unsigned char c = ControlCharIn(AText))
+        RaiseNew<EFPSpreadsheet>("Worksheet \"" + sheet->Name() + "\": " + AWhat + " holds the control character " +
+                                 ControlCharName(c) + ", which " + AFile + " cannot hold");
+    };
+    auto at = [](QWord AKey) {
+      return TsWorksheet::CellPosToText(static_cast<LongWord>(AKey >> 32), static_cast<LongWord>(AKey & 0xFFFFFFFF));
+    };
+    check(sheet->Name(), "the name");
+    for (const auto& [key, cell] : sheet->Cells()) {
+      if (cell.ContentType == cctUTF8String)
+        check(cell.UTF8StringValue, "the text of the cell " + TsWorksheet::CellPosToText(cell.Row, cell.Col));
+      if (cell.HasFormula())
+        check(cell.FormulaValue, "the formula of the cell " + TsWorksheet::CellPosToText(cell.Row, cell.Col));
+    }
+    for (const auto& [key, text] : sheet->Comments()) check(text, "the comment of the cell " + at(key));
+    for (const auto& [key, link] : sheet->Hyperlinks()) {
+      check(link.Target, "the hyperlink of the cell " + at(key));
+      check(link.Tooltip, "the hyperlink's tooltip of the cell " + at(key));
+    }
+  }
+}
+
+void CheckDatesHaveSerials(const TsWorksheet& ASheet, const char* AFile) {
+  for (const auto& [key, cell] : ASheet.Cells()) {
+    if (cell.ContentType != cctDateTime || cell.HasFormula() || cell.DateTimeValue >= 2) continue;
+    const std::string_view format = FormatTextOf(cell.Format);
+    if (!IsDateTimeFormat(format) || IsTimeOnlyFormat(format)) continue;
+    RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the date of the cell " +
+                             TsWorksheet::CellPosToText(cell.Row, cell.Col) + " (" +
+                             FormatDateTime("yyyy-mm-dd", cell.DateTimeValue) + ") is before 1900-01-01, which " +
+                             AFile + " cannot hold as a day");
+  }
 }
 
 AnsiString NumberText(Double AValue) {

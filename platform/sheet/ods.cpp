@@ -851,6 +851,7 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
 
 AnsiString WriteODS(const TsWorkbook& ABook) {
   if (ABook.GetWorksheetCount() == 0) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
+  CheckXmlTexts(ABook, "an ODS file");
   return TOdsWriter(ABook).Write();
 }
 

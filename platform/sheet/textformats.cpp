@@ -134,7 +134,7 @@ AnsiString WriteHTML(const TsWorkbook& ABook) {
     out += "<table border=\"1\">\n<caption>" + XmlEscape(sheet->Name()) + "</caption>\n";
     ForEachRow(ABook, *sheet, [&](const std::vector<AnsiString>& ATexts) {
       out += "<tr>";
-      for (const AnsiString& t : ATexts) out += "<td>" + XmlEscape(t) + "</td>";
+      for (const AnsiString& t : ATexts) out += "<td>" + XmlEscape(t, true) + "</td>";
       out += "</tr>\n";
     });
     out += "</table>\n";
@@ -517,6 +517,7 @@ AnsiString FormulaFromR1C1(std::string_view AText, LongWord ARow, LongWord ACol)
 
 AnsiString WriteExcelXML(const TsWorkbook& ABook) {
   FirstSheet(ABook);
+  CheckXmlTexts(ABook, "an Excel 2003 XML file");
   std::map<AnsiString, AnsiString> styles;  // style body -> ID
   AnsiString sheets;
   for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
@@ -892,7 +893,9 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
         return false;
       TDateTime date = 0;
       if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(mo), static_cast<Word>(d), date)) return false;
-      AValue = date + (h * 3600.0 + mi * 60.0 + s) / 86400.0;
+      // Before 1899-12-30 a date-time counts its day back and its time forward.
+      const Double time = (h * 3600.0 + mi * 60.0 + s) / 86400.0;
+      AValue = date < 0 ? date - time : date + time;
       return true;
     }
   } scan;

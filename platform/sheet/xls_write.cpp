@@ -201,8 +201,10 @@ class TXlsWriter {
     for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
       CheckSheetFits(*sheet, kMaxRows, FBiff5 ? "Excel 5" : "Excel 97-2003", !FBiff5);
     if (FBiff5) ChooseCodePage();
-    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
       CheckTextsFit(*sheet, FBiff5 ? FEncoding.get() : nullptr, FBiff5 ? "Excel 5" : "Excel 97-2003", true);
+      CheckDatesHaveSerials(*sheet, FBiff5 ? "an Excel 5 file" : "an Excel 97-2003 file");
+    }
     CollectFormats();
     EncodeFormulas();
     TOut out;
@@ -1010,6 +1012,7 @@ class TBiff2Writer {
     if (FSheet) CheckSheetFits(*FSheet, kRows, "Excel 2.1", false);
     FEncoding.reset(WorkbookCodePage(FBook, FSheet));
     if (FSheet) CheckTextsFit(*FSheet, FEncoding.get(), "Excel 2.1", false);
+    if (FSheet) CheckDatesHaveSerials(*FSheet, "an Excel 2.1 file");
     // The writer keeps array formulas in Excel 97-2003 and Excel 5 files.
     if (FSheet)
       if (const auto arrays = CheckArrayFormulas(*FSheet, "an Excel 2 file", kRows - 1, kMaxCols - 1); !arrays.empty())

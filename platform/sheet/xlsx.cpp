@@ -569,6 +569,9 @@ AnsiString TXlsxWriter::StylesPart() const {
 
 AnsiString WriteXLSX(const TsWorkbook& ABook) {
   if (ABook.GetWorksheetCount() == 0) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
+  CheckXmlTexts(ABook, "an XLSX file");
+  for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet))
+    CheckDatesHaveSerials(*sheet, "an XLSX file");
   return TXlsxWriter(ABook).Write();
 }
 

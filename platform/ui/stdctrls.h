@@ -479,6 +479,13 @@ class TCustomComboBox : public TWinControl {
   void WMTextChanged(const AnsiString& AText);
   // The widget's list opened or closed.
   void WMDropDown(bool AOpen);
+  // The colour swatch drawn in an item before its text (false: none): a
+  // rectangle of AColor (clNone: room for it, left empty) AWidth pixels
+  // wide, AOffset pixels from the item's left and from its text.
+  virtual bool ItemSwatch(Integer AIndex, TColor& AColor, Integer& AOffset, Integer& AWidth) const {
+    (void)AIndex, (void)AColor, (void)AOffset, (void)AWidth;
+    return false;
+  }
 
   // Mirrored by the widget: written through their setters.
   TComboBoxStyle Style = csDropDown;

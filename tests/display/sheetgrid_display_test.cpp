@@ -3,8 +3,9 @@
 // workbook source loads: shown by the GTK backend on the test's X server,
 // the values and the fill are on the screen; a cell typed into is saved
 // back and openpyxl reads it; a click on a tab shows its worksheet; a grid
-// aligned to the whole tab control leaves its tabs free, and a merged
-// title runs across the cells it spans.
+// aligned to the whole tab control leaves its tabs free, a merged title
+// runs across the cells it spans, and hidden rows and columns take no room;
+// the colour combo boxes show their colours.
 #include <gtest/gtest.h>
 
 #include "controls/fpsctrls.h"
@@ -185,6 +186,146 @@ TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanThe
         [&] { return grid->GetCells(1, 1) == "Остатки"; });
   EXPECT_EQ(tabs->TabIndex(), 1);
   EXPECT_EQ(grid->GetCells(1, 1), "Остатки");
+}
+
+// Rows and columns the file hides take no room in the grid: the cells
+// after them follow on at once, nothing of the hidden cells is drawn, and
+// the keys step over them.
+TEST_F(SheetGridOnDisplay, HiddenRowsAndColumnsTakeNoRoom) {
+  TTempDir dir;
+  {
+    TsWorkbook book;
+    TsWorksheet* sheet = book.AddWorksheet("Лист");
+    for (LongWord r = 0; r < 4; ++r)
+      for (LongWord c = 0; c < 4; ++c) sheet->WriteNumber(r, c, r * 10 + c);
+    sheet->WriteBackgroundColor(1, 0, 0x0000FF);  // A2: a hidden row
+    sheet->WriteBackgroundColor(0, 1, 0x0000FF);  // B1: a hidden column
+    sheet->WriteBackgroundColor(0, 2, 0x00FFFF);  // C1, next to A1
+    sheet->WriteBackgroundColor(2, 0, 0xFF0000);  // A3, below A1
+    sheet->WriteColWidth(1, 20);
+    sheet->HideRow(1);
+    sheet->HideCol(1);
+    sheet->HideRow(9);  // past the cells
+    book.WriteToFile(dir.File("скрыто.xlsx"), true);
+  }
+  Load(kSheetGridForm, dir.File("скрыто.xlsx"));
+  auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
+  auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
+  ASSERT_NE(grid->Worksheet(), nullptr);
+  EXPECT_EQ(grid->RowHeights(2), 0);
+  EXPECT_EQ(grid->ColWidths(2), 0);
+  EXPECT_GT(grid->RowHeights(3), 0);
+  EXPECT_GT(grid->ColWidths(3), 0);
+  const TRect a1 = grid->CellRect(1, 1), c1 = grid->CellRect(3, 1), a3 = grid->CellRect(1, 3);
+  EXPECT_EQ(c1.Left, a1.Right);
+  EXPECT_EQ(a3.Top, a1.Bottom);
+  const std::string xid = ShowForm(FForm);
+  ASSERT_FALSE(xid.empty());
+  cairo_surface_t* picture = Photograph(xid);
+  ASSERT_NE(picture, nullptr);
+  SavePicture(picture, "sheetgrid-hidden.png");
+  const Integer ox = grid->Left() + tabs->Left(), oy = grid->Top() + tabs->Top();
+  // C1 and A3 stand next to A1; no pixel of the hidden cells' red fill.
+  EXPECT_EQ(PixelOf(picture, ox + a1.Right + 3, oy + a1.Top + 3), TColor(0x00FFFF));
+  EXPECT_EQ(PixelOf(picture, ox + a1.Left + 3, oy + a1.Bottom + 3), TColor(0xFF0000));
+  Integer red = 0;
+  const TRect d4 = grid->CellRect(4, 4);
+  for (Integer y = 0; y < d4.Bottom; ++y)
+    for (Integer x = 0; x < d4.Right; ++x)
+      if (PixelOf(picture, ox + x, oy + y) == TColor(0x0000FF)) ++red;
+  EXPECT_EQ(red, 0);
+  cairo_surface_destroy(picture);
+
+  // The keys step over them: from A1 Down goes to A3, Right to C3.
+  Drive("mousemove --window " + xid + " " + std::to_string(ox + a1.Left + 10) + " " + std::to_string(oy + a1.Top + 5) +
+            " click 1",
+        [&] { return grid->Col() == 1 && grid->Row() == 1; });
+  ASSERT_EQ(grid->Row(), 1);
+  Drive("key Down", [&] { return grid->Row() != 1; });
+  EXPECT_EQ(grid->Row(), 3);
+  Drive("key Right", [&] { return grid->Col() != 1; });
+  EXPECT_EQ(grid->Col(), 3);
+}
+
+// The colour combo boxes show each item's colour in a rectangle
+// ColorRectWidth pixels wide, ColorRectOffset pixels from the item's left:
+// on the screen for the chosen item, and in every row of the list.
+TEST_F(SheetGridOnDisplay, ColourComboBoxesShowTheirColours) {
+  TForm* form = NewForm();
+  form->SetBounds(40, 40, 420, 200);
+  struct TBox {
+    Integer Offset, Width;
+    TsCellCombobox* Combo = nullptr;
+  } boxes[] = {{2, 10}, {12, 24}};
+  Integer top = 10;
+  for (TBox& b : boxes) {
+    b.Combo = new TsCellCombobox(form);
+    b.Combo->ColorRectOffset = b.Offset;
+    b.Combo->ColorRectWidth = b.Width;
+    b.Combo->SetStyle(csDropDownList);
+    b.Combo->SetCellFormatItem(cfiBackgroundColor);
+    b.Combo->SetBounds(10, top, 200, 28);
+    b.Combo->SetParent(form);
+    b.Combo->SetItemIndex(3);  // after "(none)": black, white, red
+    top += 50;
+  }
+  ASSERT_EQ(boxes[0].Combo->Items()->Strings(3), "red");
+  auto* fonts = new TsCellCombobox(form);  // font names: no colours
+  fonts->SetBounds(10, top, 200, 28);
+  fonts->SetParent(form);
+  const std::string xid = ShowForm(form);
+  ASSERT_FALSE(xid.empty());
+  cairo_surface_t* picture = Photograph(xid);
+  ASSERT_NE(picture, nullptr);
+  SavePicture(picture, "sheetcombo-colours.png");
+  // The red inside each box: a rectangle of the width asked for less its
+  // frame, as many pixels further right as the offset is larger.
+  Integer lefts[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    const TBox& b = boxes[i];
+    Integer left = 1000, right = -1, rows = 0;
+    for (Integer y = b.Combo->Top(); y < b.Combo->Top() + b.Combo->Height(); ++y) {
+      bool any = false;
+      for (Integer x = b.Combo->Left(); x < b.Combo->Left() + b.Combo->Width(); ++x)
+        if (PixelOf(picture, x, y) == TColor(0x0000FF)) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          any = true;
+        }
+      rows += any;
+    }
+    EXPECT_EQ(right - left + 1, b.Width - 2) << i;
+    EXPECT_GE(rows, 6) << i;
+    EXPECT_EQ(PixelOf(picture, left - 1, b.Combo->Top() + b.Combo->Height() / 2), TColor(0x404040)) << i;
+    lefts[i] = left - b.Combo->Left();
+  }
+  EXPECT_EQ(lefts[1] - lefts[0], boxes[1].Offset - boxes[0].Offset);
+  cairo_surface_destroy(picture);
+
+  // Each row of the list holds its item's colour (none for "(none)" and
+  // for the font names).
+  auto swatchOf = [](TsCellCombobox* ACombo, int ARow, TColor& AColor) {
+    GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(GtkWidgetOf(ACombo)));
+    GtkTreeIter it;
+    if (!gtk_tree_model_iter_nth_child(model, &it, nullptr, ARow)) return false;
+    GdkPixbuf* pixbuf = nullptr;
+    gtk_tree_model_get(model, &it, 1, &pixbuf, -1);
+    if (!pixbuf) return false;
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf) +
+                      gdk_pixbuf_get_rowstride(pixbuf) * (gdk_pixbuf_get_height(pixbuf) / 2) +
+                      gdk_pixbuf_get_n_channels(pixbuf) * (gdk_pixbuf_get_width(pixbuf) / 2);
+    AColor = p[3] ? TColor(p[0] | (p[1] << 8) | (p[2] << 16)) : clNone;
+    g_object_unref(pixbuf);
+    return true;
+  };
+  for (Integer i = 0; i < boxes[1].Combo->Items()->Count(); ++i) {
+    TColor color = clBlack;
+    ASSERT_TRUE(swatchOf(boxes[1].Combo, i, color)) << i;
+    const TsColor want = boxes[1].Combo->ColorOf(i);
+    EXPECT_EQ(color, want == scTransparent ? clNone : TColor(want)) << boxes[1].Combo->Items()->Strings(i);
+  }
+  TColor color = clBlack;
+  EXPECT_FALSE(swatchOf(fonts, 0, color));
 }
 
 }  // namespace

@@ -21,14 +21,15 @@ using namespace test_support;
 namespace {
 
 // Dates around Excel's fictitious 1900-02-29 and the serial number each
-// has in the 1900 date system (1899-12-31 is Excel's "1900-01-00").
+// has in the 1900 date system (the days before 1900-01-01, which the files
+// of serials refuse, are SheetDates.EveryDayAroundTheFirstSerialsReadsBackOrIsRefused's).
 struct TDateCase {
   Word Y, M, D;
   Double Serial;
   const char* Python;  // as openpyxl and xlrd give it
 };
 const TDateCase kDates[] = {
-    {1899, 12, 31, 0, "1899-12-31"},  {1900, 1, 1, 1, "1900-01-01"},   {1900, 1, 2, 2, "1900-01-02"},
+    {1900, 1, 1, 1, "1900-01-01"},   {1900, 1, 2, 2, "1900-01-02"},
     {1900, 1, 31, 31, "1900-01-31"},  {1900, 2, 28, 59, "1900-02-28"}, {1900, 3, 1, 61, "1900-03-01"},
     {1900, 3, 2, 62, "1900-03-02"},   {1999, 12, 31, 36525, "1999-12-31"}, {2100, 12, 31, 73415, "2100-12-31"},
 };
@@ -47,11 +48,7 @@ void ExpectDates(TsWorkbook& ABook, TsSpreadsheetFormat AFile) {
     const TCell* c = s->FindCell(i, 0);
     ASSERT_NE(c, nullptr) << AFormat << " " << kDates[i].Python;
     EXPECT_EQ(c->ContentType, cctDateTime) << AFormat << " " << kDates[i].Python;
-    // Serial 0 is Excel's 1900-01-00: its time alone comes back from the
-    // files that count in serials (so do openpyxl's and Excel's).
-    const bool serials = AFile != sfOpenDocument && AFile != sfExcelXML;
-    EXPECT_DOUBLE_EQ(c->DateTimeValue, CaseDate(kDates[i]) - (serials && kDates[i].Serial == 0 ? 1 : 0))
-        << AFormat << " " << kDates[i].Python;
+    EXPECT_DOUBLE_EQ(c->DateTimeValue, CaseDate(kDates[i])) << AFormat << " " << kDates[i].Python;
   }
 }
 
@@ -115,7 +112,7 @@ wb.save(sys.argv[3])
   ASSERT_EQ(status, 0) << out;
   std::string expected;
   for (const TDateCase& c : kDates)
-    expected += c.Serial < 1 ? "xlsx 06:00:00\n" : "xlsx " + std::string(c.Python) + " 06:00\n";
+    expected += "xlsx " + std::string(c.Python) + " 06:00\n";
   for (const TDateCase& c : kDates) {
     std::ostringstream serial;
     serial << "xls " << c.Serial << ".25 " << c.Python << " 06:00\n";
@@ -124,10 +121,8 @@ wb.save(sys.argv[3])
   EXPECT_EQ(out, expected);
   TsWorkbook theirs;
   theirs.ReadFromFile(dir.File("t.xlsx"));
-  // openpyxl stores 1899-12-31 as a time (serial 0.25): the one date that
-  // does not come back.
   TsWorksheet* s = theirs.GetWorksheetByIndex(0);
-  for (std::size_t i = 1; i < std::size(kDates); ++i) {
+  for (std::size_t i = 0; i < std::size(kDates); ++i) {
     TDateTime d = 0;
     EXPECT_TRUE(s->ReadAsDateTime(i, 0, d));
     EXPECT_DOUBLE_EQ(d, CaseDate(kDates[i])) << kDates[i].Python;

@@ -5,7 +5,10 @@
 // as we read theirs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -411,4 +414,228 @@ TEST(SheetFormulas, QuotesThatNameNoWorksheetLeaveTheOthers) {
       EXPECT_EQ(cell->FormulaValue, formulas[i]) << TsWorkbook::FormatName(f);
     }
   }
+}
+
+namespace {
+
+// A date-time of the day Y-M-D at AHours (before 1899-12-30 the day counts
+// back and the time forward).
+TDateTime At(Word Y, Word M, Word D, Double AHours = 0) {
+  const TDateTime day = EncodeDate(Y, M, D);
+  return day < 0 ? day - AHours / 24 : day + AHours / 24;
+}
+
+std::string FileText(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+// The days around the first serials of the 1900 date system and times of
+// day alone: each is written and read back as itself by us, Gnumeric and
+// openpyxl (xlrd for XLS), or the write is refused naming its cell. The
+// files that keep serials cannot hold a day before 1900-01-01 (serial 0 is
+// a time of day to openpyxl and Excel but 1899-12-31 to Gnumeric and xlrd;
+// Gnumeric and openpyxl read the serials under 0 a day apart); ODS and
+// Excel 2003 XML keep dates as their text and hold them all.
+TEST(SheetDates, EveryDayAroundTheFirstSerialsReadsBackOrIsRefused) {
+  struct TCase {
+    TDateTime Value;
+    const char* Format;    // nullptr: WriteDateTime's own
+    const char* Gnumeric;  // its CSV text
+    bool Serial;           // the files of serials hold it
+  } cases[] = {
+      {At(1899, 12, 28, 6), "yyyy-mm-dd hh:mm", "1899/12/28 06:00:00", false},
+      {At(1899, 12, 29), "dd.mm.yyyy", "1899/12/29", false},
+      {At(1899, 12, 30), "dd.mm.yyyy", "1899/12/30", false},
+      {At(1899, 12, 30, 12), "yyyy-mm-dd hh:mm", "1899/12/30 12:00:00", false},
+      {At(1899, 12, 31), "dd.mm.yyyy", "1899/12/31", false},
+      {At(1899, 12, 31), nullptr, "1899/12/31", false},
+      {At(1899, 12, 31, 18), "yyyy-mm-dd hh:mm", "1899/12/31 18:00:00", false},
+      {At(1900, 1, 1), "dd.mm.yyyy", "1900/01/01", true},
+      {At(1900, 1, 1, 6), "yyyy-mm-dd hh:mm", "1900/01/01 06:00:00", true},
+      {At(1900, 2, 28), nullptr, "1900/02/28", true},
+      {At(1900, 2, 28, 12), "yyyy-mm-dd hh:mm", "1900/02/28 12:00:00", true},
+      {At(1900, 3, 1), "dd.mm.yyyy", "1900/03/01", true},
+      {At(1900, 3, 1, 18), "yyyy-mm-dd hh:mm", "1900/03/01 18:00:00", true},
+      {0, "hh:mm", "00:00:00", true},
+      {0.25, "hh:mm:ss", "06:00:00", true},
+      {0.5, nullptr, "12:00:00", true},
+      {86399.0 / 86400, "hh:mm:ss", "23:59:59", true},
+  };
+  auto put = [](TsWorksheet& ASheet, LongWord ARow, const TCase& C) {
+    if (C.Format)
+      ASheet.WriteDateTime(ARow, 0, C.Value, C.Format);
+    else
+      ASheet.WriteDateTime(ARow, 0, C.Value);
+  };
+  const struct {
+    TsSpreadsheetFormat Format;
+    const char* Name;  // nullptr: a file of dates as text
+  } files[] = {{sfOOXML, "an XLSX file"},       {sfExcel8, "an Excel 97-2003 file"}, {sfExcel5, "an Excel 5 file"},
+               {sfExcel2, "an Excel 2.1 file"}, {sfOpenDocument, nullptr},           {sfExcelXML, nullptr}};
+  for (const auto& f : files) {
+    // Alone in a workbook: refused, naming the cell, or read back as itself.
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(TsWorkbook::FormatName(f.Format) + " " + c.Gnumeric);
+      TsWorkbook book;
+      put(*book.AddWorksheet("Даты"), 2, c);
+      if (f.Name && !c.Serial) {
+        EXPECT_EQ(WriteError(book, f.Format), "Worksheet \"Даты\": the date of the cell A3 (" +
+                                                  FormatDateTime("yyyy-mm-dd", c.Value) +
+                                                  ") is before 1900-01-01, which " + f.Name + " cannot hold as a day");
+        continue;
+      }
+      TsWorkbook back;
+      back.ReadFromBytes(book.WriteToBytes(f.Format), f.Format);
+      TDateTime value = -1000;
+      EXPECT_TRUE(back.GetFirstWorksheet()->ReadAsDateTime(2, 0, value));
+      EXPECT_NEAR(value, c.Value, 1e-9);
+    }
+  }
+
+  // The other programs read the same days.
+  if (!HaveProgram("ssconvert") || !HavePythonModule("openpyxl") || !HavePythonModule("xlrd"))
+    GTEST_SKIP() << "gnumeric (ssconvert), python3-openpyxl or python3-xlrd is not installed";
+  TTempDir dir;
+  TsWorkbook held, all;
+  TsWorksheet* h = held.AddWorksheet("Даты");
+  TsWorksheet* a = all.AddWorksheet("Даты");
+  std::string heldTexts, allTexts, python;
+  LongWord row = 0, rowAll = 0;
+  for (const TCase& c : cases) {
+    // (Gnumeric's CSV quotes a text with a blank.)
+    const std::string text =
+        std::strchr(c.Gnumeric, ' ') ? "\"" + std::string(c.Gnumeric) + "\"\n" : c.Gnumeric + std::string("\n");
+    // Gnumeric counts days from 1899-12-31 (its serial 0) and has none
+    // before it, even in ODS files, which hold them.
+    if (c.Value >= 1) {
+      put(*a, rowAll++, c);
+      allTexts += text;
+    }
+    if (!c.Serial) continue;
+    put(*h, row++, c);
+    heldTexts += text;
+    // openpyxl's and xlrd's reading: a date-time, or a time of day alone.
+    const bool timeOnly = c.Value >= 0 && c.Value < 1;
+    python += FormatDateTime(timeOnly ? "hh:nn:ss" : "yyyy-mm-dd hh:nn:ss", c.Value) + "\n";
+  }
+  held.WriteToFile(dir.File("d.xlsx"));
+  held.WriteToFile(dir.File("d.xls"));
+  all.WriteToFile(dir.File("d.ods"));
+  for (const char* ext : {"xlsx", "xls", "ods"}) {
+    int status = 0;
+    const std::string out =
+        RunCommand("HOME=" + ShellQuote(dir.Path()) + " ssconvert " + ShellQuote(dir.File(std::string("d.") + ext)) +
+                       " " + ShellQuote(dir.File(std::string(ext) + ".csv")) + " 2>&1",
+                   &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(FileText(dir.File(std::string(ext) + ".csv")), std::string(ext) == "ods" ? allTexts : heldTexts) << ext;
+  }
+  const std::string script = dir.Write("check.py", R"(import sys, datetime, openpyxl, xlrd
+for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):
+    v = row[0]
+    print('xlsx', v.isoformat(' ') if isinstance(v, datetime.datetime) else v.isoformat())
+book = xlrd.open_workbook(sys.argv[2])
+sh = book.sheet_by_index(0)
+for r in range(sh.nrows):
+    v = sh.cell_value(r, 0)
+    day = xlrd.xldate.xldate_as_datetime(v, 0)
+    print('xls', day.isoformat(' ') if v >= 1 else day.time().isoformat())
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("d.xlsx"), dir.File("d.xls")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  std::string expected;
+  for (const char* kind : {"xlsx ", "xls "}) {
+    std::istringstream lines(python);
+    for (std::string line; std::getline(lines, line);) expected += kind + line + "\n";
+  }
+  EXPECT_EQ(out, expected);
+}
+
+// Control characters other than tab and the line breaks: XML 1.0 cannot
+// hold them, and the "_x0001_" spelling of XLSX is read as its seven
+// characters by openpyxl and Gnumeric, so XLSX, ODS and Excel 2003 XML
+// refuse them, naming the worksheet, the place and the character; Excel
+// 97-2003 keeps them (xlrd reads them).
+TEST(SheetTexts, ControlCharactersAreRefusedByXmlFilesAndKeptByXls) {
+  struct TCase {
+    std::function<void(TsWorksheet&)> Put;
+    std::string Error;
+  } cases[] = {
+      {[](TsWorksheet& s) {
+         s.WriteUTF8Text(1, 1,
+                         "a\x01"
+                         "b");
+       },
+       "\"Лист\": the text of the cell B2 holds the control character U+0001"},
+      {[](TsWorksheet& s) { s.WriteUTF8Text(0, 0, "a\x1F"); },
+       "\"Лист\": the text of the cell A1 holds the control character U+001F"},
+      {[](TsWorksheet& s) { s.SetName("Ли\x02ст"); }, "\"Ли\x02ст\": the name holds the control character U+0002"},
+      {[](TsWorksheet& s) { s.WriteComment(2, 2, "заметка\x0B"); },
+       "\"Лист\": the comment of the cell C3 holds the control character U+000B"},
+      {[](TsWorksheet& s) {
+         s.WriteUTF8Text(3, 3, "ссылка");
+         s.WriteHyperlink(3, 3, "https://example.org/\x1B");
+       },
+       "\"Лист\": the hyperlink of the cell D4 holds the control character U+001B"},
+      {[](TsWorksheet& s) {
+         s.WriteUTF8Text(3, 3, "ссылка");
+         s.WriteHyperlink(3, 3, "https://example.org/", "tip\x07");
+       },
+       "\"Лист\": the hyperlink's tooltip of the cell D4 holds the control character U+0007"},
+      {[](TsWorksheet& s) { s.WriteFormula(4, 0, "LEN(\"a\x0C\")"); },
+       "\"Лист\": the formula of the cell A5 holds the control character U+000C"},
+  };
+  for (const auto& [format, name] : {std::pair{sfOOXML, "an XLSX file"}, std::pair{sfOpenDocument, "an ODS file"},
+                                     std::pair{sfExcelXML, "an Excel 2003 XML file"}}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(TsWorkbook::FormatName(format) + " " + c.Error);
+      TsWorkbook book;
+      c.Put(*book.AddWorksheet("Лист"));
+      EXPECT_EQ(WriteError(book, format), "Worksheet " + c.Error + ", which " + name + " cannot hold");
+    }
+    // Tab and the line breaks are kept.
+    TsWorkbook book;
+    book.AddWorksheet("Лист")->WriteUTF8Text(0, 0, "a\tb\nc");
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(format), format);
+    EXPECT_EQ(back.GetFirstWorksheet()->ReadAsUTF8Text(0, 0), "a\tb\nc");
+  }
+
+  // Excel 97-2003 keeps them in texts, names, comments and hyperlinks.
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Ли\x02ст");
+  s->WriteUTF8Text(0, 0,
+                   "a\x01"
+                   "b\x1F"
+                   "c");
+  s->WriteComment(1, 0, "заметка\x0B");
+  s->WriteHyperlink(2, 0, "https://example.org/", "tip\x07");
+  book.WriteToFile(dir.File("c.xls"));
+  TsWorkbook back;
+  back.ReadFromFile(dir.File("c.xls"));
+  TsWorksheet* b = back.GetFirstWorksheet();
+  EXPECT_EQ(b->Name(), "Ли\x02ст");
+  EXPECT_EQ(b->ReadAsUTF8Text(0, 0),
+            "a\x01"
+            "b\x1F"
+            "c");
+  EXPECT_EQ(b->ReadComment(1, 0), "заметка\x0B");
+  ASSERT_EQ(b->Hyperlinks().count((QWord(2) << 32) | 0), 1u);
+  EXPECT_EQ(b->Hyperlinks().at((QWord(2) << 32) | 0).Tooltip, "tip\x07");
+  if (!HavePythonModule("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
+  const std::string script = dir.Write("check.py", R"(import sys, xlrd
+sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(ascii(sh.name), ascii(sh.cell_value(0, 0)))
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("c.xls")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "'\\u041b\\u0438\\x02\\u0441\\u0442' 'a\\x01b\\x1fc'\n");
 }
