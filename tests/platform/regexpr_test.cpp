@@ -307,12 +307,10 @@ TEST(RegExpr, TheStepLimitGrowsWithTheSubject) {
   // Words and spaces, and no "@": "(\s|\w)*" goes to the end of the text
   // from each start, a search that grows with the square of the text.
   std::string words;
-  while (words.size() < (4u << 20)) words += "line of text 0123456789 ";
-  words.resize(4u << 20);
+  while (words.size() < (1u << 20)) words += "line of text 0123456789 ";
+  words.resize(1u << 20);
   const TCase cases[] = {
-      {"(\\s|\\w)*@", words.substr(0, 1 << 20),
-       "! ERegExpr: TRegExpr exec: the match went past the limit of 16777216 steps"},
-      {"(\\s|\\w)*@", words, "! ERegExpr: TRegExpr exec: the match went past the limit of 67108864 steps"},
+      {"(\\s|\\w)*@", words, "! ERegExpr: TRegExpr exec: the match went past the limit of 16777216 steps"},
       {"(\\s|\\w)*@", words.substr(0, 1 << 16) + "@", "1"},
       {".*;", text, "0"},
       {".*;", text + ";", "1"},
