@@ -21,9 +21,10 @@ fi
 # One figure: milliseconds, "no match", "error", "stopped after" the
 # milliseconds the step limit took, or "> 120 s".
 run() {
-  local out
-  if ! out=$(timeout 120 "$@" 2>/dev/null); then
-    [ $? -eq 124 ] && echo "> 120 s" || echo "error"
+  local out rc=0
+  out=$(timeout 120 "$@" 2>/dev/null) || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    [ "$rc" -eq 124 ] && echo "> 120 s" || echo "error"
     return
   fi
   case "$out" in
@@ -99,8 +100,9 @@ end, so each search pays for the stack's pages again. Python keeps about
 from each start the group goes to the end of the text and back, a search
 that grows with the square of the text. Ours stops it at the step limit
 (16 steps a byte of the text, over all the starts of a search), in a time
-that grows with the text; "> 120 s" at 1 MB is not run over more. The walk costs the same for each match wherever it is in the
-text (ten times the text, ten times the time): `ExecPos` finds the byte of
+that grows with the text; "> 120 s" at 1 MB is not run over more.
+The walk costs the same for each match wherever it is in the text (ten
+times the text, ten times the time): `ExecPos` finds the byte of
 a character position through marks made once per text.
 """
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
