@@ -53,6 +53,7 @@ constexpr uint32_t StartSteps = 64;
 // position a search tries. With OneStart a search stops at the second one
 // with NextStart, which is then in Start.
 constexpr int NextStart = -1000;
+constexpr uint32_t StartCallout = 255;
 struct TSearch {
   bool OneStart = false;
   int Seen = 0;
@@ -61,6 +62,7 @@ struct TSearch {
 
 int OnStart(pcre2_callout_block* ABlock, void* AData) {
   auto* search = static_cast<TSearch*>(AData);
+  if (ABlock->callout_number != StartCallout) return 0;
   // A recursion into the whole pattern comes back here at the same start.
   if (search->Seen > 0 && ABlock->start_match == search->Start) return 0;
   search->Start = ABlock->start_match;
@@ -737,7 +739,7 @@ struct TRegExpr::TCompiled {
   pcre2_code* CountedCode() {
     if (CountedTried) return Counted;
     CountedTried = true;
-    const AnsiString pattern = "(?C255)" + Translated;
+    const AnsiString pattern = "(?C" + IntToStr(Int64(StartCallout)) + ")" + Translated;
     int code = 0;
     PCRE2_SIZE offset = 0;
     Counted = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), Options, &code, &offset,
