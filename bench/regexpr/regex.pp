@@ -1,5 +1,5 @@
 { The platform's engine over the same texts as regexbench:
-    regex PATTERN MEGABYTES needle|ab|walk
+    regex PATTERN MEGABYTES needle|ab|abcd|walk
   prints the best of three Exec runs (or walks over every match with
   ExecPos) in milliseconds and whether it matched. }
 program regex;
@@ -15,6 +15,11 @@ begin
     SetLength(T, Size);
     for I := 1 to Size do
       if Odd(I) then T[I] := 'a' else T[I] := 'b';
+  end
+  else if ParamStr(3) = 'abcd' then
+  begin
+    SetLength(T, Size);
+    for I := 1 to Size do T[I] := 'abcd'[(I - 1) mod 4 + 1];
   end
   else if ParamStr(3) = 'walk' then
   begin

@@ -1,5 +1,5 @@
 """Python's re over the same texts as regexbench:
-    regex.py PATTERN MEGABYTES needle|ab|walk
+    regex.py PATTERN MEGABYTES needle|ab|abcd|walk
 prints the best of three searches (or walks over every match, each search
 from the end of the last match) in milliseconds and whether it matched."""
 import re
@@ -9,6 +9,8 @@ import time
 pattern, size, kind = sys.argv[1], int(sys.argv[2]) << 20, sys.argv[3]
 if kind == "ab":
     text = ("ab" * (size // 2 + 1))[:size]
+elif kind == "abcd":
+    text = ("abcd" * (size // 4 + 1))[:size]
 elif kind == "walk":
     line = "строка текста, line of text 0123456789\n"
     text = line * ((size - 1) // len(line.encode()))

@@ -1,10 +1,10 @@
 // Times TRegExpr.Exec of a pattern over a generated text of N megabytes:
 //   regexbench PATTERN MEGABYTES KIND
 // KIND "needle": lines of letters with "needle" at the very end;
-// "ab": a and b alternating; "walk": lines of Cyrillic and Latin letters
+// "ab": a and b alternating; "abcd": "abcd" repeated; "walk": lines of Cyrillic and Latin letters
 // and digits, walked match by match with ExecPos from the end of the last
 // match.  Prints the best of three runs in milliseconds, and whether it
-// matched.
+// matched; for a search the step limit stopped, "stopped" and its time.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: regexbench PATTERN MEGABYTES needle|ab\n");
+    std::fprintf(stderr, "usage: regexbench PATTERN MEGABYTES needle|ab|abcd|walk\n");
     return 2;
   }
   const std::size_t size = std::strtoul(argv[2], nullptr, 10) << 20;
@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   text.reserve(size + 8);
   if (kind == "ab") {
     while (text.size() < size) text += "ab";
+    text.resize(size);
+  } else if (kind == "abcd") {
+    while (text.size() < size) text += "abcd";
     text.resize(size);
   } else if (kind == "walk") {
     const std::string line = "строка текста, line of text 0123456789\n";
@@ -47,6 +50,11 @@ int main(int argc, char** argv) {
         found = r->Exec(text);
       }
     } catch (const RaisedException& e) {
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      if (r->LastError() == reeMatchLimit && e.Object()->Message().find("limit of") != std::string::npos) {
+        std::printf("stopped %.2f\n", ms);
+        return 0;
+      }
       std::printf("error %s\n", e.Object()->Message().c_str());
       return 1;
     }

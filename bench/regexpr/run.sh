@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Times a regular expression over generated texts of 1, 10 and 100 MB, and
-# a walk over every match of a text of 1 and 10 MB with ExecPos: TRegExpr
+# Times a regular expression over generated texts of 1, 10 and 100 MB, a
+# repeated group over up to 32 MB, a search that grows with the square of
+# the text (ours stops it), and a walk over every match of a text of 1 and
+# 10 MB with ExecPos: TRegExpr
 # (release build), the platform's engine compiled by fpc, and Python 3's
 # re.  Writes the "Regular expressions" section of bench/README.md.
 #   bench/regexpr/run.sh
@@ -16,15 +18,18 @@ have_fpc=0
 if command -v fpc >/dev/null && (cd "$work" && fpc -O2 "$root/bench/regexpr/regex.pp" -o"$work/regex" >/dev/null); then
   have_fpc=1
 fi
-# One figure: milliseconds, "no match", "error" or "> 120 s".
+# One figure: milliseconds, "no match", "error", "stopped after" the
+# milliseconds the step limit took, or "> 120 s".
 run() {
-  local out
-  if ! out=$(timeout 120 "$@" 2>/dev/null); then
-    [ $? -eq 124 ] && echo "> 120 s" || echo "error"
+  local out rc=0
+  out=$(timeout 120 "$@" 2>/dev/null) || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    [ "$rc" -eq 124 ] && echo "> 120 s" || echo "error"
     return
   fi
   case "$out" in
     error*) echo "error" ;;
+    stopped*) echo "stopped after ${out#stopped }" ;;
     *" 0") echo "${out% 0} (no match)" ;;
     *) echo "${out% 1}" ;;
   esac
@@ -40,6 +45,22 @@ for case in '.*needle|needle' 'needle|needle' '(a|b)+$|ab'; do
     py=$(run python3 bench/regexpr/regex.py "$pattern" "$mb" "$kind")
     rows+="| \`${pattern//|/\\|}\` | $mb MB | $ours | $fpc_ms | $py |"$'\n'
   done
+done
+for mb in 1 10 32; do
+  ours=$(run build/release/bin/regexbench '(?:ab|cd)+$' "$mb" abcd)
+  fpc_ms="(no fpc)"
+  [ "$have_fpc" = 1 ] && fpc_ms=$(run "$work/regex" '(?:ab|cd)+$' "$mb" abcd)
+  py=$(run python3 bench/regexpr/regex.py '(?:ab|cd)+$' "$mb" abcd)
+  rows+="| \`(?:ab\\|cd)+\$\` | $mb MB | $ours | $fpc_ms | $py |"$'\n'
+done
+# A peer past 120 s at 1 MB is not run over more.
+fpc_ms="(no fpc)"
+py=""
+for mb in 1 16; do
+  ours=$(run build/release/bin/regexbench '(\s|\w)*@' "$mb" needle)
+  if [ "$have_fpc" = 1 ] && [ "$fpc_ms" != "> 120 s" ]; then fpc_ms=$(run "$work/regex" '(\s|\w)*@' "$mb" needle); fi
+  [ "$py" != "> 120 s" ] && py=$(run python3 bench/regexpr/regex.py '(\s|\w)*@' "$mb" needle)
+  rows+="| \`(\\s\\|\\w)*@\` | $mb MB | $ours | $fpc_ms | $py |"$'\n'
 done
 for mb in 1 10; do
   ours=$(run build/release/bin/regexbench '\d+' "$mb" walk)
@@ -70,8 +91,18 @@ speed). Python's strings are decoded already, so its search does nothing
 that grows with the text. `needle` passes over the whole text in all three.
 `(a|b)+$`: a group of single characters repeats as a class, with no
 backtracking point per character; fpc's engine runs out of its stack
-("error"). The walk costs the same for each match wherever it is in the
-text (ten times the text, ten times the time): `ExecPos` finds the byte of
+("error"). `(?:ab|cd)+$` over "abcd...": a group of longer branches keeps a
+backtracking point an iteration; the JIT stack grows with the text (up to
+32 bytes a byte of it, 1 GiB at most), so 32 MB complete. A search whose
+stack goes past 64 MB takes a stack of its own and gives it back at its
+end, so each search pays for the stack's pages again. Python keeps about
+64 bytes a byte of the text here. `(\\s|\\w)*@` over the lines with no "@":
+from each start the group goes to the end of the text and back, a search
+that grows with the square of the text. Ours stops it at the step limit
+(16 steps a byte of the text, over all the starts of a search), in a time
+that grows with the text; "> 120 s" at 1 MB is not run over more.
+The walk costs the same for each match wherever it is in the text (ten
+times the text, ten times the time): `ExecPos` finds the byte of
 a character position through marks made once per text.
 """
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))

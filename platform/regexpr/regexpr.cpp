@@ -22,10 +22,11 @@ const char* const kDefaultWordChars = "0123456789abcdefghijklmnopqrstuvwxyzABCDE
 const char* const kDefaultLineSeparators = "\r\n\v\f";
 const char* const kDefaultLinePairedSeparator = "\r\n";
 
-// A match may take MatchLimit steps of PCRE2's matcher, or StepsPerByte
-// for each byte of a longer subject (as many as PCRE2 counts at most): a
-// search that takes a few steps a byte completes over any text, one that
-// backtracks without end stops, on a short text after MatchLimit steps.  It
+// A search may take MatchLimit steps of PCRE2's matcher, or StepsPerByte
+// for each byte of a longer subject (as many as PCRE2 counts at most), over
+// all its start positions: a search that takes a few steps a byte completes
+// over any text, one that backtracks without end (or goes over the rest of
+// the text from each start) stops, on a short text after MatchLimit steps.  It
 // may take DepthLimit nested backtracking points; the interpreter (when JIT
 // is not there, or its stack runs out) may take HeapLimitKiB of memory for
 // them.
@@ -33,9 +34,42 @@ constexpr uint32_t MatchLimit = 10'000'000;
 constexpr uint64_t StepsPerByte = 16;
 constexpr uint32_t DepthLimit = 10'000'000;
 constexpr uint32_t HeapLimitKiB = 256 * 1024;
-// The JIT stack grows up to this: linear patterns over subjects of millions
-// of characters fit.
+// The JIT stack grows up to JitStackMax, or for a longer subject up to
+// JitBytesPerByte for each of its bytes, never past JitStackCap: linear
+// patterns over subjects of tens of millions of characters fit.
 constexpr std::size_t JitStackMax = 64 << 20;
+constexpr uint64_t JitBytesPerByte = 32;
+constexpr uint64_t JitStackCap = uint64_t(1) << 30;
+// The JIT stack a search over ASize bytes may take.
+std::size_t JitStackFor(std::size_t ASize) {
+  return static_cast<std::size_t>(std::clamp<uint64_t>(uint64_t(ASize) * JitBytesPerByte, JitStackMax, JitStackCap));
+}
+
+// Each start position of a search may take StartSteps steps without
+// drawing on the search's budget.
+constexpr uint32_t StartSteps = 64;
+
+// The callout that begins every compiled pattern: it sees each start
+// position a search tries. With OneStart a search stops at the second one
+// with NextStart, which is then in Start.
+constexpr int NextStart = -1000;
+constexpr uint32_t StartCallout = 255;
+struct TSearch {
+  bool OneStart = false;
+  int Seen = 0;
+  std::size_t Start = 0;
+};
+
+int OnStart(pcre2_callout_block* ABlock, void* AData) {
+  auto* search = static_cast<TSearch*>(AData);
+  if (ABlock->callout_number != StartCallout) return 0;
+  // A recursion into the whole pattern comes back here at the same start.
+  if (search->Seen > 0 && ABlock->start_match == search->Start) return 0;
+  search->Start = ABlock->start_match;
+  if (search->OneStart && search->Seen > 0) return NextStart;
+  ++search->Seen;
+  return 0;
+}
 
 // A byte of a subject that is no part of well-formed UTF-8 is matched as one
 // character of its own: the subject goes to PCRE2 with such a byte B as the
@@ -692,8 +726,29 @@ struct TRegExpr::TCompiled {
   pcre2_match_data* Data = nullptr;
   pcre2_match_context* Context = nullptr;
   pcre2_jit_stack* JitStack = nullptr;
+  // The same pattern behind the callout that sees its start positions,
+  // compiled when a search first needs to know them (the callout costs a
+  // call at each start).
+  pcre2_code* Counted = nullptr;
+  bool CountedTried = false;
   AnsiString Translated;
+  uint32_t Options = 0;
+  // The pattern holds \G.
+  bool HasStartAnchor = false;
+
+  pcre2_code* CountedCode() {
+    if (CountedTried) return Counted;
+    CountedTried = true;
+    const AnsiString pattern = "(?C" + IntToStr(Int64(StartCallout)) + ")" + Translated;
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    Counted = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), Options, &code, &offset,
+                            nullptr);
+    if (Counted && JitStack) pcre2_jit_compile(Counted, PCRE2_JIT_COMPLETE);
+    return Counted;
+  }
   ~TCompiled() {
+    if (Counted) pcre2_code_free(Counted);
     if (Data) pcre2_match_data_free(Data);
     if (Context) pcre2_match_context_free(Context);
     if (JitStack) pcre2_jit_stack_free(JitStack);
@@ -849,6 +904,8 @@ void TRegExpr::Compile() {
   // of their own), so PCRE2 neither checks it nor guards against malformed
   // sequences while matching: ".*" then goes to the end of the text at once.
   const uint32_t options = PCRE2_UTF | PCRE2_DOTALL | (FModI ? PCRE2_CASELESS : 0);
+  compiled->HasStartAnchor = translator.Out.find("\\G") != AnsiString::npos;
+  compiled->Options = options;
   compiled->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translator.Out.data()), translator.Out.size(), options,
                                  &code, &offset, nullptr);
   if (!compiled->Code) {
@@ -862,7 +919,6 @@ void TRegExpr::Compile() {
   }
   compiled->Context = pcre2_match_context_create(nullptr);
   if (!compiled->Context) RaiseNew<EOutOfMemory>("Out of memory");
-  pcre2_set_match_limit(compiled->Context, MatchLimit);
   pcre2_set_depth_limit(compiled->Context, DepthLimit);
   pcre2_set_heap_limit(compiled->Context, HeapLimitKiB);
   if (compiled->JitStack) pcre2_jit_stack_assign(compiled->Context, nullptr, compiled->JitStack);
@@ -905,19 +961,96 @@ bool TRegExpr::MatchAt(std::size_t AStart) {
   if (AStart > FInput.size() || FInput.empty()) return false;
   const AnsiString& subject = FStray.empty() ? FInput : FSubject;
   const uint32_t steps = StepLimit(subject.size());
-  pcre2_set_match_limit(FCompiled->Context, steps);
-  const auto run = [&](uint32_t AOptions) {
-    return pcre2_match(FCompiled->Code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                       ToSubject(AStart), AOptions | PCRE2_NO_UTF_CHECK, FCompiled->Data, FCompiled->Context);
+  TSearch search;
+  pcre2_set_callout(FCompiled->Context, OnStart, &search);
+  uint32_t jit = 0;
+  // A larger JIT stack for this search, given back at its end.
+  struct TStackFree {
+    void operator()(pcre2_jit_stack* AStack) const { pcre2_jit_stack_free(AStack); }
   };
-  int rc = run(0);
-  // A JIT stack too small for the subject: the interpreter tries, under
-  // the memory limit.
-  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
+  std::unique_ptr<pcre2_jit_stack, TStackFree> large;
+  struct TRestore {
+    TCompiled& C;
+    ~TRestore() {
+      if (C.JitStack) pcre2_jit_stack_assign(C.Context, nullptr, C.JitStack);
+    }
+  } restore{*FCompiled};
+  const auto run = [&](pcre2_code* ACode, std::size_t AFrom, uint32_t ALimit, bool AOneStart) {
+    search.OneStart = AOneStart;
+    search.Seen = 0;
+    pcre2_set_match_limit(FCompiled->Context, ALimit);
+    int rc = pcre2_match(ACode, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), AFrom,
+                         jit | PCRE2_NO_UTF_CHECK, FCompiled->Data, FCompiled->Context);
+    // The JIT stack grows with the subject, up to JitBytesPerByte for each
+    // byte of it (a repeated group keeps a backtracking point an
+    // iteration).
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !jit && !large) {
+      const std::size_t size = JitStackFor(subject.size());
+      if (size > JitStackMax) large.reset(pcre2_jit_stack_create(32 * 1024, size, nullptr));
+      if (large) {
+        pcre2_jit_stack_assign(FCompiled->Context, nullptr, large.get());
+        search.Seen = 0;
+        rc = pcre2_match(ACode, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), AFrom,
+                         PCRE2_NO_UTF_CHECK, FCompiled->Data, FCompiled->Context);
+      }
+    }
+    // A JIT stack too small for a short subject: the interpreter tries,
+    // under the memory limit (it keeps more for each backtracking point
+    // than JIT: past the larger stack it has no chance).
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !large) {
+      jit = PCRE2_NO_JIT;
+      search.Seen = 0;
+      rc = pcre2_match(ACode, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), AFrom,
+                       jit | PCRE2_NO_UTF_CHECK, FCompiled->Data, FCompiled->Context);
+    }
+    return rc;
+  };
+  pcre2_code* const plain = FCompiled->Code;
+  int rc = 0;
+  if (FCompiled->HasStartAnchor) {
+    // \G holds at the offset a search is given: the search cannot be
+    // taken up again further on, so each start may take the whole budget.
+    rc = run(plain, ToSubject(AStart), steps, false);
+  } else {
+    // PCRE2 counts its limit afresh at each start position, so a pattern
+    // that takes a step per character at each start (quadratic) would
+    // never reach it. The budget covers the whole search instead: starts
+    // run freely under StartSteps each; a start that needs more is run
+    // again alone, under twice as many steps each time, and those steps are
+    // taken from the budget (at most four times what the start used).
+    uint64_t budget = steps;
+    std::size_t from = ToSubject(AStart);
+    for (;;) {
+      rc = run(plain, from, StartSteps, false);
+      if (rc != PCRE2_ERROR_MATCHLIMIT) break;
+      // Which start it was: the same search again, with the callout.
+      pcre2_code* const counted = FCompiled->CountedCode();
+      if (!counted) {
+        rc = run(plain, from, steps, false);
+        break;
+      }
+      rc = run(counted, from, StartSteps, false);
+      if (rc != PCRE2_ERROR_MATCHLIMIT) break;
+      from = search.Start;
+      uint64_t limit = StartSteps;
+      do {
+        limit *= 2;
+        if (budget == 0) break;
+        if (limit > budget) limit = budget;
+        budget -= limit;
+        rc = run(counted, from, static_cast<uint32_t>(limit), true);
+      } while (rc == PCRE2_ERROR_MATCHLIMIT);
+      if (rc != NextStart) break;
+      from = search.Start;
+    }
+  }
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) {
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT)
       Error(reeMatchLimit, LimitText(rc, steps));
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+      Error(reeMatchLimit, "TRegExpr exec: the match went past the memory limit of " +
+                               IntToStr(Int64(JitStackFor(subject.size()) >> 20)) + " MB");
     PCRE2_UCHAR buffer[256];
     pcre2_get_error_message(rc, buffer, sizeof buffer);
     Error(reeMatchLimit, "TRegExpr exec: " + AnsiString(reinterpret_cast<const char*>(buffer)));

@@ -292,7 +292,9 @@ TEST(RegExpr, WalksWithExecPosFindWhatExecNextFinds) {
 // The limit of steps grows with the subject: a linear search of a 20 MB
 // text ends (with or without a match), where the 10 million steps of a
 // short text would stop it; a pattern that backtracks without end still
-// stops, over a short text and over a long one.
+// stops, over a short text and over a long one, and so does one that goes
+// over the rest of the text from each start (the limit covers all the
+// starts of a search).
 TEST(RegExpr, TheStepLimitGrowsWithTheSubject) {
   std::string text;
   while (text.size() < (20u << 20)) text += "строка текста, line of text 0123456789 ";
@@ -302,7 +304,14 @@ TEST(RegExpr, TheStepLimitGrowsWithTheSubject) {
     std::string Outcome;
   };
   const std::string many(1 << 20, 'a');
+  // Words and spaces, and no "@": "(\s|\w)*" goes to the end of the text
+  // from each start, a search that grows with the square of the text.
+  std::string words;
+  while (words.size() < (1u << 20)) words += "line of text 0123456789 ";
+  words.resize(1u << 20);
   const TCase cases[] = {
+      {"(\\s|\\w)*@", words, "! ERegExpr: TRegExpr exec: the match went past the limit of 16777216 steps"},
+      {"(\\s|\\w)*@", words.substr(0, 1 << 16) + "@", "1"},
       {".*;", text, "0"},
       {".*;", text + ";", "1"},
       {"(.*?)=", text + "=", "1"},
@@ -314,6 +323,28 @@ TEST(RegExpr, TheStepLimitGrowsWithTheSubject) {
     TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
     r->SetExpression(c.Pattern);
     EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(c.Subject)); }), c.Outcome) << c.Pattern;
+  }
+}
+
+// Starts that take many steps each are run again one at a time under
+// larger limits: a walk finds what Python's finditer finds.
+TEST(RegExpr, StartsOfManyStepsFindWhatPythonFinds) {
+  std::string text;
+  std::vector<std::pair<Int64, Int64>> expected;
+  for (int copy = 0; copy < 50; ++copy)
+    for (int k = 1; k <= 60; ++k) {
+      if (k >= 10 && k % 3 != 0) expected.emplace_back(static_cast<Int64>(text.size()) + 1, 4 * k + 1);
+      for (int i = 0; i < k; ++i) text += "abcd";
+      text += k % 3 != 0 ? "x\n" : "y\n";
+    }
+  // Greedy: steps are counted going back from a line's end; lazy: going on.
+  for (const char* pattern : {"(?:ab|cd){20,}x", "(?:ab|cd){20,}?x", "(ab|cd){20,}?x"}) {
+    TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+    r->SetExpression(pattern);
+    std::vector<std::pair<Int64, Int64>> found;
+    for (bool more = r->Exec(text); more; more = r->ExecNext()) found.emplace_back(r->MatchPos(0), r->MatchLen(0));
+    EXPECT_EQ(found.size(), 1700u) << pattern;
+    EXPECT_EQ(found, expected) << pattern;
   }
 }
 
@@ -362,15 +393,16 @@ TEST(RegExpr, LongSubjectsOfLinearPatterns) {
           << pattern << " on " << length;
       EXPECT_EQ(r->MatchLen(0), static_cast<Int64>(length));
     }
-  // Past what the interpreter may take: the message names the limit.
+  // The JIT stack grows with the subject: 16 MB of a repeated group
+  // complete, as in Python.
   std::string longer;
   for (int i = 0; i < 4; ++i) longer += ab + ab + ab + ab;
   TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
   r->SetExpression("^(ab)+$");
   EXPECT_TRUE(r->Exec(longer.substr(0, 2 << 20)));
-  EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(longer + longer)); }),
-            "! ERegExpr: TRegExpr exec: the match went past the memory limit of 256 MB");
-  EXPECT_EQ(r->LastError(), reeMatchLimit);
+  EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(longer + longer)); }), "1");
+  EXPECT_EQ(r->MatchLen(0), static_cast<Int64>(2 * longer.size()));
+  EXPECT_EQ(r->MatchPos(1), static_cast<Int64>(2 * longer.size() - 1));
 }
 
 // "." repeats without a backtracking point per character, and so does a
