@@ -70,17 +70,14 @@ bool BindAndListen(TTCPBlockSocket* ASocket, const AnsiString AAddress, const An
 
 // The server's share of its listening socket (TSharedSocket).  The last
 // share to go on a server's thread is the thread's, when a handler freed
-// the server: the socket is closed there (a report the thread made may
-// have opened it again) and freed on the main thread.
+// the server: the socket, closed and silent since (a report the thread
+// made meanwhile may have opened it again), is freed there, as the simple
+// server frees its connections.  The thread, detached, posts nothing to
+// the main thread any more, which may be ending.
 TSharedSocket ShareSocket(TTCPBlockSocket* ASocket) {
   return TSharedSocket(ASocket, [](TTCPBlockSocket* S) {
-    if (IsMainThread()) {
-      S->Free();
-      return;
-    }
     S->OnStatus = nullptr;
-    S->CloseSocket();
-    TThread::Queue(nullptr, [S] { S->Free(); });
+    S->Free();
   });
 }
 

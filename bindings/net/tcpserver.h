@@ -59,7 +59,7 @@ class TSocketStatusRelay {
 // call (Accept, CanRead, Bind): a handler that frees the server closes the
 // socket, and the thread, which cannot end before the handler returns,
 // finishes that call on its own share and ends without the object.  The
-// last share frees the socket on the main thread, where scripts read it.
+// last share frees the socket.
 using TSharedSocket = std::shared_ptr<TTCPBlockSocket>;
 
 // A pause of a thread that Terminate cuts short (Wake, from TerminatedSet).
