@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "host/VelmoMachineMain.h"
 #include "host/projoption.h"
@@ -82,6 +83,14 @@ AnsiString TextOf(const AnsiString& ABytes) {
   return lines->Text();
 }
 
+// The source of the module AModule from its file's bytes: an empty file
+// (a transfer cut short, a file being written) stops the start-up naming
+// it, rather than leaving the program an unknown unit.
+AnsiString ModuleText(const AnsiString& ABytes, const AnsiString& AModule, const AnsiString& AAddress) {
+  if (ABytes.empty()) ModuleFailed(AModule, AAddress, "the file is empty");
+  return TextOf(ABytes);
+}
+
 // Fills the module from its companion document, whose first node must be
 // the element "Object".
 void ReadCompanion(TXMLDocument* ADoc, const AnsiString& AFileName, TNodeObject* AModule) {
@@ -114,7 +123,7 @@ void LoadLocalFolder(const AnsiString& AFolder, const AnsiString& AExtension, TM
   for (const AnsiString& name : names) {
     AnsiString moduleName;
     if (!ModuleNameOf(name, AExtension, moduleName)) continue;
-    TNodeObject* module = AddExternalModule(AModules, moduleName, TextOf(ReadModuleFile(AFolder + name, moduleName)));
+    TNodeObject* module = AddExternalModule(AModules, moduleName, ModuleText(ReadModuleFile(AFolder + name, moduleName), moduleName, AFolder + name));
     const AnsiString companion = AFolder + moduleName + ".md";
     if (Exists(companion) && !IsDirectory(companion))
       ReadCompanion(ReadXMLText(ReadModuleFile(companion, moduleName), "file://" + companion), companion, module);
@@ -138,12 +147,25 @@ bool LoadFtpFolder(const AnsiString& AFolder, const AnsiString& AExtension, TMod
   }
   std::vector<TFTPListItem> items;
   if (!ftp->List(items)) FolderFailed(AFolder, ftp->LastError());
+  // Entries whose listing line is of a format the listing does not read
+  // are still fetched by their names (modules and companions): one that
+  // turns out to be a folder then fails naming its module.
+  std::vector<AnsiString> names;
+  if (!ftp->ListNames(names)) FolderFailed(AFolder, ftp->LastError());
+  std::unordered_set<AnsiString> listed;
+  for (const TFTPListItem& item : items) listed.insert(item.FileName);
+  for (const AnsiString& name : names) {
+    if (!listed.insert(name).second) continue;
+    TFTPListItem item;
+    item.FileName = name;
+    items.push_back(item);
+  }
   const AnsiString base = AFolder.ends_with("/") ? AFolder : AFolder + "/";
   for (const TFTPListItem& item : items) {
     AnsiString moduleName, data;
     if (item.Directory || !ModuleNameOf(item.FileName, AExtension, moduleName)) continue;
     if (!ftp->RetrieveFile(item.FileName, data)) ModuleFailed(moduleName, base + item.FileName, ftp->LastError());
-    TNodeObject* module = AddExternalModule(AModules, moduleName, TextOf(data));
+    TNodeObject* module = AddExternalModule(AModules, moduleName, ModuleText(data, moduleName, base + item.FileName));
     const AnsiString companion = moduleName + ".md";
     const auto found = std::find_if(items.begin(), items.end(), [&](const TFTPListItem& AItem) {
       return AnsiSameText(AItem.FileName, companion);

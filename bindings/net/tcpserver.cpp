@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,13 +53,41 @@ Integer AcceptBackoff(Integer AFailuresInARow) {
   return 10 << std::min<Integer>(AFailuresInARow - 1, 6);
 }
 
-// Binds and listens as the servers do; an exception with the socket's
-// reason when the address cannot be had.
-void BindAndListen(TTCPBlockSocket* ASocket, const AnsiString& AAddress, const AnsiString& APort) {
+// Binds and listens as the servers do, on the server's thread; an
+// exception with the socket's reason when the address cannot be had.
+// False when a status report on the way freed the server: the caller
+// returns at once.  The address and port are copies, taken before any
+// report.
+bool BindAndListen(TTCPBlockSocket* ASocket, const AnsiString AAddress, const AnsiString APort) {
   ASocket->CreateSocket();
+  if (TThread::ObjectGone()) return false;
   ASocket->Bind(AAddress, APort);
+  if (TThread::ObjectGone()) return false;
   if (ASocket->LastError() != 0) RaiseNew<Exception>(ASocket->LastErrorDesc());
   ASocket->Listen();
+  return !TThread::ObjectGone();
+}
+
+// The server's share of its listening socket (TSharedSocket).  The last
+// share to go on a server's thread is the thread's, when a handler freed
+// the server: the socket, closed and silent since (a report the thread
+// made meanwhile may have opened it again), is freed there, as the simple
+// server frees its connections.  The thread, detached, posts nothing to
+// the main thread any more, which may be ending.
+TSharedSocket ShareSocket(TTCPBlockSocket* ASocket) {
+  return TSharedSocket(ASocket, [](TTCPBlockSocket* S) {
+    S->OnStatus = nullptr;
+    S->Free();
+  });
+}
+
+// On the main thread, while the server's thread waits inside a call of its
+// listening socket for a handler that frees the server: nothing reports to
+// the server any more, and the socket is closed now (the port is free when
+// Free returns).
+void CloseUnderItsThread(TTCPBlockSocket* ASocket) {
+  ASocket->OnStatus = nullptr;
+  ASocket->CloseSocket();
 }
 
 }  // namespace
@@ -78,7 +107,9 @@ void TSocketStatusRelay::StatusHook(TObject* Sender, THookSocketReason Reason, c
   StatusReason = Reason;
   StatusValue = Value;
   StatusSender = Sender;
-  if (OnStatus) OnStatus(StatusSender, StatusReason, StatusValue);
+  // The handler gets the report's own values, not the fields: it may free
+  // the object that holds them.
+  if (OnStatus) OnStatus(Sender, Reason, Value);
 }
 
 // --- TTCPThread -----------------------------------------------------------------------------------
@@ -208,6 +239,7 @@ void TTCPThread::DoTerminate() {
 
 TTCPSockServer::TTCPSockServer()
     : FSocket(OwnedPart(new TTCPBlockSocket())),
+      FListener(ShareSocket(FSocket)),
       FClosedSocket(OwnedPart(new TTCPBlockSocket())),
       FThreadList(OwnedPart(new TList())) {
   Address = FSocket->LocalName();
@@ -228,9 +260,12 @@ void TTCPSockServer::BeforeDestruction() {
   // The server first, so that nothing is accepted or listed any more; its
   // waiting also runs the list changes it left for the main thread.
   Terminate();
-  // Freed by its own OnNewTCPThread or OnTerminate, the server's thread
-  // waits for that handler: it ends after it without the object.
+  // Freed by its own OnNewTCPThread or OnTerminate, or by a status report
+  // of its listening socket raised on its thread (HR_Accept...), the
+  // server's thread waits for that handler: it ends after it without the
+  // object, on its own share of the socket.
   const bool fromItsHandler = WaitsForMainThreadCall(this);
+  if (fromItsHandler) CloseUnderItsThread(FSocket);
   if (!Suspended() && !FreeOnTerminate && !fromItsHandler) WaitFor();
   TThread::BeforeDestruction();
   if (fromItsHandler) ReleaseEnded();
@@ -252,7 +287,8 @@ void TTCPSockServer::BeforeDestruction() {
     thread->Free();
   }
   FreeAndNil(FThreadList);
-  FreeAndNil(FSocket);
+  FSocket = nullptr;
+  FListener.reset();
   FreeAndNil(FClosedSocket);
 }
 
@@ -271,15 +307,25 @@ void TTCPSockServer::ReleaseEnded() {
 }
 
 void TTCPSockServer::Execute() {
-  if (OnStatus) FSocket->OnStatus = Hook();
-  BindAndListen(FSocket, Address, Port);
+  // Every status report of the listening socket may free the server (the
+  // thread then returns at once, on its share of the socket).
+  const TSharedSocket listener = FListener;
+  TTCPBlockSocket* socket = listener.get();
+  if (OnStatus) socket->OnStatus = Hook();
+  if (!BindAndListen(socket, Address, Port)) return;
   Integer failuresInARow = 0;
   do {
     ReleaseEnded();
     // A listening socket the script closed takes no more connections.
-    if (Closed(FSocket)) break;
-    if (!FSocket->CanRead(100)) continue;
-    const Integer handle = FSocket->Accept();
+    if (Closed(socket)) break;
+    const bool readable = socket->CanRead(100);
+    if (ObjectGone()) return;
+    if (!readable) continue;
+    const Integer handle = socket->Accept();
+    if (ObjectGone()) {
+      if (handle != INVALID_SOCKET) ::close(handle);
+      return;
+    }
     if (handle == INVALID_SOCKET) {
       // Nothing to serve (the descriptors ran out, the client went): the
       // connection waits in the queue while the server pauses.
@@ -315,7 +361,7 @@ void TTCPSockServer::Execute() {
 
 // --- TSimpleTCPThread -----------------------------------------------------------------------------
 
-TSimpleTCPThread::TSimpleTCPThread() : FSocket(OwnedPart(new TTCPBlockSocket())) {}
+TSimpleTCPThread::TSimpleTCPThread() : FSocket(OwnedPart(new TTCPBlockSocket())), FListener(ShareSocket(FSocket)) {}
 
 void TSimpleTCPThread::Publish(TPublisher& P) {
   P.Property("Socket", &TSimpleTCPThread::Socket, nullptr);
@@ -328,44 +374,70 @@ void TSimpleTCPThread::Publish(TPublisher& P) {
 
 void TSimpleTCPThread::BeforeDestruction() {
   Terminate();
-  // Freed by its own OnReciveData (or a status report of the connection
-  // that handler makes), the thread waits for that handler: it ends after
-  // it without the object, and the connection, which the handler may still
-  // use, reports to nothing.  The connection is read only while the
-  // thread waits.
-  const bool fromItsHandler = WaitsForMainThreadCall(this) && FClient;
-  if (fromItsHandler) FClient->OnStatus = nullptr;
+  // Freed by its own OnReciveData, or by a status report of the listening
+  // socket or of the connection raised on its thread (HR_Accept,
+  // HR_CanRead...), the thread waits for that handler: it ends after it
+  // without the object, on its own share of the listening socket, and the
+  // connection, which the handler may still use, reports to nothing.  The
+  // connection is read only while the thread waits.
+  const bool fromItsHandler = WaitsForMainThreadCall(this);
+  if (fromItsHandler) {
+    CloseUnderItsThread(FSocket);
+    if (FClient) FClient->OnStatus = nullptr;
+  }
   if (!Suspended() && !Finished() && !fromItsHandler) WaitFor();
   TThread::BeforeDestruction();
   FSocket->CloseSocket();
-  FreeAndNil(FSocket);
+  FSocket = nullptr;
+  FListener.reset();
 }
 
 void TSimpleTCPThread::Execute() {
-  if (OnStatus) FSocket->OnStatus = Hook();
-  BindAndListen(FSocket, Address, Port);
+  // Every status report may free the server (the thread then returns at
+  // once, on its share of the listening socket).
+  const TSharedSocket listener = FListener;
+  TTCPBlockSocket* socket = listener.get();
+  if (OnStatus) socket->OnStatus = Hook();
+  if (!BindAndListen(socket, Address, Port)) return;
   do {
-    if (Closed(FSocket)) break;
-    if (!FSocket->CanRead(100)) continue;
+    if (Closed(socket)) break;
+    const bool readable = socket->CanRead(100);
+    if (ObjectGone()) return;
+    if (!readable) continue;
     TOwned<TTCPBlockSocket> client = MakeOwned<TTCPBlockSocket>();
     if (OnStatus) client->OnStatus = Hook();
-    client->SetSocket(FSocket->Accept());
-    client->GetSins();
-    // One chance: data within two seconds gets one handler call.
-    if (client->CanRead(2000)) {
-      FClient = client.get();
-      try {
-        if (OnReciveData) OnReciveData(FClient);
-      } catch (...) {
-        FClient = nullptr;
-        throw;
-      }
-      // The handler freed the server: the connection goes with this
-      // frame, and nothing of the object is touched.
-      if (ObjectGone()) return;
-      FClient = nullptr;
+    // From here the handlers may free the server through the connection's
+    // reports too: FClient lets that silence them.  The connection goes
+    // with this frame.
+    FClient = client.get();
+    try {
+      if (!ServeOne(socket, client.get())) return;
+    } catch (...) {
+      if (!ObjectGone()) FClient = nullptr;
+      throw;
     }
-    client->CloseSocket();
+    FClient = nullptr;
     FPause.Sleep(*this, SleepInterval);
   } while (!Terminated());
+}
+
+bool TSimpleTCPThread::ServeOne(TTCPBlockSocket* AListener, TTCPBlockSocket* AClient) {
+  const Integer handle = AListener->Accept();
+  if (ObjectGone()) {
+    if (handle != INVALID_SOCKET) ::close(handle);
+    return false;
+  }
+  AClient->SetSocket(handle);
+  if (ObjectGone()) return false;
+  AClient->GetSins();
+  // One chance: data within two seconds gets one handler call.
+  const bool data = AClient->CanRead(2000);
+  if (ObjectGone()) return false;
+  if (data && OnReciveData) {
+    OnReciveData(AClient);
+    // The handler freed the server: nothing of the object is touched.
+    if (ObjectGone()) return false;
+  }
+  AClient->CloseSocket();
+  return !ObjectGone();
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -51,6 +52,15 @@ class TSocketStatusRelay {
   void StatusHook(TObject* Sender, THookSocketReason Reason, const AnsiString& Value);
   THookSocketStatus Hook() { return MakeMethod<&TSocketStatusRelay::StatusHook>(this); }
 };
+
+// A server's listening socket, shared by the server object and its running
+// thread.  A status report of the socket that the thread raises runs a
+// handler on the main thread while the thread waits inside the socket's
+// call (Accept, CanRead, Bind): a handler that frees the server closes the
+// socket, and the thread, which cannot end before the handler returns,
+// finishes that call on its own share and ends without the object.  The
+// last share frees the socket.
+using TSharedSocket = std::shared_ptr<TTCPBlockSocket>;
 
 // A pause of a thread that Terminate cuts short (Wake, from TerminatedSet).
 class TThreadPause {
@@ -139,6 +149,8 @@ class TTCPSockServer : public TThread, public TSocketStatusRelay {
   void ReleaseEnded();
 
   TTCPBlockSocket* FSocket;
+  // The object's share of FSocket.
+  TSharedSocket FListener;
   TTCPBlockSocket* FClosedSocket;
   TList* FThreadList;
   std::atomic<Integer> FAcceptFailures{0};
@@ -154,7 +166,7 @@ class TSimpleTCPThread : public TThread, public TSocketStatusRelay {
   static void Publish(TPublisher& P);
 
   TTCPBlockSocket* Socket() const { return FSocket; }
-  // The connection being served.
+  // The connection being served, from its accept to its close.
   TTCPBlockSocket* Client() const { return FClient; }
   THookSocketStatus GetOnStatus() const { return OnStatus; }
   void SetOnStatus(THookSocketStatus AValue) { OnStatus = AValue; }
@@ -169,7 +181,12 @@ class TSimpleTCPThread : public TThread, public TSocketStatusRelay {
   void TerminatedSet() override { FPause.Wake(); }
 
  private:
+  // Accepts a connection on AListener into AClient and serves it: false
+  // when a handler freed the server meanwhile.
+  bool ServeOne(TTCPBlockSocket* AListener, TTCPBlockSocket* AClient);
   TTCPBlockSocket* FSocket;
+  // The object's share of FSocket.
+  TSharedSocket FListener;
   TTCPBlockSocket* FClient = nullptr;
   TThreadPause FPause;
 };

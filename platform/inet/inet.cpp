@@ -46,6 +46,24 @@ size_t CollectBytes(char* AData, size_t ASize, size_t ACount, void* AUser) {
   return n;
 }
 
+// Collects a listing's bytes, refusing more than its bound.
+struct TBoundedBytes {
+  AnsiString* Out;
+  Int64 Limit;
+  bool Over = false;
+};
+
+size_t CollectBounded(char* AData, size_t ASize, size_t ACount, void* AUser) {
+  auto* out = static_cast<TBoundedBytes*>(AUser);
+  const size_t n = ASize * ACount;
+  if (static_cast<Int64>(out->Out->size() + n) > out->Limit) {
+    out->Over = true;
+    return 0;
+  }
+  out->Out->append(AData, n);
+  return n;
+}
+
 Int64 SteadyMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -191,7 +209,7 @@ AnsiString TFTPClient::FolderURL() const {
 
 void TFTPClient::SetTimeLimit(Int64 AMilliseconds) { FDeadline = SteadyMilliseconds() + std::max<Int64>(AMilliseconds, 0); }
 
-bool TFTPClient::Perform(const AnsiString& AURL, bool ANoBody, AnsiString& AData) {
+bool TFTPClient::Perform(const AnsiString& AURL, bool ANoBody, AnsiString& AData, Int64 ALimit) {
   AData.clear();
   CURL* curl = static_cast<CURL*>(FCurl);
   if (FDeadline >= 0) {
@@ -205,12 +223,15 @@ bool TFTPClient::Perform(const AnsiString& AURL, bool ANoBody, AnsiString& AData
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, AURL.c_str());
   curl_easy_setopt(curl, CURLOPT_NOBODY, ANoBody ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &AData);
+  TBoundedBytes bounded{&AData, ALimit};
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBounded);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bounded);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  FTooLarge = bounded.Over;
   if (code == CURLE_OK) return true;
-  FLastError = ErrorText(code, errorBuffer);
+  FLastError = bounded.Over ? "more than " + IntToStr(ALimit) + " bytes" : ErrorText(code, errorBuffer);
   AData.clear();
   return false;
 }
@@ -230,6 +251,8 @@ bool TFTPClient::Login() {
     curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
   }
   FDirectory.clear();
+  FNames.clear();
+  FNamesError.clear();
   AnsiString data;
   FLoggedIn = Perform(FolderURL(), true, data);
   if (!FLoggedIn) Logout();
@@ -244,7 +267,17 @@ bool TFTPClient::ChangeWorkingDir(const AnsiString& ADirectory) {
   // The folder is entered by listing it; a folder that cannot be entered
   // fails the listing.
   curl_easy_setopt(static_cast<CURL*>(FCurl), CURLOPT_DIRLISTONLY, 1L);
-  if (Perform(FolderURL(), false, data)) return true;
+  FNamesError.clear();
+  if (Perform(FolderURL(), false, data, MaxListingSize)) {
+    FNames = std::move(data);
+    return true;
+  }
+  if (FTooLarge) {
+    // Entered, with more names than are kept.
+    FNames.clear();
+    FNamesError = FLastError;
+    return true;
+  }
   FDirectory = previous;
   return false;
 }
@@ -254,7 +287,7 @@ bool TFTPClient::List(std::vector<TFTPListItem>& AItems) {
   if (!FLoggedIn) return false;
   AnsiString data;
   curl_easy_setopt(static_cast<CURL*>(FCurl), CURLOPT_DIRLISTONLY, 0L);
-  if (!Perform(FolderURL(), false, data)) return false;
+  if (!Perform(FolderURL(), false, data, MaxListingSize)) return false;
   std::istringstream lines(data);
   for (AnsiString line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -264,8 +297,27 @@ bool TFTPClient::List(std::vector<TFTPListItem>& AItems) {
   return true;
 }
 
+bool TFTPClient::ListNames(std::vector<AnsiString>& ANames) {
+  ANames.clear();
+  if (!FLoggedIn) return false;
+  if (!FNamesError.empty()) {
+    FLastError = FNamesError;
+    return false;
+  }
+  std::istringstream lines(FNames);
+  for (AnsiString line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Some servers name the entries with their folder.
+    if (const std::size_t slash = line.rfind('/'); slash != AnsiString::npos) line.erase(0, slash + 1);
+    if (!line.empty()) ANames.push_back(line);
+  }
+  return true;
+}
+
 bool TFTPClient::RetrieveFile(const AnsiString& AFileName, AnsiString& AData) {
   if (!FLoggedIn) return false;
+  // A names-only listing before must not turn the transfer into one.
+  curl_easy_setopt(static_cast<CURL*>(FCurl), CURLOPT_DIRLISTONLY, 0L);
   return Perform(FolderURL() + PercentEncode(AFileName), false, AData);
 }
 

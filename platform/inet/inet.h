@@ -67,8 +67,15 @@ class TFTPClient : public TObject {
   bool Login();
   // An absolute folder ("/pub") or one relative to the login folder.
   bool ChangeWorkingDir(const AnsiString& ADirectory);
-  // The full listing of the working folder (Unix and DOS listing formats).
+  // The full listing of the working folder (Unix, DOS and MLSD listing
+  // formats; lines of other formats are left out).  A listing larger than
+  // MaxListingSize fails.
   bool List(std::vector<TFTPListItem>& AItems);
+  // The names of the working folder's entries (NLST), whatever the format
+  // of its full listing; files and folders alike.  Those ChangeWorkingDir
+  // read: no transfer of its own.
+  bool ListNames(std::vector<AnsiString>& ANames);
+  static constexpr Int64 MaxListingSize = Int64(16) << 20;
   // A file of the working folder into memory.
   bool RetrieveFile(const AnsiString& AFileName, AnsiString& AData);
   void Logout();
@@ -76,13 +83,21 @@ class TFTPClient : public TObject {
 
  private:
   AnsiString FolderURL() const;
-  bool Perform(const AnsiString& AURL, bool ANoBody, AnsiString& AData);
+  // AURL's transfer into AData; at most ALimit bytes (a listing's bound:
+  // curl's size limit holds for files only).
+  bool Perform(const AnsiString& AURL, bool ANoBody, AnsiString& AData, Int64 ALimit = MaxDownloadSize);
 
   void* FCurl = nullptr;
   // The steady clock's millisecond by which operations end (-1: none).
   Int64 FDeadline = -1;
   AnsiString FDirectory;
   AnsiString FLastError;
+  // The working folder's names-only listing, and why it is missing when
+  // it was too large to keep.
+  AnsiString FNames;
+  AnsiString FNamesError;
+  // Set by Perform: its transfer passed its bound.
+  bool FTooLarge = false;
   bool FLoggedIn = false;
 };
 

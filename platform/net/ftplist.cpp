@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/net/ownedpart.h"
+#include "platform/net/synautil.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
@@ -99,14 +100,6 @@ bool IsDigits(std::string_view S) {
   return !S.empty() && std::all_of(S.begin(), S.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int MonthOf(std::string_view S) {
-  static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                       "jul", "aug", "sep", "oct", "nov", "dec"};
-  if (S.size() < 3) return 0;
-  for (int m = 0; m < 12; ++m)
-    if (strncasecmp(S.data(), months[m], 3) == 0) return m + 1;
-  return 0;
-}
 
 TDateTime MakeTime(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond) {
   TDateTime date = 0, time = 0;
@@ -141,13 +134,13 @@ bool ParseUnix(std::string_view ALine, TFTPListRec& ARec) {
   // With the group column ("-rw-r--r-- 1 owner group 12 Jan 1 12:00 x") or
   // without it.
   std::size_t sizeAt = 4;
-  if (!Split(ALine, 8, f, name) || !IsDigits(f[4]) || MonthOf(f[5]) == 0) {
+  if (!Split(ALine, 8, f, name) || !IsDigits(f[4]) || MonthOfName(f[5]) == 0) {
     f.clear();
     sizeAt = 3;
-    if (!Split(ALine, 7, f, name) || !IsDigits(f[3]) || MonthOf(f[4]) == 0) return false;
+    if (!Split(ALine, 7, f, name) || !IsDigits(f[3]) || MonthOfName(f[4]) == 0) return false;
   }
   if (f[0].size() < 10) return false;
-  const int month = MonthOf(f[sizeAt + 1]);
+  const int month = MonthOfName(f[sizeAt + 1]);
   const int day = std::atoi(AnsiString(f[sizeAt + 2]).c_str());
   const std::string_view yearOrTime = f[sizeAt + 3];
   std::time_t now = std::time(nullptr);

@@ -377,91 +377,13 @@ void NextCookieAttribute(std::string_view ALine, std::size_t& AAt, std::string_v
 // the month, month and year among its tokens, in any order), in seconds
 // since 1970 UTC; false when it names none.
 bool ParseCookieDate(std::string_view AText, std::int64_t& ASeconds) {
-  const auto delimiter = [](unsigned char C) {
-    return C == 0x09 || (C >= 0x20 && C <= 0x2F) || (C >= 0x3B && C <= 0x40) || (C >= 0x5B && C <= 0x60) ||
-           (C >= 0x7B && C <= 0x7E);
-  };
-  const auto digit = [](char C) { return C >= '0' && C <= '9'; };
-  // The value of 1 to AMost digits at the start of AToken (the rest, if
-  // any, must not be a digit); -1 when there are none.
-  const auto number = [&](std::string_view AToken, std::size_t AMost, std::size_t& AUsed) {
-    int v = 0;
-    AUsed = 0;
-    while (AUsed < AToken.size() && digit(AToken[AUsed]) && AUsed < AMost) v = v * 10 + (AToken[AUsed++] - '0');
-    if (AUsed == 0 || (AUsed < AToken.size() && digit(AToken[AUsed]))) return -1;
-    return v;
-  };
-  static const char* const kMonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                            "jul", "aug", "sep", "oct", "nov", "dec"};
-  bool haveTime = false, haveDay = false, haveMonth = false, haveYear = false;
-  int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
-  for (std::size_t at = 0; at < AText.size();) {
-    while (at < AText.size() && delimiter(static_cast<unsigned char>(AText[at]))) ++at;
-    std::size_t end = at;
-    while (end < AText.size() && !delimiter(static_cast<unsigned char>(AText[end]))) ++end;
-    const std::string_view token = AText.substr(at, end - at);
-    at = end;
-    if (token.empty()) continue;
-    std::size_t used = 0;
-    if (!haveTime) {
-      // hms-time: 1*2DIGIT ":" 1*2DIGIT ":" 1*2DIGIT, anything after.
-      std::string_view rest = token;
-      int parts[3];
-      bool ok = true;
-      for (int k = 0; k < 3 && ok; ++k) {
-        parts[k] = number(rest, 2, used);
-        ok = parts[k] >= 0 && (k == 2 || (used < rest.size() && rest[used] == ':'));
-        if (ok) rest.remove_prefix(std::min(rest.size(), used + (k < 2 ? 1 : 0)));
-      }
-      if (ok) {
-        haveTime = true;
-        hour = parts[0];
-        minute = parts[1];
-        second = parts[2];
-        continue;
-      }
-    }
-    if (!haveDay) {
-      const int v = number(token, 2, used);
-      if (v >= 0) {
-        haveDay = true;
-        day = v;
-        continue;
-      }
-    }
-    if (!haveMonth && token.size() >= 3) {
-      bool found = false;
-      for (int m = 0; m < 12 && !found; ++m)
-        if (strncasecmp(token.data(), kMonthNames[m], 3) == 0) {
-          found = true;
-          month = m + 1;
-        }
-      if (found) {
-        haveMonth = true;
-        continue;
-      }
-    }
-    if (!haveYear) {
-      const int v = number(token, 4, used);
-      if (v >= 0 && used >= 2) {
-        haveYear = true;
-        year = v;
-      }
-    }
-  }
-  if (haveYear && year >= 70 && year <= 99) year += 1900;
-  if (haveYear && year >= 0 && year <= 69) year += 2000;
-  if (!haveTime || !haveDay || !haveMonth || !haveYear || day < 1 || day > 31 || year < 1601 || hour > 23 ||
-      minute > 59 || second > 59)
+  TRfcDateParts d = ScanRfcDate(AText);
+  if (d.HaveYear && d.Year >= 70 && d.Year <= 99) d.Year += 1900;
+  if (d.HaveYear && d.Year >= 0 && d.Year <= 69) d.Year += 2000;
+  if (!d.HaveTime || !d.HaveDay || !d.HaveMonth || !d.HaveYear || d.Day < 1 || d.Day > 31 || d.Year < 1601 ||
+      d.Hour > 23 || d.Minute > 59 || d.Second > 59)
     return false;
-  // Days from 1970-01-01 of the civil date (proleptic Gregorian).
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const std::int64_t days = std::int64_t(era) * 146097 + doe - 719468;
-  ASeconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  ASeconds = CivilSeconds(d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
   return true;
 }
 

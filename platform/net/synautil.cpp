@@ -156,66 +156,125 @@ AnsiString Rfc822DateTime(TDateTime AValue) {
   return AnsiString(buf) + OffsetText(local.tm_gmtoff);
 }
 
-TDateTime DecodeRfcDateTime(const AnsiString& AValue) {
-  // Words of the text: day, month name, year, time, zone in any order that
-  // the three forms use.
-  std::vector<AnsiString> words;
-  AnsiString word;
-  for (char c : AValue + " ") {
-    if (c == ' ' || c == ',' || c == '\t' || c == '-') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  int day = -1, month = -1, year = -1, hour = 0, minute = 0, second = 0;
-  long zone = 0;
-  bool zoneSeen = false;
-  for (const AnsiString& w : words) {
-    if (w.find(':') != AnsiString::npos) {
-      std::sscanf(w.c_str(), "%d:%d:%d", &hour, &minute, &second);
-      continue;
-    }
-    bool isMonth = false;
-    for (int m = 0; m < 12; ++m)
-      if (w.size() >= 3 && strncasecmp(w.c_str(), kMonths[m], 3) == 0) {
-        month = m;
-        isMonth = true;
+int MonthOfName(std::string_view AText) {
+  if (AText.size() < 3) return 0;
+  for (int m = 0; m < 12; ++m)
+    if (strncasecmp(AText.data(), kMonths[m], 3) == 0) return m + 1;
+  return 0;
+}
+
+TRfcDateParts ScanRfcDate(std::string_view AText, bool ASecondsOptional) {
+  const auto delimiter = [](unsigned char C) {
+    return C == 0x09 || (C >= 0x20 && C <= 0x2F) || (C >= 0x3B && C <= 0x40) || (C >= 0x5B && C <= 0x60) ||
+           (C >= 0x7B && C <= 0x7E);
+  };
+  const auto digit = [](char C) { return C >= '0' && C <= '9'; };
+  // The value of 1 to AMost digits at the start of AToken (the rest, if
+  // any, must not be a digit); -1 when there are none.
+  const auto number = [&](std::string_view AToken, std::size_t AMost, std::size_t& AUsed) {
+    int v = 0;
+    AUsed = 0;
+    while (AUsed < AToken.size() && digit(AToken[AUsed]) && AUsed < AMost) v = v * 10 + (AToken[AUsed++] - '0');
+    if (AUsed == 0 || (AUsed < AToken.size() && digit(AToken[AUsed]))) return -1;
+    return v;
+  };
+  TRfcDateParts d;
+  for (std::size_t at = 0; at < AText.size();) {
+    while (at < AText.size() && delimiter(static_cast<unsigned char>(AText[at]))) {
+      // A numeric zone after the time: a sign, four digits, then a
+      // delimiter or the end.
+      const char c = AText[at];
+      if (d.HaveTime && !d.HaveZone && (c == '+' || c == '-') && at + 5 <= AText.size() &&
+          std::all_of(AText.begin() + at + 1, AText.begin() + at + 5, digit) &&
+          (at + 5 == AText.size() || delimiter(static_cast<unsigned char>(AText[at + 5])))) {
+        const int v = (AText[at + 1] - '0') * 1000 + (AText[at + 2] - '0') * 100 + (AText[at + 3] - '0') * 10 +
+                      (AText[at + 4] - '0');
+        d.HaveZone = true;
+        d.ZoneMinutes = (v / 100 * 60 + v % 100) * (c == '-' ? -1 : 1);
+        at += 5;
+        continue;
       }
-    if (isMonth) continue;
-    if ((w[0] == '+' || w[0] == '-') && w.size() == 5) {
-      const long v = std::atol(w.c_str() + 1);
-      zone = (v / 100 * 60 + v % 100) * (w[0] == '-' ? -1 : 1);
-      zoneSeen = true;
-      continue;
+      ++at;
     }
-    if (SameText(w, "GMT") || SameText(w, "UT") || SameText(w, "UTC") || SameText(w, "Z")) {
-      zoneSeen = true;
-      continue;
+    std::size_t end = at;
+    while (end < AText.size() && !delimiter(static_cast<unsigned char>(AText[end]))) ++end;
+    const std::string_view token = AText.substr(at, end - at);
+    at = end;
+    if (token.empty()) continue;
+    std::size_t used = 0;
+    if (!d.HaveTime) {
+      // hms-time: 1*2DIGIT ":" 1*2DIGIT ":" 1*2DIGIT, anything after.
+      std::string_view rest = token;
+      int parts[3] = {0, 0, 0};
+      int count = 0;
+      bool ok = true;
+      for (int k = 0; k < 3 && ok; ++k) {
+        parts[k] = number(rest, 2, used);
+        ok = parts[k] >= 0;
+        if (!ok) break;
+        ++count;
+        const bool more = used < rest.size() && rest[used] == ':';
+        rest.remove_prefix(std::min(rest.size(), used + (more ? 1 : 0)));
+        if (!more) break;
+      }
+      if (count == 3 || (count == 2 && ASecondsOptional)) {
+        d.HaveTime = true;
+        d.Hour = parts[0];
+        d.Minute = parts[1];
+        d.Second = parts[2];
+        continue;
+      }
     }
-    if (std::isdigit(static_cast<unsigned char>(w[0]))) {
-      const int v = std::atoi(w.c_str());
-      if (day < 0 && w.size() <= 2)
-        day = v;
-      else
-        year = v;
+    if (!d.HaveDay) {
+      const int v = number(token, 2, used);
+      if (v >= 0) {
+        d.HaveDay = true;
+        d.Day = v;
+        continue;
+      }
     }
+    if (!d.HaveMonth) {
+      if (const int m = MonthOfName(token)) {
+        d.HaveMonth = true;
+        d.Month = m;
+        continue;
+      }
+    }
+    if (!d.HaveYear) {
+      const int v = number(token, 4, used);
+      if (v >= 0 && used >= 2) {
+        d.HaveYear = true;
+        d.Year = v;
+        continue;
+      }
+    }
+    if (d.HaveTime && !d.HaveZone &&
+        (SameText(token, "GMT") || SameText(token, "UT") || SameText(token, "UTC") || SameText(token, "Z")))
+      d.HaveZone = true;
   }
-  if (day < 1 || month < 0 || year < 0) return 0;
+  return d;
+}
+
+std::int64_t CivilSeconds(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond) {
+  const int y = AYear - (AMonth <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (AMonth + (AMonth > 2 ? -3 : 9)) + 2) / 5 + ADay - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = std::int64_t(era) * 146097 + doe - 719468;
+  return days * 86400 + AHour * 3600 + AMinute * 60 + ASecond;
+}
+
+TDateTime DecodeRfcDateTime(const AnsiString& AValue) {
+  const TRfcDateParts d = ScanRfcDate(AValue, true);
+  if (!d.HaveDay || d.Day < 1 || !d.HaveMonth || !d.HaveYear) return 0;
+  int year = d.Year;
   if (year < 50)
     year += 2000;
   else if (year < 100)
     year += 1900;
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  std::time_t utc = timegm(&t);
-  if (zoneSeen) utc -= zone * 60;
+  const std::time_t utc =
+      static_cast<std::time_t>(CivilSeconds(year, d.Month, d.Day, d.Hour, d.Minute, d.Second) - std::int64_t(d.ZoneMinutes) * 60);
   std::tm local{};
   localtime_r(&utc, &local);
   const double days = static_cast<double>(timegm(&local)) / 86400.0;

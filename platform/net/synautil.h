@@ -2,6 +2,7 @@
 // the date form of mail and web headers.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/classes/lists.h"
@@ -47,8 +48,27 @@ bool HasControlChars(std::string_view AValue);
 AnsiString Rfc822DateTime(TDateTime AValue);
 // The local time of a mail or web date ("Mon, 07 Dec 2026 22:57:55 GMT",
 // "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994"); 0 when it
-// does not parse.
+// does not parse.  Read by ScanRfcDate (the time's seconds may be left
+// out); a two-digit year below 50 is of this century.
 TDateTime DecodeRfcDateTime(const AnsiString& AValue);
+// 1-12 for a text that begins with the three letters of an English month's
+// name (case ignored), 0 otherwise.
+int MonthOfName(std::string_view AText);
+// The parts of a date as mail, web and cookie texts write it, read as
+// browsers read cookie dates (RFC 6265 5.1.1): the first time (h:m:s, each
+// of 1-2 digits; h:m too when ASecondsOptional), day of the month (1-2
+// digits), month name and year (2-4 digits) among its tokens, in any
+// order; and, after the time, a zone (+hhmm, -hhmm, GMT, UT, UTC, Z).
+struct TRfcDateParts {
+  bool HaveTime = false, HaveDay = false, HaveMonth = false, HaveYear = false, HaveZone = false;
+  int Hour = 0, Minute = 0, Second = 0, Day = 0, Month = 0, Year = 0;
+  // East of UTC, in minutes.
+  int ZoneMinutes = 0;
+};
+TRfcDateParts ScanRfcDate(std::string_view AText, bool ASecondsOptional = false);
+// Seconds since 1970-01-01 UTC of a civil date and time (proleptic
+// Gregorian).
+std::int64_t CivilSeconds(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond);
 // The local offset from UTC in minutes, and as "+hhmm".
 Integer TimeZoneBias();
 AnsiString TimeZone();

@@ -455,16 +455,18 @@ TEST(TcpServer, AScriptServerWhoseHandlersCloseIsFreed) {
 }
 
 // A script server freed by its own handlers (a request's, a connection's
-// OnTerminate) while other connections are live, and by the server's own
-// OnNewTCPThread and OnTerminate: Free returns, and the program ends,
-// under a deadline of its own.
+// OnTerminate) while other connections are live, by the server's own
+// OnNewTCPThread and OnTerminate, and by status reports raised on the
+// server's own thread inside its listening socket's calls: Free returns,
+// and the program ends, under a deadline of its own.
 TEST(TcpServer, AScriptServerFreedByItsOwnHandlers) {
   test_support::TTempDir dir;
   const std::string folder = std::string(TestDir()) + "/bindings/scripts/tcp/";
   std::string source = test_support::ReadFileBytes(folder + "freeing.pas");
   // Each round's port, all different.
   std::vector<int> ports;
-  for (const std::string name : {"$PORT", "$SECOND", "$THIRD", "$FOURTH", "$FIFTH"}) {
+  for (const std::string name :
+       {"$PORT", "$SECOND", "$THIRD", "$FOURTH", "$FIFTH", "$SIXTH", "$SEVENTH", "$EIGHTH", "$NINTH", "$TENTH"}) {
     int port = test_servers::FreePort();
     while (std::find(ports.begin(), ports.end(), port) != ports.end()) port = test_servers::FreePort();
     ports.push_back(port);

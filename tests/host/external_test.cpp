@@ -200,6 +200,8 @@ TEST_F(ExternalTest, LocalModulesThatCannotBeReadStopTheStart) {
          ASSERT_EQ(mkfifo((D + "form.md").c_str(), 0600), 0);
        },
        "form", "form.md", "not a regular file"},
+      // An empty file leaves the program no unit: it stops the start too.
+      {[&](const std::string& D) { FDir.Write("m4/Empty.pas", ""); }, "Empty", "Empty.pas", "the file is empty"},
   };
   int n = 0;
   for (const TCase& c : cases) {
@@ -250,6 +252,54 @@ TEST_F(ExternalTest, FtpModulesThatCannotBeFetchedStopTheStart) {
   const std::string list = load("slowlist", another);
   EXPECT_TRUE(list.starts_with("Не удалось загрузить модули из " + address + "slowlist: ")) << list;
   EXPECT_NE(list.find("imed out"), std::string::npos) << list;
+}
+
+// Hostile and unusual FTP folders: each either loads or stops the start
+// with a message naming the module (or the folder) and its address.
+TEST_F(ExternalTest, UnusualFtpFoldersLoadOrStopNamingTheModule) {
+  FDir.Write("ftp/empty/Empty.pas", "");
+  FDir.Write("ftp/hugelist/Fine.pas", "unit Fine;");
+  // A listing the client cannot read: its modules are fetched by name, and
+  // one that is a folder fails naming itself.
+  FDir.Write("ftp/oddlist/Odd.pas", "unit Odd;");
+  FDir.Write("ftp/oddlist/Odd.md", Companion);
+  FDir.Write("ftp/oddlist2/Odd.pas", "unit Odd;");
+  FDir.Write("ftp/oddlist2/Dir.pas/inner.pas", "unit inner;");
+  FDir.Write("ftp/кир/Kir.pas", "unit Kir;");
+  TMisbehavingFtpServer server(FDir.Path() + "ftp");
+  const std::string address = "ftp://user@127.0.0.1:" + std::to_string(server.Port()) + "/";
+  struct TCase {
+    std::string Folder, Message;
+    std::vector<std::string> Modules;
+  };
+  const TCase cases[] = {
+      {"empty", "Не удалось загрузить модуль Empty из " + address + "empty/Empty.pas: the file is empty", {}},
+      {"hugelist", "Не удалось загрузить модули из " + address + "hugelist: more than 16777216 bytes", {}},
+      {"oddlist", "", {"Odd"}},
+      {"кир", "", {"Kir"}},
+      {"%D0%BA%D0%B8%D1%80", "", {"Kir"}},
+  };
+  for (const TCase& c : cases) {
+    FModules->Clear();
+    TFetchDeadline minute(60);
+    EXPECT_EQ(Refusal([&] { LoadExternalFolder("PASCAL", server.URL(c.Folder, "user:secret"), FModules, &minute); }),
+              c.Message)
+        << c.Folder;
+    std::vector<std::string> names;
+    for (Integer i = 0; i < FModules->Count(); ++i) names.push_back(FModules->Strings(i));
+    if (c.Message.empty()) {
+      EXPECT_EQ(names, c.Modules) << c.Folder;
+    }
+  }
+  // The companion of a listing the client cannot read is found too.
+  FModules->Clear();
+  TFetchDeadline minute(60);
+  LoadExternalFolder("PASCAL", server.URL("oddlist", "user:secret"), FModules, &minute);
+  const TNodeObject* odd = FModules->FindModuleByName("Odd");
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(odd->ClassName, "TForm1");
+  const std::string folder = Refusal([&] { LoadExternalFolder("PASCAL", server.URL("oddlist2", "user:secret"), FModules, &minute); });
+  EXPECT_TRUE(folder.starts_with("Не удалось загрузить модуль Dir из " + address + "oddlist2/Dir.pas: ")) << folder;
 }
 
 }  // namespace

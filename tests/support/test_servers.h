@@ -233,7 +233,9 @@ class TFtpServer : public TServer {
 // file whose name begins with "Slow", and the listing of a folder named
 // "slowlist", drip a byte every half second for ever; a file whose name
 // begins with "Refused", and any ".md" file of a folder named "refusedmd",
-// are refused (550).  Each connection has a thread of its own.
+// are refused (550); the listing of a folder named "hugelist" is 17 MiB of
+// lines, that of a folder whose name begins with "oddlist" in EPLF, a format the listing
+// does not read.  Each connection has a thread of its own.
 class TMisbehavingFtpServer : public TFtpServer {
  public:
   explicit TMisbehavingFtpServer(const std::string& AFolder)
@@ -247,6 +249,12 @@ class TMisbehavingFtpServer : public TFtpServer {
             "    def more(self):\n"
             "        time.sleep(0.5)\n"
             "        return b'x'\n"
+            "class Huge:\n"
+            "    left = 17\n"
+            "    def more(self):\n"
+            "        if self.left == 0: return b''\n"
+            "        self.left -= 1\n"
+            "        return b'-rw-r--r-- 1 u g 9 Jan 01 2020 Padding.txt\\r\\n' * 23000\n"
             "class Handler(FTPHandler):\n"
             "    def ftp_RETR(self, file):\n"
             "        name = os.path.basename(file)\n"
@@ -258,8 +266,18 @@ class TMisbehavingFtpServer : public TFtpServer {
             "            return file\n"
             "        return FTPHandler.ftp_RETR(self, file)\n"
             "    def ftp_LIST(self, path):\n"
-            "        if os.path.basename(path.rstrip('/')) == 'slowlist':\n"
+            "        folder = os.path.basename(path.rstrip('/'))\n"
+            "        if folder == 'slowlist':\n"
             "            self.push_dtp_data(Drip(), isproducer=True, cmd='LIST')\n"
+            "            return path\n"
+            "        if folder == 'hugelist':\n"
+            "            self.push_dtp_data(Huge(), isproducer=True, cmd='LIST')\n"
+            "            return path\n"
+            "        if folder.startswith('oddlist'):\n"
+            "            # EPLF, a format the listing does not read.\n"
+            "            lines = ''.join('+i%d,m825718503,%s,\\t%s\\r\\n' % (i, '/' if os.path.isdir(os.path.join(path, n)) else 'r,s9', n)\n"
+            "                            for i, n in enumerate(sorted(os.listdir(path))))\n"
+            "            self.push_dtp_data(lines.encode(), cmd='LIST')\n"
             "            return path\n"
             "        return FTPHandler.ftp_LIST(self, path)\n"
             "auth = DummyAuthorizer()\n"

@@ -1,10 +1,12 @@
 #include "platform/net/mimemess.h"
 
 #include <chrono>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
 #include "platform/net/synacode.h"
+#include "platform/net/synautil.h"
 #include "tests/platform/heap_peak.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -37,6 +39,28 @@ TOwned<TMimeMess> Compose() {
   mess->AddPartBinary(data.get(), "отчёт.bin", root);
   mess->EncodeMessage();
   return mess;
+}
+
+// A mail or web date of every form reads to its instant (Python's
+// email.utils agrees), as local time: a zone west of UTC too, and a time
+// without seconds.
+TEST(Mime, DatesOfEveryFormReadToTheirInstant) {
+  struct TCase {
+    const char* Text;
+    std::time_t Utc;
+  };
+  const TCase cases[] = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},   {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
+      {"Sun Nov  6 08:49:37 1994", 784111777},        {"Sun, 06 Nov 1994 03:49:37 -0500", 784111777},
+      {"Sun, 06 Nov 1994 11:49:37 +0300", 784111777}, {"Sun, 6 Nov 1994 08:49 GMT", 784111740},
+  };
+  for (const TCase& c : cases) {
+    std::tm local{};
+    localtime_r(&c.Utc, &local);
+    const double expected = 25569.0 + static_cast<double>(timegm(&local)) / 86400.0;
+    EXPECT_NEAR(DecodeRfcDateTime(c.Text), expected, 1e-7) << c.Text;
+  }
+  EXPECT_EQ(DecodeRfcDateTime("no date"), 0);
 }
 
 TEST(Mime, ComposedMessageDecodesBack) {

@@ -5,7 +5,11 @@ program freeing;
 // connection whose handler freed the server ends after it, and the others
 // are closed.  Then a server freed by its own OnNewTCPThread, and by its
 // own OnTerminate when its port is taken, and the simple server by its
-// OnReciveData.  Each round has a port of its own.
+// OnReciveData.  Then both servers freed by a status report raised on
+// their own thread, inside a call of their listening socket (HR_Listen,
+// HR_Accept) or of the simple server's connection (its HR_CanRead): Free
+// returns at once, the port is free when it has, and a client accepted
+// meanwhile is closed.  Each round has a port of its own.
 const
   CRLF = ''#13#10;
 var
@@ -13,6 +17,11 @@ var
   Simple: TSimpleTCPThread;
   Freed, FreeOnEnd: Boolean;
   Ended: Integer;
+  // The report that frees the server of a status round, and how many of
+  // its kind go by first.
+  FreeOn: THookSocketReason;
+  FreeAfter: Integer;
+  ReportValue: string;
 
 procedure Serve(ASocket: TTCPBlockSocket; AThread: TTCPThread);
 var
@@ -228,10 +237,93 @@ begin
   C.Free;
 end;
 
+// Frees the server of the round (whichever is running) on the FreeAfter-th
+// report FreeOn past the first; the report's value is read after the
+// server went.
+procedure FreeOnStatus(Sender: TObject; Reason: THookSocketReason; const Value: string);
+var
+  GoneSrv: TTCPSockServer;
+  GoneSimple: TSimpleTCPThread;
+begin
+  if Freed or (Reason <> FreeOn) then
+    Exit;
+  if FreeAfter > 0 then
+  begin
+    FreeAfter := FreeAfter - 1;
+    Exit;
+  end;
+  GoneSrv := Srv;
+  GoneSimple := Simple;
+  Srv := nil;
+  Simple := nil;
+  if GoneSrv <> nil then
+    GoneSrv.Free;
+  if GoneSimple <> nil then
+    GoneSimple.Free;
+  Freed := True;
+  ReportValue := '[' + Value + ']';
+end;
+
+// A status round: the server (simple or not) freed on the AAfter-th report
+// AReason past the first.  A client connects when the server listens; the
+// port is taken again at once after Free.
+procedure StatusRound(const APort, AName: string; ASimple: Boolean; AReason: THookSocketReason; AAfter: Integer);
+var
+  C, Taker: TTCPBlockSocket;
+  Closed: string;
+begin
+  Freed := False;
+  FreeOn := AReason;
+  FreeAfter := AAfter;
+  ReportValue := '';
+  if ASimple then
+  begin
+    Simple := TSimpleTCPThread.Create(True);
+    Simple.Address := '127.0.0.1';
+    Simple.Port := APort;
+    Simple.OnReciveData := @SimpleServe;
+    Simple.OnStatus := @FreeOnStatus;
+    Simple.Start;
+  end
+  else
+  begin
+    Srv := TTCPSockServer.Create(True);
+    Srv.Address := '127.0.0.1';
+    Srv.Port := APort;
+    Srv.OnReciveData := @Serve;
+    Srv.OnStatus := @FreeOnStatus;
+    Srv.Start;
+  end;
+  C := nil;
+  if AReason <> HR_Listen then
+  begin
+    TestProcessQueued(300);
+    C := Client(APort);
+    C.SendString('HELO' + CRLF);
+  end;
+  WaitFreedOnly;
+  Taker := TTCPBlockSocket.Create;
+  Taker.Bind('127.0.0.1', APort);
+  Taker.Listen;
+  Closed := '-';
+  if C <> nil then
+    Closed := IntToStr(Ord(Answer(C) = ''));
+  Print(AName + ': freed ' + IntToStr(Ord(Freed)) + ' ' + ReportValue + ', port free: ' +
+    IntToStr(Ord(Taker.LastError = 0)) + ', client closed: ' + Closed);
+  Taker.Free;
+  if C <> nil then
+    C.Free;
+end;
+
 begin
   Round1('$PORT', False);
   Round1('$SECOND', True);
   Round2('$THIRD');
   Round3('$FOURTH');
   Round4('$FIFTH');
+  StatusRound('$SIXTH', 'simple on HR_Listen', True, HR_Listen, 0);
+  StatusRound('$SEVENTH', 'simple on HR_Accept', True, HR_Accept, 0);
+  StatusRound('$EIGHTH', 'simple on its connection''s HR_CanRead', True, HR_CanRead, 1);
+  StatusRound('$NINTH', 'server on HR_Listen', False, HR_Listen, 0);
+  StatusRound('$TENTH', 'server on HR_Accept', False, HR_Accept, 0);
 end.
