@@ -94,6 +94,22 @@ AnsiString Grouped(const AnsiString& AText, const TFormatSettings& AFS) {
   return out + AText.substr(end);
 }
 
+// Whether a format is a number's picture ("0.00", "#,##0", "0.0E+00"):
+// digit places outside quotes.  A date's picture has none.
+bool IsNumberPicture(const AnsiString& AFormatStr) {
+  char quote = 0;
+  for (char c : AFormatStr) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '0' || c == '#') {
+      return true;
+    }
+  }
+  return false;
+}
+
 AnsiString NumberText(double AValue, int AForm, int ADecimals, const AnsiString& AFormatStr,
                       const TFormatSettings& AFS) {
   switch (AForm) {
@@ -147,6 +163,12 @@ AnsiString vp_detail::frFormatValue(const Variant& AValue, Integer AFormat, cons
       // A FormatStr alone: by the value's own kind.
       if (AFormatStr.empty()) break;
       if (AValue.IsBoolean()) return BooleanText(AValue.AsBoolean(), AFormatStr);
+      // A number's picture shows a date as its day count, and a text
+      // that is a number (as totals take it) as that number.
+      if (IsNumberPicture(AFormatStr)) {
+        if (NumberOf(AValue, number)) return FormatFloat(AFormatStr, number, fs);
+        break;
+      }
       if (IsDate(AValue) && DateOf(AValue, date)) return FormatDateTime(AFormatStr, date, fs);
       if (VarIsNumeric(AValue)) return FormatFloat(AFormatStr, AValue.AsDouble(), fs);
       break;

@@ -83,10 +83,25 @@ void TfrCustomBarCode2dView::UpdateControl() {
   AnsiString text;
   for (Integer i = 0; i < Memo()->Count(); ++i) text += Memo()->Strings(i) + "\n";
   const AnsiString digits = TrimControls(text);
+  FControl->Value = -1;
   if (digits.empty() || digits.size() > 3) return;
   for (char c : digits)
     if (c < '0' || c > '9') return;
-  FControl->Value = StrToInt(digits);
+  const Integer value = StrToInt(digits);
+  if (value <= Barcode2dMaxRuneValue) FControl->Value = value;
+}
+
+bool TfrCustomBarCode2dView::Prepare() {
+  const bool result = inherited::Prepare();
+  if (!Visible || FControl->IsText()) return result;
+  UpdateControl();
+  if (FControl->Value < 0) {
+    AnsiString text;
+    for (Integer i = 0; i < Memo()->Count(); ++i) text += (i ? "\n" : "") + Memo()->Strings(i);
+    RaiseNew<EfrError>(::Format("Barcode \"%s\" (%s) cannot be drawn: \"%s\" is no rune value (0 to %d)",
+                                {Name, Barcode2TypeName(FBarType), text, Integer{Barcode2dMaxRuneValue}}));
+  }
+  return result;
 }
 
 void TfrCustomBarCode2dView::LoadFromXML(const TfrXMLKeys& AKeys) {
