@@ -16,15 +16,16 @@ using namespace chart_paint;
 // --- The paint context ---
 
 Double TChartPaintContext::XToPixel(Double AX) const {
-  const Double span = GXMax - GXMin;
-  Double t = span > 0 ? (AX - GXMin) / span : 0.5;
+  // In long double: the span of the largest finite values has room there.
+  const long double span = static_cast<long double>(GXMax) - GXMin;
+  Double t = span > 0 ? static_cast<Double>((AX - static_cast<long double>(GXMin)) / span) : 0.5;
   if (XInverted) t = 1 - t;
   return Inner.Left + t * (Inner.Right - 1 - Inner.Left);
 }
 
 Double TChartPaintContext::YToPixel(Double AY) const {
-  const Double span = GYMax - GYMin;
-  Double t = span > 0 ? (AY - GYMin) / span : 0.5;
+  const long double span = static_cast<long double>(GYMax) - GYMin;
+  Double t = span > 0 ? static_cast<Double>((AY - static_cast<long double>(GYMin)) / span) : 0.5;
   if (YInverted) t = 1 - t;
   return Inner.Bottom - 1 - t * (Inner.Bottom - 1 - Inner.Top);
 }
@@ -33,14 +34,14 @@ Double TChartPaintContext::PixelToX(Double APixel) const {
   const Double length = Inner.Right - 1 - Inner.Left;
   Double t = length > 0 ? (APixel - Inner.Left) / length : 0.5;
   if (XInverted) t = 1 - t;
-  return GXMin + t * (GXMax - GXMin);
+  return static_cast<Double>(GXMin + t * (static_cast<long double>(GXMax) - GXMin));
 }
 
 Double TChartPaintContext::PixelToY(Double APixel) const {
   const Double length = Inner.Bottom - 1 - Inner.Top;
   Double t = length > 0 ? (Inner.Bottom - 1 - APixel) / length : 0.5;
   if (YInverted) t = 1 - t;
-  return GYMin + t * (GYMax - GYMin);
+  return static_cast<Double>(GYMin + t * (static_cast<long double>(GYMax) - GYMin));
 }
 
 void TChartPaintContext::SetPen(const TPen* APen, TColor AColor) const {
@@ -237,19 +238,23 @@ bool SeriesExtent(const std::vector<TBasicChartSeries*>& series, Double ext[4], 
     if (g[0] > g[2]) std::swap(g[0], g[2]);
     if (g[1] > g[3]) std::swap(g[1], g[3]);
     // A transformation without a place for some values (a logarithm of 0):
-    // the bounds of the values that have one.
+    // in that direction the bounds of the values that have one (the other
+    // keeps the series' own bounds, a bar's half width with them).
     auto* chartSeries = dynamic_cast<TChartSeries*>(s);
     if (chartSeries && (!Finite(g[0]) || !Finite(g[1]) || !Finite(g[2]) || !Finite(g[3]))) {
       TCustomChartSource* source = chartSeries->GetSource();
       bool any = false;
+      Double f[4] = {0, 0, 0, 0};
       for (Integer i = 0; i < source->Count(); ++i) {
         const TChartDataItem& item = source->Item(i);
         Double gx = 0, gy = 0;
         if (!axes.Place(item.X, item.Y, gx, gy)) continue;
-        if (!any) g[0] = g[2] = gx, g[1] = g[3] = gy, any = true;
-        g[0] = std::min(g[0], gx), g[2] = std::max(g[2], gx), g[1] = std::min(g[1], gy), g[3] = std::max(g[3], gy);
+        if (!any) f[0] = f[2] = gx, f[1] = f[3] = gy, any = true;
+        f[0] = std::min(f[0], gx), f[2] = std::max(f[2], gx), f[1] = std::min(f[1], gy), f[3] = std::max(f[3], gy);
       }
       if (!any) continue;
+      for (int k = 0; k < 2; ++k)
+        if (!Finite(g[k]) || !Finite(g[k + 2])) g[k] = f[k], g[k + 2] = f[k + 2];
     }
     // Each direction on its own: a constant line bounds one of them only.
     for (int k = 0; k < 2; ++k) {
@@ -276,14 +281,20 @@ void WidenExtent(Double ext[4], Double APercentage) {
     Double& hi = ext[k + 2];
     if (!Finite(lo) || !Finite(hi)) lo = 0, hi = 1;
     if (lo > hi) std::swap(lo, hi);
-    if (hi - lo <= std::abs(hi) * 1e-12) {
-      const Double d = lo == 0 ? 1 : std::abs(lo) * 0.1;
-      lo -= d, hi += d;
+    // In long double, kept within the finite doubles: the largest values
+    // widen without overflow.
+    constexpr long double kMost = std::numeric_limits<Double>::max();
+    long double l = lo, h = hi;
+    if (h - l <= std::abs(h) * 1e-12L) {
+      const long double d = l == 0 ? 1 : std::abs(l) * 0.1L;
+      l -= d, h += d;
     }
     if (APercentage != 0) {
-      const Double d = (hi - lo) * APercentage / 100.0;
-      lo -= d, hi += d;
+      const long double d = (h - l) * APercentage / 100.0L;
+      l -= d, h += d;
     }
+    lo = static_cast<Double>(std::clamp(l, -kMost, kMost));
+    hi = static_cast<Double>(std::clamp(h, -kMost, kMost));
   }
 }
 
