@@ -7,6 +7,7 @@
 
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
+#include "platform/rtl/currtext.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
@@ -166,6 +167,8 @@ AnsiString vp_detail::frFormatValue(const Variant& AValue, Integer AFormat, cons
       // A number's picture shows a date as its day count, and a text
       // that is a number (as totals take it) as that number.
       if (IsNumberPicture(AFormatStr)) {
+        // A Currency from its exact value.
+        if (AValue.VType() == varCurrency) return FormatFloat(AFormatStr, AValue.AsCurrency(), fs);
         if (NumberOf(AValue, number)) return FormatFloat(AFormatStr, number, fs);
         break;
       }
@@ -173,6 +176,11 @@ AnsiString vp_detail::frFormatValue(const Variant& AValue, Integer AFormat, cons
       if (VarIsNumeric(AValue)) return FormatFloat(AFormatStr, AValue.AsDouble(), fs);
       break;
     case fkNumber:
+      // A Currency's fixed forms and own format from its exact value.
+      if (AValue.VType() == varCurrency && (form == 1 || form == 3))
+        return CurrToStrF(AValue.AsCurrency(), form == 1 ? ffFixed : ffNumber, decimals, fs);
+      if (AValue.VType() == varCurrency && form >= kNumberForms)
+        return FormatFloat(AFormatStr, AValue.AsCurrency(), fs);
       if (NumberOf(AValue, number)) return NumberText(number, form, decimals, AFormatStr, fs);
       break;
     case fkDate:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -224,6 +225,14 @@ TEST(ReportFormats, EveryFormatKindOnEveryValueKind) {
       {numericText, 0, "0.00;(0.00)", "7.50"},
       {dateText, 0, "0.00", "2024-03-05"},
       {date, 0, "\"0\" yyyy", "0 2024"},
+      // A Currency from its exact value (Free Pascal's FormatFloat goes
+      // through Extended: 922337203685477.5800).
+      {Variant(Currency{INT64_MAX}), 0, "0.0000", "922337203685477.5807"},
+      {Variant(Currency{INT64_MIN + 1}), 0, "#,##0.000", "-922,337,203,685,477.581"},
+      {Variant(Currency{123456789}), 0, "0.00", "12345.68"},
+      {Variant(Currency{INT64_MAX}), Fmt(1, 1, 4), "", "922337203685477.5807"},
+      {Variant(Currency{INT64_MAX}), Fmt(1, 3, 2), "", "922,337,203,685,477.58"},
+      {Variant(Currency{INT64_MAX}), Fmt(1, 4), "0.0", "922337203685477.6"},
       // Numbers: general, fixed, thousands as needed, thousands fixed, own.
       {number, Fmt(1, 0), "", "1234.5"},
       {number, Fmt(1, 1, 2), "", "1234.50"},
