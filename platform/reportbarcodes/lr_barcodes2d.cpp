@@ -93,8 +93,17 @@ void TfrCustomBarCode2dView::UpdateControl() {
 
 bool TfrCustomBarCode2dView::Prepare() {
   const bool result = inherited::Prepare();
-  if (!Visible || FControl->IsText()) return result;
+  if (!Visible) return result;
   UpdateControl();
+  if (FControl->IsText()) {
+    // A text the kind cannot hold (too long, characters it has not); an
+    // empty one draws nothing, as an empty field's does.
+    const TBarcode2dSymbol symbol = EncodeBarcode2d(static_cast<TBarcode2dKind>(FBarType), FControl->Text);
+    if (!symbol.Ok() && symbol.Error != b2eEmpty)
+      RaiseNew<EfrError>(::Format("Barcode \"%s\" (%s) cannot be drawn: %s",
+                                  {Name, Barcode2TypeName(FBarType), AnsiString(symbol.ErrorText)}));
+    return result;
+  }
   if (FControl->Value < 0) {
     AnsiString text;
     for (Integer i = 0; i < Memo()->Count(); ++i) text += (i ? "\n" : "") + Memo()->Strings(i);

@@ -52,8 +52,9 @@ class TfrCustomBarCode2dView : public TfrAddInView {
   void SaveToXML(TfrXMLKeys& AKeys) const override;
   void LoadFromStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const override;
-  // The copy on a page being prepared; EfrError naming the view and the
-  // text when an Aztec Rune's text is no value from 0 to 255.
+  // The copy on a page being prepared; EfrError naming the view when its
+  // text is one its kind cannot hold (an Aztec Rune's no value from 0 to
+  // 255, a text too long for the kind).
   bool Prepare() override;
   void DrawOn(TfrCanvas& ACanvas) override;
 

@@ -689,6 +689,41 @@ TEST(ReportBarcode2d, AztecRuneWithNoRuneValueIsRefused) {
   }
 }
 
+// A text too long for its kind is refused too; an empty one draws nothing.
+TEST(ReportBarcode2d, TextTooLongForItsKindIsRefused) {
+  const struct {
+    TBarcode2Type Type;
+    std::string Text;
+    bool Refused;
+  } cases[] = {
+      {bcMicroQR, "ABC", false},          {bcMicroQR, std::string(200, 'A'), true},
+      {bcQR, std::string(8000, '7'), true}, {bcQR, "", false},
+      {bcDataMatrix, std::string(4000, 'x'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Barcode2TypeName(c.Type) + " " + std::to_string(c.Text.size()));
+    auto report = MakeOwned<TfrReport>(nullptr);
+    report->Pages()->Add();
+    TfrPage* page = report->Pages()->Pages(0);
+    auto* band = new TfrBandView(page);
+    band->BandType = btReportTitle;
+    band->dy = 200;
+    auto* v = new TfrBarCode2dView();
+    page->Add(v);
+    v->Name = "Qr1";
+    v->SetBarType(c.Type);
+    v->x = v->y = 10;
+    v->dx = v->dy = 150;
+    v->Memo()->SetText(c.Text);
+    const std::string error = BcErrorOf([&] { report->PrepareReport(); });
+    if (c.Refused)
+      EXPECT_EQ(error.rfind("EfrError: Barcode \"Qr1\" (" + Barcode2TypeName(c.Type) + ") cannot be drawn: ", 0), 0u)
+          << error;
+    else
+      EXPECT_EQ(error, "");
+  }
+}
+
 TEST(ReportBarcode2d, XmlKey) {
   TBcRegistered registered;
   struct TCase {
