@@ -352,11 +352,13 @@ void MarksRoom(TChartPaintContext& AContext, const std::vector<TBasicChartSeries
   if (AContext.YInverted) std::swap(above, below);
   // d more of the axis leaves room of a pixels: d = a * span / (h - a - b).
   auto widen = [&](Integer ALow, Integer AHigh, Integer APixels, int AMin, int AMax) {
-    const Double span = ext[AMax] - ext[AMin];
+    // In long double, kept within the finite doubles (the largest values).
+    constexpr long double kMost = std::numeric_limits<Double>::max();
+    const long double span = static_cast<long double>(ext[AMax]) - ext[AMin];
     if (ALow + AHigh <= 0 || APixels <= ALow + AHigh + 10 || !(span > 0)) return;
-    const Double unit = span / (APixels - ALow - AHigh);
-    if (!AFixed[AMax]) ext[AMax] += AHigh * unit;
-    if (!AFixed[AMin]) ext[AMin] -= ALow * unit;
+    const long double unit = span / (APixels - ALow - AHigh);
+    if (!AFixed[AMax]) ext[AMax] = static_cast<Double>(std::min(ext[AMax] + AHigh * unit, kMost));
+    if (!AFixed[AMin]) ext[AMin] = static_cast<Double>(std::max(ext[AMin] - ALow * unit, -kMost));
   };
   widen(below, above, AContext.Inner.Bottom - AContext.Inner.Top, 1, 3);
   widen(side, side, AContext.Inner.Right - AContext.Inner.Left, 0, 2);
@@ -366,12 +368,15 @@ void MarksRoom(TChartPaintContext& AContext, const std::vector<TBasicChartSeries
 void MakeProportional(const TRect& AInner, Double ext[4]) {
   const Double w = AInner.Right - AInner.Left, h = AInner.Bottom - AInner.Top;
   if (w <= 0 || h <= 0) return;
-  const Double sx = (ext[2] - ext[0]) / w, sy = (ext[3] - ext[1]) / h;
+  using LD = long double;
+  constexpr LD kMost = std::numeric_limits<Double>::max();
+  const LD sx = (LD{ext[2]} - ext[0]) / w, sy = (LD{ext[3]} - ext[1]) / h;
   if (!(sx > 0) || !(sy > 0)) return;
-  const Double scale = std::max(sx, sy);
-  const Double cx = (ext[0] + ext[2]) / 2, cy = (ext[1] + ext[3]) / 2;
-  ext[0] = cx - scale * w / 2, ext[2] = cx + scale * w / 2;
-  ext[1] = cy - scale * h / 2, ext[3] = cy + scale * h / 2;
+  const LD scale = std::max(sx, sy);
+  const LD cx = (LD{ext[0]} + ext[2]) / 2, cy = (LD{ext[1]} + ext[3]) / 2;
+  auto fit = [&](LD v) { return static_cast<Double>(std::clamp(v, -kMost, kMost)); };
+  ext[0] = fit(cx - scale * w / 2), ext[2] = fit(cx + scale * w / 2);
+  ext[1] = fit(cy - scale * h / 2), ext[3] = fit(cy + scale * h / 2);
 }
 
 }  // namespace

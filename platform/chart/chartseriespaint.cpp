@@ -622,7 +622,7 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   Integer labelW = 0, labelH = 0;
   if (showMarks) {
     // Percentages are of the pie drawn.
-    const Double valuesTotal = static_cast<Double>(std::min<long double>(total, std::numeric_limits<Double>::max()));
+    const long double valuesTotal = total;
     for (std::size_t k = 0; k < slices.size(); ++k) {
       AnsiString text;
       try {

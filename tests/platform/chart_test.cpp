@@ -575,6 +575,9 @@ TEST(ChartPaint, LargestFiniteValuesDrawAsSmallerOnesDo) {
     bench.Chart->Legend()->SetVisible(false);
     auto* bar = bench.AddSeries<TBarSeries>();
     for (Double v : AValues) bar->Add(v);
+    // Marks kept inside the plot widen the extent by their room.
+    bar->Marks()->SetVisible(true);
+    bar->Marks()->SetStyle(smsValue);
     TMarkRecorder recorder;
     bench.Chart->LeftAxis()->OnMarkToText = TChartAxisMarkToTextEvent::Of<&TMarkRecorder::Handle>(&recorder);
     TOwned<TBitmap> bitmap = BlackBitmap(320, 240);
@@ -604,9 +607,11 @@ TEST(ChartPaint, LargestFiniteValuesDrawAsSmallerOnesDo) {
     const std::vector<int> huge = bars(c.Huge, &marks), small = bars(c.Small, nullptr);
     ASSERT_EQ(huge.size(), 2u);
     ASSERT_EQ(small.size(), 2u);
-    EXPECT_GT(small[0], 20);
-    EXPECT_NEAR(huge[0], small[0], 2);
-    EXPECT_NEAR(huge[1], small[1], 2);
+    // The bars in the ratio of their values (the marks' room above the
+    // largest double is not there: the bars may stand taller).
+    EXPECT_GT(small[1], 20);
+    EXPECT_GT(huge[1], 20);
+    EXPECT_NEAR(static_cast<double>(huge[0]) / huge[1], static_cast<double>(small[0]) / small[1], 0.05);
     EXPECT_GE(marks.size(), 3u);
   }
   // A pie of two of the largest values: two halves.
