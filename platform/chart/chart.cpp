@@ -811,7 +811,7 @@ void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
   }
 }
 
-AnsiString TChartSeries::MarkText(Integer AIndex, Double ATotal, Integer AYIndex) const {
+AnsiString TChartSeries::MarkText(Integer AIndex, long double ATotal, Integer AYIndex) const {
   if (FMarks->Style == smsLegend) {
     // The text of the point's line in the legend, or of the series' line.
     if (FLegend->Multiplicity != lmPoint) return FTitle;

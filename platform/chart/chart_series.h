@@ -127,7 +127,7 @@ class TChartSeries : public TCustomChartSeries {
   void SetText(Integer AIndex, const AnsiString& AValue);
   AnsiString FormattedMark(Integer AIndex, const AnsiString& AFormat = "", Integer AYIndex = 0) const;
   // The mark of item AIndex in the marks' format, the source's total given.
-  AnsiString MarkText(Integer AIndex, Double ATotal, Integer AYIndex = 0) const;
+  AnsiString MarkText(Integer AIndex, long double ATotal, Integer AYIndex = 0) const;
   Double XValue(Integer AIndex) const { return GetSource()->Item(AIndex).X; }
   void SetXValue(Integer AIndex, Double AValue);
   Double YValue(Integer AIndex) const { return GetSource()->Item(AIndex).Y; }

@@ -43,7 +43,8 @@ class TCustomChartSource : public TBasicChartSource {
   AnsiString FormatItem(const AnsiString& AFormat, Integer AIndex, Integer AYIndex);
   AnsiString FormatItemXYText(const AnsiString& AFormat, Double AX, Double AY, const AnsiString& AText);
   // The same with the total given (a paint sums the values once).
-  AnsiString FormatItemOfTotal(const AnsiString& AFormat, Integer AIndex, Integer AYIndex, Double ATotal);
+  // (ATotal in long double: the total of the largest values.)
+  AnsiString FormatItemOfTotal(const AnsiString& AFormat, Integer AIndex, Integer AYIndex, long double ATotal);
   // The x of the largest (smallest) y; 0 for an empty source.
   Double XOfMax();
   Double XOfMin();

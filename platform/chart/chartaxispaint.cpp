@@ -160,20 +160,22 @@ std::vector<Double> IntervalValues(const TChartAxisIntervalParams* AParams, Doub
   std::vector<Double> values;
   if (!Finite(A0) || !Finite(A1) || A1 <= A0 || ALength <= 0) return values;
   const TAxisIntervalParamOptions& o = AParams->Options;
-  const Double range = A1 - A0;
+  // Steps in long double: the range of the largest finite values has
+  // room there.
+  const long double range = static_cast<long double>(A1) - A0;
   Double spacing = o.Contains(aipUseCount) && AParams->Count > 0 ? ALength / AParams->Count
                    : o.Contains(aipUseMaxLength)                 ? static_cast<Double>(AParams->MaxLength) * 4 / 5.0
                    : o.Contains(aipUseMinLength)                 ? AParams->MinLength
                                                                  : 40.0;
   if (o.Contains(aipUseMinLength)) spacing = std::max<Double>(spacing, AParams->MinLength);
   if (o.Contains(aipUseCount) && o.Contains(aipUseMaxLength)) spacing = std::min<Double>(spacing, AParams->MaxLength);
-  const Double wanted = range * std::max(1.0, spacing) / ALength;  // the least step
-  if (!(wanted > 0) || !Finite(wanted)) return values;
-  Double step = wanted;
+  const long double wanted = range * std::max(1.0, spacing) / ALength;  // the least step
+  if (!(wanted > 0) || !std::isfinite(wanted)) return values;
+  long double step = wanted;
   const bool nice = o.Contains(aipUseNiceSteps);
   if (nice) {
     const std::vector<Double> steps = NiceSteps(AParams);
-    const Double power = std::pow(10.0, std::floor(std::log10(wanted)));
+    const long double power = std::pow(10.0L, std::floor(std::log10(wanted)));
     step = 0;
     for (Double k : {1.0, 10.0}) {
       for (Double s : steps)
@@ -185,14 +187,14 @@ std::vector<Double> IntervalValues(const TChartAxisIntervalParams* AParams, Doub
     }
     if (!(step > 0)) step = 10 * power;
   }
-  if (o.Contains(aipInteger)) step = std::max(1.0, std::round(step));
-  const Double first = nice || o.Contains(aipInteger) ? std::ceil(A0 / step - 1e-9) * step : A0;
-  const Double tolerance = AParams->Tolerance > 0 ? AParams->Tolerance * range / ALength : 0;
+  if (o.Contains(aipInteger)) step = std::max(1.0L, std::round(step));
+  const long double first = nice || o.Contains(aipInteger) ? std::ceil(A0 / step - 1e-9L) * step : A0;
+  const Double tolerance = AParams->Tolerance > 0 ? static_cast<Double>(AParams->Tolerance * range / ALength) : 0;
   for (Integer i = 0; i < 1000; ++i) {
-    Double v = first + i * step;
-    if (v > A1 + step * 1e-9) break;
-    if (std::abs(v) < step * 1e-9) v = 0;
-    values.push_back(Rounded(v, tolerance));
+    long double v = first + i * step;
+    if (v > A1 + step * 1e-9L) break;
+    if (std::abs(v) < step * 1e-9L) v = 0;
+    values.push_back(Rounded(static_cast<Double>(v), tolerance));
   }
   return values;
 }
@@ -312,9 +314,9 @@ std::vector<Double> MinorMarks(const TChartMinorAxis* AMinor, const std::vector<
   std::vector<Double> major;
   for (const TAxisMark& m : AMajor) major.push_back(m.Graph);
   std::sort(major.begin(), major.end());
-  const Double pixels = ALength / (AGMax - AGMin);
+  const Double pixels = static_cast<Double>(ALength / (static_cast<long double>(AGMax) - AGMin));
   for (std::size_t i = 0; i + 1 < major.size(); ++i) {
-    const Double span = major[i + 1] - major[i];
+    const Double span = static_cast<Double>(static_cast<long double>(major[i + 1]) - major[i]);
     // No more parts than pixels.
     Integer parts = p->Options.Contains(aipUseCount) ? std::max(1, p->Count) : 5;
     parts = std::min<Integer>(parts, std::max<Integer>(1, static_cast<Integer>(std::min(span * pixels, 10000.0))));

@@ -16,15 +16,16 @@ using namespace chart_paint;
 // --- The paint context ---
 
 Double TChartPaintContext::XToPixel(Double AX) const {
-  const Double span = GXMax - GXMin;
-  Double t = span > 0 ? (AX - GXMin) / span : 0.5;
+  // In long double: the span of the largest finite values has room there.
+  const long double span = static_cast<long double>(GXMax) - GXMin;
+  Double t = span > 0 ? static_cast<Double>((AX - static_cast<long double>(GXMin)) / span) : 0.5;
   if (XInverted) t = 1 - t;
   return Inner.Left + t * (Inner.Right - 1 - Inner.Left);
 }
 
 Double TChartPaintContext::YToPixel(Double AY) const {
-  const Double span = GYMax - GYMin;
-  Double t = span > 0 ? (AY - GYMin) / span : 0.5;
+  const long double span = static_cast<long double>(GYMax) - GYMin;
+  Double t = span > 0 ? static_cast<Double>((AY - static_cast<long double>(GYMin)) / span) : 0.5;
   if (YInverted) t = 1 - t;
   return Inner.Bottom - 1 - t * (Inner.Bottom - 1 - Inner.Top);
 }
@@ -33,14 +34,14 @@ Double TChartPaintContext::PixelToX(Double APixel) const {
   const Double length = Inner.Right - 1 - Inner.Left;
   Double t = length > 0 ? (APixel - Inner.Left) / length : 0.5;
   if (XInverted) t = 1 - t;
-  return GXMin + t * (GXMax - GXMin);
+  return static_cast<Double>(GXMin + t * (static_cast<long double>(GXMax) - GXMin));
 }
 
 Double TChartPaintContext::PixelToY(Double APixel) const {
   const Double length = Inner.Bottom - 1 - Inner.Top;
   Double t = length > 0 ? (Inner.Bottom - 1 - APixel) / length : 0.5;
   if (YInverted) t = 1 - t;
-  return GYMin + t * (GYMax - GYMin);
+  return static_cast<Double>(GYMin + t * (static_cast<long double>(GYMax) - GYMin));
 }
 
 void TChartPaintContext::SetPen(const TPen* APen, TColor AColor) const {
@@ -237,19 +238,23 @@ bool SeriesExtent(const std::vector<TBasicChartSeries*>& series, Double ext[4], 
     if (g[0] > g[2]) std::swap(g[0], g[2]);
     if (g[1] > g[3]) std::swap(g[1], g[3]);
     // A transformation without a place for some values (a logarithm of 0):
-    // the bounds of the values that have one.
+    // in that direction the bounds of the values that have one (the other
+    // keeps the series' own bounds, a bar's half width with them).
     auto* chartSeries = dynamic_cast<TChartSeries*>(s);
     if (chartSeries && (!Finite(g[0]) || !Finite(g[1]) || !Finite(g[2]) || !Finite(g[3]))) {
       TCustomChartSource* source = chartSeries->GetSource();
       bool any = false;
+      Double f[4] = {0, 0, 0, 0};
       for (Integer i = 0; i < source->Count(); ++i) {
         const TChartDataItem& item = source->Item(i);
         Double gx = 0, gy = 0;
         if (!axes.Place(item.X, item.Y, gx, gy)) continue;
-        if (!any) g[0] = g[2] = gx, g[1] = g[3] = gy, any = true;
-        g[0] = std::min(g[0], gx), g[2] = std::max(g[2], gx), g[1] = std::min(g[1], gy), g[3] = std::max(g[3], gy);
+        if (!any) f[0] = f[2] = gx, f[1] = f[3] = gy, any = true;
+        f[0] = std::min(f[0], gx), f[2] = std::max(f[2], gx), f[1] = std::min(f[1], gy), f[3] = std::max(f[3], gy);
       }
       if (!any) continue;
+      for (int k = 0; k < 2; ++k)
+        if (!Finite(g[k]) || !Finite(g[k + 2])) g[k] = f[k], g[k + 2] = f[k + 2];
     }
     // Each direction on its own: a constant line bounds one of them only.
     for (int k = 0; k < 2; ++k) {
@@ -276,14 +281,20 @@ void WidenExtent(Double ext[4], Double APercentage) {
     Double& hi = ext[k + 2];
     if (!Finite(lo) || !Finite(hi)) lo = 0, hi = 1;
     if (lo > hi) std::swap(lo, hi);
-    if (hi - lo <= std::abs(hi) * 1e-12) {
-      const Double d = lo == 0 ? 1 : std::abs(lo) * 0.1;
-      lo -= d, hi += d;
+    // In long double, kept within the finite doubles: the largest values
+    // widen without overflow.
+    constexpr long double kMost = std::numeric_limits<Double>::max();
+    long double l = lo, h = hi;
+    if (h - l <= std::abs(h) * 1e-12L) {
+      const long double d = l == 0 ? 1 : std::abs(l) * 0.1L;
+      l -= d, h += d;
     }
     if (APercentage != 0) {
-      const Double d = (hi - lo) * APercentage / 100.0;
-      lo -= d, hi += d;
+      const long double d = (h - l) * APercentage / 100.0L;
+      l -= d, h += d;
     }
+    lo = static_cast<Double>(std::clamp(l, -kMost, kMost));
+    hi = static_cast<Double>(std::clamp(h, -kMost, kMost));
   }
 }
 
@@ -341,11 +352,13 @@ void MarksRoom(TChartPaintContext& AContext, const std::vector<TBasicChartSeries
   if (AContext.YInverted) std::swap(above, below);
   // d more of the axis leaves room of a pixels: d = a * span / (h - a - b).
   auto widen = [&](Integer ALow, Integer AHigh, Integer APixels, int AMin, int AMax) {
-    const Double span = ext[AMax] - ext[AMin];
+    // In long double, kept within the finite doubles (the largest values).
+    constexpr long double kMost = std::numeric_limits<Double>::max();
+    const long double span = static_cast<long double>(ext[AMax]) - ext[AMin];
     if (ALow + AHigh <= 0 || APixels <= ALow + AHigh + 10 || !(span > 0)) return;
-    const Double unit = span / (APixels - ALow - AHigh);
-    if (!AFixed[AMax]) ext[AMax] += AHigh * unit;
-    if (!AFixed[AMin]) ext[AMin] -= ALow * unit;
+    const long double unit = span / (APixels - ALow - AHigh);
+    if (!AFixed[AMax]) ext[AMax] = static_cast<Double>(std::min(ext[AMax] + AHigh * unit, kMost));
+    if (!AFixed[AMin]) ext[AMin] = static_cast<Double>(std::max(ext[AMin] - ALow * unit, -kMost));
   };
   widen(below, above, AContext.Inner.Bottom - AContext.Inner.Top, 1, 3);
   widen(side, side, AContext.Inner.Right - AContext.Inner.Left, 0, 2);
@@ -355,12 +368,15 @@ void MarksRoom(TChartPaintContext& AContext, const std::vector<TBasicChartSeries
 void MakeProportional(const TRect& AInner, Double ext[4]) {
   const Double w = AInner.Right - AInner.Left, h = AInner.Bottom - AInner.Top;
   if (w <= 0 || h <= 0) return;
-  const Double sx = (ext[2] - ext[0]) / w, sy = (ext[3] - ext[1]) / h;
+  using LD = long double;
+  constexpr LD kMost = std::numeric_limits<Double>::max();
+  const LD sx = (LD{ext[2]} - ext[0]) / w, sy = (LD{ext[3]} - ext[1]) / h;
   if (!(sx > 0) || !(sy > 0)) return;
-  const Double scale = std::max(sx, sy);
-  const Double cx = (ext[0] + ext[2]) / 2, cy = (ext[1] + ext[3]) / 2;
-  ext[0] = cx - scale * w / 2, ext[2] = cx + scale * w / 2;
-  ext[1] = cy - scale * h / 2, ext[3] = cy + scale * h / 2;
+  const LD scale = std::max(sx, sy);
+  const LD cx = (LD{ext[0]} + ext[2]) / 2, cy = (LD{ext[1]} + ext[3]) / 2;
+  auto fit = [&](LD v) { return static_cast<Double>(std::clamp(v, -kMost, kMost)); };
+  ext[0] = fit(cx - scale * w / 2), ext[2] = fit(cx + scale * w / 2);
+  ext[1] = fit(cy - scale * h / 2), ext[3] = fit(cy + scale * h / 2);
 }
 
 }  // namespace

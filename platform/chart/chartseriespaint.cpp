@@ -582,10 +582,11 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   // A slice is its item's share of the whole: a value that is no share
   // (negative, NaN) draws no slice, as 0 does.
   auto share = [](Double AY) { return Finite(AY) && AY > 0 ? AY : 0.0; };
-  Double total = 0;
+  // The total in long double: the largest values add up without overflow.
+  long double total = 0;
   for (Integer i = 0; i < n; ++i) total += share(source->Item(i).Y);
   FPendingMarks.clear();
-  if (!(total > 0) || !Finite(total)) return;
+  if (!(total > 0) || !std::isfinite(total)) return;
   TCanvas* c = AContext.Canvas;
   const TRect& r = AContext.Plot;
   const TChartMarks* marks = Marks();
@@ -601,7 +602,7 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     if (share(item.Y) == 0) continue;
-    const Double span = item.Y / total * 2 * M_PI;
+    const Double span = static_cast<Double>(item.Y / total * 2 * M_PI);
     const Double out = Exploded && Finite(item.X) ? std::clamp(item.X, 0.0, 10.0) : 0.0;
     slices.push_back({i, angle, angle + span, out});
     mostOut = std::max(mostOut, out);
@@ -621,7 +622,7 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   Integer labelW = 0, labelH = 0;
   if (showMarks) {
     // Percentages are of the pie drawn.
-    const Double valuesTotal = total;
+    const long double valuesTotal = total;
     for (std::size_t k = 0; k < slices.size(); ++k) {
       AnsiString text;
       try {

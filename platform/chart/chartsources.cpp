@@ -74,9 +74,10 @@ Double TCustomChartSource::ValuesTotal() {
 }
 
 namespace {
-AnsiString FormatXYText(const AnsiString& AFormat, Double AX, Double AY, const AnsiString& AText, Double ATotal) {
-  const Double percent = ATotal == 0 ? 0.0 : AY / ATotal * 100;
-  return ::Format(AFormat, {AY, percent, AText, ATotal, AX});
+AnsiString FormatXYText(const AnsiString& AFormat, Double AX, Double AY, const AnsiString& AText,
+                        long double ATotal) {
+  const Double percent = ATotal == 0 ? 0.0 : static_cast<Double>(AY / ATotal * 100);
+  return ::Format(AFormat, {AY, percent, AText, static_cast<Double>(ATotal), AX});
 }
 }  // namespace
 
@@ -90,7 +91,7 @@ AnsiString TCustomChartSource::FormatItem(const AnsiString& AFormat, Integer AIn
 }
 
 AnsiString TCustomChartSource::FormatItemOfTotal(const AnsiString& AFormat, Integer AIndex, Integer AYIndex,
-                                                 Double ATotal) {
+                                                 long double ATotal) {
   const TChartDataItem& item = Item(AIndex);
   return FormatXYText(AFormat, item.X, item.GetY(AYIndex), item.Text, ATotal);
 }

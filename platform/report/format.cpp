@@ -7,6 +7,7 @@
 
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
+#include "platform/rtl/currtext.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
@@ -94,6 +95,22 @@ AnsiString Grouped(const AnsiString& AText, const TFormatSettings& AFS) {
   return out + AText.substr(end);
 }
 
+// Whether a format is a number's picture ("0.00", "#,##0", "0.0E+00"):
+// digit places outside quotes.  A date's picture has none.
+bool IsNumberPicture(const AnsiString& AFormatStr) {
+  char quote = 0;
+  for (char c : AFormatStr) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '0' || c == '#') {
+      return true;
+    }
+  }
+  return false;
+}
+
 AnsiString NumberText(double AValue, int AForm, int ADecimals, const AnsiString& AFormatStr,
                       const TFormatSettings& AFS) {
   switch (AForm) {
@@ -147,10 +164,23 @@ AnsiString vp_detail::frFormatValue(const Variant& AValue, Integer AFormat, cons
       // A FormatStr alone: by the value's own kind.
       if (AFormatStr.empty()) break;
       if (AValue.IsBoolean()) return BooleanText(AValue.AsBoolean(), AFormatStr);
+      // A number's picture shows a date as its day count, and a text
+      // that is a number (as totals take it) as that number.
+      if (IsNumberPicture(AFormatStr)) {
+        // A Currency from its exact value.
+        if (AValue.VType() == varCurrency) return FormatFloat(AFormatStr, AValue.AsCurrency(), fs);
+        if (NumberOf(AValue, number)) return FormatFloat(AFormatStr, number, fs);
+        break;
+      }
       if (IsDate(AValue) && DateOf(AValue, date)) return FormatDateTime(AFormatStr, date, fs);
       if (VarIsNumeric(AValue)) return FormatFloat(AFormatStr, AValue.AsDouble(), fs);
       break;
     case fkNumber:
+      // A Currency's fixed forms and own format from its exact value.
+      if (AValue.VType() == varCurrency && (form == 1 || form == 3))
+        return CurrToStrF(AValue.AsCurrency(), form == 1 ? ffFixed : ffNumber, decimals, fs);
+      if (AValue.VType() == varCurrency && form >= kNumberForms)
+        return FormatFloat(AFormatStr, AValue.AsCurrency(), fs);
       if (NumberOf(AValue, number)) return NumberText(number, form, decimals, AFormatStr, fs);
       break;
     case fkDate:

@@ -2,8 +2,10 @@
 // (LoadFromStream, SaveToStream).  All numbers are little-endian:
 //
 //   Byte     version (28; 29 when a view has a script; 30 when a page goes
-//            on on the page before it)
-//   report   Title, Subject, KeyWords, ReportAutor (strings), DoublePass
+//            on on the page before it; 31 when the report has Options)
+//   report   Title, Subject, KeyWords, ReportAutor (strings), DoublePass,
+//            Options (version 31 only: a string of the options' names,
+//            separated by commas)
 //   DWord    number of pages, then each page:
 //     page   Name, PgSize, Width, Height (tenths of a millimetre),
 //            Orientation, Margins Left, Top, Right, Bottom, UseMargins,
@@ -42,11 +44,12 @@
 namespace {
 
 // Version 29 adds the views' scripts after their texts, version 30 the
-// pages' PrintToPrevPage; a report is written in the lowest version that
-// holds it.
+// pages' PrintToPrevPage, version 31 the report's Options; a report is
+// written in the lowest version that holds it.
 constexpr Byte kVersion = 28;
 constexpr Byte kScriptsVersion = 29;
 constexpr Byte kPageFlowVersion = 30;
+constexpr Byte kOptionsVersion = 31;
 
 class TBinaryFields : public vp_detail::TfrFileFields {
  public:
@@ -60,6 +63,7 @@ class TBinaryFields : public vp_detail::TfrFileFields {
   bool Reading() const override { return !FWriting; }
   bool HoldsScripts() const override { return FVersion >= kScriptsVersion; }
   bool HoldsPageFlow() const override { return FVersion >= kPageFlowVersion; }
+  bool HoldsReportOptions() const override { return FVersion >= kOptionsVersion; }
   void SetVersion(Byte AValue) { FVersion = AValue; }
   void SetWhere(const AnsiString& AWhere) { FWhere = AWhere; }
   void SetPage(TfrPage* APage) { FPage = APage; }
@@ -216,10 +220,11 @@ constexpr Integer kMinObjectBytes = 4 + 4;
 void ReadReport(TfrReport* AReport, TStream* AStream, const AnsiString& ASource) {
   TBinaryFields F(AStream, false, ASource);
   const Byte version = F.GetByte("Version");
-  if (version < kVersion || version > kPageFlowVersion)
-    F.Fail("Version", "not a report file of version 28, 29 or 30: " + IntToStr(version));
+  if (version < kVersion || version > kOptionsVersion)
+    F.Fail("Version", "not a report file of version 28 to 31: " + IntToStr(version));
   F.SetVersion(version);
   AReport->Clear();
+  AReport->Options = {};
   vp_detail::frExchangeReport(F, AReport);
   const Integer pages = F.GetCount("Pages/Count", vp_detail::kfrMaxPages, kMinPageBytes);
   for (Integer i = 0; i < pages; ++i) {
@@ -253,7 +258,10 @@ void WriteReport(TfrReport* AReport, TStream* AStream) {
     for (Integer n = 0; n < AReport->Pages()->Pages(i)->Count() && !scripts; ++n)
       scripts = !Trim(AReport->Pages()->Pages(i)->Objects(n)->Script()->Text()).empty();
   }
-  const Byte version = flow ? kPageFlowVersion : scripts ? kScriptsVersion : kVersion;
+  const Byte version = !AReport->Options.Empty() ? kOptionsVersion
+                       : flow                      ? kPageFlowVersion
+                       : scripts                   ? kScriptsVersion
+                                                   : kVersion;
   F.SetVersion(version);
   F.PutByte(version);
   vp_detail::frExchangeReport(F, AReport);

@@ -396,6 +396,32 @@ void vp_detail::frExchangeReport(TfrFileFields& F, TfrReport* AReport) {
   F.Str("KeyWords", AReport->KeyWords, true);
   F.Str("ReportAutor", AReport->ReportAutor, true);
   F.Bool("DoublePass", AReport->DoublePass, true);
+  if (!F.HoldsReportOptions()) return;
+  // The options: their names, separated by commas.
+  static const char* const kOptions[] = {"roIgnoreFieldNotFound",       "roIgnoreSymbolNotFound",
+                                         "roHideDefaultFilter",         "roDontUpgradePreparedReport",
+                                         "roSaveAndRestoreBookmarks",   "roPageHeaderBeforeReportTitle"};
+  static_assert(std::size(kOptions) == roPageHeaderBeforeReportTitle + 1);
+  AnsiString names;
+  if (!F.Reading())
+    for (std::size_t i = 0; i < std::size(kOptions); ++i)
+      if (AReport->Options.Contains(static_cast<TfrReportOption>(i))) names += (names.empty() ? "" : ",") + AnsiString(kOptions[i]);
+  F.Str("Options", names, true);
+  if (!F.Reading()) return;
+  TfrReportOptions options;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    std::size_t end = names.find(',', start);
+    if (end == AnsiString::npos) end = names.size();
+    const AnsiString name = Trim(names.substr(start, end - start));
+    start = end + 1;
+    if (name.empty()) continue;
+    std::size_t i = 0;
+    while (i < std::size(kOptions) && !SameText(name, kOptions[i])) ++i;
+    if (i == std::size(kOptions)) F.Fail("Options", "unknown report option \"" + name + "\"");
+    options.Include(static_cast<TfrReportOption>(i));
+  }
+  AReport->Options = options;
 }
 
 void vp_detail::frExchangePage(TfrFileFields& F, TfrPage* APage) {

@@ -79,6 +79,12 @@ enum class TfrStrip { Fixed, Header, Data, Footer };
 struct TfrAccumulator {
   enum TKind { None, Number, Date, Text, Boolean };
   double Sum = 0;
+  // The sum kept exact: of whole numbers while each is one and the sum
+  // fits Int64, and in Currency's ten-thousandths while each value is a
+  // Currency or whole and the sum fits.
+  Int64 Whole = 0;
+  Int64 Cents = 0;
+  bool WholeExact = true, CentsExact = true, AnyCurrency = false;
   Integer Count = 0;
   TKind Kind = None;
   Variant Min, Max;

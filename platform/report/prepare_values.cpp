@@ -1,6 +1,8 @@
 // Preparing a report: the totals of the footers (SUM, AVG, MIN, MAX,
 // COUNT) and the names an expression asks while a band is made (the
 // engine's variables, dataset fields, report variables, OnGetValue).
+#include <cmath>
+
 #include "platform/report/prepare_internal.h"
 
 using vp_detail::BandWho;
@@ -136,6 +138,44 @@ vp_detail::TfrAggregate TfrPreparer::ResolveAggregate(vp_detail::TfrBandInfo* AO
   return a;
 }
 
+namespace {
+
+// Adds a number to the exact sums of A (before it goes to A.Sum).
+void AddExactly(vp_detail::TfrAccumulator& A, const Variant& V, double D) {
+  // 2^53: the doubles below it that are whole are exact integers.
+  constexpr double kExactDoubles = 9007199254740992.0;
+  const bool isCurrency = V.VType() == varCurrency;
+  Int64 whole = 0;
+  bool isWhole = false;
+  if (V.IsInt64Exact()) {
+    whole = V.AsInt64();
+    isWhole = true;
+  } else if (!isCurrency && std::isfinite(D) && D == std::trunc(D) && std::fabs(D) < kExactDoubles) {
+    whole = static_cast<Int64>(D);
+    isWhole = true;
+  }
+  Int64 sum = 0;
+  if (A.WholeExact && isWhole && !__builtin_add_overflow(A.Whole, whole, &sum)) {
+    A.Whole = sum;
+  } else if (A.WholeExact) {
+    A.WholeExact = false;
+    // The double sum goes on from the exact one.
+    A.Sum = static_cast<double>(A.Whole);
+  }
+  A.AnyCurrency = A.AnyCurrency || isCurrency;
+  if (A.CentsExact) {
+    Int64 cents = 0;
+    if (isCurrency)
+      cents = V.AsCurrency().Value;
+    else if (!isWhole || __builtin_mul_overflow(whole, Currency::Scale, &cents))
+      A.CentsExact = false;
+    if (A.CentsExact && __builtin_add_overflow(A.Cents, cents, &sum)) A.CentsExact = false;
+    if (A.CentsExact) A.Cents = sum;
+  }
+}
+
+}  // namespace
+
 void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AArg) {
   using TKind = vp_detail::TfrAccumulator::TKind;
   if (AArg.empty()) {
@@ -175,6 +215,7 @@ void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AAr
     if (A.Count == 0 || A.Min.IsEmpty() || less(v, A.Min)) A.Min = v;
     if (A.Count == 0 || A.Max.IsEmpty() || less(A.Max, v)) A.Max = v;
   }
+  if (kind == TKind::Number) AddExactly(A, v, d);
   A.Sum += d;
   ++A.Count;
 }
@@ -393,7 +434,14 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
   } else if (AName == "SUM" || AName == "AVG") {
     if (!a.NotNumber.empty())
       RaiseNew<EfrError>(Format("%s: \"%s\" is not a number", {call, a.NotNumber}));
-    AResult = AName == "SUM" ? Variant(a.Sum) : a.Count ? Variant(a.Sum / a.Count) : Variant();
+    if (AName == "AVG")
+      AResult = a.Count ? Variant(a.Sum / a.Count) : Variant();
+    else if (a.WholeExact)
+      AResult = Variant(a.Whole);
+    else if (a.AnyCurrency && a.CentsExact)
+      AResult = Variant(Currency{a.Cents});
+    else
+      AResult = Variant(a.Sum);
   } else {
     if (!a.Mixed.empty()) RaiseNew<EfrError>(Format("%s: values of different kinds (%s)", {call, a.Mixed}));
     AResult = AName == "MIN" ? a.Min : a.Max;

@@ -213,6 +213,8 @@ class TfrFileFields {
   // Whether the file holds the pages' PrintToPrevPage (binary files from
   // version 30 on).
   virtual bool HoldsPageFlow() const { return true; }
+  // Whether the report's Options are among the fields.
+  virtual bool HoldsReportOptions() const { return true; }
   // Whether the file holds prepared pages (their views' results too).
   virtual bool Prepared() const { return false; }
   // A view's copy (TfrView::AssignFrom), which copies the text and script

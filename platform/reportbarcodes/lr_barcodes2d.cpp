@@ -83,10 +83,34 @@ void TfrCustomBarCode2dView::UpdateControl() {
   AnsiString text;
   for (Integer i = 0; i < Memo()->Count(); ++i) text += Memo()->Strings(i) + "\n";
   const AnsiString digits = TrimControls(text);
+  FControl->Value = -1;
   if (digits.empty() || digits.size() > 3) return;
   for (char c : digits)
     if (c < '0' || c > '9') return;
-  FControl->Value = StrToInt(digits);
+  const Integer value = StrToInt(digits);
+  if (value <= Barcode2dMaxRuneValue) FControl->Value = value;
+}
+
+bool TfrCustomBarCode2dView::Prepare() {
+  const bool result = inherited::Prepare();
+  if (!Visible) return result;
+  UpdateControl();
+  if (FControl->IsText()) {
+    // A text the kind cannot hold (too long, characters it has not); an
+    // empty one draws nothing, as an empty field's does.
+    const TBarcode2dSymbol symbol = EncodeBarcode2d(static_cast<TBarcode2dKind>(FBarType), FControl->Text);
+    if (!symbol.Ok() && symbol.Error != b2eEmpty)
+      RaiseNew<EfrError>(::Format("Barcode \"%s\" (%s) cannot be drawn: %s",
+                                  {Name, Barcode2TypeName(FBarType), AnsiString(symbol.ErrorText)}));
+    return result;
+  }
+  if (FControl->Value < 0) {
+    AnsiString text;
+    for (Integer i = 0; i < Memo()->Count(); ++i) text += (i ? "\n" : "") + Memo()->Strings(i);
+    RaiseNew<EfrError>(::Format("Barcode \"%s\" (%s) cannot be drawn: \"%s\" is no rune value (0 to %d)",
+                                {Name, Barcode2TypeName(FBarType), text, Integer{Barcode2dMaxRuneValue}}));
+  }
+  return result;
 }
 
 void TfrCustomBarCode2dView::LoadFromXML(const TfrXMLKeys& AKeys) {

@@ -24,7 +24,7 @@ struct TBarcode2dControl {
   explicit TBarcode2dControl(TBarcode2Type AKind) : Kind(AKind) {}
   const TBarcode2Type Kind;
   AnsiString Text;  // the text kinds (UTF-8)
-  Integer Value = 0;  // Aztec Rune
+  Integer Value = 0;  // Aztec Rune (-1: the text is no rune's value)
   AnsiString LastError;  // why the last drawing showed nothing
   bool IsText() const { return Kind != bcAztecRune; }
   // Paints the symbol into the rectangle.
@@ -52,6 +52,10 @@ class TfrCustomBarCode2dView : public TfrAddInView {
   void SaveToXML(TfrXMLKeys& AKeys) const override;
   void LoadFromStream(TStream* AStream) override;
   void SaveToStream(TStream* AStream) const override;
+  // The copy on a page being prepared; EfrError naming the view when its
+  // text is one its kind cannot hold (an Aztec Rune's no value from 0 to
+  // 255, a text too long for the kind).
+  bool Prepare() override;
   void DrawOn(TfrCanvas& ACanvas) override;
 
  private:

@@ -523,6 +523,116 @@ TEST(ChartPaint, NegativePieValuesDrawNoSlice) {
   EXPECT_EQ(none.second.count(clRed) + none.second.count(clLime), 0u);
 }
 
+// Bars keep their half widths beside the ends of the bottom axis whatever
+// the left axis's transformation (a logarithm has no place for the zero
+// level): the end bars are as wide as the middle one.
+TEST(ChartPaint, BarsAtTheEndsKeepTheirWidthUnderALogarithm) {
+  auto widths = [](bool ALog) {
+    TChartBench bench;
+    bench.Chart->Legend()->SetVisible(false);
+    auto* bar = bench.AddSeries<TBarSeries>();
+    bar->AddXY(1, 300);
+    bar->AddXY(2, 100);
+    bar->AddXY(3, 1000);
+    if (ALog) {
+      auto* transforms = new TChartAxisTransformations(bench.Owner.get());
+      auto* log = new TLogarithmAxisTransform(bench.Owner.get());
+      log->Base = 10;
+      log->SetTransformations(transforms);
+      bench.Chart->LeftAxis()->SetTransformations(transforms);
+    }
+    TOwned<TBitmap> bitmap = BlackBitmap(320, 240);
+    bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 320, 240});
+    std::vector<int> runs;
+    int start = -1;
+    for (int x = 0; x <= 320; ++x) {
+      bool red = false;
+      for (int y = 0; y < 240 && x < 320 && !red; ++y) red = bitmap->Canvas()->Pixel(x, y) == clRed;
+      if (red && start < 0) start = x;
+      if (!red && start >= 0) runs.push_back(x - start), start = -1;
+    }
+    return runs;
+  };
+  // (On the logarithmic axis the least value, the middle bar, stands at
+  // the bottom of the plot: no height.)
+  const std::vector<int> linear = widths(false), log = widths(true);
+  ASSERT_EQ(linear.size(), 3u);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_GT(linear[1], 20);
+  EXPECT_NEAR(linear[0], linear[1], 1);
+  EXPECT_NEAR(linear[2], linear[1], 1);
+  EXPECT_NEAR(log[0], linear[1], 3);
+  EXPECT_NEAR(log[1], linear[1], 3);
+}
+
+// The largest finite values draw as smaller ones do: bars of their heights
+// with marks on the axis, a pie of its shares.
+TEST(ChartPaint, LargestFiniteValuesDrawAsSmallerOnesDo) {
+  // The heights of the red runs of columns (bars) and the left axis's
+  // mark texts.
+  auto bars = [](std::initializer_list<Double> AValues, std::vector<AnsiString>* AMarks) {
+    TChartBench bench;
+    bench.Chart->Legend()->SetVisible(false);
+    auto* bar = bench.AddSeries<TBarSeries>();
+    for (Double v : AValues) bar->Add(v);
+    // Marks kept inside the plot widen the extent by their room.
+    bar->Marks()->SetVisible(true);
+    bar->Marks()->SetStyle(smsValue);
+    TMarkRecorder recorder;
+    bench.Chart->LeftAxis()->OnMarkToText = TChartAxisMarkToTextEvent::Of<&TMarkRecorder::Handle>(&recorder);
+    TOwned<TBitmap> bitmap = BlackBitmap(320, 240);
+    bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 320, 240});
+    if (AMarks) *AMarks = recorder.Texts;
+    std::vector<int> heights;
+    int last = -2;
+    for (int x = 0; x < 320; ++x) {
+      int n = 0;
+      for (int y = 0; y < 240; ++y) n += bitmap->Canvas()->Pixel(x, y) == clRed;
+      if (n > 0 && last != x - 1) heights.push_back(n);
+      if (n > 0) heights.back() = std::max(heights.back(), n), last = x;
+    }
+    return heights;
+  };
+  const struct {
+    std::initializer_list<Double> Huge, Small;
+  } cases[] = {
+      {{1e308, 5e307}, {2, 1}},
+      {{1.7e308, 1e308}, {1.7, 1}},
+      {{1e308, -1e308}, {1, -1}},
+      {{-1e308, 5e307}, {-2, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.Huge.begin());
+    std::vector<AnsiString> marks;
+    const std::vector<int> huge = bars(c.Huge, &marks), small = bars(c.Small, nullptr);
+    ASSERT_EQ(huge.size(), 2u);
+    ASSERT_EQ(small.size(), 2u);
+    // The bars in the ratio of their values (the marks' room above the
+    // largest double is not there: the bars may stand taller).
+    EXPECT_GT(small[1], 20);
+    EXPECT_GT(huge[1], 20);
+    EXPECT_NEAR(static_cast<double>(huge[0]) / huge[1], static_cast<double>(small[0]) / small[1], 0.05);
+    EXPECT_GE(marks.size(), 3u);
+  }
+  // A pie of two of the largest values: two halves.
+  TChartBench bench;
+  bench.Chart->Legend()->SetVisible(false);
+  auto* pie = bench.AddSeries<TPieSeries>();
+  pie->Marks()->SetVisible(false);
+  pie->Add(1e308, "", clRed);
+  pie->Add(1e308, "", clLime);
+  TOwned<TBitmap> bitmap = BlackBitmap(320, 240);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 320, 240});
+  int red = 0, lime = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      red += bitmap->Canvas()->Pixel(x, y) == clRed;
+      lime += bitmap->Canvas()->Pixel(x, y) == clLime;
+    }
+  ASSERT_GT(red, 500);
+  EXPECT_NEAR(static_cast<double>(lime) / red, 1.0, 0.05);
+}
+
 TEST(ChartFiles, PdfAndPngOfAChart) {
   TTempDir dir;
   TChartBench bench;

@@ -629,8 +629,9 @@ TEST(ReportBarcode2d, AztecRuneTakesANumber) {
     std::string Text;
     Integer Value;
   };
-  const TCase cases[] = {{" 42 ", 42}, {"1000", 42}, {"4a", 42}, {"", 42}, {"\t7\r", 7}, {"999", 999}, {"-1", 999},
-                         {"0", 0}};
+  // -1: no rune's value.
+  const TCase cases[] = {{" 42 ", 42}, {"1000", -1}, {"4a", -1}, {"", -1}, {"\t7\r", 7}, {"999", -1},
+                         {"-1", -1},   {"0", 0},     {"255", 255}, {"256", -1}};
   for (const TCase& c : cases) {
     v->Memo()->SetText(c.Text);
     v->UpdateControl();
@@ -646,6 +647,81 @@ TEST(ReportBarcode2d, AztecRuneTakesANumber) {
   TBcImageCanvas ok(80, 80);
   v->DrawOn(ok);
   EXPECT_GT(ok.BlackFills, 0);
+}
+
+// A report refuses an Aztec Rune whose text is no value from 0 to 255,
+// naming the view and the text, as it refuses a 1-D barcode's bad data.
+TEST(ReportBarcode2d, AztecRuneWithNoRuneValueIsRefused) {
+  const struct {
+    const char* Text;
+    const char* Error;  // "" when it prepares
+  } cases[] = {
+      {"42", ""},
+      {"[40 + 2]", ""},
+      {"255", ""},
+      {"Привет", "\"Привет\" is no rune value (0 to 255)"},
+      {"-1", "\"-1\" is no rune value (0 to 255)"},
+      {"256", "\"256\" is no rune value (0 to 255)"},
+      {"[250 + 6]", "\"256\" is no rune value (0 to 255)"},
+      {"", "\"\" is no rune value (0 to 255)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    report->Pages()->Add();
+    TfrPage* page = report->Pages()->Pages(0);
+    auto* band = new TfrBandView(page);
+    band->BandType = btReportTitle;
+    band->dy = 200;
+    auto* v = new TfrBarCode2dView();
+    page->Add(v);
+    v->Name = "Rune1";
+    v->SetBarType(bcAztecRune);
+    v->x = v->y = 10;
+    v->dx = v->dy = 100;
+    v->Memo()->SetText(c.Text);
+    const std::string error = BcErrorOf([&] { report->PrepareReport(); });
+    if (!*c.Error) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(error, "EfrError: Barcode \"Rune1\" (bcAztecRune) cannot be drawn: " + std::string(c.Error));
+    }
+  }
+}
+
+// A text too long for its kind is refused too; an empty one draws nothing.
+TEST(ReportBarcode2d, TextTooLongForItsKindIsRefused) {
+  const struct {
+    TBarcode2Type Type;
+    std::string Text;
+    bool Refused;
+  } cases[] = {
+      {bcMicroQR, "ABC", false},          {bcMicroQR, std::string(200, 'A'), true},
+      {bcQR, std::string(8000, '7'), true}, {bcQR, "", false},
+      {bcDataMatrix, std::string(4000, 'x'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Barcode2TypeName(c.Type) + " " + std::to_string(c.Text.size()));
+    auto report = MakeOwned<TfrReport>(nullptr);
+    report->Pages()->Add();
+    TfrPage* page = report->Pages()->Pages(0);
+    auto* band = new TfrBandView(page);
+    band->BandType = btReportTitle;
+    band->dy = 200;
+    auto* v = new TfrBarCode2dView();
+    page->Add(v);
+    v->Name = "Qr1";
+    v->SetBarType(c.Type);
+    v->x = v->y = 10;
+    v->dx = v->dy = 150;
+    v->Memo()->SetText(c.Text);
+    const std::string error = BcErrorOf([&] { report->PrepareReport(); });
+    if (c.Refused)
+      EXPECT_EQ(error.rfind("EfrError: Barcode \"Qr1\" (" + Barcode2TypeName(c.Type) + ") cannot be drawn: ", 0), 0u)
+          << error;
+    else
+      EXPECT_EQ(error, "");
+  }
 }
 
 TEST(ReportBarcode2d, XmlKey) {

@@ -239,6 +239,65 @@ TEST(ReportOptions, EveryOptionDoesWhatItSays) {
   }
 }
 
+// The report's Options are kept in both report files and read back; a
+// file with an option nothing knows is refused, naming it.
+TEST(ReportOptions, KeptInBothReportFiles) {
+  const struct {
+    TfrReportOptions Options;
+    Byte Version;  // of the binary file
+    const char* Xml;  // the XML key's value ("" none)
+  } cases[] = {
+      {{}, 28, ""},
+      {{roIgnoreSymbolNotFound}, 31, "roIgnoreSymbolNotFound"},
+      {{roIgnoreFieldNotFound, roPageHeaderBeforeReportTitle}, 31,
+       "roIgnoreFieldNotFound,roPageHeaderBeforeReportTitle"},
+      {{roIgnoreFieldNotFound, roIgnoreSymbolNotFound, roHideDefaultFilter, roDontUpgradePreparedReport,
+        roSaveAndRestoreBookmarks, roPageHeaderBeforeReportTitle},
+       31,
+       "roIgnoreFieldNotFound,roIgnoreSymbolNotFound,roHideDefaultFilter,roDontUpgradePreparedReport,"
+       "roSaveAndRestoreBookmarks,roPageHeaderBeforeReportTitle"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Xml);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    TfrPage* page = AddPage(report.get());
+    AddBand(page, btReportTitle, 0, 30);
+    AddMemo(page, 40, 0, 100, 30, "T");
+    report->Options = c.Options;
+    TTempDir dir;
+    report->SaveToXMLFile(dir.File("/o.lrf"));
+    const std::string text = ReadFileBytes(dir.File("/o.lrf"));
+    if (*c.Xml)
+      EXPECT_NE(text.find("<Options Value=\"" + std::string(c.Xml) + "\"/>"), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("<Options"), std::string::npos) << text;
+    auto xml = MakeOwned<TfrReport>(nullptr);
+    xml->Options = {roHideDefaultFilter};
+    xml->LoadFromXMLFile(dir.File("/o.lrf"));
+    EXPECT_EQ(xml->Options, c.Options);
+    report->SaveToFile(dir.File("/o.frf"));
+    auto stream = MakeOwned<TMemoryStream>();
+    xml->SaveToStream(stream.get());
+    EXPECT_EQ(static_cast<const Byte*>(stream->Memory())[0], c.Version);
+    auto binary = MakeOwned<TfrReport>(nullptr);
+    binary->Options = {roHideDefaultFilter};
+    binary->LoadFromFile(dir.File("/o.frf"));
+    EXPECT_EQ(binary->Options, c.Options);
+  }
+  // An option nothing knows.
+  TTempDir dir;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  AddBand(AddPage(report.get()), btReportTitle, 0, 30);
+  report->Options = {roIgnoreSymbolNotFound};
+  report->SaveToXMLFile(dir.File("/o.lrf"));
+  std::string text = ReadFileBytes(dir.File("/o.lrf"));
+  text.replace(text.find("roIgnoreSymbolNotFound"), 22, "roNoSuchOption");
+  WriteFileBytes(dir.File("/bad.lrf"), text);
+  auto bad = MakeOwned<TfrReport>(nullptr);
+  const std::string error = ErrorOf([&] { bad->LoadFromXMLFile(dir.File("/bad.lrf")); });
+  EXPECT_NE(error.find("unknown report option \"roNoSuchOption\""), std::string::npos) << error;
+}
+
 // PrintToPrevPage: the second design page goes on below the first one's
 // last band on the same sheet, or starts a sheet of its own.
 TEST(ReportPages, PrintToPrevPageGoesOnOnTheSameSheet) {

@@ -401,8 +401,8 @@ TEST(ReportBinaryFile, DamagedFilesGiveClearErrors) {
     const char* Error;
   } cases[] = {
       {"empty", "", "the file ends too early (Version)"},
-      {"XML text", "<CONFIG/>", "not a report file of version 28, 29 or 30: 60"},
-      {"other version", TFrfBytes().Head(0, 25).B, "version 28, 29 or 30: 25"},
+      {"XML text", "<CONFIG/>", "not a report file of version 28 to 31: 60"},
+      {"other version", TFrfBytes().Head(0, 25).B, "version 28 to 31: 25"},
       {"cut in the title", TFrfBytes().Byte(28).Int(10).B + "От", "text of 10 bytes where 4 are left (Title)"},
       {"huge text", TFrfBytes().Byte(28).Int(-2).B, "text of 4294967294 bytes"},
       {"page count huge", TFrfBytes().Head(2000000000).B, "count out of range: 2000000000 (Pages/Count)"},

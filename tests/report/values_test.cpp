@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -216,6 +217,22 @@ TEST(ReportFormats, EveryFormatKindOnEveryValueKind) {
       {yes, 0, "Да;Нет", "Да"},
       {no, 0, "Да;Нет", "Нет"},
       {text, 0, "0.00", "Тверь"},
+      // A number's picture shows a date as its day count and a text that
+      // is a number as the number; a date's picture shows a date.
+      {Variant::FromDate(EncodeDate(2024, 2, 29)), 0, "0.00", "45351.00"},
+      {date, 0, "#,##0.000", "45,356.588"},
+      {Variant("1234.5"), 0, "#,##0.00", "1,234.50"},
+      {numericText, 0, "0.00;(0.00)", "7.50"},
+      {dateText, 0, "0.00", "2024-03-05"},
+      {date, 0, "\"0\" yyyy", "0 2024"},
+      // A Currency from its exact value (Free Pascal's FormatFloat goes
+      // through Extended: 922337203685477.5800).
+      {Variant(Currency{INT64_MAX}), 0, "0.0000", "922337203685477.5807"},
+      {Variant(Currency{INT64_MIN + 1}), 0, "#,##0.000", "-922,337,203,685,477.581"},
+      {Variant(Currency{123456789}), 0, "0.00", "12345.68"},
+      {Variant(Currency{INT64_MAX}), Fmt(1, 1, 4), "", "922337203685477.5807"},
+      {Variant(Currency{INT64_MAX}), Fmt(1, 3, 2), "", "922,337,203,685,477.58"},
+      {Variant(Currency{INT64_MAX}), Fmt(1, 4), "0.0", "922337203685477.6"},
       // Numbers: general, fixed, thousands as needed, thousands fixed, own.
       {number, Fmt(1, 0), "", "1234.5"},
       {number, Fmt(1, 1, 2), "", "1234.50"},
@@ -433,6 +450,54 @@ TEST(ReportTotals, EachTotalOverEmptyOneAndNullRows) {
         if (eq != std::string::npos) shown[text.substr(0, eq)] = text.substr(eq + 1);
       }
     EXPECT_EQ(shown, list.Shown);
+  }
+}
+
+// SUM over whole numbers is exact while each value is whole and the sum
+// fits Int64, and shows as an integer; past that it goes on in Double.
+// (Python: sum() of the same values.)
+TEST(ReportTotals, WholeNumbersAddUpExactly) {
+  const struct {
+    std::vector<const char*> Rows;  // "n" of each record, SQL literals
+    const char* Sum;
+    const char* Avg;
+  } lists[] = {
+      {{"9007199254740993", "1"}, "9007199254740994", "4.5035996273705E15"},
+      {{"-9223372036854775807", "-1", "5"}, "-9223372036854775803", "-3.07445734561826E18"},
+      {{"9223372036854775807", "1"}, "9.22337203685478E18", "4.61168601842739E18"},
+      {{"9007199254740993", "0.5"}, "9.00719925474099E15", "4.5035996273705E15"},
+      {{"3", "'12'", "0.25"}, "15.25", "5.08333333333333"},
+      {{"3", "'12'"}, "15", "7.5"},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.Sum);
+    TTempDir dir;
+    auto connection = MakeOwned<TZConnection>(nullptr);
+    connection->SetProtocol("sqlite-3");
+    connection->SetDatabase(dir.File("/rows.db"));
+    connection->Connect();
+    connection->ExecuteDirect("create table rows (id integer, n integer)");
+    Integer id = 0;
+    for (const char* row : list.Rows)
+      connection->ExecuteDirect(Format("insert into rows values (%d, %s)", {++id, AnsiString(row)}));
+    auto query = MakeOwned<TZQuery>(nullptr);
+    query->SetConnection(connection.get());
+    query->SQL()->SetText("select n from rows order by id");
+    query->Open();
+    auto source = MakeOwned<TfrDBDataSet>(nullptr);
+    source->SetDataSet(query.get());
+    source->SetName("Rows");
+    auto report = MakeOwned<TfrReport>(nullptr);
+    TfrPage* page = AddPage(report.get());
+    AddBand(page, btMasterData, 0, 20, "Rows");
+    AddBand(page, btMasterFooter, 30, 60);
+    AddMemo(page, 40, 30, 500, 30, "[SUM([Rows.\"N\"])]");
+    AddMemo(page, 40, 60, 500, 30, "[AVG([Rows.\"N\"])]");
+    ASSERT_TRUE(report->PrepareReport());
+    const auto& views = report->EMFPages()->Pages(0).Views;
+    ASSERT_GE(views.size(), 2u);
+    EXPECT_EQ(Trim(views[views.size() - 2]->Memo()->Text()), list.Sum);
+    EXPECT_EQ(Trim(views.back()->Memo()->Text()), list.Avg);
   }
 }
 
