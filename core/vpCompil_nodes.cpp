@@ -1304,6 +1304,26 @@ void TArrayExpression::StoreElement(const Variant& AValue) {
   Array->SetValue(a);
 }
 
+bool TCharArrayExpression::ReadByte(Integer& AByte) {
+  Variant temp;
+  const Variant* value;
+  Integer i;
+  if (!Indexes[0]->ReadInt(i, value, temp)) return false;
+  const Variant& v = Operand->Read(temp);
+  if (v.VType() != varString || i < 1) return false;
+  const std::string_view bytes = v.RawStr();
+  if (!v.StrIsValidUtf8()) {
+    if (static_cast<std::size_t>(i) > bytes.size()) return false;
+    AByte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i - 1)]);
+    return true;
+  }
+  if (static_cast<std::size_t>(i) > v.StrCharCount()) return false;
+  auto [from, to] = v.StrCharBytes(static_cast<std::size_t>(i - 1));
+  if (to != from + 1) return false;
+  AByte = static_cast<unsigned char>(bytes[from]);
+  return true;
+}
+
 void TCharArrayExpression::Evaluate(Variant& AResult) {
   // The index first, then the text, read in place (a text keeps its length
   // in characters and whether it is ASCII, so a character is found without

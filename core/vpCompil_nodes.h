@@ -798,6 +798,11 @@ class TCharArrayExpression : public TSimpleExpression {
  public:
   explicit TCharArrayExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // The ordinal of the character when it is one byte of a UTF-8 text (an
+  // ASCII character) or of a text of bytes that are no UTF-8, read in
+  // place: true.  False (AByte unset) for anything else.  Reads the index
+  // and the text as Evaluate does.
+  bool ReadByte(Integer& AByte);
   void SetValue(const Variant& AValue) override;
   std::vector<TIdentObject*> Indexes;
 };
@@ -1450,6 +1455,9 @@ class TProcCaller : public TIdentObject {
   bool FCurrencyArgument = false;
   // The callee is SetArrayLength (SetArrayLengthHere).
   bool FSetsLength = false;
+  // The call is Ord of a character of a text, both held by variables
+  // (TCharArrayExpression::ReadByte first).
+  bool FOrdOfByte = false;
 
  private:
   signed char FDirect = -1;

@@ -1192,6 +1192,7 @@ template <bool AWantInt, bool AInteger>
 bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
   if (FPlan == cpLean) return LeanInt(AInt, AResult);
   if (FPlan == cpInteger) return IntegerInt(AInt, AResult);
+  if (FOrdOfByte && static_cast<TCharArrayExpression*>(Args[0])->ReadByte(AInt)) return true;
   if (FHost)
     CallHost(AResult);
   else
@@ -1228,6 +1229,10 @@ bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
 
 void TProcCaller::Evaluate(Variant& AResult) {
   if (!FCalleeKnown) KnowCallee();
+  if (FOrdOfByte) {
+    Integer byte;
+    if (static_cast<TCharArrayExpression*>(Args[0])->ReadByte(byte)) return AResult.SetInteger(byte);
+  }
   if (FHost) return CallHost(AResult);
   if (FSetsLength && SetArrayLengthHere()) return;
   switch (FPlan == cpUnknown ? ChoosePlan() : FPlan) {
@@ -1304,6 +1309,14 @@ void TProcCaller::Evaluate(Variant& AResult) {
   {
     auto* external = dynamic_cast<TExternalMethod*>(Callee);
     FSetsLength = external && external->SetsArrayLength;
+    // Ord of a character of a text, both held by variables (reading them
+    // runs nothing): a character of one byte is read in place.
+    if (external && Args.size() == 1 && !InstanceExpr && SameText(external->Name, "Ord") &&
+        Args[0]->ClassType() == TCharArrayExpression::StaticClass()) {
+      auto* c = static_cast<TCharArrayExpression*>(Args[0]);
+      FOrdOfByte = c->Indexes.size() == 1 && c->Operand && c->Operand->HoldsValue() &&
+                   (c->Indexes[0]->HoldsValue() || c->Indexes[0]->Kind == ikConst);
+    }
   }
   // A Currency argument of a routine that takes a Currency's exact value
   // goes to its stub.
