@@ -564,8 +564,10 @@ class TVpCompiler : public TComponent {
   void CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource);
   // Gives every Empty element of the array AArray a new record of AType;
   // with AUnshare (the array came back from a length change) also copies of
-  // the records another array still holds.
-  void FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnshare = false);
+  // the records another array still holds.  With AFrom (a one-dimensional
+  // array's own buffer, grown in place) only the elements from AFrom on are
+  // looked at.
+  void FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnshare = false, std::size_t AFrom = 0);
   // Gives every Empty element of the array AArray, whose elements are of
   // AType, the value such an element starts with where the array keeps
   // Variants: a 64-bit zero for the wide integer types (Int64, Cardinal...),

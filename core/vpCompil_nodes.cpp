@@ -1121,17 +1121,91 @@ void TArrayExpression::SetValue(const Variant& AValue) {
   SetValueOfAny(AValue);
 }
 
+namespace {
+// A String element found in place becomes a UTF-8 text once (the array's
+// own store turned it into UTF-16, or left it Empty, the empty text);
+// appends keep it so.  Nil for an element that is no text.
+Variant* AsUtf8Item(Variant* AItem) {
+  if (!AItem) return nullptr;
+  if (AItem->IsWideString() || AItem->IsEmpty())
+    *AItem = Variant(AItem->IsEmpty() ? AnsiString() : AItem->AsString());
+  return AItem->IsAnsiString() ? AItem : nullptr;
+}
+}  // namespace
+
 Variant* TArrayExpression::TextStorage() {
-  if (Indexes.size() != 1 || !ValueType || ValueType->BaseType != btString) return nullptr;
-  const Integer index = IndexValue(Indexes[0]);
-  // The array is found after its index, whose evaluation may change it.
+  if (!ValueType || ValueType->BaseType != btString || Indexes.empty()) return nullptr;
+  if (Indexes.size() == 1) {
+    const Integer index = IndexValue(Indexes[0]);
+    // The array is found after its index, whose evaluation may change it.
+    Variant* array = IsPlainArray() ? &Array->Value : Array->ArrayStorage();
+    return AsUtf8Item(array ? OwnTextItem(*array, index) : nullptr);
+  }
+  // (The indexes of a text place run nothing: the array is found once.)
   Variant* array = IsPlainArray() ? &Array->Value : Array->ArrayStorage();
-  Variant* item = array ? OwnTextItem(*array, index) : nullptr;
+  if (!array) return nullptr;
+  Integer inlineIndexes[kInlineIndexes];
+  std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
+  Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
+  const Integer n = ReadIndexes(*array, indexes);
+  return AsUtf8Item(OwnTextItem(*array, {indexes, static_cast<std::size_t>(n)}));
+}
+
+Variant* TArrayExpression::TextStorageAfterRead(Variant& ARead) {
+  // The indexes evaluated once, as StoreElement evaluates them, and kept
+  // for StoreAfterRead.
+  FAfterRead.resize(Indexes.size());
+  FAfterReadCount = 0;
+  Variant* array = nullptr;
+  if (Indexes.size() == 1 && (IsPlainArray() || Array->ArrayStorage())) {
+    FAfterRead[0] = IndexValue(Indexes[0]);
+    FAfterReadCount = 1;
+    array = IsPlainArray() ? &Array->Value : Array->ArrayStorage();
+  } else if (Variant* storage = IsPlainArray() ? &Array->Value : Array->ArrayStorage()) {
+    FAfterReadCount = ReadIndexes(*storage, FAfterRead.data());
+    array = IsPlainArray() ? &Array->Value : Array->ArrayStorage();
+  } else {
+    Variant a;
+    Array->Evaluate(a);
+    FAfterReadCount = ReadIndexes(a, FAfterRead.data());
+  }
+  if (!array || FAfterReadCount == 0 || !(ARead.IsAnsiString() || ARead.IsWideString() || ARead.IsEmpty()))
+    return nullptr;
+  const std::span<const Integer> indexes{FAfterRead.data(), static_cast<std::size_t>(FAfterReadCount)};
+  // In place only while the element still holds the text read (most
+  // often its very buffer): the sum is then that text grown.
+  const Variant* item = ItemAt(*array, indexes);
   if (!item) return nullptr;
-  // An element the array's own store turned into UTF-16 (or left Empty,
-  // the empty text) becomes a UTF-8 text once; appends keep it so.
-  if (item->IsWideString() || item->IsEmpty()) *item = Variant(item->IsEmpty() ? AnsiString() : item->AsString());
-  return item->IsAnsiString() ? item : nullptr;
+  if (item->IsAnsiString() && ARead.IsAnsiString()) {
+    const void* buffer = item->BufferIdentity();
+    if (!(buffer && buffer == ARead.BufferIdentity() && item->RawStr().size() == ARead.RawStr().size()) &&
+        item->RawStr() != ARead.RawStr())
+      return nullptr;
+  } else {
+    // A text the array's store keeps in UTF-16 (once: it stays UTF-8 then).
+    auto text = [](const Variant& AText) { return AText.IsEmpty() ? AnsiString() : AText.AsString(); };
+    if (!(item->IsAnsiString() || item->IsWideString() || item->IsEmpty()) || text(*item) != text(ARead))
+      return nullptr;
+  }
+  // The copy read lets the buffer go, so that the element alone holds it.
+  ARead.Clear();
+  return AsUtf8Item(OwnTextItem(*array, indexes));
+}
+
+void TArrayExpression::StoreAfterRead(const Variant& AValue) {
+  const std::span<const Integer> indexes{FAfterRead.data(), static_cast<std::size_t>(FAfterReadCount)};
+  if (Variant* array = IsPlainArray() ? &Array->Value : Array->ArrayStorage()) {
+    if (indexes.size() == 1) {
+      if (!array->PutVectorElement(indexes[0], AValue)) array->PutElement(indexes[0], AValue);
+    } else {
+      VarArrayPut(*array, AValue, indexes);
+    }
+    return;
+  }
+  Variant a;
+  Array->Evaluate(a);
+  VarArrayPut(a, AValue, indexes);
+  Array->SetValue(a);
 }
 
 void TArrayExpression::SetRecord(const Variant& AValue) {
@@ -1236,6 +1310,26 @@ void TArrayExpression::StoreElement(const Variant& AValue) {
   Array->Evaluate(a);
   VarArrayPut(a, AValue, {indexes, static_cast<std::size_t>(n)});
   Array->SetValue(a);
+}
+
+bool TCharArrayExpression::ReadByte(Integer& AByte) {
+  Variant temp;
+  const Variant* value;
+  Integer i;
+  if (!Indexes[0]->ReadInt(i, value, temp)) return false;
+  const Variant& v = Operand->Read(temp);
+  if (v.VType() != varString || i < 1) return false;
+  const std::string_view bytes = v.RawStr();
+  if (!v.StrIsValidUtf8()) {
+    if (static_cast<std::size_t>(i) > bytes.size()) return false;
+    AByte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i - 1)]);
+    return true;
+  }
+  if (static_cast<std::size_t>(i) > v.StrCharCount()) return false;
+  auto [from, to] = v.StrCharBytes(static_cast<std::size_t>(i - 1));
+  if (to != from + 1) return false;
+  AByte = static_cast<unsigned char>(bytes[from]);
+  return true;
 }
 
 void TCharArrayExpression::Evaluate(Variant& AResult) {

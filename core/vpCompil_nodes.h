@@ -736,6 +736,14 @@ class TArrayExpression : public TIdentObject {
   void SetDouble(double AValue);
   void SetArray(TIdentObject* AArray) { Array = AArray; }
   Variant* TextStorage() override;
+  // For Element := Element + pieces where the indexes run something (a
+  // call), evaluated once for the read and once for the store as any
+  // assignment evaluates them: ARead holds what the read gave.  Evaluates
+  // the indexes once, and gives the element's own text to append to when
+  // it is still the text read (ARead is then cleared); nil otherwise, and
+  // StoreAfterRead writes the sum at the indexes evaluated.
+  Variant* TextStorageAfterRead(Variant& ARead);
+  void StoreAfterRead(const Variant& AValue);
   // After a field of the host record ARecord, read from this element, was
   // written: the element takes the record's bytes (for elements that hold
   // their own bytes; nothing otherwise).
@@ -791,6 +799,9 @@ class TArrayExpression : public TIdentObject {
   signed char FPlainArray = -1;
   signed char FVector = -1;
   signed char FRecordElements = -1;
+  // The indexes TextStorageAfterRead evaluated.
+  std::vector<Integer> FAfterRead;
+  Integer FAfterReadCount = 0;
 };
 
 // Character of a string (1-based, counted in UTF-8 characters).
@@ -799,6 +810,11 @@ class TCharArrayExpression : public TSimpleExpression {
  public:
   explicit TCharArrayExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // The ordinal of the character when it is one byte of a UTF-8 text (an
+  // ASCII character) or of a text of bytes that are no UTF-8, read in
+  // place: true.  False (AByte unset) for anything else.  Reads the index
+  // and the text as Evaluate does.
+  bool ReadByte(Integer& AByte);
   void SetValue(const Variant& AValue) override;
   std::vector<TIdentObject*> Indexes;
 };
@@ -1269,6 +1285,8 @@ class TExternalMethod : public TMoProc {
   // to its float parameter comes as a Currency where it is whole in scaled
   // units (TCurrencyAsFloat::ExactWhole).
   bool ExactCurrency = false;
+  // SetArrayLength (TMemberRow::SetsArrayLength).
+  bool SetsArrayLength = false;
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
   // is named after its class (TThread.CurrentThread).
@@ -1425,6 +1443,9 @@ class TProcCaller : public TIdentObject {
   void Call(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
   // The call of a host callee (FHost).
   void CallHost(Variant& AResult);
+  // SetArrayLength of a script's array variable done here (true), as its
+  // stub does it; false (nothing evaluated) for any other call of it.
+  bool SetArrayLengthHere();
 
  private:
   // The callee as a procedural variable (its target runs), found at the
@@ -1444,6 +1465,11 @@ class TProcCaller : public TIdentObject {
   // The one argument is a Currency expression and the host routine takes
   // a Currency's exact value.
   bool FCurrencyArgument = false;
+  // The callee is SetArrayLength (SetArrayLengthHere).
+  bool FSetsLength = false;
+  // The call is Ord of a character of a text, both held by variables
+  // (TCharArrayExpression::ReadByte first).
+  bool FOrdOfByte = false;
 
  private:
   signed char FDirect = -1;

@@ -1192,6 +1192,7 @@ template <bool AWantInt, bool AInteger>
 bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
   if (FPlan == cpLean) return LeanInt(AInt, AResult);
   if (FPlan == cpInteger) return IntegerInt(AInt, AResult);
+  if (FOrdOfByte && static_cast<TCharArrayExpression*>(Args[0])->ReadByte(AInt)) return true;
   if (FHost)
     CallHost(AResult);
   else
@@ -1228,7 +1229,12 @@ bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
 
 void TProcCaller::Evaluate(Variant& AResult) {
   if (!FCalleeKnown) KnowCallee();
+  if (FOrdOfByte) {
+    Integer byte;
+    if (static_cast<TCharArrayExpression*>(Args[0])->ReadByte(byte)) return AResult.SetInteger(byte);
+  }
   if (FHost) return CallHost(AResult);
+  if (FSetsLength && SetArrayLengthHere()) return;
   switch (FPlan == cpUnknown ? ChoosePlan() : FPlan) {
     case cpLean:
       return LeanValue(AResult);
@@ -1300,6 +1306,18 @@ void TProcCaller::Evaluate(Variant& AResult) {
 [[gnu::noinline]] void TProcCaller::KnowCallee() {
   FPointer = dynamic_cast<TPointerProc*>(Callee);
   FHost = HostOf(Callee);
+  {
+    auto* external = dynamic_cast<TExternalMethod*>(Callee);
+    FSetsLength = external && external->SetsArrayLength;
+    // Ord of a character of a text, both held by variables (reading them
+    // runs nothing): a character of one byte is read in place.
+    if (external && Args.size() == 1 && !InstanceExpr && SameText(external->Name, "Ord") &&
+        Args[0]->ClassType() == TCharArrayExpression::StaticClass()) {
+      auto* c = static_cast<TCharArrayExpression*>(Args[0]);
+      FOrdOfByte = c->Indexes.size() == 1 && c->Operand && c->Operand->HoldsValue() &&
+                   (c->Indexes[0]->HoldsValue() || c->Indexes[0]->Kind == ikConst);
+    }
+  }
   // A Currency argument of a routine that takes a Currency's exact value
   // goes to its stub.
   if (FHost && FHost->ExactCurrency && Args.size() == 1) {
@@ -1325,6 +1343,59 @@ bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
     return true;
   }
   return TIdentObject::EvaluateDouble(ADouble, AResult);
+}
+
+bool TProcCaller::SetArrayLengthHere() {
+  if (InstanceExpr || Args.size() != 2 || Args[0]->ClassType() != TArrayObject::StaticClass() ||
+      Args[1]->BaseType() != btInt || IsWideIntegerType(Args[1]->ValueType))
+    return false;
+  auto* variable = static_cast<TArrayObject*>(Args[0]);
+  auto run = [&] {
+    Integer high;
+    Variant temp;
+    const Variant* value;
+    if (!Args[1]->ReadInt(high, value, temp)) high = static_cast<Integer>(value->AsInt64());
+    // The variable is looked at after the length, whose evaluation may
+    // change it.
+    Variant& own = variable->Value;
+    if (!own.IsArray() || VarArrayDimCount(own) != 1) {
+      // (As the stub: the copy's length set, which raises for no array.)
+      Variant array = own;
+      VarArrayRedim(array, high);
+      variable->SetValue(array);
+      return;
+    }
+    const Integer oldLength = VarArrayHighBound(own, 1) - VarArrayLowBound(own, 1) + 1;
+    // The host routine's parameter may still hold the array from a call
+    // through the stub.
+    if (own.ShareCount() == 2 && !Callee->Params.empty() &&
+        Callee->Params[0]->Value.BufferIdentity() == own.BufferIdentity())
+      Callee->Params[0]->Value.Clear();
+    const bool records = IsScriptRecordType(variable->ElementType);
+    if (own.ShareCount() == 1) {
+      // The variable's own array: its length set in place, the elements
+      // added filled.
+      VarArrayRedim(own, high);
+      if (records)
+        Compiler->FillScriptRecords(own, variable->ElementType, false, static_cast<std::size_t>(oldLength));
+      else
+        Compiler->FillEmptyElements(own, variable->ElementType, static_cast<std::size_t>(oldLength));
+      return;
+    }
+    // Shared: a copy of another length, which the variable takes.
+    Variant array = own;
+    VarArrayRedim(array, high);
+    if (!records) {
+      Compiler->FillEmptyElements(array, variable->ElementType, static_cast<std::size_t>(oldLength));
+      variable->Filled = array.BufferIdentity();
+    }
+    variable->SetValue(array);
+  };
+  if (LeavesPending)
+    vp_detail::RunCatching(Compiler->Pending, run);
+  else
+    run();
+  return true;
 }
 
 [[gnu::noinline]] void TProcCaller::CallHost(Variant& AResult) {

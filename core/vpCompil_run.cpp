@@ -406,18 +406,38 @@ void TAppendInstruction::Execute() {
   std::array<Variant, kMaxPieces> values;
   std::size_t n = Pieces.size();
   for (std::size_t i = n; i-- > 0;) Pieces[i]->Evaluate(values[i]);
-  bool strings = Place || Target->Value.IsAnsiString();
+  bool strings = Place || Source || Target->Value.IsAnsiString();
   for (std::size_t i = 0; strings && i < n; ++i) strings = values[i].IsAnsiString();
-  if (strings && !Place) {
+  if (strings && !Place && !Source) {
     for (std::size_t i = 0; i < n; ++i) AppendInPlace(Target, values[i]);
     return;
   }
   // The place is found after the pieces, whose evaluation may change it.
-  if (Variant* text = strings ? Target->TextStorage() : nullptr) {
+  if (Variant* text = strings && !Source ? Target->TextStorage() : nullptr) {
     for (std::size_t i = 0; i < n; ++i) text->Append(values[i].RawStr());
     return;
   }
   Variant sum;
+  if (Source) {
+    // The element read, then the target's indexes evaluated (once each,
+    // as the assignment evaluates them).
+    Source->Evaluate(sum);
+    auto* element = static_cast<TArrayExpression*>(Target);
+    if (strings && (sum.IsAnsiString() || sum.IsWideString() || sum.IsEmpty())) {
+      if (Variant* text = element->TextStorageAfterRead(sum)) {
+        for (std::size_t i = 0; i < n; ++i) text->Append(values[i].RawStr());
+        return;
+      }
+      for (std::size_t i = 0; i < n; ++i) sum.Append(values[i].RawStr());
+    } else {
+      // (The sum is made before the indexes run, as the assignment makes it.)
+      for (std::size_t i = 0; i < n; ++i) sum = CheckedVarOp(sum, values[i], opAdd);
+      Variant none;
+      element->TextStorageAfterRead(none);
+    }
+    element->StoreAfterRead(sum);
+    return;
+  }
   Target->Evaluate(sum);
   // A Double with Doubles and integers adds as the Variant operation does,
   // without it (a float routine's results summed up).
@@ -464,6 +484,24 @@ void TIncAssignInstruction::Execute() {
       text->Append(value.RawStr());
       return;
     }
+  if (AfterRead) {
+    // The element read, then its indexes evaluated again for the store.
+    auto* element = static_cast<TArrayExpression*>(Target);
+    Target->Evaluate(target);
+    if (IsAdd && value.IsAnsiString() && (target.IsAnsiString() || target.IsWideString() || target.IsEmpty())) {
+      if (Variant* text = element->TextStorageAfterRead(target)) {
+        text->Append(value.RawStr());
+        return;
+      }
+      target.Append(value.RawStr());
+    } else {
+      target = CheckedVarOp(target, value, IsAdd ? opAdd : opSubtract);
+      Variant none;
+      element->TextStorageAfterRead(none);
+    }
+    element->StoreAfterRead(target);
+    return;
+  }
   Target->Evaluate(target);
   Target->SetValue(CheckedVarOp(target, value, IsAdd ? opAdd : opSubtract));
 }

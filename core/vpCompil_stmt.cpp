@@ -96,10 +96,21 @@ bool IsTextPlace(TIdentObject* ANode, bool AOuter = true) {
     return IsTextPlace(static_cast<TSimpleExpression*>(ANode)->Operand, false);
   if (c == TArrayExpression::StaticClass()) {
     auto* element = static_cast<TArrayExpression*>(ANode);
-    if (element->Indexes.size() != 1) return false;
-    return IsPlainIndex(element->Indexes[0]) && IsTextPlace(element->Array, false);
+    return !element->Indexes.empty() && std::all_of(element->Indexes.begin(), element->Indexes.end(), IsPlainIndex) &&
+           IsTextPlace(element->Array, false);
   }
   return false;
+}
+
+// A String element of an array reached through plain variables whose
+// indexes run something (a call): appended to in place after its indexes
+// are evaluated as an assignment evaluates them
+// (TArrayExpression::TextStorageAfterRead).
+bool IsTextElement(TIdentObject* ANode) {
+  if (ANode->ClassType() != TArrayExpression::StaticClass() || ANode->BaseType() != btString || IsTextPlace(ANode))
+    return false;
+  auto* element = static_cast<TArrayExpression*>(ANode);
+  return !element->Indexes.empty() && IsTextPlace(element->Array, false);
 }
 
 // Two designators of one place (IsTextPlace: reading them runs nothing).
@@ -113,7 +124,8 @@ bool SamePlace(const TIdentObject* A, const TIdentObject* B) {
   if (c == TArrayExpression::StaticClass()) {
     const auto* x = static_cast<const TArrayExpression*>(A);
     const auto* y = static_cast<const TArrayExpression*>(B);
-    return x->Indexes.size() == 1 && y->Indexes.size() == 1 && SamePlace(x->Indexes[0], y->Indexes[0]) &&
+    return x->Indexes.size() == y->Indexes.size() &&
+           std::equal(x->Indexes.begin(), x->Indexes.end(), y->Indexes.begin(), SamePlace) &&
            SamePlace(x->Array, y->Array);
   }
   if (IsArithmetic(A)) {
@@ -136,6 +148,26 @@ std::vector<TIdentObject*> AppendedPieces(TIdentObject* ATarget, TIdentObject* A
     node = add->Left;
   }
   if (node != ATarget && !SamePlace(node, ATarget)) pieces.clear();
+  return pieces;
+}
+
+// The same for a target that IsTextElement: the first operand, ASource, is
+// an element of the same array with as many indexes (which are evaluated
+// for it as for any read).
+std::vector<TIdentObject*> PiecesAfterElement(TIdentObject* ATarget, TIdentObject* AValue, TArrayExpression*& ASource) {
+  std::vector<TIdentObject*> pieces;
+  TIdentObject* node = AValue;
+  while (node->ClassType() == TAddExpression::StaticClass() && pieces.size() < TAppendInstruction::kMaxPieces) {
+    auto* add = static_cast<TExpression*>(node);
+    pieces.insert(pieces.begin(), add->Right);
+    node = add->Left;
+  }
+  const auto* target = static_cast<const TArrayExpression*>(ATarget);
+  auto* source = node->ClassType() == TArrayExpression::StaticClass() ? static_cast<TArrayExpression*>(node) : nullptr;
+  if (!source || source == target || source->Indexes.size() != target->Indexes.size() ||
+      !SamePlace(source->Array, target->Array))
+    pieces.clear();
+  ASource = pieces.empty() ? nullptr : source;
   return pieces;
 }
 
@@ -647,6 +679,7 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
       statement->IsAdd = add;
       statement->InPlace = IsPlainVariable(target);
       statement->Place = IsTextPlace(target);
+      statement->AfterRead = IsTextElement(target);
       statement->Value = value;
       ABlock->Add(statement);
       return true;
@@ -697,6 +730,12 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
     auto* append = new TAppendInstruction(AProc, ACol, ARow);
     append->Pieces = std::move(pieces);
     append->Place = true;
+    statement = append;
+  } else if (TArrayExpression* source = nullptr; IsTextElement(ATarget) && value->BaseType() != btFloat &&
+                                                 !(pieces = PiecesAfterElement(ATarget, value, source)).empty()) {
+    auto* append = new TAppendInstruction(AProc, ACol, ARow);
+    append->Pieces = std::move(pieces);
+    append->Source = source;
     statement = append;
   } else if (ATarget->Is<TArrayExpression>()) {
     auto* element = new TArrayAssignInstruction(AProc, ACol, ARow);

@@ -218,6 +218,10 @@ class TAppendInstruction : public TAssignInstruction {
   // The target is a text kept in place elsewhere (a field, an array
   // element: TIdentObject::TextStorage), not a plain variable.
   bool Place = false;
+  // The target is an element whose indexes run something (a call), and
+  // this the first operand: read as any read, then the target's indexes
+  // evaluated for the store (TArrayExpression::TextStorageAfterRead).
+  TArrayExpression* Source = nullptr;
 };
 
 class TIncInstruction : public TVpCode {
@@ -241,6 +245,10 @@ class TIncAssignInstruction : public TVpCode {
   // a text kept in place elsewhere (TIdentObject::TextStorage): likewise.
   bool InPlace = false;
   bool Place = false;
+  // The target is an element whose indexes run something (a call): they
+  // are evaluated for the read and again for the store, the text appended
+  // in place when the element still holds the text read.
+  bool AfterRead = false;
 };
 
 class TCallInstrcution : public TVpCode {

@@ -253,6 +253,14 @@ bool SameFirstRecord(const Variant& A, const Variant& B) {
 }  // namespace
 
 void TArrayObject::SetRecords(const Variant& AValue) {
+  // The variable's own array, its length set in place and the records it
+  // added made (TArgs::FillEmptyElements): nothing to look at again.
+  if (Filled && Filled == AValue.BufferIdentity() && Filled == Value.BufferIdentity()) {
+    Filled = nullptr;
+    Value = AValue;
+    return;
+  }
+  Filled = nullptr;
   if (!IsOpen && Value.IsArray() && AValue.BufferIdentity() != Value.BufferIdentity() &&
       VarArrayDimCount(AValue) == DimCount) {
     // A static array is a value: its own records take copies of the
@@ -624,8 +632,20 @@ void TVpCompiler::CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource
   }
 }
 
-void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnshare) {
+void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnshare, std::size_t AFrom) {
   if (!AArray.IsArray()) return;
+  if (AFrom > 0 && !AUnshare && VarArrayDimCount(AArray) == 1) {
+    // Only the elements a length change added (the array is this one's
+    // own): the records before them are counted already.
+    std::span<Variant> items = VarArrayAllItems(AArray);
+    if (AFrom >= items.size()) return;
+    for (std::size_t i = AFrom; i < items.size(); ++i)
+      if (items[i].IsEmpty()) items[i] = NewElementRecord(AType);
+    if (!FElementRecords) return;
+    VarArraySetOwner(AArray, FElementRecords);
+    FElementRecords->Hold(items.subspan(AFrom));
+    return;
+  }
   // Most often every element is a record already (a length set again, an
   // array assigned whole): nothing is written, the array is not copied.
   std::span<const Variant> held = AArray.ItemsFromZero();

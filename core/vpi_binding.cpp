@@ -128,14 +128,22 @@ TIdentObject* TArgs::ArgumentNode(Integer AIndex) const {
 
 void TArgs::FillEmptyElements(Integer AIndex, Variant& AArray, Integer AFrom) const {
   if (auto* variable = dynamic_cast<TArrayObject*>(ArgumentNode(AIndex))) {
-    FCompiler->FillEmptyElements(AArray, variable->ElementType, static_cast<std::size_t>(std::max<Integer>(AFrom, 0)));
+    const std::size_t from = static_cast<std::size_t>(std::max<Integer>(AFrom, 0));
+    if (IsScriptRecordType(variable->ElementType)) {
+      // Only the variable's own array, grown in place: the elements added
+      // take new records (a copy keeps the Empty ones for the variable).
+      if (&AArray != &variable->Value) return;
+      FCompiler->FillScriptRecords(AArray, variable->ElementType, false, from);
+    } else {
+      FCompiler->FillEmptyElements(AArray, variable->ElementType, from);
+    }
     variable->Filled = AArray.BufferIdentity();
   }
 }
 
 Variant* TArgs::OwnArgument(Integer AIndex) {
   auto* variable = dynamic_cast<TArrayObject*>(ArgumentNode(AIndex));
-  if (!variable || IsScriptRecordType(variable->ElementType)) return nullptr;
+  if (!variable) return nullptr;
   Variant& own = variable->Value;
   const void* identity = own.BufferIdentity();
   if (!own.IsArray() || identity != (*this)[AIndex].BufferIdentity()) return nullptr;
@@ -278,6 +286,7 @@ TExternalMethod* RegisterRoutineRow(TVpCompiler* ACompiler, TAddMethodProc AddMe
   method->IntegerFunction = ASource.IntegerFunction;
   method->CurrencyOverload = ARow.CurrencyOverload;
   method->ExactCurrency = ARow.ExactCurrency;
+  method->SetsArrayLength = ASource.SetsArrayLength;
   return method;
 }
 

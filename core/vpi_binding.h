@@ -112,8 +112,9 @@ class TArgs {
   // AArray back without looking at its elements again.
   void FillEmptyElements(Integer AIndex, Variant& AArray, Integer AFrom = 0) const;
   // Under the same terms: the array that argument AIndex, a script's array
-  // variable (not of records), holds, to change in place, when nothing but
-  // the variable and this call holds it; the call's own references let it
+  // variable, holds, to change in place, when nothing but
+  // the variable and this call holds it (an array of records too: its
+  // records stay where they are); the call's own references let it
   // go (element AIndex is Empty until GiveBack).  Nil otherwise (nothing
   // changed).
   Variant* OwnArgument(Integer AIndex);
@@ -412,6 +413,8 @@ struct TMemberRow {
   bool CurrencyOverload = false;
   // The routine takes a Currency's exact value (WithExactCurrency).
   bool ExactCurrency = false;
+  // The routine sets an array variable's length (WithArrayLength).
+  bool SetsArrayLength = false;
 };
 
 template <auto F>
@@ -481,6 +484,15 @@ constexpr TMemberRow WithCurrencyOverload(TMemberRow ARow) {
 // its Double function directly.
 constexpr TMemberRow WithExactCurrency(TMemberRow ARow) {
   ARow.ExactCurrency = true;
+  return ARow;
+}
+
+// The routine of (var A: array; High: Integer) that sets the array's high
+// bound (SetArrayLength): a call given a script's one-dimensional array
+// variable that nothing else holds sets it in place without its stub
+// (TProcCaller), as the stub would.
+constexpr TMemberRow WithArrayLength(TMemberRow ARow) {
+  ARow.SetsArrayLength = true;
   return ARow;
 }
 

@@ -100,7 +100,7 @@ const TMemberRow kRoutines[] = {
     MethodRow<&Call_CompareText>("function CompareText(s, s1: String): Integer", 2),
     MethodRow<&Call_SameText>("function SameText(s, s1: String): Boolean", 2),
     MethodRow<&Call_SetLength>("procedure SetLength(var S: string; NewLength: Integer)", 2),
-    MethodRow<&Call_SetArrayLength>("procedure SetArrayLength(var S: Variant; NewLength: Integer)", 2),
+    WithArrayLength(MethodRow<&Call_SetArrayLength>("procedure SetArrayLength(var S: Variant; NewLength: Integer)", 2)),
     MethodRow<&Call_LastDelimiter>("function LastDelimiter(const Delimiters, S: string): Integer", 2),
     MethodRow<&Call_IsDigit>("function IsDigit(const C: Char): Boolean", 1),
     MethodRow<&Call_IsLetter>("function IsLetter(const C: Char): Boolean", 1),

@@ -37,6 +37,13 @@
 // appended to); nil when A is no such array.  An index outside the bounds
 // raises.
 Variant* OwnTextItem(Variant& A, Integer AIndex);
+// The same for an array of any number of dimensions, at AIndexes (one a
+// dimension, or it raises as VarArrayGet does).
+Variant* OwnTextItem(Variant& A, std::span<const Integer> AIndexes);
+// The element of A at AIndexes as the buffer holds it (not copied, and the
+// array not made unique); nil when A is no array.  Wrong indexes raise as
+// VarArrayGet's do.
+const Variant* ItemAt(const Variant& A, std::span<const Integer> AIndexes);
 
 // Appends AText to the string Variant A's buffer even when it is shared:
 // every Variant that shares it sees the longer text (any other value: as

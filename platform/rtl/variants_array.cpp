@@ -576,6 +576,20 @@ Variant* OwnTextItem(Variant& A, Integer AIndex) {
   return &UniqueArray(A).Items[flat];
 }
 
+Variant* OwnTextItem(Variant& A, std::span<const Integer> AIndexes) {
+  if (!A.IsArray()) return nullptr;
+  const TVarArrayRep* rep = ArrayRep(A);
+  if (rep->ElemType != varVariant && rep->ElemType != varOleStr) return nullptr;
+  const std::size_t flat = FlatIndex(*rep, AIndexes);
+  return &UniqueArray(A).Items[flat];
+}
+
+const Variant* ItemAt(const Variant& A, std::span<const Integer> AIndexes) {
+  if (!A.IsArray()) return nullptr;
+  const TVarArrayRep& rep = *ArrayRep(A);
+  return &rep.Items[FlatIndex(rep, AIndexes)];
+}
+
 std::span<const Variant> Variant::ItemsFromZero() const noexcept {
   if (!IsArray()) return {};
   const TVarArrayRep& rep = *ArrayRep(*this);
