@@ -139,14 +139,21 @@ bool SamePlace(const TIdentObject* A, const TIdentObject* B) {
 
 // The pieces of Target := Target + A + B ...: A, B ... (empty when the value
 // has another form).
-std::vector<TIdentObject*> AppendedPieces(TIdentObject* ATarget, TIdentObject* AValue) {
-  std::vector<TIdentObject*> pieces;
+// The right operands of the chain of additions AValue is, first to last,
+// into APieces; the leftmost operand is returned.
+TIdentObject* SplitAdditions(TIdentObject* AValue, std::vector<TIdentObject*>& APieces) {
   TIdentObject* node = AValue;
-  while (node->ClassType() == TAddExpression::StaticClass() && pieces.size() < TAppendInstruction::kMaxPieces) {
+  while (node->ClassType() == TAddExpression::StaticClass() && APieces.size() < TAppendInstruction::kMaxPieces) {
     auto* add = static_cast<TExpression*>(node);
-    pieces.insert(pieces.begin(), add->Right);
+    APieces.insert(APieces.begin(), add->Right);
     node = add->Left;
   }
+  return node;
+}
+
+std::vector<TIdentObject*> AppendedPieces(TIdentObject* ATarget, TIdentObject* AValue) {
+  std::vector<TIdentObject*> pieces;
+  TIdentObject* node = SplitAdditions(AValue, pieces);
   if (node != ATarget && !SamePlace(node, ATarget)) pieces.clear();
   return pieces;
 }
@@ -156,12 +163,7 @@ std::vector<TIdentObject*> AppendedPieces(TIdentObject* ATarget, TIdentObject* A
 // for it as for any read).
 std::vector<TIdentObject*> PiecesAfterElement(TIdentObject* ATarget, TIdentObject* AValue, TArrayExpression*& ASource) {
   std::vector<TIdentObject*> pieces;
-  TIdentObject* node = AValue;
-  while (node->ClassType() == TAddExpression::StaticClass() && pieces.size() < TAppendInstruction::kMaxPieces) {
-    auto* add = static_cast<TExpression*>(node);
-    pieces.insert(pieces.begin(), add->Right);
-    node = add->Left;
-  }
+  TIdentObject* node = SplitAdditions(AValue, pieces);
   const auto* target = static_cast<const TArrayExpression*>(ATarget);
   auto* source = node->ClassType() == TArrayExpression::StaticClass() ? static_cast<TArrayExpression*>(node) : nullptr;
   if (!source || source == target || source->Indexes.size() != target->Indexes.size() ||
