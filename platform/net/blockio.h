@@ -84,7 +84,8 @@ class TBlockIO {
     while (static_cast<Int64>(result.size()) < ALength) {
       if (S().FBuffer.empty()) {
         Integer wait = ATimeout;
-        if (!S().InterPacketTimeout) wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
+        if (!S().InterPacketTimeout && ATimeout >= 0)
+          wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
         if (!S().FillBuffer(wait)) break;
       }
       const std::size_t take =
@@ -118,7 +119,8 @@ class TBlockIO {
   }
 
   // RecvTerminated for texts of at most AMaxLength bytes: a longer one gives
-  // WSAENOBUFS and stays in the buffer.
+  // WSAENOBUFS and stays in the buffer.  A text that has not come whole
+  // within ATimeout of the call gives WSAETIMEDOUT and stays in the buffer.
   AnsiString RecvTerminatedMax(Integer ATimeout, const AnsiString& ATerminator, std::size_t AMaxLength) {
     S().ResetLastError();
     if (ATerminator.empty()) {
@@ -158,8 +160,10 @@ class TBlockIO {
         break;
       }
       from = S().FBuffer.size() >= ATerminator.size() ? S().FBuffer.size() - ATerminator.size() + 1 : 0;
-      Integer wait = ATimeout;
-      if (!S().InterPacketTimeout) wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
+      // The time-out is the whole call's, whatever InterPacketTimeout says:
+      // a peer that drips a byte at a time cannot hold a line receive for
+      // ever.  A negative one waits without end.
+      const Integer wait = ATimeout < 0 ? ATimeout : static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
       if (!S().FillBuffer(wait)) break;
     }
     S().ExceptCheck();
@@ -208,7 +212,8 @@ class TBlockIO {
     std::unique_ptr<char[]> direct;
     while (remaining > 0) {
       Integer wait = ATimeout;
-      if (!S().InterPacketTimeout) wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
+      if (!S().InterPacketTimeout && ATimeout >= 0)
+        wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
       if (S().FBuffer.empty()) {
         if (AStream && S().DirectReads()) {
           if (!direct) direct.reset(new char[kDirectChunk]);

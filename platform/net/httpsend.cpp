@@ -570,7 +570,16 @@ void THTTPSend::TakeCookies() {
     // once (a line of many attributes costs its length).
     const std::string_view rest = std::string_view(line).substr(std::min(line.find(':') + 1, line.size()));
     const std::size_t pairEnd = std::min(rest.find(';'), rest.size());
-    const AnsiString pair = Trim(AnsiString(rest.substr(0, pairEnd)));
+    // RFC 6265bis 5.6: a name or value holding a control character (other
+    // than a tab) refuses the cookie, as curl refuses it: sent back, it
+    // would break every later request.
+    const std::string_view rawPair = rest.substr(0, pairEnd);
+    if (std::any_of(rawPair.begin(), rawPair.end(), [](char C) {
+          const auto b = static_cast<unsigned char>(C);
+          return (b < 0x20 && b != '\t') || b == 0x7F;
+        }))
+      continue;
+    const AnsiString pair = Trim(AnsiString(rawPair));
     const AnsiString name = Trim(SeparateLeft(pair, "="));
     if (name.empty() || pair.find('=') == AnsiString::npos) continue;
     const AnsiString value = Trim(SeparateRight(pair, "="));

@@ -49,6 +49,19 @@ namespace {
   Raise(error);
 }
 
+// Whether a qualified name may be in namespace AURI: a prefix needs a
+// namespace, "xml" is bound to the XML namespace alone, and "xmlns" (the
+// attribute, or the prefix) to the xmlns namespace alone, which holds no
+// element.
+bool NamespaceAllows(const AnsiString& AURI, const AnsiString& AName, bool AAttribute) {
+  const std::size_t colon = AName.find(':');
+  const AnsiString prefix = colon == AnsiString::npos ? AnsiString() : AName.substr(0, colon);
+  const bool xmlnsName = AName == "xmlns" || prefix == "xmlns";
+  return !((!prefix.empty() && AURI.empty()) || (prefix == "xml" && AURI != "http://www.w3.org/XML/1998/namespace") ||
+           (AAttribute && xmlnsName != (AURI == "http://www.w3.org/2000/xmlns/")) ||
+           (!AAttribute && (prefix == "xmlns" || AURI == "http://www.w3.org/2000/xmlns/")));
+}
+
 // The next node of a walk over the subtree below ARoot, in document order
 // (nil after the last); AChildren false skips the children of ANode.
 TDOMNode* NextInSubtree(const TDOMNode* ARoot, TDOMNode* ANode, bool AChildren = true) {
@@ -427,6 +440,18 @@ void TDOMNode_NS::SetPrefix(const AnsiString& APrefix) {
     RaiseDOM(EDOMError::StaticClass(), "Node.SetPrefix");
   if (!APrefix.empty() && FNamespaceURI.empty()) RaiseDOM(EDOMNamespace::StaticClass(), "Node.SetPrefix");
   const AnsiString local = LocalName();
+  // The new name must be one CreateElementNS or CreateAttributeNS takes in
+  // this namespace (the attribute "xmlns" takes no prefix at all), or the
+  // document would be written with a reserved prefix bound to another
+  // namespace.
+  const bool attribute = NodeType() == ATTRIBUTE_NODE;
+  if (!APrefix.empty() &&
+      ((attribute && FName == "xmlns") || !NamespaceAllows(FNamespaceURI, APrefix + ":" + local, attribute))) {
+    auto* error = static_cast<Exception*>(EDOMNamespace::StaticClass()->NewInstance());
+    error->SetMessage("EDOMNamespace in Node.SetPrefix: prefix \"" + APrefix + "\" for " +
+                      (attribute ? "attribute \"" : "element \"") + FName + "\" of namespace \"" + FNamespaceURI + '"');
+    Raise(error);
+  }
   FName = APrefix.empty() ? local : APrefix + ":" + local;
   if (TDOMDocument* doc = DocumentOf(this)) ++doc->FRevision;
 }
@@ -1020,13 +1045,7 @@ namespace {
 
 // Checks a qualified name against its namespace as the DOM requires.
 void CheckNamespace(const AnsiString& AURI, const AnsiString& AName, bool AAttribute, const char* AWhere) {
-  if (!IsXmlQualifiedName(AName)) RaiseDOM(EDOMError::StaticClass(), AWhere);
-  const std::size_t colon = AName.find(':');
-  const AnsiString prefix = colon == AnsiString::npos ? AnsiString() : AName.substr(0, colon);
-  const bool xmlnsName = AName == "xmlns" || prefix == "xmlns";
-  if ((!prefix.empty() && AURI.empty()) ||
-      (prefix == "xml" && AURI != "http://www.w3.org/XML/1998/namespace") ||
-      (AAttribute && xmlnsName != (AURI == "http://www.w3.org/2000/xmlns/")) || (!AAttribute && prefix == "xmlns"))
+  if (!IsXmlQualifiedName(AName) || !NamespaceAllows(AURI, AName, AAttribute))
     RaiseDOM(EDOMError::StaticClass(), AWhere);
 }
 

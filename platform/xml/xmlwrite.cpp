@@ -222,6 +222,13 @@ class TXMLWriter {
     if (bound ? *bound == AURI : AURI.empty()) return;
     FScope.emplace_back(APrefix, AURI);
     if (!AllowedChars(AURI)) Refuse(AnsiString(RtlMsg::SXMLIllegalChar) + " in the namespace of " + Described(ANode));
+    // The XML namespace is bound to "xml" alone, and the xmlns namespace
+    // and prefix are never declared: readers refuse such a declaration.
+    if (APrefix == "xmlns" || AURI == "http://www.w3.org/2000/xmlns/" ||
+        (APrefix == "xml") != (AURI == "http://www.w3.org/XML/1998/namespace"))
+      Refuse(UpperFirst(Described(ANode)) + " cannot bind " +
+             (APrefix.empty() ? AnsiString("the default namespace") : "prefix \"" + APrefix + '"') + " to \"" + AURI +
+             "\", a reserved prefix or namespace");
     Attribute(APrefix.empty() ? AnsiString("xmlns") : "xmlns:" + APrefix, AURI, nullptr);
   }
 

@@ -354,7 +354,14 @@ struct TClosingHandlers : TObject {
 };
 
 // What a client does to its connection.
-enum class TClientDoes { SendsALine, SendsHalfALine, SendsWithoutLineEnd, LeavesAfterAnAnswer, ResetsAfterAnAnswer };
+enum class TClientDoes {
+  SendsALine,
+  SendsHalfALine,
+  DripsWithoutLineEnd,
+  SendsWithoutLineEnd,
+  LeavesAfterAnAnswer,
+  ResetsAfterAnAnswer
+};
 
 struct TClosingCase {
   const char* Name;
@@ -372,6 +379,9 @@ void ClosedConnectionsEndTheirThreads() {
   const TClosingCase cases[] = {
       {"closed after an answer", MakeMethod<&TClosingHandlers::AfterAnswer>(&h), TClientDoes::SendsALine},
       {"closed after a time-out", MakeMethod<&TClosingHandlers::AfterTimeOut>(&h), TClientDoes::SendsHalfALine},
+      // A byte every 20 ms: the line's time-out is the whole receive's.
+      {"closed after a time-out, dripping", MakeMethod<&TClosingHandlers::AfterTimeOut>(&h),
+       TClientDoes::DripsWithoutLineEnd},
       {"closed past MaxLineLength", MakeMethod<&TClosingHandlers::PastMaxLineLength>(&h),
        TClientDoes::SendsWithoutLineEnd},
       {"reset by the handler", MakeMethod<&TClosingHandlers::Aborting>(&h), TClientDoes::SendsALine},
@@ -388,9 +398,18 @@ void ClosedConnectionsEndTheirThreads() {
     const AnsiString port = PortOf(*server);
     auto client = Client(port);
     std::thread sender;
+    std::atomic<bool> done{false};
     switch (c.Client) {
       case TClientDoes::SendsALine: client->SendString("QUIT\r\n"); break;
       case TClientDoes::SendsHalfALine: client->SendString("QU"); break;
+      case TClientDoes::DripsWithoutLineEnd:
+        sender = std::thread([&] {
+          for (int i = 0; i < 2000 && !done && client->LastError() == 0; ++i) {
+            client->SendString("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        });
+        break;
       case TClientDoes::SendsWithoutLineEnd:
         // 100 MB without a line end, until the server drops the connection.
         sender = std::thread([&] {
@@ -412,6 +431,7 @@ void ClosedConnectionsEndTheirThreads() {
       return server->ThreadList()->Count() == 1 && static_cast<TTCPThread*>(server->ThreadList()->Items(0))->Finished();
     });
     if (!ended) ++failures, std::fprintf(stderr, "%s: the connection's thread goes on\n", c.Name);
+    done = true;
     if (sender.joinable()) sender.join();
     server.reset();
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <sstream>
 
 #include "oracle_lines.h"
 #include "platform/xml/xmlread.h"
@@ -194,6 +196,50 @@ TEST(XMLDom, OperationsAsThePlatformsDOM) {
   ops.Run();
   ASSERT_EQ(ops.Lines.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(ops.Lines[i], expected[i]);
+}
+
+// A namespaced node's Prefix takes what CreateElementNS and
+// CreateAttributeNS take in its namespace: "xml" and "xmlns" are bound to
+// their own namespaces, "xmlns" never names an element's prefix, and the
+// attribute "xmlns" takes no prefix.  The rows are the platform's
+// (tests/oracle/xml/prefixes.pas) but two, where the platform takes a
+// prefix that its writer then binds to a namespace XML reserves for
+// another: <xmlns:e xmlns:xmlns="urn:x"/>, and q:p bound to the xmlns
+// namespace.  The error names the node.
+TEST(XMLDom, PrefixesReservedForOtherNamespacesAreRefused) {
+  const auto expected = oracle_lines::ReadLines("xml/prefixes.out");
+  const std::map<std::string, std::string> ours = {
+      {"element urn:x p:e -> xmlns", "EDOMNamespace"},
+      {"attribute http://www.w3.org/2000/xmlns/ xmlns:p -> q", "EDOMNamespace"},
+  };
+  TOwned<TXMLDocument> doc = MakeOwned<TXMLDocument>();
+  for (const std::string& line : expected) {
+    SCOPED_TRACE(line);
+    const std::string row = line.substr(0, line.find('\t'));
+    std::istringstream words(row);
+    std::string kind, uri, name, arrow, prefix;
+    words >> kind >> uri >> name >> arrow >> prefix;
+    std::string result;
+    TDOMNode* node = nullptr;
+    try {
+      node = kind == "attribute" ? static_cast<TDOMNode*>(doc->CreateAttributeNS(uri, name))
+                                 : static_cast<TDOMNode*>(doc->CreateElementNS(uri, name));
+    } catch (const RaisedException& e) {
+      EXPECT_EQ(row + "\tnot made: " + e.Object()->ClassName(), line);
+      continue;
+    }
+    try {
+      node->SetPrefix(prefix);
+      result = node->NodeName();
+    } catch (const RaisedException& e) {
+      result = e.Object()->ClassName();
+      EXPECT_EQ(std::string(e.Object()->Message()),
+                "EDOMNamespace in Node.SetPrefix: prefix \"" + prefix + "\" for " + kind + " \"" + name +
+                    "\" of namespace \"" + uri + '"');
+    }
+    const auto own = ours.find(row);
+    EXPECT_EQ(row + "\t" + result, own == ours.end() ? line : row + "\t" + own->second);
+  }
 }
 
 TEST(XMLDom, CharacterDataCountsUtf16Units) {

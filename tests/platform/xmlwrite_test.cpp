@@ -73,7 +73,9 @@ TEST(XMLWrite, BuiltDocuments) {
 // bytes that are no UTF-8), a comment's "--" or last "-", a processing
 // instruction's "?>" or target "xml", names that are no XML names (the
 // DOM's own makers refuse them; a reader's makers do not check), a
-// document type's identifiers.  Each raises EConvertError naming the node,
+// document type's identifiers, a declaration binding a prefix other than
+// "xml" to the XML namespace (which the DOM's makers take, as the platform's
+// do).  Each raises EConvertError naming the node,
 // and a file being written keeps what it held.
 TEST(XMLWrite, RefusesWhatCannotBeWrittenAsItIs) {
   using TBuild = std::function<void(TXMLDocument&, TDOMElement&)>;
@@ -122,6 +124,15 @@ TEST(XMLWrite, RefusesWhatCannotBeWrittenAsItIs) {
        "Illegal character in a CDATA section of element \"r\""},
       {child([](TXMLDocument& D) { return D.CreateElementNS("urn:\x01", "p:a"); }),
        "Illegal character in the namespace of element \"p:a\""},
+      {child([](TXMLDocument& D) { return D.CreateElementNS("http://www.w3.org/XML/1998/namespace", "q:e"); }),
+       "Element \"q:e\" cannot bind prefix \"q\" to \"http://www.w3.org/XML/1998/namespace\", a reserved prefix or "
+       "namespace"},
+      {child([](TXMLDocument& D) { return D.CreateElementNS("http://www.w3.org/XML/1998/namespace", "e"); }),
+       "Element \"e\" cannot bind the default namespace to \"http://www.w3.org/XML/1998/namespace\", a reserved "
+       "prefix or namespace"},
+      {[](TXMLDocument&, TDOMElement& E) { E.SetAttributeNS("http://www.w3.org/XML/1998/namespace", "q:lang", "en"); },
+       "Attribute \"q:lang\" of element \"r\" cannot bind prefix \"q\" to "
+       "\"http://www.w3.org/XML/1998/namespace\", a reserved prefix or namespace"},
       {doctype("a b", "", ""), "Invalid XML name of document type \"a b\""},
       {doctype("d", "-//\"><evil", "x"), "Invalid character in the public identifier of document type \"d\""},
       {doctype("d", "", "a'b\"c"), "The system identifier of document type \"d\" holds both quotes"},

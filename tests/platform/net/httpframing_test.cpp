@@ -425,6 +425,54 @@ TEST(HttpFraming, ExpiredCookiesEndTheKeptOnes) {
   EXPECT_EQ("; " + peer.Requests().back().Cookie, expected);
 }
 
+// A cookie whose name or value holds a control character (a tab aside) is
+// refused, as curl 7.88 refuses it: the kept cookie of its name stays, and
+// the client's later requests, to every host, go on as before.  Only the
+// name and value are looked at, as curl looks.
+TEST(HttpFraming, CookiesWithControlCharactersAreRefused) {
+  struct TRow {
+    std::string SetCookie;  // the line's value after "Set-Cookie: "
+    const char* Sent;       // what the next request carries of it
+  };
+  using namespace std::string_literals;
+  static const TRow rows[] = {
+      {"a=x\0y"s, "a=1"},
+      {"b=x\x01y", "b=1"},
+      {"c=x\x7fy", "c=1"},
+      {"d\x01=2", "d=1"},
+      {"e=xy\x01", "e=1"},
+      {"f=\x1fxy", "f=1"},
+      {"\x01g=2", "g=1"},
+      {"h=x\x1by; Path=/", "h=1"},
+      {"i=x\ty", "i=x\ty"},
+      {"j=x\x80y", "j=x\x80y"},
+      {"k=2; Path=/\x01", "k=2"},
+  };
+  const auto setter = [](const TRequest& R, TTCPBlockSocket&) -> AnsiString {
+    AnsiString head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+    for (const TRow& row : rows) {
+      const char name = row.SetCookie[row.SetCookie[0] == '\x01' ? 1 : 0];
+      if (StartsText("GET /1", R.Line)) head += "Set-Cookie: " + AnsiString(1, name) + "=1\r\n";
+      if (StartsText("GET /2", R.Line)) head += "Set-Cookie: " + row.SetCookie + "\r\n";
+    }
+    return head + "\r\n";
+  };
+  THttpPeer peer("127.0.0.1", setter), other("127.0.0.2", setter);
+  auto http = MakeOwned<THTTPSend>();
+  const auto get = [&](THttpPeer& APeer, const char* AHost, const char* APath) {
+    http->Clear();
+    ASSERT_TRUE(http->HTTPMethod("GET", AnsiString("http://") + AHost + ":" + APeer.Port() + APath))
+        << http->ResultString();
+    EXPECT_EQ(http->ResultCode(), 200);
+  };
+  for (const char* path : {"/1", "/2", "/3"}) get(peer, "127.0.0.1", path);
+  get(other, "127.0.0.2", "/3");
+  AnsiString expected;
+  for (const TRow& row : rows) expected += "; " + AnsiString(row.Sent);
+  EXPECT_EQ("; " + peer.Requests().back().Cookie, expected);
+  EXPECT_EQ(other.Requests().back().Cookie, "-");
+}
+
 // A script may make Cookies sorted and owner of its objects: cookies a
 // server changes and drops are still taken, and the client's places are
 // never freed by the list.
