@@ -221,7 +221,12 @@ class TfrPreparer {
     return AArg + "\x01" + IntToStr(AColumn);
   }
   // What a column footer's key adds for column AColumn.
-  static AnsiString ColumnKey(Integer AColumn) { return "\x04" + IntToStr(AColumn); }
+  // (Built by appending: g++ 12 -O3 warns of an overlap in "x" + text.)
+  static AnsiString ColumnKey(Integer AColumn) {
+    AnsiString key(1, '\x04');
+    key += IntToStr(AColumn);
+    return key;
+  }
   TfrDataset* OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount);
   // The record numbers of the band being printed: in its list, through
   // the report, in its dataset.
