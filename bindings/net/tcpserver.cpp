@@ -404,7 +404,11 @@ void TSimpleTCPThread::Execute() {
     const bool readable = socket->CanRead(100);
     if (ObjectGone()) return;
     if (!readable) continue;
-    TOwned<TTCPBlockSocket> client = MakeOwned<TTCPBlockSocket>();
+    // The connection is the thread's: a handler's Free of it (of ASocket,
+    // or of the Sender of a report) is refused, as that of a connection
+    // thread's socket, since the thread uses it after the handler returns
+    // and inside the call that raised the report.
+    TOwned<TTCPBlockSocket> client(OwnedPart(new TTCPBlockSocket()));
     if (OnStatus) client->OnStatus = Hook();
     // From here the handlers may free the server through the connection's
     // reports too: FClient lets that silence them.  The connection goes

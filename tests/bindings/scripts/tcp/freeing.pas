@@ -9,7 +9,11 @@ program freeing;
 // their own thread, inside a call of their listening socket (HR_Listen,
 // HR_Accept) or of the simple server's connection (its HR_CanRead): Free
 // returns at once, the port is free when it has, and a client accepted
-// meanwhile is closed.  Each round has a port of its own.
+// meanwhile is closed.  Then handlers that free what the server owns (the
+// connection's socket, its thread, or make that thread free itself; the
+// Sender of a connection's report or OnTerminate): each is refused, the
+// connection is closed, and Terminate, WaitFor and Free of the server
+// return.  Each round has a port of its own.
 const
   CRLF = ''#13#10;
 var
@@ -315,6 +319,178 @@ begin
     C.Free;
 end;
 
+// Frees (or makes free itself) what the request line names; the refusal's
+// message is printed.  The handler, the reports and OnTerminate of a
+// connection all go through here.
+procedure FreeNamed(const AWhat: string; ASocket: TTCPBlockSocket; AThread: TTCPThread);
+begin
+  try
+    if AWhat = 'SOCKET' then ASocket.Free;
+    if AWhat = 'THREAD' then AThread.Free;
+    if AWhat = 'FREEONTERMINATE' then AThread.FreeOnTerminate := True;
+    Print(AWhat + ': freed');
+  except
+    on E: Exception do
+      Print(AWhat + ': ' + E.Message);
+  end;
+end;
+
+var
+  // What the next report of a connection, or its OnTerminate, frees.
+  FreeInReport: string;
+  EndNote: string;
+
+procedure ServeFreeing(ASocket: TTCPBlockSocket; AThread: TTCPThread);
+var
+  S: string;
+begin
+  S := ASocket.RecvString(300);
+  if ASocket.LastError <> 0 then Exit;
+  if (S = 'REPORT') or (S = 'END') then
+  begin
+    FreeInReport := S;
+    ASocket.SendString('250 ' + S + CRLF);
+    ASocket.CloseSocket;
+    Exit;
+  end;
+  FreeNamed(S, ASocket, AThread);
+  ASocket.SendString('250 ' + S + CRLF);
+end;
+
+procedure FreeSender(Sender: TObject; Reason: THookSocketReason; const Value: string);
+begin
+  if FreeInReport <> 'REPORT' then Exit;
+  FreeInReport := '';
+  try
+    Sender.Free;
+    Print('a report''s Sender: freed');
+  except
+    on E: Exception do
+      Print('a report''s Sender: ' + E.Message);
+  end;
+end;
+
+procedure FreeEnded(Sender: TObject);
+begin
+  if (FreeInReport <> 'END') or (Sender = Srv) then Exit;
+  FreeInReport := '';
+  // Printed by the round: the connection may end before its answer is read.
+  try
+    Sender.Free;
+    EndNote := 'OnTerminate''s Sender: freed';
+  except
+    on E: Exception do
+      EndNote := 'OnTerminate''s Sender: ' + E.Message;
+  end;
+end;
+
+procedure EndServer;
+begin
+  if Srv <> nil then
+  begin
+    Srv.Terminate;
+    Srv.WaitFor;
+    Srv.Free;
+    Srv := nil;
+  end;
+  if Simple <> nil then
+  begin
+    Simple.Terminate;
+    Simple.WaitFor;
+    Simple.Free;
+    Simple := nil;
+  end;
+  Print('server freed');
+end;
+
+procedure Round5(const APort: string);
+var
+  C: TTCPBlockSocket;
+  I: Integer;
+  Lines: array[0..4] of string;
+begin
+  Lines[0] := 'SOCKET';
+  Lines[1] := 'THREAD';
+  Lines[2] := 'FREEONTERMINATE';
+  Lines[3] := 'REPORT';
+  Lines[4] := 'END';
+  FreeInReport := '';
+  Srv := TTCPSockServer.Create(True);
+  Srv.Address := '127.0.0.1';
+  Srv.Port := APort;
+  Srv.OnReciveData := @ServeFreeing;
+  Srv.OnStatus := @FreeSender;
+  Srv.OnTerminate := @FreeEnded;
+  Srv.Start;
+  TestProcessQueued(300);
+  for I := 0 to 4 do
+  begin
+    C := Client(APort);
+    C.SendString(Lines[I] + CRLF);
+    Print(Answer(C));
+    // Its end, and OnTerminate.
+    TestProcessQueued(200);
+    if EndNote <> '' then Print(EndNote);
+    EndNote := '';
+    C.Free;
+  end;
+  TestProcessQueued(200);
+  EndServer;
+end;
+
+// The simple server's handler frees its connection: catching the refusal
+// it goes on serving; not catching it, the server's thread ends (as with
+// any exception of its handler) and the server is still freed.
+procedure SimpleFreeing(ASocket: TTCPBlockSocket);
+var
+  S: string;
+begin
+  S := ASocket.RecvString(300);
+  if S = 'REPORT' then
+  begin
+    FreeInReport := S;
+    ASocket.SendString('250 ' + S + CRLF);
+    ASocket.CanRead(10);
+    Exit;
+  end;
+  if S = 'UNCAUGHT' then
+  begin
+    ASocket.Free;
+    Exit;
+  end;
+  FreeNamed(S, ASocket, nil);
+  ASocket.SendString('250 ' + S + CRLF);
+end;
+
+procedure Round6(const APort: string);
+var
+  C: TTCPBlockSocket;
+  I: Integer;
+  Lines: array[0..2] of string;
+begin
+  Lines[0] := 'SOCKET';
+  Lines[1] := 'REPORT';
+  Lines[2] := 'UNCAUGHT';
+  FreeInReport := '';
+  Simple := TSimpleTCPThread.Create(True);
+  Simple.Address := '127.0.0.1';
+  Simple.Port := APort;
+  Simple.OnReciveData := @SimpleFreeing;
+  Simple.OnStatus := @FreeSender;
+  Simple.Start;
+  TestProcessQueued(300);
+  for I := 0 to 2 do
+  begin
+    C := Client(APort);
+    C.SendString(Lines[I] + CRLF);
+    Print('[' + Answer(C) + ']');
+    C.Free;
+  end;
+  TestProcessQueued(200);
+  Print('the simple server''s thread ended: ' + IntToStr(Ord(Simple.Finished)));
+  EndServer;
+end;
+
 begin
   Round1('$PORT', False);
   Round1('$SECOND', True);
@@ -326,4 +502,6 @@ begin
   StatusRound('$EIGHTH', 'simple on its connection''s HR_CanRead', True, HR_CanRead, 1);
   StatusRound('$NINTH', 'server on HR_Listen', False, HR_Listen, 0);
   StatusRound('$TENTH', 'server on HR_Accept', False, HR_Accept, 0);
+  Round5('$P11');
+  Round6('$P12');
 end.
