@@ -354,6 +354,9 @@ void TThread::ReleaseSystemThread() {
 Integer TThread::WaitFor() {
   if (FExternal || !FStarted) RaiseNew<EThread>("Cannot wait for a thread that was not started");
   if (ThisThread() == FThreadID) RaiseNew<EThread>("A thread cannot wait for itself");
+  // Waited for by a call the thread waits for (a server's handler waiting
+  // for its own connection), it could never end.
+  if (WaitsForMainThreadCall(this)) RaiseNew<EThread>("A thread cannot be waited for by a call it waits for");
   if (FreeOnTerminate) RaiseNew<EThread>("Cannot wait for a thread that frees itself");
   if (IsMainThread()) {
     ++FWaiters;

@@ -11,7 +11,8 @@ program freeing;
 // returns at once, the port is free when it has, and a client accepted
 // meanwhile is closed.  Then handlers that free what the server owns (the
 // connection's socket, its thread, or make that thread free itself; the
-// Sender of a connection's report or OnTerminate): each is refused, the
+// Sender of a connection's report or OnTerminate), and handlers that wait
+// for the thread that waits for them: each is refused, the
 // connection is closed, and Terminate, WaitFor and Free of the server
 // return.  Each round has a port of its own.
 const
@@ -319,8 +320,8 @@ begin
     C.Free;
 end;
 
-// Frees (or makes free itself) what the request line names; the refusal's
-// message is printed.  The handler, the reports and OnTerminate of a
+// Frees (or makes free itself, or waits for) what the request line names;
+// the refusal's message is printed.  The handler, the reports and OnTerminate of a
 // connection all go through here.
 procedure FreeNamed(const AWhat: string; ASocket: TTCPBlockSocket; AThread: TTCPThread);
 begin
@@ -328,6 +329,9 @@ begin
     if AWhat = 'SOCKET' then ASocket.Free;
     if AWhat = 'THREAD' then AThread.Free;
     if AWhat = 'FREEONTERMINATE' then AThread.FreeOnTerminate := True;
+    // A wait for the thread that waits for this handler.
+    if (AWhat = 'WAITFOR') and (AThread <> nil) then AThread.WaitFor;
+    if (AWhat = 'WAITFOR') and (AThread = nil) then Simple.WaitFor;
     Print(AWhat + ': freed');
   except
     on E: Exception do
@@ -407,13 +411,14 @@ procedure Round5(const APort: string);
 var
   C: TTCPBlockSocket;
   I: Integer;
-  Lines: array[0..4] of string;
+  Lines: array[0..5] of string;
 begin
   Lines[0] := 'SOCKET';
   Lines[1] := 'THREAD';
   Lines[2] := 'FREEONTERMINATE';
-  Lines[3] := 'REPORT';
-  Lines[4] := 'END';
+  Lines[3] := 'WAITFOR';
+  Lines[4] := 'REPORT';
+  Lines[5] := 'END';
   FreeInReport := '';
   Srv := TTCPSockServer.Create(True);
   Srv.Address := '127.0.0.1';
@@ -423,7 +428,7 @@ begin
   Srv.OnTerminate := @FreeEnded;
   Srv.Start;
   TestProcessQueued(300);
-  for I := 0 to 4 do
+  for I := 0 to 5 do
   begin
     C := Client(APort);
     C.SendString(Lines[I] + CRLF);
@@ -466,11 +471,12 @@ procedure Round6(const APort: string);
 var
   C: TTCPBlockSocket;
   I: Integer;
-  Lines: array[0..2] of string;
+  Lines: array[0..3] of string;
 begin
   Lines[0] := 'SOCKET';
-  Lines[1] := 'REPORT';
-  Lines[2] := 'UNCAUGHT';
+  Lines[1] := 'WAITFOR';
+  Lines[2] := 'REPORT';
+  Lines[3] := 'UNCAUGHT';
   FreeInReport := '';
   Simple := TSimpleTCPThread.Create(True);
   Simple.Address := '127.0.0.1';
@@ -479,7 +485,7 @@ begin
   Simple.OnStatus := @FreeSender;
   Simple.Start;
   TestProcessQueued(300);
-  for I := 0 to 2 do
+  for I := 0 to 3 do
   begin
     C := Client(APort);
     C.SendString(Lines[I] + CRLF);
