@@ -14,7 +14,8 @@ program freeing;
 // Sender of a connection's report or OnTerminate), and handlers that wait
 // for the thread that waits for them: each is refused, the
 // connection is closed, and Terminate, WaitFor and Free of the server
-// return.  Each round has a port of its own.
+// return.  Last a ThreadList the script changed.  Each round has a port of
+// its own.
 const
   CRLF = ''#13#10;
 var
@@ -497,6 +498,42 @@ begin
   EndServer;
 end;
 
+// A script that changes ThreadList (adds an object that is no connection,
+// adds a connection twice, deletes one): the server still frees the
+// connections it made, each once, and nothing else.
+procedure Round7(const APort: string);
+var
+  C1, C2: TTCPBlockSocket;
+  L: TStringList;
+  I: Integer;
+begin
+  Srv := TTCPSockServer.Create(True);
+  Srv.Address := '127.0.0.1';
+  Srv.Port := APort;
+  Srv.OnReciveData := @Serve;
+  Srv.Start;
+  TestProcessQueued(300);
+  C1 := Client(APort);
+  C2 := Client(APort);
+  I := 0;
+  while (Srv.ThreadList.Count < 2) and (I < 500) do
+  begin
+    TestProcessQueued(10);
+    I := I + 1;
+  end;
+  L := TStringList.Create;
+  Srv.ThreadList.Add(L);
+  Srv.ThreadList.Add(Srv.ThreadList.Items[0]);
+  Srv.ThreadList.Delete(1);
+  Print('listed ' + IntToStr(Srv.ThreadList.Count));
+  EndServer;
+  Print('the list''s stranger kept: ' + L.ClassName + ', clients closed: ' + IntToStr(Ord(Answer(C1) = '')) +
+    IntToStr(Ord(Answer(C2) = '')));
+  L.Free;
+  C1.Free;
+  C2.Free;
+end;
+
 begin
   Round1('$PORT', False);
   Round1('$SECOND', True);
@@ -510,4 +547,5 @@ begin
   StatusRound('$TENTH', 'server on HR_Accept', False, HR_Accept, 0);
   Round5('$P11');
   Round6('$P12');
+  Round7('$P13');
 end.
