@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_set>
 
@@ -160,6 +161,13 @@ bool LoadFtpFolder(const AnsiString& AFolder, const AnsiString& AExtension, TMod
     item.FileName = name;
     items.push_back(item);
   }
+  // The companions by name, case ignored as AnsiSameText ignores it, each
+  // name's first entry: one look-up per module, however long the listing.
+  struct TTextLess {
+    bool operator()(const AnsiString& A, const AnsiString& B) const { return UnicodeCompareText(A, B) < 0; }
+  };
+  std::map<AnsiString, const TFTPListItem*, TTextLess> byName;
+  for (const TFTPListItem& item : items) byName.emplace(item.FileName, &item);
   const AnsiString base = AFolder.ends_with("/") ? AFolder : AFolder + "/";
   for (const TFTPListItem& item : items) {
     AnsiString moduleName, data;
@@ -167,12 +175,11 @@ bool LoadFtpFolder(const AnsiString& AFolder, const AnsiString& AExtension, TMod
     if (!ftp->RetrieveFile(item.FileName, data)) ModuleFailed(moduleName, base + item.FileName, ftp->LastError());
     TNodeObject* module = AddExternalModule(AModules, moduleName, ModuleText(data, moduleName, base + item.FileName));
     const AnsiString companion = moduleName + ".md";
-    const auto found = std::find_if(items.begin(), items.end(), [&](const TFTPListItem& AItem) {
-      return AnsiSameText(AItem.FileName, companion);
-    });
-    if (found == items.end()) continue;
-    if (!ftp->RetrieveFile(found->FileName, data)) ModuleFailed(moduleName, base + found->FileName, ftp->LastError());
-    ReadCompanion(ReadXMLText(data, found->FileName), found->FileName, module);
+    const auto found = byName.find(companion);
+    if (found == byName.end()) continue;
+    const AnsiString& companionName = found->second->FileName;
+    if (!ftp->RetrieveFile(companionName, data)) ModuleFailed(moduleName, base + companionName, ftp->LastError());
+    ReadCompanion(ReadXMLText(data, companionName), companionName, module);
   }
   ftp->Logout();
   return true;

@@ -11,7 +11,16 @@ Variant Thread_ProcessorCount() { return ResultOf<LongWord>(TThread::ProcessorCo
 Variant Thread_IsSingleProcessor() { return TThread::IsSingleProcessor(); }
 
 Variant Thread_FreeOnTerminateGet(TThread& Self) { return Self.FreeOnTerminate; }
-void Thread_FreeOnTerminateSet(TThread& Self, const Variant& AValue) { Self.FreeOnTerminate = AValue.AsBoolean(); }
+// A thread another object owns (a server's connection thread) is freed by
+// its owner only: one that freed itself would stay listed there, and one
+// its owner let go (a server freed by its handler) still frees itself.
+void Thread_FreeOnTerminateSet(TThread& Self, const Variant& AValue) {
+  const bool value = AValue.AsBoolean();
+  if (value != Self.FreeOnTerminate && Self.OwnedElsewhere())
+    RaiseNew<EInvalidOperation>("Объект класса " + AnsiString(Self.ClassName()) +
+                                " принадлежит другому объекту и не освобождается сценарием");
+  Self.FreeOnTerminate = value;
+}
 
 const TMemberRow kThreadMembers[] = {
     MethodRow<&MemberStub<&TThread::Start>>("procedure Start", 0),

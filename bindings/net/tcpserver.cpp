@@ -269,9 +269,9 @@ void TTCPSockServer::BeforeDestruction() {
   if (!Suspended() && !FreeOnTerminate && !fromItsHandler) WaitFor();
   TThread::BeforeDestruction();
   if (fromItsHandler) ReleaseEnded();
-  while (FThreadList->Count() > 0) {
-    auto* thread = static_cast<TTCPThread*>(FThreadList->Last());
-    FThreadList->Delete(FThreadList->Count() - 1);
+  while (!FThreads.empty()) {
+    TTCPThread* thread = FThreads.back();
+    FThreads.pop_back();
     thread->Terminate();
     // A thread never started starts now, so that it can end.
     if (thread->Suspended()) thread->Start();
@@ -290,6 +290,11 @@ void TTCPSockServer::BeforeDestruction() {
   FSocket = nullptr;
   FListener.reset();
   FreeAndNil(FClosedSocket);
+}
+
+void TTCPSockServer::AddThread(TTCPThread* AThread) {
+  FThreads.push_back(AThread);
+  FThreadList->Add(AThread);
 }
 
 void TTCPSockServer::ThreadEnded(TTCPThread* AThread) {
@@ -347,12 +352,12 @@ void TTCPSockServer::Execute() {
     // The list changes on the main thread, where scripts read it; the
     // server waits for that only when a handler wants to see the thread.
     if (OnNewTCPThread) {
-      Synchronize([this, thread] { FThreadList->Add(thread); });
+      Synchronize([this, thread] { AddThread(thread); });
       OnNewTCPThread(thread);
       // The handler freed the server (and with it the connection).
       if (ObjectGone()) return;
     } else {
-      Queue([this, thread] { FThreadList->Add(thread); });
+      Queue([this, thread] { AddThread(thread); });
     }
     thread->Start();
   } while (!Terminated());
@@ -404,7 +409,11 @@ void TSimpleTCPThread::Execute() {
     const bool readable = socket->CanRead(100);
     if (ObjectGone()) return;
     if (!readable) continue;
-    TOwned<TTCPBlockSocket> client = MakeOwned<TTCPBlockSocket>();
+    // The connection is the thread's: a handler's Free of it (of ASocket,
+    // or of the Sender of a report) is refused, as that of a connection
+    // thread's socket, since the thread uses it after the handler returns
+    // and inside the call that raised the report.
+    TOwned<TTCPBlockSocket> client(OwnedPart(new TTCPBlockSocket()));
     if (OnStatus) client->OnStatus = Hook();
     // From here the handlers may free the server through the connection's
     // reports too: FClient lets that silence them.  The connection goes

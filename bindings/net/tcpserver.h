@@ -153,6 +153,12 @@ class TTCPSockServer : public TThread, public TSocketStatusRelay {
   TSharedSocket FListener;
   TTCPBlockSocket* FClosedSocket;
   TList* FThreadList;
+  // The connection threads, as the server made them: ThreadList is the
+  // scripts' to read (and to change), this is what the server frees.
+  // Changed on the main thread only.
+  std::vector<TTCPThread*> FThreads;
+  // On the main thread: the new connection joins both lists.
+  void AddThread(TTCPThread* AThread);
   std::atomic<Integer> FAcceptFailures{0};
   std::mutex FEndedMutex;
   std::vector<TTCPThread*> FEnded;

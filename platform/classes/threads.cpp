@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rtl/variants.h"
@@ -41,15 +42,20 @@ struct TPosted {
   std::condition_variable Ran;
 };
 
+// What the threads share is never destroyed: a thread still ending while
+// the program exits (one EndRunningThreads left blocked, or one that
+// signals after it let go of the lock) must not meet the exit's
+// destructors.  The mutex's destructor does nothing.
 std::mutex gPostMutex;
+static_assert(std::is_trivially_destructible_v<std::mutex>);
 // Signalled when a call is posted or a thread ends (main-thread waits).
-std::condition_variable gPosted;
-std::deque<TPosted*> gQueue;
+std::condition_variable& gPosted = *new std::condition_variable();
+std::deque<TPosted*>& gQueue = *new std::deque<TPosted*>();
 std::atomic<void (*)()> gWake{nullptr};
 // The threads started and not finished yet, and whether the program is
 // ending them (EndRunningThreads): from then on the calls they post are
 // dropped, never run.
-std::vector<TThread*> gRunning;
+std::vector<TThread*>& gRunning = *new std::vector<TThread*>();
 std::atomic<bool> gEnding{false};
 
 // Queues the call; false, without queueing it, while the program is
@@ -348,6 +354,9 @@ void TThread::ReleaseSystemThread() {
 Integer TThread::WaitFor() {
   if (FExternal || !FStarted) RaiseNew<EThread>("Cannot wait for a thread that was not started");
   if (ThisThread() == FThreadID) RaiseNew<EThread>("A thread cannot wait for itself");
+  // Waited for by a call the thread waits for (a server's handler waiting
+  // for its own connection), it could never end.
+  if (WaitsForMainThreadCall(this)) RaiseNew<EThread>("A thread cannot be waited for by a call it waits for");
   if (FreeOnTerminate) RaiseNew<EThread>("Cannot wait for a thread that frees itself");
   if (IsMainThread()) {
     ++FWaiters;

@@ -486,7 +486,8 @@ TEST(TcpServer, AScriptServerFreedByItsOwnHandlers) {
   // Each round's port, all different.
   std::vector<int> ports;
   for (const std::string name :
-       {"$PORT", "$SECOND", "$THIRD", "$FOURTH", "$FIFTH", "$SIXTH", "$SEVENTH", "$EIGHTH", "$NINTH", "$TENTH"}) {
+       {"$PORT", "$SECOND", "$THIRD", "$FOURTH", "$FIFTH", "$SIXTH", "$SEVENTH", "$EIGHTH", "$NINTH", "$TENTH",
+        "$P11", "$P12", "$P13"}) {
     int port = test_servers::FreePort();
     while (std::find(ports.begin(), ports.end(), port) != ports.end()) port = test_servers::FreePort();
     ports.push_back(port);

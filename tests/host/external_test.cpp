@@ -145,15 +145,18 @@ TEST_F(ExternalTest, FtpFolder) {
   WriteModules(FDir, "ftp/units");
   FDir.Write("ftp/units/Other.pas", "unit Other;");
   FDir.Write("ftp/units/OTHER.Md", "<Object ClassName=\"TOther\">x</Object>");
+  FDir.Write("ftp/units/Ёлка.pas", "unit Ёлка;");
+  FDir.Write("ftp/units/ёЛКА.MD", "<Object ClassName=\"TЁлка\">y</Object>");
   WriteModules(FDir, "local");
   TFtpServer server(FDir.Path() + "ftp");
   EXPECT_TRUE(LoadExternalFolder("PASCAL", server.URL("units", "user:secret"), FModules));
   auto rows = Rows(FModules);
   std::sort(rows.begin(), rows.end(), [](const TRow& A, const TRow& B) { return A.Name < B.Name; });
-  // Over FTP the companion's name is matched ignoring case.
+  // Over FTP the companion's name is matched ignoring case, Cyrillic too.
   const TRow other{"Other", "TOther", "unit Other;\n", "x"};
   const TRow toolsWithCompanion{"Tools", "TForm1", "unit Tools;\n", "object Form1: TForm1\nend"};
-  EXPECT_EQ(rows, (std::vector<TRow>{other, toolsWithCompanion, Form1}));
+  const TRow yolka{"Ёлка", "TЁлка", "unit Ёлка;\n", "y"};
+  EXPECT_EQ(rows, (std::vector<TRow>{other, toolsWithCompanion, Form1, yolka}));
 
   FModules->Clear();
   EXPECT_TRUE(LoadExternalFolder("VPASCAL", server.URL("units"), FModules));
@@ -167,7 +170,7 @@ TEST_F(ExternalTest, FtpFolder) {
   FOptions->SetExternalPath(server.URL("missing") + ";" + server.URL("units") + ";" + FDir.Path() + "local");
   TFetchDeadline deadline;
   LoadExternalModules(FOptions, FModules, deadline);
-  EXPECT_EQ(FModules->Count(), 3);
+  EXPECT_EQ(FModules->Count(), 4);
   EXPECT_NE(FModules->FindModuleByName("Other"), nullptr);
 }
 

@@ -117,6 +117,20 @@ TEST(Threads, AThreadFreedByACallItWaitsForEndsWithoutIt) {
   while (!gGone) std::this_thread::yield();
 }
 
+// A call a thread waits for cannot wait for that thread (it would wait for
+// ever): WaitFor raises, and the thread ends once the call returns.
+TEST(Threads, ACallAThreadWaitsForCannotWaitForIt) {
+  TOwned<TFnThread> thread(new TFnThread([](TFnThread& T) {
+    T.Synchronize([&T] {
+      T.Terminate();
+      EXPECT_THROW(T.WaitFor(), RaisedException);
+    });
+  }));
+  thread->Start();
+  thread->WaitFor();
+  EXPECT_TRUE(thread->Finished());
+}
+
 // The end of the program: a thread waiting in Synchronize and one queueing
 // calls end without their calls running, one that frees itself is freed,
 // and afterwards threads start again.

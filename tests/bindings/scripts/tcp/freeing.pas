@@ -9,7 +9,13 @@ program freeing;
 // their own thread, inside a call of their listening socket (HR_Listen,
 // HR_Accept) or of the simple server's connection (its HR_CanRead): Free
 // returns at once, the port is free when it has, and a client accepted
-// meanwhile is closed.  Each round has a port of its own.
+// meanwhile is closed.  Then handlers that free what the server owns (the
+// connection's socket, its thread, or make that thread free itself; the
+// Sender of a connection's report or OnTerminate), and handlers that wait
+// for the thread that waits for them: each is refused, the
+// connection is closed, and Terminate, WaitFor and Free of the server
+// return.  Last a ThreadList the script changed.  Each round has a port of
+// its own.
 const
   CRLF = ''#13#10;
 var
@@ -315,6 +321,219 @@ begin
     C.Free;
 end;
 
+// Frees (or makes free itself, or waits for) what the request line names;
+// the refusal's message is printed.  The handler, the reports and OnTerminate of a
+// connection all go through here.
+procedure FreeNamed(const AWhat: string; ASocket: TTCPBlockSocket; AThread: TTCPThread);
+begin
+  try
+    if AWhat = 'SOCKET' then ASocket.Free;
+    if AWhat = 'THREAD' then AThread.Free;
+    if AWhat = 'FREEONTERMINATE' then AThread.FreeOnTerminate := True;
+    // A wait for the thread that waits for this handler.
+    if (AWhat = 'WAITFOR') and (AThread <> nil) then AThread.WaitFor;
+    if (AWhat = 'WAITFOR') and (AThread = nil) then Simple.WaitFor;
+    Print(AWhat + ': freed');
+  except
+    on E: Exception do
+      Print(AWhat + ': ' + E.Message);
+  end;
+end;
+
+var
+  // What the next report of a connection, or its OnTerminate, frees.
+  FreeInReport: string;
+  EndNote: string;
+
+procedure ServeFreeing(ASocket: TTCPBlockSocket; AThread: TTCPThread);
+var
+  S: string;
+begin
+  S := ASocket.RecvString(300);
+  if ASocket.LastError <> 0 then Exit;
+  if (S = 'REPORT') or (S = 'END') then
+  begin
+    FreeInReport := S;
+    ASocket.SendString('250 ' + S + CRLF);
+    ASocket.CloseSocket;
+    Exit;
+  end;
+  FreeNamed(S, ASocket, AThread);
+  ASocket.SendString('250 ' + S + CRLF);
+end;
+
+procedure FreeSender(Sender: TObject; Reason: THookSocketReason; const Value: string);
+begin
+  if FreeInReport <> 'REPORT' then Exit;
+  FreeInReport := '';
+  try
+    Sender.Free;
+    Print('a report''s Sender: freed');
+  except
+    on E: Exception do
+      Print('a report''s Sender: ' + E.Message);
+  end;
+end;
+
+procedure FreeEnded(Sender: TObject);
+begin
+  if (FreeInReport <> 'END') or (Sender = Srv) then Exit;
+  FreeInReport := '';
+  // Printed by the round: the connection may end before its answer is read.
+  try
+    Sender.Free;
+    EndNote := 'OnTerminate''s Sender: freed';
+  except
+    on E: Exception do
+      EndNote := 'OnTerminate''s Sender: ' + E.Message;
+  end;
+end;
+
+procedure EndServer;
+begin
+  if Srv <> nil then
+  begin
+    Srv.Terminate;
+    Srv.WaitFor;
+    Srv.Free;
+    Srv := nil;
+  end;
+  if Simple <> nil then
+  begin
+    Simple.Terminate;
+    Simple.WaitFor;
+    Simple.Free;
+    Simple := nil;
+  end;
+  Print('server freed');
+end;
+
+procedure Round5(const APort: string);
+var
+  C: TTCPBlockSocket;
+  I: Integer;
+  Lines: array[0..5] of string;
+begin
+  Lines[0] := 'SOCKET';
+  Lines[1] := 'THREAD';
+  Lines[2] := 'FREEONTERMINATE';
+  Lines[3] := 'WAITFOR';
+  Lines[4] := 'REPORT';
+  Lines[5] := 'END';
+  FreeInReport := '';
+  Srv := TTCPSockServer.Create(True);
+  Srv.Address := '127.0.0.1';
+  Srv.Port := APort;
+  Srv.OnReciveData := @ServeFreeing;
+  Srv.OnStatus := @FreeSender;
+  Srv.OnTerminate := @FreeEnded;
+  Srv.Start;
+  TestProcessQueued(300);
+  for I := 0 to 5 do
+  begin
+    C := Client(APort);
+    C.SendString(Lines[I] + CRLF);
+    Print(Answer(C));
+    // Its end, and OnTerminate.
+    TestProcessQueued(200);
+    if EndNote <> '' then Print(EndNote);
+    EndNote := '';
+    C.Free;
+  end;
+  TestProcessQueued(200);
+  EndServer;
+end;
+
+// The simple server's handler frees its connection: catching the refusal
+// it goes on serving; not catching it, the server's thread ends (as with
+// any exception of its handler) and the server is still freed.
+procedure SimpleFreeing(ASocket: TTCPBlockSocket);
+var
+  S: string;
+begin
+  S := ASocket.RecvString(300);
+  if S = 'REPORT' then
+  begin
+    FreeInReport := S;
+    ASocket.SendString('250 ' + S + CRLF);
+    ASocket.CanRead(10);
+    Exit;
+  end;
+  if S = 'UNCAUGHT' then
+  begin
+    ASocket.Free;
+    Exit;
+  end;
+  FreeNamed(S, ASocket, nil);
+  ASocket.SendString('250 ' + S + CRLF);
+end;
+
+procedure Round6(const APort: string);
+var
+  C: TTCPBlockSocket;
+  I: Integer;
+  Lines: array[0..3] of string;
+begin
+  Lines[0] := 'SOCKET';
+  Lines[1] := 'WAITFOR';
+  Lines[2] := 'REPORT';
+  Lines[3] := 'UNCAUGHT';
+  FreeInReport := '';
+  Simple := TSimpleTCPThread.Create(True);
+  Simple.Address := '127.0.0.1';
+  Simple.Port := APort;
+  Simple.OnReciveData := @SimpleFreeing;
+  Simple.OnStatus := @FreeSender;
+  Simple.Start;
+  TestProcessQueued(300);
+  for I := 0 to 3 do
+  begin
+    C := Client(APort);
+    C.SendString(Lines[I] + CRLF);
+    Print('[' + Answer(C) + ']');
+    C.Free;
+  end;
+  TestProcessQueued(200);
+  Print('the simple server''s thread ended: ' + IntToStr(Ord(Simple.Finished)));
+  EndServer;
+end;
+
+// A script that changes ThreadList (adds an object that is no connection,
+// adds a connection twice, deletes one): the server still frees the
+// connections it made, each once, and nothing else.
+procedure Round7(const APort: string);
+var
+  C1, C2: TTCPBlockSocket;
+  L: TStringList;
+  I: Integer;
+begin
+  Srv := TTCPSockServer.Create(True);
+  Srv.Address := '127.0.0.1';
+  Srv.Port := APort;
+  Srv.OnReciveData := @Serve;
+  Srv.Start;
+  TestProcessQueued(300);
+  C1 := Client(APort);
+  C2 := Client(APort);
+  I := 0;
+  while (Srv.ThreadList.Count < 2) and (I < 500) do
+  begin
+    TestProcessQueued(10);
+    I := I + 1;
+  end;
+  L := TStringList.Create;
+  Srv.ThreadList.Add(L);
+  Srv.ThreadList.Add(Srv.ThreadList.Items[0]);
+  Srv.ThreadList.Delete(1);
+  Print('listed ' + IntToStr(Srv.ThreadList.Count));
+  EndServer;
+  Print('the list''s stranger kept: ' + L.ClassName + ', clients closed: ' + IntToStr(Ord(Answer(C1) = '')) +
+    IntToStr(Ord(Answer(C2) = '')));
+  L.Free;
+  C1.Free;
+  C2.Free;
+end;
+
 begin
   Round1('$PORT', False);
   Round1('$SECOND', True);
@@ -326,4 +545,7 @@ begin
   StatusRound('$EIGHTH', 'simple on its connection''s HR_CanRead', True, HR_CanRead, 1);
   StatusRound('$NINTH', 'server on HR_Listen', False, HR_Listen, 0);
   StatusRound('$TENTH', 'server on HR_Accept', False, HR_Accept, 0);
+  Round5('$P11');
+  Round6('$P12');
+  Round7('$P13');
 end.
