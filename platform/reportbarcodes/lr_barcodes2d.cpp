@@ -106,7 +106,10 @@ bool TfrCustomBarCode2dView::Prepare() {
   }
   if (FControl->Value < 0) {
     AnsiString text;
-    for (Integer i = 0; i < Memo()->Count(); ++i) text += (i ? "\n" : "") + Memo()->Strings(i);
+    for (Integer i = 0; i < Memo()->Count(); ++i) {
+      if (i) text += '\n';
+      text += Memo()->Strings(i);
+    }
     RaiseNew<EfrError>(::Format("Barcode \"%s\" (%s) cannot be drawn: \"%s\" is no rune value (0 to %d)",
                                 {Name, Barcode2TypeName(FBarType), text, Integer{Barcode2dMaxRuneValue}}));
   }
