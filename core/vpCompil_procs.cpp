@@ -838,6 +838,17 @@ bool TProcCaller::FindArgumentsDirect() {
   return direct;
 }
 
+namespace {
+// P as a host routine, nil for a script routine.  (No class derives from
+// TExternalMethod: its class alone tells, without a dynamic_cast at every
+// call.)
+TExternalMethod* HostRoutine(TVpCustomProc* P) {
+  const bool host = P->ClassType() == TExternalMethod::StaticClass();
+  VP_INVARIANT(host == (dynamic_cast<TExternalMethod*>(P) != nullptr), "no class derives from TExternalMethod");
+  return host ? static_cast<TExternalMethod*>(P) : nullptr;
+}
+}  // namespace
+
 [[gnu::always_inline]] inline void TProcCaller::RunCallee(TVpCustomProc* P, Variant& AResult) {
   P->Run(AResult);
   if (Compiler->Pending.IsSet() && !LeavesPending) [[unlikely]]
@@ -857,7 +868,7 @@ bool TProcCaller::FindArgumentsDirect() {
     ~THostArguments() {
       if (Host) Host->CallArguments = Outer;
     }
-  } hostArguments{dynamic_cast<TExternalMethod*>(P), {}};
+  } hostArguments{HostRoutine(P), {}};
   if (hostArguments.Host) {
     hostArguments.Outer = hostArguments.Host->CallArguments;
     hostArguments.Host->CallArguments = Args;
@@ -869,23 +880,23 @@ bool TProcCaller::FindArgumentsDirect() {
   // (TStringObject::Lender); a recursive call's own is put back after it.
   // (Not a variable of a routine whose locals a nested routine's value
   // swaps.)
+  // (lentMask: bit i for parameter i lent to.)
   constexpr std::size_t kLending = 8;
   std::pair<TIdentObject*, Integer> outerLenders[kLending];
-  bool lends = false;
-  auto lent = [&](std::size_t AIndex, TIdentObject* AParam) {
-    TIdentObject* arg = Args[AIndex];
-    return AIndex < kLending && AParam->ByRef && AParam->ClassType() == TStringObject::StaticClass() &&
-           arg->HoldsValue() && arg->Kind != ikConst && (!arg->OwnerProc || !arg->OwnerProc->NestedValues);
-  };
+  unsigned lentMask = 0;
   if (!hostArguments.Host)
-    for (std::size_t i = 0; i < Args.size() && i < kLending; ++i)
-      if (TIdentObject* param = Param(P, i); lent(i, param)) {
+    for (std::size_t i = 0; i < Args.size() && i < kLending; ++i) {
+      TIdentObject* param = Param(P, i);
+      TIdentObject* arg = Args[i];
+      if (param->ByRef && param->ClassType() == TStringObject::StaticClass() && arg->HoldsValue() &&
+          arg->Kind != ikConst && (!arg->OwnerProc || !arg->OwnerProc->NestedValues)) {
         auto* text = static_cast<TStringObject*>(param);
         outerLenders[i] = {text->Lender, text->LenderDepth};
-        text->Lender = Args[i];
-        text->LenderDepth = Args[i]->OwnerProc ? Args[i]->OwnerProc->Depth : 0;
-        lends = true;
+        text->Lender = arg;
+        text->LenderDepth = arg->OwnerProc ? arg->OwnerProc->Depth : 0;
+        lentMask |= 1u << i;
       }
+    }
   auto copyBack = [&] {
     for (std::size_t i = 0; i < Args.size(); ++i)
       if (TIdentObject* param = Param(P, i); param->ByRef) {
@@ -898,7 +909,7 @@ bool TProcCaller::FindArgumentsDirect() {
         // argument is then the only holder of an array or text it was given
         // back (written in place next, not copied).
         if (hostArguments.Host && param->HoldsValue()) param->Value.Clear();
-        if (lends && lent(i, param)) {
+        if (i < kLending && (lentMask & (1u << i))) {
           auto* text = static_cast<TStringObject*>(param);
           std::tie(text->Lender, text->LenderDepth) = outerLenders[i];
         }
@@ -1309,13 +1320,14 @@ void TProcCaller::Evaluate(Variant& AResult) {
   {
     auto* external = dynamic_cast<TExternalMethod*>(Callee);
     FSetsLength = external && external->SetsArrayLength;
-    // Ord of a character of a text, both held by variables (reading them
-    // runs nothing): a character of one byte is read in place.
+    // Ord of a character of a text, where reading the text and the index
+    // runs nothing (variables, fields, constants and arithmetic on them):
+    // a character of one byte is read in place.
     if (external && Args.size() == 1 && !InstanceExpr && SameText(external->Name, "Ord") &&
         Args[0]->ClassType() == TCharArrayExpression::StaticClass()) {
       auto* c = static_cast<TCharArrayExpression*>(Args[0]);
-      FOrdOfByte = c->Indexes.size() == 1 && c->Operand && c->Operand->HoldsValue() &&
-                   (c->Indexes[0]->HoldsValue() || c->Indexes[0]->Kind == ikConst);
+      FOrdOfByte = c->Indexes.size() == 1 && c->Operand && ReadsOnlyValues(c->Operand, external, 0) &&
+                   ReadsOnlyValues(c->Indexes[0], external, 0);
     }
   }
   // A Currency argument of a routine that takes a Currency's exact value
