@@ -1035,7 +1035,7 @@ class TFormulaParser {
   // An array of constants ("{1,2;3,4}"): its token, the values in the data
   // after the tokens (Excel 97).
   bool ArrayConstant() {
-    if (FForm.Biff != 8) return Fail(AnsiString("an array of constants, which the writer keeps in Excel 97-2003 files alone"));
+    if (FForm.Biff != 8 && !Calc()) return Fail(AnsiString("an array of constants, which the writer keeps in Excel 97-2003 files alone"));
     ++FPos;
     std::vector<std::vector<AnsiString>> rows(1);
     AnsiString values;

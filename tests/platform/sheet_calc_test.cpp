@@ -411,10 +411,19 @@ TEST(SheetCalc, MovedReferencesRecalculate) {
   EXPECT_EQ(s->FindCell(3, 2)->FormulaValue, "SUM(A2:A3)");
   EXPECT_EQ(s->FindCell(4, 2)->FormulaValue, "$A$2*10");
   EXPECT_EQ(s->ReadAsUTF8Text(3, 2), "5");
-  // A union's references move too (the calculator does not take unions).
-  s->WriteFormula(6, 2, "COUNT((A1:A3,B4:B5))");
+  // Whatever else a formula holds reads back as it was: unions (which the
+  // calculator does not take), functions called through names, names no
+  // workbook defines, arrays of constants, missing arguments, operators.
+  const char* const kKept[][2] = {
+      {"COUNT((A1:A3,B4:B5))", "COUNT((A1:A4,B5:B6))"},
+      {"eomonth(A3,0)+IFERROR(A3,-1)", "EOMONTH(A4,0)+IFERROR(A4,-1)"},
+      {"Price*A3+SUM({1,2;3,\"x\"})", "Price*A4+SUM({1,2;3,\"x\"})"},
+      {"IF(A3,,\"a\"\"b\")&-A3%", "IF(A4,,\"a\"\"b\")&-A4%"},
+      {"'My Sheet'!A3+'S'!B3:C4", "'My Sheet'!A3+S!B4:C5"},
+  };
+  for (LongWord k = 0; k < std::size(kKept); ++k) s->WriteFormula(6 + k, 4, kKept[k][0]);
   s->InsertRow(2);
-  EXPECT_EQ(s->FindCell(7, 2)->FormulaValue, "COUNT((A1:A4,B5:B6))");
+  for (LongWord k = 0; k < std::size(kKept); ++k) EXPECT_EQ(s->FindCell(7 + k, 4)->FormulaValue, kKept[k][1]);
   TsWorkbook back;
   back.ReadFromBytes(book->WriteToBytes(sfOOXML), sfOOXML);
   const TCell* saved = back.GetFirstWorksheet()->FindCell(4, 2);
