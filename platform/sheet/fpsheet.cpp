@@ -1376,7 +1376,9 @@ void TsWorksheet::MoveReferences(bool ARows, LongWord AAt, bool AInsert) {
     };
     for (auto& [key, cell] : sheet->FCells) {
       AnsiString text;
-      if (cell.HasFormula() && fpsheet_io::MoveFormulaReferences(cell.FormulaValue.Str(), move, text)) {
+      // Another worksheet's formula reaches this one through a name ("S!A1").
+      if (!cell.HasFormula() || (sheet != this && cell.FormulaValue.Str().find('!') == AnsiString::npos)) continue;
+      if (fpsheet_io::MoveFormulaReferences(cell.FormulaValue.Str(), move, text)) {
         cell.FormulaValue = text;
         changed = true;
       }
