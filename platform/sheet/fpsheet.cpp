@@ -12,6 +12,7 @@
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 
 VP_IMPLEMENT_CLASS(EFPSpreadsheet)
 VP_IMPLEMENT_CLASS(EFPSpreadsheetReader)
@@ -1338,6 +1339,55 @@ void ShiftHidden(std::set<LongWord>& AHidden, LongWord AAt, Integer ADelta, Long
 
 }  // namespace
 
+// References move as Excel and Gnumeric move them: those past the row or
+// column with it, a range over it grows or shrinks, one to a row or column
+// that goes becomes #REF!, and a whole column or row keeps the sheet's end.
+void TsWorksheet::MoveReferences(bool ARows, LongWord AAt, bool AInsert) {
+  const LongWord last = ARows ? MaxSheetRow : MaxSheetCol;
+  auto along = [&](bool AArea, LongWord& A1, LongWord& A2) {
+    if (!AArea) A2 = A1;
+    if (A1 > A2) std::swap(A1, A2);
+    if (AInsert) {
+      if (A1 >= AAt) {
+        if (A1 == last) return false;  // pushed off the sheet
+        ++A1;
+      }
+      if (!AArea) A2 = A1;
+      else if (A2 >= AAt && A2 < last) ++A2;
+      return true;
+    }
+    if (A1 == AAt && A2 == AAt) return false;
+    if (A1 > AAt) --A1;
+    if (!AArea) A2 = A1;
+    else if (A2 >= AAt && A2 < last) --A2;
+    return true;
+  };
+  std::vector<TsWorksheet*> sheets;
+  if (FWorkbook)
+    for (const auto& s : FWorkbook->FSheets) sheets.push_back(s.get());
+  else
+    sheets.push_back(this);
+  bool changed = false;
+  for (TsWorksheet* sheet : sheets) {
+    auto move = [&](const AnsiString& ASheet, bool AArea, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
+                    LongWord& ACol2) {
+      if (ASheet.empty() ? sheet != this : !SameText(ASheet, FName)) return true;
+      return ARows ? along(AArea, ARow1, ARow2) : along(AArea, ACol1, ACol2);
+    };
+    for (auto& [key, cell] : sheet->FCells) {
+      AnsiString text;
+      // Another worksheet's formula reaches this one through a name ("S!A1").
+      if (!cell.HasFormula() || (sheet != this && cell.FormulaValue.Str().find('!') == AnsiString::npos)) continue;
+      if (fpsheet_io::MoveFormulaReferences(cell.FormulaValue.Str(), move, text)) {
+        cell.FormulaValue = text;
+        changed = true;
+      }
+    }
+  }
+  // The values follow at the next calculation.
+  if (changed && FWorkbook) FWorkbook->CellsChanged();
+}
+
 void TsWorksheet::DeleteRow(LongWord ARow) {
   auto move = [ARow](QWord AKey, QWord& ATo) {
     const LongWord r = static_cast<LongWord>(AKey >> 32);
@@ -1366,6 +1416,7 @@ void TsWorksheet::DeleteRow(LongWord ARow) {
     if (m.Row1 != m.Row2 || m.Col1 != m.Col2) merges.push_back(m);
   }
   FMerges.swap(merges);
+  MoveReferences(true, ARow, false);
 }
 
 void TsWorksheet::DeleteCol(LongWord ACol) {
@@ -1395,6 +1446,7 @@ void TsWorksheet::DeleteCol(LongWord ACol) {
     if (m.Row1 != m.Row2 || m.Col1 != m.Col2) merges.push_back(m);
   }
   FMerges.swap(merges);
+  MoveReferences(false, ACol, false);
 }
 
 void TsWorksheet::InsertRow(LongWord ARow) {
@@ -1424,6 +1476,7 @@ void TsWorksheet::InsertRow(LongWord ARow) {
     if (m.Row1 >= ARow) ++m.Row1;
     if (m.Row2 >= ARow && m.Row2 < MaxSheetRow) ++m.Row2;
   }
+  MoveReferences(true, ARow, true);
 }
 
 void TsWorksheet::InsertCol(LongWord ACol) {
@@ -1452,6 +1505,7 @@ void TsWorksheet::InsertCol(LongWord ACol) {
     if (m.Col1 >= ACol) ++m.Col1;
     if (m.Col2 >= ACol && m.Col2 < MaxSheetCol) ++m.Col2;
   }
+  MoveReferences(false, ACol, true);
 }
 
 // Comments, hyperlinks, merges.

@@ -412,6 +412,9 @@ class TsWorksheet : public TsBasicWorksheet {
   friend class TsWorkbook;
   TCell* Touch(LongWord ARow, LongWord ACol);  // the cell, made when missing, for a new value
   void SetValueKind(TCell& ACell, TCellContentType AKind);
+  // Moves the references to this worksheet in the formulas of the workbook
+  // as a row (ARows) or column at AAt comes (AInsert) or goes.
+  void MoveReferences(bool ARows, LongWord AAt, bool AInsert);
   TsWorkbook* FWorkbook = nullptr;
   AnsiString FName;
   std::map<QWord, TCell> FCells;

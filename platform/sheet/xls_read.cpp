@@ -690,7 +690,7 @@ class TXlsReader {
             extra = it->second.Extra;
             if (it->second.Array) array = &it->second;
           }
-          SetFormulaText(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}, Source(r, c, extra), FCells);
+          SetFormulaText(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr, nullptr}, Source(r, c, extra), FCells);
           if (array && cell->HasFormula()) {
             cell->ArrayRows = array->Rows;
             cell->ArrayCols = array->Cols;
@@ -962,7 +962,7 @@ class TXlsReader {
     } else {
       name.Made = true;  // (a name that names itself names nothing)
       known = XlsFormulaText(name.Tokens, Source(0, 0, {}, ADepth + 1), text,
-                             {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr}) &&
+                             {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr, nullptr}) &&
               text.size() <= 8192;
       if (known && !IsOneReference(text)) text = "(" + text + ")";
     }
@@ -1177,7 +1177,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
           number(r, c, x, b.F64());
         std::string_view tokens, extra;
         if (RecordTokens(rec.Data, 16, 2, tokens, extra))
-          SetFormulaText(x, tokens, {2, encoding.get(), nullptr, nullptr}, TXlsFormulaSource{}, cellCount);
+          SetFormulaText(x, tokens, {2, encoding.get(), nullptr, nullptr, nullptr}, TXlsFormulaSource{}, cellCount);
         break;
       }
       case 0x0008: {

@@ -893,7 +893,7 @@ class TXlsWriter {
       sheets.push_back(sheet);
     // The entries that one record holds.
     const std::size_t count = std::min<std::size_t>(sheets.size(), (kMaxRecord - 2) / 6 - 1);
-    FTokenForm = {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr};
+    FTokenForm = {FBiff5 ? 5 : 8, FEncoding.get(), nullptr, nullptr, nullptr};
     if (!FBiff5) {
       FTokenForm.SheetIndex = [this, sheets, count](const AnsiString& AName, Word& AIndex) {
         for (std::size_t i = 0; i < count; ++i)
@@ -1177,7 +1177,7 @@ class TBiff2Writer {
       TOut::U16To(d, 0);
       AOut.Record(0x0008, d);
     }
-    const TXlsTokenForm form{2, FEncoding.get(), nullptr, nullptr};
+    const TXlsTokenForm form{2, FEncoding.get(), nullptr, nullptr, nullptr};
     for (const auto& [key, cell] : ASheet.Cells()) {
       if (cell.Row >= kRows || cell.Col >= kMaxCols) continue;
       d.clear();

@@ -123,23 +123,23 @@ AnsiString Quoted(const AnsiString& AText) {
 
 // A reference's text from its row and its column field of Excel 97 (the
 // column with the relative flags: 0x4000 the column's, 0x8000 the row's).
-AnsiString RefText(Word ARow, Word ACol) {
+AnsiString RefText(LongWord ARow, Word ACol) {
   AnsiString s;
   if (!(ACol & 0x4000)) s += '$';
-  s += GetColString(ACol & 0xFF);
+  s += GetColString(ACol & 0x3FFF);
   if (!(ACol & 0x8000)) s += '$';
   s += std::to_string(ARow + 1);
   return s;
 }
 
 // A range's text; one over all the rows (ALastRow, both rows absolute) is a
-// whole column ("A:B"), one over all the columns a whole row ("1:2").
-AnsiString AreaText(Word ARow1, Word ARow2, Word ACol1, Word ACol2, Word ALastRow) {
+// whole column ("A:B"), one over all the columns (ALastCol) a whole row ("1:2").
+AnsiString AreaText(LongWord ARow1, LongWord ARow2, Word ACol1, Word ACol2, LongWord ALastRow, Word ALastCol = 0xFF) {
   const bool rowsAbs = !(ACol1 & 0x8000) && !(ACol2 & 0x8000), colsAbs = !(ACol1 & 0x4000) && !(ACol2 & 0x4000);
-  auto col = [](Word C) { return AnsiString(C & 0x4000 ? "" : "$") + GetColString(C & 0xFF); };
-  auto row = [](Word R, Word C) { return AnsiString(C & 0x8000 ? "" : "$") + std::to_string(R + 1); };
+  auto col = [](Word C) { return AnsiString(C & 0x4000 ? "" : "$") + GetColString(C & 0x3FFF); };
+  auto row = [](LongWord R, Word C) { return AnsiString(C & 0x8000 ? "" : "$") + std::to_string(R + 1); };
   if (ARow1 == 0 && ARow2 == ALastRow && rowsAbs) return col(ACol1) + ":" + col(ACol2);
-  if ((ACol1 & 0xFF) == 0 && (ACol2 & 0xFF) == 0xFF && colsAbs) return row(ARow1, ACol1) + ":" + row(ARow2, ACol2);
+  if ((ACol1 & 0x3FFF) == 0 && (ACol2 & 0x3FFF) == ALastCol && colsAbs) return row(ARow1, ACol1) + ":" + row(ARow2, ACol2);
   return RefText(ARow1, ACol1) + ":" + RefText(ARow2, ACol2);
 }
 
@@ -156,7 +156,12 @@ AnsiString NameOfFunction(std::string_view AName) {
 class TFormulaReader {
  public:
   TFormulaReader(std::string_view ATokens, const TXlsFormulaSource& ASource, const TXlsTokenForm& AForm)
-      : FTokens(ATokens), FSource(ASource), FForm(AForm), FOld(AForm.Biff < 8), FOldest(AForm.Biff < 4) {}
+      : FTokens(ATokens),
+        FSource(ASource),
+        FForm(AForm),
+        FOld(AForm.Biff < 8),
+        FOldest(AForm.Biff < 4),
+        FCalc(AForm.Biff == kCalcTokenForm) {}
 
   bool Read(AnsiString& AText) {
     const auto* p = reinterpret_cast<const unsigned char*>(FTokens.data());
@@ -193,6 +198,7 @@ class TFormulaReader {
   bool Need(std::size_t ACount) const { return FPos + ACount <= FTokens.size(); }
   Byte U8(std::size_t AAt) const { return static_cast<Byte>(FTokens[AAt]); }
   Word U16(std::size_t AAt) const { return static_cast<Word>(U8(AAt) | (U8(AAt + 1) << 8)); }
+  LongWord U32(std::size_t AAt) const { return U16(AAt) | (LongWord(U16(AAt + 2)) << 16); }
   bool Pop(AnsiString& AOut) {
     if (FStack.empty()) return false;
     if (FUnionAt == FStack.size()) FUnionAt = 0;
@@ -236,14 +242,29 @@ class TFormulaReader {
     ARow = row;
     ACol = col & 0xC0FF;
   }
-  AnsiString Ref(std::size_t AAt, bool ARelative) const {
+  AnsiString Ref(std::size_t AAt, bool ARelative, const AnsiString& ASheet = {}) const {
+    if (FCalc) {
+      LongWord row = U32(AAt);
+      Word col = U16(AAt + 4);
+      LongWord row2 = row, c = col & 0x3FFF, c2 = c;
+      if (FSource.MoveRef && !FSource.MoveRef(ASheet, false, row, row2, c, c2)) return "#REF!";
+      return RefText(row, static_cast<Word>((col & 0xC000) | c));
+    }
     Word row, col;
     RefAt(AAt, ARelative, row, col);
     return RefText(row, col);
   }
   // A range: the two rows, then the two columns.
-  AnsiString Area(std::size_t AAt, bool ARelative) const {
+  AnsiString Area(std::size_t AAt, bool ARelative, const AnsiString& ASheet = {}) const {
     Word r1, c1, r2, c2;
+    if (FCalc) {
+      LongWord row1 = U32(AAt), row2 = U32(AAt + 4);
+      Word col1 = U16(AAt + 8), col2 = U16(AAt + 10);
+      LongWord n1 = col1 & 0x3FFF, n2 = col2 & 0x3FFF;
+      if (FSource.MoveRef && !FSource.MoveRef(ASheet, true, row1, row2, n1, n2)) return "#REF!";
+      return AreaText(row1, row2, static_cast<Word>((col1 & 0xC000) | n1), static_cast<Word>((col2 & 0xC000) | n2),
+                      MaxSheetRow, MaxSheetCol);
+    }
     if (!FOld) {
       r1 = U16(AAt);
       r2 = U16(AAt + 2);
@@ -364,6 +385,15 @@ class TFormulaReader {
       }
       return true;
     }
+    if (FCalc && AInTokens) {
+      // The calculator's form: a 4-byte count of UTF-8 bytes.
+      if (!need(4)) return false;
+      const std::size_t count = U32(AAt);
+      if (!need(4 + count)) return false;
+      AText = AnsiString(from.substr(AAt + 4, count));
+      AAt += 4 + count;
+      return true;
+    }
     const std::size_t head = ALongCount ? 3 : 2;
     if (!need(head)) return false;
     const std::size_t count = ALongCount ? static_cast<std::size_t>(byte(AAt) | (byte(AAt + 1) << 8)) : byte(AAt);
@@ -423,7 +453,7 @@ class TFormulaReader {
 
   // The tokens of a class: operands and functions.
   bool Operand(Byte t) {
-    const std::size_t refSize = FOld ? 3 : 4;
+    const std::size_t refSize = FOld ? 3 : FCalc ? 6 : 4;
     switch (t & 0x1F) {
       case tArray:
         if (FOldest || !Need(7)) return false;
@@ -443,7 +473,7 @@ class TFormulaReader {
           args = static_cast<std::size_t>(f->Args);
         } else {
           if (!Need(1 + idSize)) return false;
-          args = U8(FPos) & 0x7F;
+          args = U8(FPos) & (FCalc ? 0xFF : 0x7F);
           id = FOldest ? U8(FPos + 1) : U16(FPos + 1);
           FPos += 1 + idSize;
         }
@@ -536,8 +566,9 @@ class TFormulaReader {
         AnsiString sheet;
         if (!FSource.SheetOf || !FSource.SheetOf(sheetIndex, sheet)) return false;
         const bool error = (t & 0x1F) == tRefErr3d || (t & 0x1F) == tAreaErr3d;
-        FStack.push_back(SheetNameInFormula(sheet) + "!" +
-                         (error ? AnsiString("#REF!") : isArea ? Area(FPos + head, false) : Ref(FPos + head, false)));
+        const AnsiString ref = error ? AnsiString("#REF!") : isArea ? Area(FPos + head, false, sheet) : Ref(FPos + head, false, sheet);
+        // A reference whose cells are gone is the error alone.
+        FStack.push_back(ref == "#REF!" && FCalc ? ref : SheetNameInFormula(sheet) + "!" + ref);
         FPos += head + (isArea ? 2 : 1) * refSize;
         return true;
       }
@@ -549,6 +580,7 @@ class TFormulaReader {
   const TXlsFormulaSource& FSource;
   const TXlsTokenForm& FForm;
   const bool FOld, FOldest;  // 3-byte references and 8-bit texts; 1-byte function numbers and jumps
+  const bool FCalc;          // the calculator's form
   std::size_t FPos = 0, FExtraPos = 0;
   std::vector<AnsiString> FStack;
   std::size_t FUnionAt = 0;  // the size of the stack whose top is a union (0: none)
@@ -559,6 +591,60 @@ class TFormulaReader {
 bool XlsFormulaText(std::string_view ATokens, const TXlsFormulaSource& ASource, AnsiString& AText,
                     const TXlsTokenForm& AForm) {
   return TFormulaReader(ATokens, ASource, AForm).Read(AText);
+}
+
+bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove,
+                           AnsiString& AText) {
+  // The worksheets and names the formula names, numbered for its tokens.
+  std::vector<AnsiString> sheets, names;
+  auto number = [&names](const AnsiString& AName) {
+    names.push_back(AName);
+    return static_cast<Word>(names.size());
+  };
+  TXlsTokenForm form;
+  form.Biff = kCalcTokenForm;
+  form.SheetIndex = [&sheets](const AnsiString& AName, Word& AIndex) {
+    sheets.push_back(AName);
+    AIndex = static_cast<Word>(sheets.size() - 1);
+    return sheets.size() <= 0xFFFF;
+  };
+  form.FunctionName = [&](const AnsiString& AName, bool, Word& ASheetIndex, Word& ANameIndex) {
+    ASheetIndex = 0;
+    ANameIndex = number(NameOfFunction(AName));
+  };
+  form.NameNumber = number;
+  AnsiString tokens, extra, why;
+  try {
+    if (!XlsFormulaTokens(AFormula, tokens, extra, why, form)) return false;
+  } catch (const RaisedException&) {
+    return false;
+  }
+  bool moved = false;
+  TXlsFormulaSource source;
+  source.Extra = extra;
+  source.SheetOf = [&sheets](Word AIndex, AnsiString& AName) {
+    if (AIndex >= sheets.size()) return false;
+    AName = sheets[AIndex];
+    return true;
+  };
+  auto nameText = [&names](Word AIndex, AnsiString& AText) {
+    if (AIndex == 0 || AIndex > names.size()) return false;
+    AText = names[AIndex - 1];
+    return true;
+  };
+  source.NameText = nameText;
+  source.ExternName = [&nameText](Word, Word AIndex, AnsiString& AName) { return nameText(AIndex, AName); };
+  source.MoveRef = [&](const AnsiString& ASheet, bool AArea, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
+                       LongWord& ACol2) {
+    const LongWord was[4] = {ARow1, ARow2, ACol1, ACol2};
+    const bool kept = AMove(ASheet, AArea, ARow1, ARow2, ACol1, ACol2);
+    if (!kept || was[0] != ARow1 || was[1] != ARow2 || was[2] != ACol1 || was[3] != ACol2) moved = true;
+    return kept;
+  };
+  AnsiString text;
+  if (!XlsFormulaText(tokens, source, text, form) || !moved) return false;
+  AText = text;
+  return true;
 }
 
 bool IsAddInFunction(std::string_view AName) {
@@ -949,7 +1035,7 @@ class TFormulaParser {
   // An array of constants ("{1,2;3,4}"): its token, the values in the data
   // after the tokens (Excel 97).
   bool ArrayConstant() {
-    if (FForm.Biff != 8) return Fail(AnsiString("an array of constants, which the writer keeps in Excel 97-2003 files alone"));
+    if (FForm.Biff != 8 && !Calc()) return Fail(AnsiString("an array of constants, which the writer keeps in Excel 97-2003 files alone"));
     ++FPos;
     std::vector<std::vector<AnsiString>> rows(1);
     AnsiString values;
@@ -1127,7 +1213,7 @@ class TFormulaParser {
       // The calculator takes a name no workbook defines for #NAME?.
       if (Calc()) {
         U8(0x40 | tName);
-        U16(0);
+        U16(FForm.NameNumber ? FForm.NameNumber(word) : 0);
         U16(0);
         return true;
       }

@@ -66,6 +66,9 @@ struct TXlsTokenForm {
   // (the 1-based number of its NAME record); the name is the file's
   // ("_xlfn.IFERROR").  None given: such a function cannot be written.
   std::function<void(const AnsiString& AName, bool AAddIn, Word& ASheetIndex, Word& ANameIndex)> FunctionName;
+  // The calculator's form: the number a name no workbook defines is
+  // written with (none given: 0).
+  std::function<Word(const AnsiString& AName)> NameNumber;
 };
 
 // What reading a formula's tokens needs beyond them.
@@ -84,6 +87,12 @@ struct TXlsFormulaSource {
   LongWord Row = 0, Col = 0;
   // The data after the tokens (the values of arrays of constants).
   std::string_view Extra;
+  // The calculator's form: moves each reference (ASheet: the worksheet it
+  // names, empty for the formula's own; its rows and columns without the
+  // relative flags, a cell's twice); false: its cells are gone (#REF!).
+  std::function<bool(const AnsiString& ASheet, bool AArea, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
+                     LongWord& ACol2)>
+      MoveRef;
 };
 
 // The text (without "=") of a formula's tokens; false for tokens it cannot
@@ -98,6 +107,11 @@ inline constexpr int kMaxFormulaNesting = 64;
 // raises EFPSpreadsheet.
 bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, AnsiString& AExtra, AnsiString& AWhy,
                       const TXlsTokenForm& AForm = {});
+// A formula text (without "=") whose references AMove moves as rows or
+// columns come or go (see TXlsFormulaSource::MoveRef).  False when none
+// moves or the formula is not one the calculator reads: it stays as it is.
+bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove,
+                           AnsiString& AText);
 // The function names of the Analysis ToolPak, which Excel 97 files call as
 // an add-in's, and of the later ones they keep as "_xlfn." names; the name
 // a file gives the later ones, and back.

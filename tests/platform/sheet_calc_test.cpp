@@ -297,4 +297,139 @@ TEST(SheetCalc, SourceOptionsCalculate) {
     }
 }
 
+// Rows and columns that come and go move the references to them, as
+// Excel and Gnumeric move them, in every worksheet's formulas; the values
+// (Gnumeric's ssconvert --recalc of an XLSX with the moved formulas over
+// the moved data) follow.  Data of "Sheet1": A1:A5 1..5, B1:B5 10..50, C1
+// 100; "Other"!A1 1000.  The formula is in "Sheet1"!H1, or "Other"!A2.
+enum TMoveOp { moInsRow, moDelRow, moInsCol, moDelCol, moInsRowOther };
+struct TMoveCase {
+  TMoveOp Op;  // at row 3 or column B (index 2 and 1)
+  bool InOther;
+  const char* Formula;
+  const char* Moved;
+  const char* Value;
+};
+const TMoveCase kMoveCases[] = {
+    {moInsRow, false, "$A$2*10", "$A$2*10", "20"},
+    {moInsRow, false, "A3*10", "A4*10", "30"},
+    {moInsRow, false, "$A$5+B5", "$A$6+B6", "55"},
+    {moInsRow, false, "A$3+$A3", "A$4+$A4", "6"},
+    {moInsRow, false, "SUM(A1:A5)", "SUM(A1:A6)", "15"},
+    {moInsRow, false, "SUM(A3:A5)", "SUM(A4:A6)", "12"},
+    {moInsRow, false, "SUM(A1:A2)", "SUM(A1:A2)", "3"},
+    {moInsRow, false, "sum( A1:A2 )", "sum( A1:A2 )", "3"},  // unmoved: kept as written
+    {moInsRow, false, "SUM(A:A)", "SUM(A:A)", "15"},
+    {moInsRow, false, "SUM(3:3)", "SUM(4:4)", "33"},
+    {moInsRow, false, "SUM(2:3)", "SUM(2:4)", "55"},
+    {moInsRow, false, "Sheet1!A3+IF(A3>2,\"x\",\"y\")", "Sheet1!A4+IF(A4>2,\"x\",\"y\")", "#VALUE!"},
+    {moInsRow, false, "IFERROR(A5/0,A3)&\"ü\"", "IFERROR(A6/0,A4)&\"ü\"", "3ü"},
+    {moInsRow, false, "SUM(A1:A5 A3:B3)", "SUM(A1:A6 A4:B4)", "3"},
+    {moInsRow, true, "Sheet1!A3*2", "Sheet1!A4*2", "6"},
+    {moInsRow, true, "SUM(Sheet1!A1:A5)+A1", "SUM(Sheet1!A1:A6)+A1", "1015"},
+    {moInsRow, true, "A3+1", "A3+1", "1"},  // the other worksheet's own cells stay
+    {moInsRowOther, false, "A3*10", "A3*10", "30"},
+    {moInsRowOther, false, "Other!A1+A3", "Other!A1+A3", "1003"},
+    {moInsRowOther, true, "A1+Sheet1!A3", "A1+Sheet1!A3", "1003"},
+    {moDelRow, false, "A3*10", "#REF!*10", "#REF!"},
+    {moDelRow, false, "A4*10", "A3*10", "40"},
+    {moDelRow, false, "$A$2*10", "$A$2*10", "20"},
+    {moDelRow, false, "SUM(A1:A5)", "SUM(A1:A4)", "12"},
+    {moDelRow, false, "SUM(A3:A5)", "SUM(A3:A4)", "9"},
+    {moDelRow, false, "SUM(A1:A3)", "SUM(A1:A2)", "3"},
+    {moDelRow, false, "SUM(A3:A3)", "SUM(#REF!)", "#REF!"},
+    {moDelRow, false, "SUM(A:A)", "SUM(A:A)", "12"},
+    {moDelRow, false, "SUM(3:3)", "SUM(#REF!)", "#REF!"},
+    {moDelRow, false, "SUM(2:4)", "SUM(2:3)", "66"},
+    {moDelRow, true, "Sheet1!$A$5", "Sheet1!$A$4", "5"},
+    {moDelRow, true, "Sheet1!A3", "#REF!", "#REF!"},
+    {moInsCol, false, "A1+B1", "A1+C1", "11"},
+    {moInsCol, false, "SUM(A1:C1)", "SUM(A1:D1)", "111"},
+    {moInsCol, false, "SUM(B:B)", "SUM(C:C)", "150"},
+    {moInsCol, false, "SUM($A:$B)", "SUM($A:$C)", "165"},
+    {moInsCol, false, "SUM(2:2)", "SUM(2:2)", "22"},
+    {moInsCol, true, "Sheet1!$C$1", "Sheet1!$D$1", "100"},
+    {moDelCol, false, "A1+B1", "A1+#REF!", "#REF!"},
+    {moDelCol, false, "A1+C1", "A1+B1", "101"},
+    {moDelCol, false, "SUM(A1:C1)", "SUM(A1:B1)", "101"},
+    {moDelCol, false, "SUM(A:C)", "SUM(A:B)", "115"},
+    {moDelCol, false, "SUM(B:B)", "SUM(#REF!)", "#REF!"},
+    {moDelCol, true, "SUM(Sheet1!B1:C5)", "SUM(Sheet1!B1:B5)", "100"},
+};
+
+TEST(SheetCalc, InsertedAndDeletedRowsMoveReferences) {
+  for (const TMoveCase& c : kMoveCases) {
+    SCOPED_TRACE(std::to_string(int(c.Op)) + " " + c.Formula);
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("Sheet1");
+    TsWorksheet* o = book.AddWorksheet("Other");
+    for (LongWord r = 0; r < 5; ++r) {
+      s->WriteNumber(r, 0, r + 1.0);
+      s->WriteNumber(r, 1, (r + 1) * 10.0);
+    }
+    s->WriteNumber(0, 2, 100);
+    o->WriteNumber(0, 0, 1000);
+    TsWorksheet* at = c.InOther ? o : s;
+    const LongWord row = c.InOther ? 1 : 0;
+    LongWord col = c.InOther ? 0 : 7;
+    at->WriteFormula(row, col, c.Formula);
+    book.CalcFormulas();
+    switch (c.Op) {
+      case moInsRow: s->InsertRow(2); break;
+      case moDelRow: s->DeleteRow(2); break;
+      case moInsCol: s->InsertCol(1); break;
+      case moDelCol: s->DeleteCol(1); break;
+      case moInsRowOther: o->InsertRow(2); break;
+    }
+    if (!c.InOther && c.Op == moInsCol) ++col;
+    if (!c.InOther && c.Op == moDelCol) --col;
+    const TCell* cell = at->FindCell(row, col);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->FormulaValue, c.Moved);
+    book.CalcFormulas();
+    EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, nullptr), c.Value);
+  }
+}
+
+// With a source calculating, the values follow a row that goes or comes
+// at once, and a file keeps the moved formula.
+TEST(SheetCalc, MovedReferencesRecalculate) {
+  TsWorkbookSource source(nullptr);
+  auto* book = new TsWorkbook();
+  TsWorksheet* s = book->AddWorksheet("S");
+  for (LongWord r = 0; r < 3; ++r) s->WriteNumber(r, 0, r + 1.0);
+  s->WriteFormula(3, 2, "SUM(A1:A3)");
+  s->WriteFormula(4, 2, "$A$2*10");
+  source.LoadFromWorkbook(book);
+  EXPECT_EQ(s->ReadAsUTF8Text(3, 2), "6");
+  s->DeleteRow(0);
+  EXPECT_EQ(s->FindCell(2, 2)->FormulaValue, "SUM(A1:A2)");
+  EXPECT_EQ(s->ReadAsUTF8Text(2, 2), "5");
+  EXPECT_EQ(s->FindCell(3, 2)->FormulaValue, "$A$1*10");
+  EXPECT_EQ(s->ReadAsUTF8Text(3, 2), "20");
+  s->InsertRow(0);
+  EXPECT_EQ(s->FindCell(3, 2)->FormulaValue, "SUM(A2:A3)");
+  EXPECT_EQ(s->FindCell(4, 2)->FormulaValue, "$A$2*10");
+  EXPECT_EQ(s->ReadAsUTF8Text(3, 2), "5");
+  // Whatever else a formula holds reads back as it was: unions (which the
+  // calculator does not take), functions called through names, names no
+  // workbook defines, arrays of constants, missing arguments, operators.
+  const char* const kKept[][2] = {
+      {"COUNT((A1:A3,B4:B5))", "COUNT((A1:A4,B5:B6))"},
+      {"eomonth(A3,0)+IFERROR(A3,-1)", "EOMONTH(A4,0)+IFERROR(A4,-1)"},
+      {"Price*A3+SUM({1,2;3,\"x\"})", "Price*A4+SUM({1,2;3,\"x\"})"},
+      {"IF(A3,,\"a\"\"b\")&-A3%", "IF(A4,,\"a\"\"b\")&-A4%"},
+      {"'My Sheet'!A3+'S'!B3:C4", "'My Sheet'!A3+S!B4:C5"},
+  };
+  for (LongWord k = 0; k < std::size(kKept); ++k) s->WriteFormula(6 + k, 4, kKept[k][0]);
+  s->InsertRow(2);
+  for (LongWord k = 0; k < std::size(kKept); ++k) EXPECT_EQ(s->FindCell(7 + k, 4)->FormulaValue, kKept[k][1]);
+  TsWorkbook back;
+  back.ReadFromBytes(book->WriteToBytes(sfOOXML), sfOOXML);
+  const TCell* saved = back.GetFirstWorksheet()->FindCell(4, 2);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->FormulaValue, "SUM(A2:A4)");
+  EXPECT_EQ(saved->NumberValue, 5);
+}
+
 }  // namespace
