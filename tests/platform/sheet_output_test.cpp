@@ -557,8 +557,8 @@ for r in range(sh.nrows):
   EXPECT_EQ(out, expected);
 }
 
-// Control characters other than tab and the line breaks: XML 1.0 cannot
-// hold them, and the "_x0001_" spelling of XLSX is read as its seven
+// Control characters other than tab and the line breaks, U+FFFE, U+FFFF
+// and halves of surrogate pairs: XML 1.0 cannot hold them, and the "_x0001_" spelling of XLSX is read as its seven
 // characters by openpyxl and Gnumeric, so XLSX, ODS and Excel 2003 XML
 // refuse them, naming the worksheet, the place and the character; Excel
 // 97-2003 keeps them (xlrd reads them).
@@ -590,6 +590,15 @@ TEST(SheetTexts, ControlCharactersAreRefusedByXmlFilesAndKeptByXls) {
        "\"Лист\": the hyperlink's tooltip of the cell D4 holds the control character U+0007"},
       {[](TsWorksheet& s) { s.WriteFormula(4, 0, "LEN(\"a\x0C\")"); },
        "\"Лист\": the formula of the cell A5 holds the control character U+000C"},
+      // The non-characters and the halves of surrogate pairs.
+      {[](TsWorksheet& s) { s.WriteUTF8Text(0, 1, "a\uFFFE" "b"); },
+       "\"Лист\": the text of the cell B1 holds the character U+FFFE"},
+      {[](TsWorksheet& s) { s.WriteUTF8Text(0, 1, "a\uFFFF"); },
+       "\"Лист\": the text of the cell B1 holds the character U+FFFF"},
+      {[](TsWorksheet& s) { s.WriteComment(1, 1, "\xED\xA0\x80"); },
+       "\"Лист\": the comment of the cell B2 holds the character U+D800"},
+      {[](TsWorksheet& s) { s.SetName("Ли\xED\xBF\xBF"); },
+       "\"Ли\xED\xBF\xBF\": the name holds the character U+DFFF"},
   };
   for (const auto& [format, name] : {std::pair{sfOOXML, "an XLSX file"}, std::pair{sfOpenDocument, "an ODS file"},
                                      std::pair{sfExcelXML, "an Excel 2003 XML file"}}) {
