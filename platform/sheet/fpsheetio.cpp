@@ -131,13 +131,17 @@ void CheckXmlTexts(const TsWorkbook& ABook, const char* AFile) {
 
 void CheckDatesHaveSerials(const TsWorksheet& ASheet, const char* AFile) {
   for (const auto& [key, cell] : ASheet.Cells()) {
-    if (cell.ContentType != cctDateTime || cell.HasFormula() || cell.DateTimeValue >= 2) continue;
+    // A number in a date format shows a day as a date cell does.
+    if ((cell.ContentType != cctDateTime && cell.ContentType != cctNumber) || cell.HasFormula()) continue;
+    const Double value = cell.ContentType == cctDateTime ? cell.DateTimeValue : cell.NumberValue;
+    if (!(value < 2)) continue;
     const std::string_view format = FormatTextOf(cell.Format);
     if (!IsDateTimeFormat(format) || IsTimeOnlyFormat(format)) continue;
+    // (Days before the year 1 shown as the number.)
+    const AnsiString day = value >= -693593 ? FormatDateTime("yyyy-mm-dd", value) : NumberText(value);
     RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the date of the cell " +
-                             TsWorksheet::CellPosToText(cell.Row, cell.Col) + " (" +
-                             FormatDateTime("yyyy-mm-dd", cell.DateTimeValue) + ") is before 1900-01-01, which " +
-                             AFile + " cannot hold as a day");
+                             TsWorksheet::CellPosToText(cell.Row, cell.Col) + " (" + day +
+                             ") is before 1900-01-01, which " + AFile + " cannot hold as a day");
   }
 }
 

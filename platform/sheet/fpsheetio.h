@@ -79,8 +79,8 @@ void XmlEscapeTo(AnsiString& AOut, std::string_view AText);
 // "_x0001_" spelling of XLSX is read as those seven characters by the other
 // spreadsheet programs.
 void CheckXmlTexts(const TsWorkbook& ABook, const char* AFile);
-// A worksheet with a date cell (not a formula's) whose format shows a day
-// before 1900-01-01 is refused for the files that keep dates as serial
+// A worksheet with a date cell, or a number cell in a date format (not a
+// formula's), whose format shows a day before 1900-01-01 is refused for the files that keep dates as serial
 // numbers of the 1900 date system (AFile: "an XLSX file"), naming the
 // worksheet and the cell: 1899-12-31 is serial 0, which openpyxl and Excel
 // read as a time of day and Gnumeric and xlrd as 1899-12-31, and the serials

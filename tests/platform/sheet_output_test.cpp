@@ -495,6 +495,36 @@ TEST(SheetDates, EveryDayAroundTheFirstSerialsReadsBackOrIsRefused) {
       EXPECT_TRUE(back.GetFirstWorksheet()->ReadAsDateTime(2, 0, value));
       EXPECT_NEAR(value, c.Value, 1e-9);
     }
+    // A number cell in a date format shows its day as a date cell does, and
+    // is refused the same way; times of day alone and later days are kept.
+    const struct {
+      Double Value;
+      TsNumberFormat Kind;
+      const char* Format;
+      const char* Refused;  // the day the error names; nullptr: written
+    } numbers[] = {{-200, nfShortDate, "", "1899-06-13"},
+                   {1.5, nfCustom, "dd.mm.yyyy hh:mm", "1899-12-31"},
+                   {0, nfLongDate, "", "1899-12-30"},
+                   {-1e12, nfShortDate, "", "-1e+12"},
+                   {-0.25, nfCustom, "hh:mm", nullptr},
+                   {45000, nfShortDate, "", nullptr},
+                   {-200, nfFixed, "", nullptr}};
+    for (const auto& n : numbers) {
+      SCOPED_TRACE(TsWorkbook::FormatName(f.Format) + " " + std::to_string(n.Value));
+      TsWorkbook book;
+      TsWorksheet* s = book.AddWorksheet("Даты");
+      s->WriteNumber(1, 1, n.Value);
+      s->WriteNumberFormat(1, 1, n.Kind, n.Format);
+      if (f.Name && n.Refused) {
+        EXPECT_EQ(WriteError(book, f.Format), "Worksheet \"Даты\": the date of the cell B2 (" +
+                                                  std::string(n.Refused) + ") is before 1900-01-01, which " +
+                                                  f.Name + " cannot hold as a day");
+        continue;
+      }
+      TsWorkbook back;
+      back.ReadFromBytes(book.WriteToBytes(f.Format), f.Format);
+      EXPECT_TRUE(back.GetFirstWorksheet()->FindCell(1, 1) != nullptr);
+    }
   }
 
   // The other programs read the same days.
