@@ -1539,7 +1539,13 @@ class TCalculator {
         Double next = 0;  // the place after the last cell seen, counted along the rows
         auto gap = [&](Double AUpTo) {
           if (!join || skipEmpty) return;
-          if (delimiterChars && (AUpTo - next) * Double(delimiterChars) > kMaxText) {
+          if (!delimiterChars) {
+            // Empty cells and no delimiter: nothing to add.
+            first = first && AUpTo <= next;
+            next = std::max(next, AUpTo);
+            return;
+          }
+          if ((AUpTo - next) * Double(delimiterChars) > kMaxText) {
             tooLong = true;
             return;
           }

@@ -251,6 +251,20 @@ const TCalcCase kCases[] = {
     {"_xlfn.TEXTJOIN(\"-\",FALSE,\"a\",\"\",\"b\")", "a--b"},
     {"_xlfn.TEXTJOIN(\",\",TRUE,B1:B5)", "apple,Banana,cherry,date"},
     {"_xlfn.TEXTJOIN(\",\",FALSE,A4:A6)", "4,5,"},
+    {"WEEKDAY(DATE(2024,3,5),11)", "2"},
+    {"WEEKDAY(DATE(2024,3,5),12)", "1"},
+    {"WEEKDAY(DATE(2024,3,5),13)", "7"},
+    {"WEEKDAY(DATE(2024,3,5),16)", "4"},
+    {"WEEKDAY(DATE(2024,3,5),17)", "3"},
+    {"_xlfn.TEXTJOIN(\"\",FALSE,A1:C3)", "1appleTRUE2Banana123cherry"},
+    {"_xlfn.TEXTJOIN(\"\",TRUE,A:A)", "12345"},
+    {"_xlfn.TEXTJOIN(\",\",FALSE,A1:A2,B4:B5)", "1,2,date,"},
+    {"_xlfn.TEXTJOIN(\"-\",FALSE,A5:B7)", "5-----"},
+    {"SUMPRODUCT(A:A,A:A)", "55"},
+    {"COUNTIFS(A:A,\">2\",B:B,\"<>cherry\")", "2"},
+    {"COUNTIFS(A:A,\"\",B:B,\"\")", "1048571"},
+    {"LEN(REPT(\"ab\",16383))", "32766"},
+    {"_xlfn.CONCAT(A:A)", "12345"},
     {"_xlfn.IFS(A1>2,\"x\",A1<2,\"y\")", "y"},
     {"_xlfn.IFS(A1=1,B1)", "apple"},
     {"_xlfn.IFS(1/0,1)", "#DIV/0!"},
@@ -425,6 +439,28 @@ TEST(SheetCalc, KnownFunctionsKeepTheirValues) {
     EXPECT_EQ(cell->FormulaValue, cases[i].Formula);
     EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, nullptr), cases[i].Kept ? "42" : "#NAME?") << cases[i].Formula;
   }
+}
+
+// A text longer than a cell holds (32 767 characters) is #VALUE!, as in
+// Excel (Gnumeric gives the whole text); whole rows and columns of empty
+// cells are passed over at once.
+TEST(SheetCalc, LongTextsAreRefused) {
+  TsWorkbook book;
+  book.AddWorksheet("S")->WriteNumber(0, 0, 1);
+  TsWorksheet* t = book.AddWorksheet("T");
+  const char* formulas[] = {
+      "REPT(\"ab\",16384)",
+      "TEXTJOIN(\",\",FALSE,S!A:A)",
+      "CONCAT(REPT(\"я\",32767),\"x\")",
+      "SUBSTITUTE(REPT(\"a\",30000),\"a\",\"bb\")",
+      "LEN(CONCAT(REPT(\"я\",32767),\"\"))",
+      "TEXTJOIN(\"\",FALSE,S!A:XFD)&\"|\"&TEXTJOIN(\"\",FALSE,S!C:XFD)",
+  };
+  for (LongWord r = 0; r < std::size(formulas); ++r) t->WriteFormula(r, 0, formulas[r]);
+  book.CalcFormulas();
+  for (LongWord r = 0; r < 4; ++r) EXPECT_EQ(t->FindCell(r, 0)->ErrorValue, errWrongType) << formulas[r];
+  EXPECT_EQ(t->FindCell(4, 0)->NumberValue, 32767);
+  EXPECT_EQ(t->FindCell(5, 0)->UTF8StringValue, "1|");
 }
 
 // A workbook source's options: boAutoCalc calculates what it takes and,
