@@ -1409,8 +1409,7 @@ class TCalculator {
       Double times;
       if (!text(0, s) || !number(1, times)) return TVal::Err(err);
       times = std::trunc(times);
-      if (times < 0 || times * Double(CharCount(s)) > kMaxText)
-        return TVal::Err(errWrongType);
+      if (times < 0 || times * Double(CharCount(s)) > kMaxText) return TVal::Err(errWrongType);
       AnsiString out;
       for (Double i = 0; i < times && !s.empty(); ++i) out += s;
       return TVal::Text(out);
@@ -1555,8 +1554,10 @@ class TCalculator {
           const Double at = Double(r - a.R1) * Double(a.Cols()) + Double(c - a.C1);
           gap(at);
           next = at + 1;
-          if (v.IsErr()) err = v.E;
-          else add(ToText(v));
+          if (v.IsErr())
+            err = v.E;
+          else
+            add(ToText(v));
           return err == errOK && !tooLong;
         });
         if (err != errOK) return TVal::Err(err);
