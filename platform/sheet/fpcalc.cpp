@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,7 +100,10 @@ struct TTooDeep {
   TCell* Cell;
 };
 constexpr int kMaxDepth = 150;
-// Days of the proleptic Gregorian calendar counted from 1970-01-01, and
+// The longest text a formula gives (as the programs hold in a cell); a
+// longer one is #VALUE!.
+constexpr std::size_t kMaxText = 32767;
+// Days of the proleptic Gregorian calendar counted from 0000-03-01, and
 // back; serial numbers of dates count from 1899-12-30 (kBaseDay).
 Int64 DaysFromCivil(Int64 y, Int64 m, Int64 d) {
   y -= m <= 2;
@@ -128,6 +132,13 @@ std::vector<std::size_t> CharStarts(const AnsiString& AText) {
     if ((static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80) starts.push_back(i);
   starts.push_back(AText.size());
   return starts;
+}
+
+// The code points of a UTF-8 text.
+std::size_t CharCount(const AnsiString& AText) {
+  std::size_t n = 0;
+  for (char c : AText) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
 }
 
 // A number as a formula's text shows it: up to 15 significant digits.
@@ -629,6 +640,15 @@ class TCalculator {
           stack.push_back(v);
           continue;
         }
+        case tNameX: {  // an add-in's function (EDATE)
+          TVal v;
+          v.Kind = TVal::vName;
+          u16();
+          v.Name = u16();
+          u16();
+          stack.push_back(v);
+          continue;
+        }
         case tRef:
         case tRef3d:
         case tArea:
@@ -736,7 +756,9 @@ class TCalculator {
   struct TNumbers {
     Double Sum = 0, Min = 0, Max = 0;
     LongWord Count = 0;
+    std::vector<Double>* All = nullptr;  // each number, when given
     void Add(Double AValue) {
+      if (All) All->push_back(AValue);
       Sum += AValue;
       Min = Count ? std::min(Min, AValue) : AValue;
       Max = Count ? std::max(Max, AValue) : AValue;
@@ -876,6 +898,108 @@ class TCalculator {
     return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
   }
 
+  // SUMIFS (0), COUNTIFS (1), AVERAGEIFS (2): the cells where every range
+  // meets its criterion; the ranges are all of one size.
+  TVal IfsAggregate(int AKind, const std::vector<TVal>& AArgs) {
+    const std::size_t first = AKind == 1 ? 0 : 1;
+    if (AArgs.size() < first + 2 || (AArgs.size() - first) % 2) throw TNotCalculated();
+    std::vector<std::pair<TArea, TCriterion>> tests;
+    for (std::size_t i = first; i < AArgs.size(); i += 2) {
+      if (AArgs[i].Kind != TVal::vRef) return TVal::Err(errWrongType);
+      const TVal critValue = Scalar(AArgs[i + 1]);
+      if (critValue.IsErr()) return critValue;
+      tests.emplace_back(AArgs[i].Ref, Criterion(critValue));
+    }
+    const TArea& shape = AKind == 1 ? tests[0].first : AArgs[0].Ref;
+    if (AKind != 1 && AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
+    for (const auto& test : tests)
+      if (test.first.Rows() != shape.Rows() || test.first.Cols() != shape.Cols()) return TVal::Err(errWrongType);
+    auto meets = [&](LongWord ARow, LongWord ACol) {
+      for (const auto& [area, crit] : tests)
+        if (!Matches(crit, CellVal(area.Sheet, area.R1 + ARow, area.C1 + ACol))) return false;
+      return true;
+    };
+    Double sum = 0, count = 0;
+    if (AKind != 1) {
+      // Only numbers are added up: the cells the range to add holds.
+      EachCell(shape, [&](const TVal& v, LongWord r, LongWord c) {
+        if (v.Kind == TVal::vNumber && meets(r - shape.R1, c - shape.C1)) {
+          sum += v.N;
+          ++count;
+        }
+        return true;
+      });
+      if (AKind == 0) return Number(sum);
+      return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
+    }
+    // The places some range holds a cell at, then the others, all empty.
+    std::set<std::pair<LongWord, LongWord>> held;
+    for (const auto& test : tests)
+      EachCell(test.first, [&](const TVal&, LongWord r, LongWord c) {
+        held.emplace(r - test.first.R1, c - test.first.C1);
+        return true;
+      });
+    for (const auto& [r, c] : held)
+      if (meets(r, c)) ++count;
+    bool emptyMeets = true;
+    for (const auto& test : tests) emptyMeets = emptyMeets && Matches(test.second, TVal());
+    if (emptyMeets) count += Double(shape.Rows()) * Double(shape.Cols()) - Double(held.size());
+    return TVal::Num(count);
+  }
+
+  // SUMPRODUCT: arrays of one size multiplied cell by cell and added up;
+  // what is not a number counts 0, an error is the result.
+  TVal SumProduct(const std::vector<TVal>& AArgs) {
+    if (AArgs.empty()) throw TNotCalculated();
+    std::vector<TVal> args;
+    for (const TVal& arg : AArgs) {
+      if (arg.Kind == TVal::vRef) {
+        if (arg.Ref.Rows() != AArgs[0].Ref.Rows() || arg.Ref.Cols() != AArgs[0].Ref.Cols() ||
+            AArgs[0].Kind != TVal::vRef)
+          return TVal::Err(errWrongType);
+        TsErrorValue error = errOK;
+        EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
+          if (v.IsErr()) error = v.E;
+          return error == errOK;
+        });
+        if (error != errOK) return TVal::Err(error);
+        args.push_back(arg);
+        continue;
+      }
+      // A single value: an array of one.
+      const TVal v = Scalar(arg);
+      if (v.IsErr()) return v;
+      if (AArgs[0].Kind == TVal::vRef && (AArgs[0].Ref.Rows() != 1 || AArgs[0].Ref.Cols() != 1))
+        return TVal::Err(errWrongType);
+      args.push_back(v);
+    }
+    auto at = [&](const TVal& AArg, LongWord ARow, LongWord ACol) {
+      if (AArg.Kind != TVal::vRef) {
+        Double x = 0;
+        TsErrorValue e = errOK;
+        return ToNumber(AArg, x, e) ? x : 0.0;
+      }
+      const TVal v = CellVal(AArg.Ref.Sheet, AArg.Ref.R1 + ARow, AArg.Ref.C1 + ACol);
+      return v.Kind == TVal::vNumber ? v.N : 0.0;
+    };
+    if (args[0].Kind != TVal::vRef) {
+      Double product = 1;
+      for (const TVal& arg : args) product *= at(arg, 0, 0);
+      return Number(product);
+    }
+    // A product is 0 where the first array holds no number.
+    const TArea& a = args[0].Ref;
+    Double sum = 0;
+    EachCell(a, [&](const TVal& v, LongWord r, LongWord c) {
+      if (v.Kind != TVal::vNumber) return true;
+      Double product = v.N;
+      for (std::size_t i = 1; i < args.size() && product != 0; ++i) product *= at(args[i], r - a.R1, c - a.C1);
+      sum += product;
+      return true;
+    });
+    return Number(sum);
+  }
+
   // The rows and columns of an area up to the worksheet's last cell (a
   // lookup in "A:B" looks at the rows that hold something).
   LongWord HeldRows(const TArea& AArea) {
@@ -951,7 +1075,10 @@ class TCalculator {
       AOut = ToText(v);
       return true;
     };
-    const std::string name = AName;
+    // The later functions under the names the files give them
+    // ("_xlfn.CONCAT", "COM.MICROSOFT.TEXTJOIN").
+    std::string name = UpperCase(fpsheet_io::FunctionWithoutPrefix(AName));
+    if (name == "STDEV.S") name = "STDEV";
 
     if (name == "SUM" || name == "AVERAGE" || name == "MIN" || name == "MAX" || name == "COUNT") {
       TNumbers nums;
@@ -1227,6 +1354,225 @@ class TCalculator {
       if (name == "ISNUMBER") return TVal::Bool(v.Kind == TVal::vNumber);
       if (name == "ISTEXT") return TVal::Bool(v.Kind == TVal::vText);
       return TVal::Bool(v.IsErr());
+    }
+    if (name == "NA") {
+      arity(0, 0);
+      return TVal::Err(errArgError);
+    }
+    if (name == "SUBSTITUTE") {
+      arity(3, 4);
+      AnsiString s, from, to;
+      if (!text(0, s) || !text(1, from) || !text(2, to)) return TVal::Err(err);
+      Double which = 0;
+      if (argc > 3 && AArgs[3].Kind != TVal::vMissing) {
+        if (!number(3, which)) return TVal::Err(err);
+        which = std::trunc(which);
+        if (which < 1) return TVal::Err(errWrongType);
+      }
+      if (from.empty()) return TVal::Text(s);
+      AnsiString out;
+      std::size_t at = 0;
+      Double seen = 0;
+      for (std::size_t found; (found = s.find(from, at)) != AnsiString::npos;) {
+        ++seen;
+        out.append(s, at, found - at);
+        out += which == 0 || seen == which ? to : from;
+        at = found + from.size();
+        if (out.size() > 4 * kMaxText) return TVal::Err(errWrongType);
+      }
+      out.append(s, at, AnsiString::npos);
+      return CharCount(out) > kMaxText ? TVal::Err(errWrongType) : TVal::Text(out);
+    }
+    if (name == "FIND" || name == "SEARCH") {
+      arity(2, 3);
+      AnsiString what, within;
+      if (!text(0, what) || !text(1, within)) return TVal::Err(err);
+      Double start = 1;
+      if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, start)) return TVal::Err(err);
+      start = std::trunc(start);
+      const bool search = name == "SEARCH";
+      const std::u16string w = Utf8ToUtf16(what), t = Utf8ToUtf16(search ? Utf8UpperCase(within) : within);
+      if (start < 1 || start > Double(t.size()) + 1) return TVal::Err(errWrongType);
+      if (!search) {
+        const std::size_t at = t.find(w, std::size_t(start) - 1);
+        return at == std::u16string::npos ? TVal::Err(errWrongType) : TVal::Num(Double(at + 1));
+      }
+      // What is sought starts at the place: the pattern with anything after it.
+      const std::u16string p = Utf8ToUtf16(Utf8UpperCase(what)) + u"*";
+      for (std::size_t i = std::size_t(start) - 1; i <= t.size(); ++i)
+        if (WildMatch(p, 0, t, i)) return TVal::Num(Double(i + 1));
+      return TVal::Err(errWrongType);
+    }
+    if (name == "REPT") {
+      arity(2, 2);
+      AnsiString s;
+      Double times;
+      if (!text(0, s) || !number(1, times)) return TVal::Err(err);
+      times = std::trunc(times);
+      if (times < 0 || times * Double(CharCount(s)) > kMaxText) return TVal::Err(errWrongType);
+      AnsiString out;
+      for (Double i = 0; i < times && !s.empty(); ++i) out += s;
+      return TVal::Text(out);
+    }
+    if (name == "EXACT") {
+      arity(2, 2);
+      AnsiString a, b;
+      if (!text(0, a) || !text(1, b)) return TVal::Err(err);
+      return TVal::Bool(a == b);
+    }
+    if (name == "WEEKDAY") {
+      arity(1, 2);
+      Double x, kind = 1;
+      if (!number(0, x)) return TVal::Err(err);
+      if (argc > 1 && AArgs[1].Kind != TVal::vMissing && !number(1, kind)) return TVal::Err(err);
+      if (x < 0 || x > 2958465) return TVal::Err(errOverflow);
+      // 0 Monday .. 6 Sunday (the calendar's day 0, 0000-03-01, was a Wednesday).
+      const Int64 days = kBaseDay + Int64(std::floor(x));
+      const Int64 monday0 = ((days + 2) % 7 + 7) % 7;
+      kind = std::trunc(kind);
+      if (kind == 1 || kind == 17) return TVal::Num(Double((monday0 + 1) % 7 + 1));
+      if (kind == 2 || kind == 11) return TVal::Num(Double(monday0 + 1));
+      if (kind == 3) return TVal::Num(Double(monday0));
+      if (kind >= 12 && kind <= 16) return TVal::Num(Double((monday0 - Int64(kind - 11) + 7) % 7 + 1));
+      return TVal::Err(errOverflow);
+    }
+    if (name == "HOUR" || name == "MINUTE" || name == "SECOND") {
+      arity(1, 1);
+      Double x;
+      if (!number(0, x)) return TVal::Err(err);
+      if (x < 0 || x > 2958466) return TVal::Err(errOverflow);
+      // To the nearest second of the day.
+      const Int64 secs = Int64(std::floor((x - std::floor(x)) * 86400 + 0.5)) % 86400;
+      return TVal::Num(Double(name == "HOUR" ? secs / 3600 : name == "MINUTE" ? secs / 60 % 60 : secs % 60));
+    }
+    if (name == "EDATE" || name == "EOMONTH") {
+      arity(2, 2);
+      Double x, months;
+      if (!number(0, x) || !number(1, months)) return TVal::Err(err);
+      if (x < 0 || x > 2958465 || std::fabs(months) > 120000) return TVal::Err(errOverflow);
+      Int64 y, m, d;
+      CivilFromDays(kBaseDay + Int64(std::floor(x)), y, m, d);
+      Int64 month = y * 12 + (m - 1) + Int64(std::trunc(months));
+      y = month >= 0 ? month / 12 : -((11 - month) / 12);
+      m = month - y * 12 + 1;
+      const Int64 first = DaysFromCivil(y, m, 1);
+      const Int64 length = DaysFromCivil(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) - first;
+      const Int64 day = name == "EOMONTH" ? length : std::min(d, length);
+      const Int64 serial = first + day - 1 - kBaseDay;
+      if (serial < 0 || serial > 2958465) return TVal::Err(errOverflow);
+      return TVal::Num(Double(serial), true);
+    }
+    if (name == "SUMPRODUCT") return SumProduct(AArgs);
+    if (name == "CHOOSE") {
+      if (argc < 2) throw TNotCalculated();
+      Double which;
+      if (!number(0, which)) return TVal::Err(err);
+      which = std::trunc(which);
+      if (which < 1 || which > Double(argc - 1)) return TVal::Err(errWrongType);
+      const TVal& v = AArgs[std::size_t(which)];
+      return v.Kind == TVal::vMissing ? TVal::Num(0) : v;
+    }
+    if (name == "LARGE" || name == "SMALL" || name == "MEDIAN" || name == "STDEV") {
+      const bool ranked = name == "LARGE" || name == "SMALL";
+      if (ranked) arity(2, 2);
+      if (argc == 0) throw TNotCalculated();
+      TNumbers nums;
+      std::vector<Double> all;
+      nums.All = &all;
+      Double k = 0;
+      if (ranked && !number(1, k)) return TVal::Err(err);
+      const std::vector<TVal> values(AArgs.begin(), ranked ? AArgs.begin() + 1 : AArgs.end());
+      const TsErrorValue e = Numbers(values, nums, false);
+      if (e != errOK) return TVal::Err(e);
+      if (name == "STDEV") {
+        if (all.size() < 2) return TVal::Err(errDivideByZero);
+        const Double mean = nums.Sum / Double(all.size());
+        Double squares = 0;
+        for (Double x : all) squares += (x - mean) * (x - mean);
+        return Number(std::sqrt(squares / Double(all.size() - 1)));
+      }
+      std::sort(all.begin(), all.end());
+      if (name == "MEDIAN") {
+        if (all.empty()) return TVal::Err(errOverflow);
+        const std::size_t half = all.size() / 2;
+        return Number(all.size() % 2 ? all[half] : (all[half - 1] + all[half]) / 2);
+      }
+      k = std::ceil(k);
+      if (k < 1 || k > Double(all.size())) return TVal::Err(errOverflow);
+      return TVal::Num(name == "SMALL" ? all[std::size_t(k) - 1] : all[all.size() - std::size_t(k)]);
+    }
+    if (name == "SUMIFS") return IfsAggregate(0, AArgs);
+    if (name == "COUNTIFS") return IfsAggregate(1, AArgs);
+    if (name == "AVERAGEIFS") return IfsAggregate(2, AArgs);
+    if (name == "CONCAT" || name == "TEXTJOIN") {
+      const bool join = name == "TEXTJOIN";
+      if (argc < (join ? 3u : 1u)) throw TNotCalculated();
+      AnsiString delimiter;
+      bool skipEmpty = false;
+      if (join && (!text(0, delimiter) || !ToBool(scalar(1), skipEmpty, err))) return TVal::Err(err);
+      AnsiString out;
+      std::size_t chars = 0;
+      const std::size_t delimiterChars = CharCount(delimiter);
+      bool first = true, tooLong = false;
+      auto add = [&](const AnsiString& AItem) {
+        if (AItem.empty() && skipEmpty) return;
+        if (!first) {
+          out += delimiter;
+          chars += delimiterChars;
+        }
+        first = false;
+        out += AItem;
+        chars += CharCount(AItem);
+        tooLong = tooLong || chars > kMaxText;
+      };
+      for (std::size_t i = join ? 2 : 0; i < argc && !tooLong; ++i) {
+        const TVal& arg = AArgs[i];
+        if (arg.Kind != TVal::vRef) {
+          const TVal v = Scalar(arg);
+          if (v.IsErr()) return v;
+          add(ToText(v));
+          continue;
+        }
+        // The cells of the range in row order; those not held are empty.
+        const TArea& a = arg.Ref;
+        Double next = 0;  // the place after the last cell seen, counted along the rows
+        auto gap = [&](Double AUpTo) {
+          if (!join || skipEmpty) return;
+          if (!delimiterChars) {
+            // Empty cells and no delimiter: nothing to add.
+            first = first && AUpTo <= next;
+            next = std::max(next, AUpTo);
+            return;
+          }
+          if ((AUpTo - next) * Double(delimiterChars) > kMaxText) {
+            tooLong = true;
+            return;
+          }
+          for (; next < AUpTo && !tooLong; ++next) add("");
+        };
+        EachCell(a, [&](const TVal& v, LongWord r, LongWord c) {
+          const Double at = Double(r - a.R1) * Double(a.Cols()) + Double(c - a.C1);
+          gap(at);
+          next = at + 1;
+          if (v.IsErr())
+            err = v.E;
+          else
+            add(ToText(v));
+          return err == errOK && !tooLong;
+        });
+        if (err != errOK) return TVal::Err(err);
+        gap(Double(a.Rows()) * Double(a.Cols()));
+      }
+      return tooLong ? TVal::Err(errWrongType) : TVal::Text(out);
+    }
+    if (name == "IFS") {
+      if (argc == 0 || argc % 2) throw TNotCalculated();
+      for (std::size_t i = 0; i < argc; i += 2) {
+        bool cond;
+        if (!ToBool(scalar(i), cond, err)) return TVal::Err(err);
+        if (cond) return AArgs[i + 1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[i + 1];
+      }
+      return TVal::Err(errArgError);
     }
     // A function the programs have that is not calculated here keeps its
     // cell's value; a name they do not have is #NAME?.

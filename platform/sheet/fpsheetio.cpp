@@ -21,18 +21,39 @@ namespace fpsheet_io {
 
 namespace {
 
-// The first control character of AText that XML 1.0 cannot hold (0: none).
-unsigned char ControlCharIn(std::string_view AText) {
-  for (char c : AText) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') return u;
+// The length of the character at AText[i] if XML 1.0 cannot hold it, and
+// its code point; 0 when it can.  Those it cannot: the control characters
+// other than tab and the line breaks, U+FFFE and U+FFFF, and the halves of
+// surrogate pairs (which a text of UTF-8 holds only as their own sequences).
+std::size_t XmlForbiddenAt(std::string_view AText, std::size_t i, LongWord& ACode) {
+  const auto u = static_cast<unsigned char>(AText[i]);
+  if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') {
+    ACode = u;
+    return 1;
   }
+  if ((u != 0xEF && u != 0xED) || i + 2 >= AText.size()) return 0;
+  const auto b1 = static_cast<unsigned char>(AText[i + 1]), b2 = static_cast<unsigned char>(AText[i + 2]);
+  if ((b2 & 0xC0) != 0x80) return 0;
+  const bool nonCharacter = u == 0xEF && b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF);
+  const bool surrogate = u == 0xED && b1 >= 0xA0 && b1 <= 0xBF;
+  if (!nonCharacter && !surrogate) return 0;
+  ACode = (LongWord(u & 0x0F) << 12) | (LongWord(b1 & 0x3F) << 6) | (b2 & 0x3F);
+  return 3;
+}
+
+// The first character of AText that XML 1.0 cannot hold (0: none).
+LongWord ControlCharIn(std::string_view AText) {
+  LongWord code = 0;
+  for (std::size_t i = 0; i < AText.size(); ++i)
+    if (XmlForbiddenAt(AText, i, code)) return code;
   return 0;
 }
 
-AnsiString ControlCharName(unsigned char AChar) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", AChar);
+// "the control character U+0001", "the character U+FFFE".
+AnsiString ControlCharName(LongWord AChar) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s U+%04X", AChar < 0x20 ? "the control character" : "the character",
+                static_cast<unsigned>(AChar));
   return buf;
 }
 
@@ -42,6 +63,7 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
   for (std::size_t i = 0; i < AText.size(); ++i) {
     const char c = AText[i];
     const char* entity = nullptr;
+    std::size_t length = 1;
     switch (c) {
       case '&': entity = "&amp;"; break;
       case '<': entity = "&lt;"; break;
@@ -50,20 +72,23 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
       case '\r': entity = "&#13;"; break;
       case '\t': entity = "&#9;"; break;
       case '\n': entity = "&#10;"; break;
-      default:
-        // Control characters have no place in XML 1.0.
-        if (static_cast<unsigned char>(c) < 0x20) {
+      default: {
+        // Control characters and the non-characters have no place in XML 1.0.
+        LongWord code = 0;
+        length = XmlForbiddenAt(AText, i, code);
+        if (length) {
           if (!AHtml)
-            RaiseNew<EFPSpreadsheet>("The text \"" + AnsiString(AText) + "\" holds the control character " +
-                                     ControlCharName(static_cast<unsigned char>(c)) +
+            RaiseNew<EFPSpreadsheet>("The text \"" + AnsiString(AText) + "\" holds " + ControlCharName(code) +
                                      ", which an XML file cannot hold");
           entity = "?";
         }
+      }
     }
     if (!entity) continue;
     AOut.append(AText, start, i - start);
     AOut += entity;
-    start = i + 1;
+    start = i + length;
+    i = start - 1;
   }
   AOut.append(AText, start, AText.size() - start);
 }
@@ -82,9 +107,9 @@ AnsiString XmlEscape(std::string_view AText, bool AHtml) {
 void CheckXmlTexts(const TsWorkbook& ABook, const char* AFile) {
   for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
     auto check = [&](std::string_view AText, const std::string& AWhat) {
-      if (const unsigned char c = ControlCharIn(AText))
-        RaiseNew<EFPSpreadsheet>("Worksheet \"" + sheet->Name() + "\": " + AWhat + " holds the control character " +
-                                 ControlCharName(c) + ", which " + AFile + " cannot hold");
+      if (const LongWord c = ControlCharIn(AText))
+        RaiseNew<EFPSpreadsheet>("Worksheet \"" + sheet->Name() + "\": " + AWhat + " holds " + ControlCharName(c) +
+                                 ", which " + AFile + " cannot hold");
     };
     auto at = [](QWord AKey) {
       return TsWorksheet::CellPosToText(static_cast<LongWord>(AKey >> 32), static_cast<LongWord>(AKey & 0xFFFFFFFF));
@@ -106,13 +131,17 @@ void CheckXmlTexts(const TsWorkbook& ABook, const char* AFile) {
 
 void CheckDatesHaveSerials(const TsWorksheet& ASheet, const char* AFile) {
   for (const auto& [key, cell] : ASheet.Cells()) {
-    if (cell.ContentType != cctDateTime || cell.HasFormula() || cell.DateTimeValue >= 2) continue;
+    // A number in a date format shows a day as a date cell does.
+    if ((cell.ContentType != cctDateTime && cell.ContentType != cctNumber) || cell.HasFormula()) continue;
+    const Double value = cell.ContentType == cctDateTime ? cell.DateTimeValue : cell.NumberValue;
+    if (!(value < 2)) continue;
     const std::string_view format = FormatTextOf(cell.Format);
     if (!IsDateTimeFormat(format) || IsTimeOnlyFormat(format)) continue;
+    // (Days before the year 1 shown as the number.)
+    const AnsiString day = value >= -693593 ? FormatDateTime("yyyy-mm-dd", value) : NumberText(value);
     RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the date of the cell " +
-                             TsWorksheet::CellPosToText(cell.Row, cell.Col) + " (" +
-                             FormatDateTime("yyyy-mm-dd", cell.DateTimeValue) + ") is before 1900-01-01, which " +
-                             AFile + " cannot hold as a day");
+                             TsWorksheet::CellPosToText(cell.Row, cell.Col) + " (" + day +
+                             ") is before 1900-01-01, which " + AFile + " cannot hold as a day");
   }
 }
 

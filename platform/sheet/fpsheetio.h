@@ -64,21 +64,23 @@ AnsiString XlsCompoundFile(const AnsiString& AStream);
 void ReadCSV(TsWorkbook& ABook, const AnsiString& AData);
 
 // Shared helpers of the formats.
-// The text for an XML file: a control character other than tab and the
-// line breaks, which XML 1.0 cannot hold, raises EFPSpreadsheet (the writers
+// The text for an XML file: a character XML 1.0 cannot hold (a control
+// character other than tab and the line breaks, U+FFFE, U+FFFF, a half of a
+// surrogate pair) raises EFPSpreadsheet (the writers
 // name its cell first with CheckXmlTexts); AHtml: written as "?" instead,
 // as the HTML tables always have.
 AnsiString XmlEscape(std::string_view AText, bool AHtml = false);
 void XmlEscapeTo(AnsiString& AOut, std::string_view AText);
 // A workbook whose worksheet names, cell texts, formulas, comments or
-// hyperlinks hold a control character U+0001-U+001F other than tab, line
-// feed and carriage return is refused for the XML file AFile ("an XLSX
-// file"), naming the worksheet, the cell and the character: XML 1.0 cannot
-// hold them, and the "_x0001_" spelling of XLSX is read as those seven
-// characters by the other spreadsheet programs.
+// hyperlinks hold a character XML 1.0 cannot hold (a control character
+// U+0001-U+001F other than tab, line feed and carriage return, U+FFFE,
+// U+FFFF, a half of a surrogate pair) is refused for the XML file AFile
+// ("an XLSX file"), naming the worksheet, the cell and the character: the
+// "_x0001_" spelling of XLSX is read as those seven characters by the other
+// spreadsheet programs.
 void CheckXmlTexts(const TsWorkbook& ABook, const char* AFile);
-// A worksheet with a date cell (not a formula's) whose format shows a day
-// before 1900-01-01 is refused for the files that keep dates as serial
+// A worksheet with a date cell, or a number cell in a date format (not a
+// formula's), whose format shows a day before 1900-01-01 is refused for the files that keep dates as serial
 // numbers of the 1900 date system (AFile: "an XLSX file"), naming the
 // worksheet and the cell: 1899-12-31 is serial 0, which openpyxl and Excel
 // read as a time of day and Gnumeric and xlrd as 1899-12-31, and the serials

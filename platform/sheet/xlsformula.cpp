@@ -1292,10 +1292,57 @@ class TFormulaParser {
 
 }  // namespace
 
+namespace {
+
+// The prefixes the programs put before the functions they added later or
+// keep as another program's: a function so named is one a program knows.
+const char* const kProgramPrefixes[] = {"_xlfn.", "_xlws.", "COM.MICROSOFT.", "ORG.OPENOFFICE.", "ORG.GNUMERIC."};
+// Functions of the later versions of Excel, as a formula's text gives them
+// without their prefix.
+const char* const kExcelLaterFunctions[] = {
+    "ACOT", "ACOTH", "AGGREGATE", "ARABIC", "ARRAYTOTEXT", "BASE", "BETA.DIST", "BETA.INV", "BINOM.DIST",
+    "BINOM.DIST.RANGE", "BINOM.INV", "BITAND", "BITLSHIFT", "BITOR", "BITRSHIFT", "BITXOR", "BYCOL", "BYROW",
+    "CEILING.MATH", "CEILING.PRECISE", "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT", "CHISQ.TEST",
+    "CHOOSECOLS", "CHOOSEROWS", "COMBINA", "CONCAT", "CONFIDENCE.NORM", "CONFIDENCE.T", "COT", "COTH",
+    "COVARIANCE.P", "COVARIANCE.S", "CSC", "CSCH", "DAYS", "DECIMAL", "DROP", "ECMA.CEILING", "ERF.PRECISE",
+    "ERFC.PRECISE", "EXPAND", "EXPON.DIST", "F.DIST", "F.DIST.RT", "F.INV", "F.INV.RT", "F.TEST", "FILTER",
+    "FILTERXML", "FLOOR.MATH", "FLOOR.PRECISE", "FORECAST.ETS", "FORECAST.ETS.CONFINT", "FORECAST.ETS.SEASONALITY",
+    "FORECAST.ETS.STAT", "FORECAST.LINEAR", "FORMULATEXT", "GAMMA", "GAMMA.DIST", "GAMMA.INV", "GAMMALN.PRECISE",
+    "GAUSS", "HSTACK", "IFNA", "IFS", "IMCOSH", "IMCOT", "IMCSC", "IMCSCH", "IMSEC", "IMSECH", "IMSINH", "IMTAN",
+    "ISFORMULA", "ISO.CEILING", "ISOMITTED", "ISOWEEKNUM", "LAMBDA", "LET", "LOGNORM.DIST", "LOGNORM.INV",
+    "MAKEARRAY", "MAP", "MAXIFS", "MINIFS", "MODE.MULT", "MODE.SNGL", "MUNIT", "NEGBINOM.DIST", "NETWORKDAYS.INTL",
+    "NORM.DIST", "NORM.INV", "NORM.S.DIST", "NORM.S.INV", "NUMBERVALUE", "PDURATION", "PERCENTILE.EXC",
+    "PERCENTILE.INC", "PERCENTRANK.EXC", "PERCENTRANK.INC", "PERMUTATIONA", "PHI", "POISSON.DIST",
+    "QUARTILE.EXC", "QUARTILE.INC", "RANDARRAY", "RANK.AVG", "RANK.EQ", "REDUCE", "RRI", "SCAN", "SEC", "SECH",
+    "SEQUENCE", "SHEET", "SHEETS", "SINGLE", "SKEW.P", "SORT", "SORTBY", "STDEV.P", "STDEV.S", "SWITCH", "T.DIST",
+    "T.DIST.2T", "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TAKE", "TEXTAFTER", "TEXTBEFORE", "TEXTJOIN",
+    "TEXTSPLIT", "TOCOL", "TOROW", "UNICHAR", "UNICODE", "UNIQUE", "VALUETOTEXT", "VAR.P", "VAR.S", "VSTACK",
+    "WEBSERVICE", "WEIBULL.DIST", "WORKDAY.INTL", "WRAPCOLS", "WRAPROWS", "XLOOKUP", "XMATCH", "XOR", "Z.TEST"};
+
+}  // namespace
+
+AnsiString FunctionWithoutPrefix(std::string_view AName) {
+  for (;;) {
+    bool cut = false;
+    for (const char* prefix : kProgramPrefixes) {
+      const std::size_t n = std::strlen(prefix);
+      if (AName.size() > n && SameText(AnsiString(AName.substr(0, n)), prefix)) {
+        AName.remove_prefix(n);
+        cut = true;
+      }
+    }
+    if (!cut) return AnsiString(AName);
+  }
+}
+
 bool IsKnownFunction(std::string_view AName) {
-  const AnsiString bare(NameOfFunction(AName));
+  const AnsiString bare = FunctionWithoutPrefix(AName);
+  // Any name a program gave its own prefix is one it knows.
+  if (bare.size() != AName.size()) return true;
   if (FunctionByName(bare) || IsAddInFunction(bare)) return true;
   for (const char* later : kLaterFunctions)
+    if (SameText(bare, later)) return true;
+  for (const char* later : kExcelLaterFunctions)
     if (SameText(bare, later)) return true;
   return false;
 }

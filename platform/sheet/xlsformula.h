@@ -49,8 +49,12 @@ inline constexpr Word kNamedFunction = 0x00FF;
 inline constexpr int kCalcTokenForm = 12;
 // The name of a function of the files' numbers (nullptr: none).
 const char* XlsFunctionName(Word AId);
-// Whether the spreadsheet programs have a function of the name.
+// Whether the spreadsheet programs have a function of the name: one of the
+// files' tables, of the later versions of Excel, or any name with a prefix
+// a program gives the functions it keeps ("_xlfn.", "COM.MICROSOFT.").
 bool IsKnownFunction(std::string_view AName);
+// A function's name without those prefixes ("_xlfn.STDEV.S": "STDEV.S").
+AnsiString FunctionWithoutPrefix(std::string_view AName);
 
 // The token form of a file: its version (2, 5 or 8) and, before 8, the code
 // page of its texts (none: Latin-1).

@@ -152,6 +152,127 @@ const TCalcCase kCases[] = {
     {"MATCH(4,A:A,0)", "4"},
     {"HLOOKUP(3,1:2,2,FALSE)", "30"},
     {"COUNTIF(B:B,\"<>\")", "4"},
+    {"1/0+NA()", "#DIV/0!"},
+    {"NA()", "#N/A"},
+    {"ISERROR(NA())", "TRUE"},
+    {"SUBSTITUTE(\"banana\",\"a\",\"o\")", "bonono"},
+    {"SUBSTITUTE(\"banana\",\"a\",\"o\",2)", "banona"},
+    {"SUBSTITUTE(\"banana\",\"a\",\"o\",5)", "banana"},
+    {"SUBSTITUTE(\"banana\",\"\",\"o\")", "banana"},
+    {"SUBSTITUTE(\"abc\",\"b\",\"\")", "ac"},
+    {"SUBSTITUTE(\"banana\",\"a\",\"o\",0)", "#VALUE!"},
+    {"SUBSTITUTE(A1*11,1,\"x\")", "xx"},
+    {"FIND(\"an\",\"banana\")", "2"},
+    {"FIND(\"an\",\"banana\",3)", "4"},
+    {"FIND(\"A\",\"banana\")", "#VALUE!"},
+    {"FIND(\"\",\"abc\")", "1"},
+    {"FIND(\"\",\"abc\",3)", "3"},
+    {"FIND(\"\",\"abc\",5)", "#VALUE!"},
+    {"FIND(\"ж\",\"ёжик\")", "2"},
+    {"FIND(\"a\",\"banana\",0)", "#VALUE!"},
+    {"FIND(\"a\",\"banana\",7)", "#VALUE!"},
+    {"SEARCH(\"AN\",\"banana\")", "2"},
+    {"SEARCH(\"n?n\",\"banana\")", "3"},
+    {"SEARCH(\"x\",\"banana\")", "#VALUE!"},
+    {"SEARCH(\"a\",\"banana\",0)", "#VALUE!"},
+    {"SEARCH(\"*n\",\"banana\")", "1"},
+    {"SEARCH(\"~?\",\"a?b\")", "2"},
+    {"SEARCH(\"Ж\",\"ёжик\")", "2"},
+    {"REPT(\"ab\",3)", "ababab"},
+    {"REPT(\"ab\",0)", ""},
+    {"REPT(\"ab\",-1)", "#VALUE!"},
+    {"REPT(\"ab\",2.9)", "abab"},
+    {"REPT(1,3)", "111"},
+    {"EXACT(\"abc\",\"ABC\")", "FALSE"},
+    {"EXACT(\"abc\",\"abc\")", "TRUE"},
+    {"EXACT(1,\"1\")", "TRUE"},
+    {"EXACT(TRUE,\"TRUE\")", "TRUE"},
+    {"WEEKDAY(DATE(2024,3,5))", "3"},
+    {"WEEKDAY(DATE(2024,3,5),2)", "2"},
+    {"WEEKDAY(DATE(2024,3,5),3)", "1"},
+    {"WEEKDAY(DATE(2024,3,10),2)", "7"},
+    {"WEEKDAY(45000.9)", "4"},
+    {"WEEKDAY(DATE(2024,3,5),4)", "#NUM!"},
+    {"HOUR(0.75)", "18"},
+    {"HOUR(45000.5)", "12"},
+    {"MINUTE(0.5+7/1440)", "7"},
+    {"SECOND(30/86400)", "30"},
+    {"SECOND(0.4999999)", "0"},
+    {"HOUR(0.99999999)", "0"},
+    {"MINUTE(1/24-1/86400/3)", "0"},
+    {"SECOND(45000.00001)", "1"},
+    {"EOMONTH(DATE(2024,1,15),1)", "2024/02/29"},
+    {"EOMONTH(DATE(2024,1,15),-13)", "2022/12/31"},
+    {"EOMONTH(DATE(2024,1,15),0)", "2024/01/31"},
+    {"EOMONTH(DATE(2024,1,15),1.9)", "2024/02/29"},
+    {"EDATE(DATE(2024,1,31),1)", "2024/02/29"},
+    {"EDATE(DATE(2024,3,31),-1)", "2024/02/29"},
+    {"EDATE(DATE(2024,3,15),12)", "2025/03/15"},
+    {"EDATE(DATE(2024,3,15),-1.5)", "2024/02/15"},
+    {"EOMONTH(-5,0)", "#NUM!"},
+    {"SUMPRODUCT(A1:A5,A1:A5)", "55"},
+    {"SUMPRODUCT(D1:F1,D2:F2)", "140"},
+    {"SUMPRODUCT(A1:A5)", "15"},
+    {"SUMPRODUCT(A1:B5,A1:B5)", "55"},
+    {"SUMPRODUCT(A1:A5,D1:F1)", "#VALUE!"},
+    {"SUMPRODUCT(A1:A2,C1:C2)", "0"},
+    {"SUMPRODUCT(3,4)", "12"},
+    {"CHOOSE(2,\"a\",\"b\",\"c\")", "b"},
+    {"CHOOSE(4,\"a\",\"b\",\"c\")", "#VALUE!"},
+    {"CHOOSE(0,\"a\",\"b\")", "#VALUE!"},
+    {"SUM(CHOOSE(2,A1:A2,A3:A5))", "12"},
+    {"CHOOSE(2.7,\"a\",\"b\",\"c\")", "b"},
+    {"LARGE(A1:A5,2)", "4"},
+    {"SMALL(A1:A5,2)", "2"},
+    {"LARGE(A1:A5,6)", "#NUM!"},
+    {"SMALL(A1:A5,0)", "#NUM!"},
+    {"LARGE(A1:C5,1)", "5"},
+    {"SMALL(A1:A5,1.5)", "2"},
+    {"MEDIAN(A1:A5)", "3"},
+    {"MEDIAN(A1:A4)", "2.5"},
+    {"MEDIAN(B1:B4)", "#NUM!"},
+    {"MEDIAN(3,1,2,10)", "2.5"},
+    {"SUMIFS(A1:A5,A1:A5,\">1\",B1:B5,\"<>date\")", "10"},
+    {"COUNTIFS(A1:A5,\">1\",A1:A5,\"<5\")", "3"},
+    {"COUNTIFS(B1:B5,\"*a*\")", "3"},
+    {"AVERAGEIFS(A1:A5,A1:A5,\">2\")", "4"},
+    {"AVERAGEIFS(A1:A5,A1:A5,\">9\")", "#DIV/0!"},
+    {"SUMIFS(A1:A5,A1:A3,\">1\")", "#VALUE!"},
+    {"COUNTIFS(A1:A6,\"\")", "1"},
+    {"SUMIFS(D2:F2,D1:F1,\">=2\")", "50"},
+    {"STDEV(A1:A5)", "1.58113883008419"},
+    {"STDEV(1)", "#DIV/0!"},
+    {"STDEV(1,2,3)", "1"},
+    {"STDEV(B1:B4)", "#DIV/0!"},
+    {"_xlfn.STDEV.S(A1:A5)", "1.58113883008419"},
+    {"_xlfn.CONCAT(\"a\",A1:A2,TRUE)", "a12TRUE"},
+    {"_xlfn.CONCAT(B1:C2)", "appleTRUEBanana12"},
+    {"_xlfn.TEXTJOIN(\"-\",TRUE,\"a\",\"\",\"b\")", "a-b"},
+    {"_xlfn.TEXTJOIN(\"-\",FALSE,\"a\",\"\",\"b\")", "a--b"},
+    {"_xlfn.TEXTJOIN(\",\",TRUE,B1:B5)", "apple,Banana,cherry,date"},
+    {"_xlfn.TEXTJOIN(\",\",FALSE,A4:A6)", "4,5,"},
+    {"WEEKDAY(DATE(2024,3,5),11)", "2"},
+    {"WEEKDAY(DATE(2024,3,5),12)", "1"},
+    {"WEEKDAY(DATE(2024,3,5),13)", "7"},
+    {"WEEKDAY(DATE(2024,3,5),16)", "4"},
+    {"WEEKDAY(DATE(2024,3,5),17)", "3"},
+    {"_xlfn.TEXTJOIN(\"\",FALSE,A1:C3)", "1appleTRUE2Banana123cherry"},
+    {"_xlfn.TEXTJOIN(\"\",TRUE,A:A)", "12345"},
+    {"_xlfn.TEXTJOIN(\",\",FALSE,A1:A2,B4:B5)", "1,2,date,"},
+    {"_xlfn.TEXTJOIN(\"-\",FALSE,A5:B7)", "5-----"},
+    {"SUMPRODUCT(A:A,A:A)", "55"},
+    {"COUNTIFS(A:A,\">2\",B:B,\"<>cherry\")", "2"},
+    {"COUNTIFS(A:A,\"\",B:B,\"\")", "1048571"},
+    {"LEN(REPT(\"ab\",16383))", "32766"},
+    {"_xlfn.CONCAT(A:A)", "12345"},
+    {"_xlfn.IFS(A1>2,\"x\",A1<2,\"y\")", "y"},
+    {"_xlfn.IFS(A1=1,B1)", "apple"},
+    {"_xlfn.IFS(1/0,1)", "#DIV/0!"},
+    // Later functions under the names the files give them (Gnumeric's ODS:
+    // "COM.MICROSOFT.", XLSX: "_xlfn.") and under their own.
+    {"COM.MICROSOFT.CONCAT(1.5,TRUE,\"x\")", "1.5TRUEx"},
+    {"CONCAT(\"a\",B1)", "aapple"},
+    {"TEXTJOIN(\"+\",TRUE,A1:A3)", "1+2+3"},
 };
 
 void FillData(TsWorkbook& ABook) {
@@ -243,7 +364,7 @@ TEST(SheetCalc, OrderCirclesChainsAndNames) {
   for (LongWord r = 10; r < 9 + n; ++r) s->WriteFormula(r, 1, "B" + std::to_string(r + 2) + "+1");
   s->WriteNumber(9 + n, 1, 1);
   s->WriteFormula(2, 0, "FOOBAR(1)+1");
-  s->WriteFormula(2, 1, "SUBSTITUTE(\"ab\",\"a\",\"c\")");
+  s->WriteFormula(2, 1, "_xlfn.XLOOKUP(\"ab\",B1,B2)");
   s->FindCell(2, 1)->ContentType = cctUTF8String;  // the value a file stored
   s->FindCell(2, 1)->UTF8StringValue = "cb";
   s->WriteFormula(2, 2, "LEN(B3)");
@@ -258,6 +379,88 @@ TEST(SheetCalc, OrderCirclesChainsAndNames) {
   EXPECT_EQ(s->FindCell(2, 0)->ErrorValue, errWrongName);
   EXPECT_EQ(s->FindCell(2, 1)->UTF8StringValue, "cb");
   EXPECT_EQ(s->FindCell(2, 2)->NumberValue, 2);
+}
+
+// The functions a program knows that are not calculated here keep the
+// value the file stored, whichever name the file gives them; a name no
+// program knows is #NAME?; IFS with no condition met is #N/A, as Excel
+// documents it (Gnumeric gives #VALUE!).
+TEST(SheetCalc, KnownFunctionsKeepTheirValues) {
+  struct TCase {
+    const char* Formula;
+    bool Kept;
+  };
+  const TCase cases[] = {
+      {"_xlfn.XLOOKUP(2,A1:A2,A1:A2)", true},
+      {"COM.MICROSOFT.XLOOKUP(2,A1:A2,A1:A2)", true},
+      {"ORG.OPENOFFICE.WEEKS(1,2,3)", true},
+      {"_xlfn._xlws.SORT(A1:A2)", true},
+      {"_xlfn.ANYTHINGLATER(1)", true},
+      {"XMATCH(2,A1:A2)", true},
+      {"NETWORKDAYS(1,9)", true},
+      {"FOOBAR(1)", false},
+      {"COM.FOOBAR(1)", false},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  s->WriteNumber(0, 0, 1);
+  s->WriteNumber(1, 0, 2);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    s->WriteFormula(LongWord(i), 1, cases[i].Formula);
+    s->WriteNumber(LongWord(i), 1, 42);  // the value a file stored
+    s->FindCell(LongWord(i), 1)->FormulaValue = cases[i].Formula;
+  }
+  s->WriteFormula(20, 0, "_xlfn.IFS(FALSE,1)");
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCell* cell = s->FindCell(LongWord(i), 1);
+    if (cases[i].Kept) {
+      EXPECT_EQ(cell->ContentType, cctNumber) << cases[i].Formula;
+      EXPECT_EQ(cell->NumberValue, 42) << cases[i].Formula;
+    } else {
+      EXPECT_EQ(cell->ContentType, cctError) << cases[i].Formula;
+      EXPECT_EQ(cell->ErrorValue, errWrongName) << cases[i].Formula;
+    }
+  }
+  EXPECT_EQ(s->FindCell(20, 0)->ErrorValue, errArgError);
+
+  // Through an XLSX file read and saved under boAutoCalc.
+  TsWorkbookSource source(nullptr);
+  source.Options = {};
+  source.Options.Include(boAutoCalc);
+  auto* loaded = new TsWorkbook();
+  loaded->ReadFromBytes(book.WriteToBytes(sfOOXML), sfOOXML);
+  source.LoadFromWorkbook(loaded);
+  TsWorkbook saved;
+  saved.ReadFromBytes(loaded->WriteToBytes(sfOOXML), sfOOXML);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCell* cell = saved.GetFirstWorksheet()->FindCell(LongWord(i), 1);
+    ASSERT_NE(cell, nullptr) << cases[i].Formula;
+    EXPECT_EQ(cell->FormulaValue, cases[i].Formula);
+    EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, nullptr), cases[i].Kept ? "42" : "#NAME?") << cases[i].Formula;
+  }
+}
+
+// A text longer than a cell holds (32 767 characters) is #VALUE!, as in
+// Excel (Gnumeric gives the whole text); whole rows and columns of empty
+// cells are passed over at once.
+TEST(SheetCalc, LongTextsAreRefused) {
+  TsWorkbook book;
+  book.AddWorksheet("S")->WriteNumber(0, 0, 1);
+  TsWorksheet* t = book.AddWorksheet("T");
+  const char* formulas[] = {
+      "REPT(\"ab\",16384)",
+      "TEXTJOIN(\",\",FALSE,S!A:A)",
+      "CONCAT(REPT(\"я\",32767),\"x\")",
+      "SUBSTITUTE(REPT(\"a\",30000),\"a\",\"bb\")",
+      "LEN(CONCAT(REPT(\"я\",32767),\"\"))",
+      "TEXTJOIN(\"\",FALSE,S!A:XFD)&\"|\"&TEXTJOIN(\"\",FALSE,S!C:XFD)",
+  };
+  for (LongWord r = 0; r < std::size(formulas); ++r) t->WriteFormula(r, 0, formulas[r]);
+  book.CalcFormulas();
+  for (LongWord r = 0; r < 4; ++r) EXPECT_EQ(t->FindCell(r, 0)->ErrorValue, errWrongType) << formulas[r];
+  EXPECT_EQ(t->FindCell(4, 0)->NumberValue, 32767);
+  EXPECT_EQ(t->FindCell(5, 0)->UTF8StringValue, "1|");
 }
 
 // A workbook source's options: boAutoCalc calculates what it takes and,

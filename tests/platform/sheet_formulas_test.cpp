@@ -196,8 +196,7 @@ TEST(SheetFormulas, OurCalculatorAgreesWithGnumeric) {
       EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, &book), expected) << what;
   }
   EXPECT_EQ(notTaken,
-            "SUMIFS COUNTIFS AVERAGEIFS OFFSET SUM INDIRECT SUBSTITUTE FIND SEARCH REPT EXACT WEEKDAY EOMONTH EDATE "
-            "NETWORKDAYS HOUR SUMPRODUCT SUM CHOOSE SUBTOTAL LARGE MEDIAN SUM ");
+            "OFFSET SUM INDIRECT NETWORKDAYS HOUR SUM SUBTOTAL MEDIAN SUM ");
 }
 
 // openpyxl reads our XLSX formulas, and Gnumeric's XLSX of our XLS file

@@ -495,6 +495,36 @@ TEST(SheetDates, EveryDayAroundTheFirstSerialsReadsBackOrIsRefused) {
       EXPECT_TRUE(back.GetFirstWorksheet()->ReadAsDateTime(2, 0, value));
       EXPECT_NEAR(value, c.Value, 1e-9);
     }
+    // A number cell in a date format shows its day as a date cell does, and
+    // is refused the same way; times of day alone and later days are kept.
+    const struct {
+      Double Value;
+      TsNumberFormat Kind;
+      const char* Format;
+      const char* Refused;  // the day the error names; nullptr: written
+    } numbers[] = {{-200, nfShortDate, "", "1899-06-13"},
+                   {1.5, nfCustom, "dd.mm.yyyy hh:mm", "1899-12-31"},
+                   {0, nfLongDate, "", "1899-12-30"},
+                   {-1e12, nfShortDate, "", "-1e+12"},
+                   {-0.25, nfCustom, "hh:mm", nullptr},
+                   {45000, nfShortDate, "", nullptr},
+                   {-200, nfFixed, "", nullptr}};
+    for (const auto& n : numbers) {
+      SCOPED_TRACE(TsWorkbook::FormatName(f.Format) + " " + std::to_string(n.Value));
+      TsWorkbook book;
+      TsWorksheet* s = book.AddWorksheet("Даты");
+      s->WriteNumber(1, 1, n.Value);
+      s->WriteNumberFormat(1, 1, n.Kind, n.Format);
+      if (f.Name && n.Refused) {
+        EXPECT_EQ(WriteError(book, f.Format), "Worksheet \"Даты\": the date of the cell B2 (" +
+                                                  std::string(n.Refused) + ") is before 1900-01-01, which " +
+                                                  f.Name + " cannot hold as a day");
+        continue;
+      }
+      TsWorkbook back;
+      back.ReadFromBytes(book.WriteToBytes(f.Format), f.Format);
+      EXPECT_TRUE(back.GetFirstWorksheet()->FindCell(1, 1) != nullptr);
+    }
   }
 
   // The other programs read the same days.
@@ -557,8 +587,8 @@ for r in range(sh.nrows):
   EXPECT_EQ(out, expected);
 }
 
-// Control characters other than tab and the line breaks: XML 1.0 cannot
-// hold them, and the "_x0001_" spelling of XLSX is read as its seven
+// Control characters other than tab and the line breaks, U+FFFE, U+FFFF
+// and halves of surrogate pairs: XML 1.0 cannot hold them, and the "_x0001_" spelling of XLSX is read as its seven
 // characters by openpyxl and Gnumeric, so XLSX, ODS and Excel 2003 XML
 // refuse them, naming the worksheet, the place and the character; Excel
 // 97-2003 keeps them (xlrd reads them).
@@ -590,6 +620,15 @@ TEST(SheetTexts, ControlCharactersAreRefusedByXmlFilesAndKeptByXls) {
        "\"Лист\": the hyperlink's tooltip of the cell D4 holds the control character U+0007"},
       {[](TsWorksheet& s) { s.WriteFormula(4, 0, "LEN(\"a\x0C\")"); },
        "\"Лист\": the formula of the cell A5 holds the control character U+000C"},
+      // The non-characters and the halves of surrogate pairs.
+      {[](TsWorksheet& s) { s.WriteUTF8Text(0, 1, "a\uFFFE" "b"); },
+       "\"Лист\": the text of the cell B1 holds the character U+FFFE"},
+      {[](TsWorksheet& s) { s.WriteUTF8Text(0, 1, "a\uFFFF"); },
+       "\"Лист\": the text of the cell B1 holds the character U+FFFF"},
+      {[](TsWorksheet& s) { s.WriteComment(1, 1, "\xED\xA0\x80"); },
+       "\"Лист\": the comment of the cell B2 holds the character U+D800"},
+      {[](TsWorksheet& s) { s.SetName("Ли\xED\xBF\xBF"); },
+       "\"Ли\xED\xBF\xBF\": the name holds the character U+DFFF"},
   };
   for (const auto& [format, name] : {std::pair{sfOOXML, "an XLSX file"}, std::pair{sfOpenDocument, "an ODS file"},
                                      std::pair{sfExcelXML, "an Excel 2003 XML file"}}) {
