@@ -3,7 +3,9 @@ program strappend;
 // local, global, field (an object's, from outside), method (an object's
 // field inside its method), plus (an object's field with +=), record (a
 // record's field), element (an element of an array), varparam (a var
-// parameter, one call per piece) or result (a function's Result).  N is
+// parameter, one call per piece), varrecord (a record's field through a
+// var record parameter), varfield and varrecfield (an object's or a
+// record's field given to a var parameter) or result (a function's Result).  N is
 // the last argument (default 100000).  Prints the text's length.
 type
   TRec = record
@@ -29,6 +31,11 @@ end;
 procedure AddTo(var S: String; I: Integer);
 begin
   S := S + IntToStr(I) + ',';
+end;
+
+procedure AddToRecord(var R: TRec; I: Integer);
+begin
+  R.S := R.S + IntToStr(I) + ',';
 end;
 
 function ViaResult(N: Integer): String;
@@ -89,6 +96,25 @@ begin
     G := '';
     for i := 1 to N do AddTo(G, i);
     Result := Length(G);
+  end
+  else if AKind = 'varrecord' then
+  begin
+    R.S := '';
+    for i := 1 to N do AddToRecord(R, i);
+    Result := Length(R.S);
+  end
+  else if AKind = 'varfield' then
+  begin
+    B := TBuilder.Create;
+    for i := 1 to N do AddTo(B.S, i);
+    Result := Length(B.S);
+    B.Free;
+  end
+  else if AKind = 'varrecfield' then
+  begin
+    R.S := '';
+    for i := 1 to N do AddTo(R.S, i);
+    Result := Length(R.S);
   end
   else if AKind = 'result' then
     Result := Length(ViaResult(N));

@@ -29,6 +29,11 @@ begin
   S := S + IntToStr(I) + ',';
 end;
 
+procedure AddToRecord(var R: TRec; I: Integer);
+begin
+  R.S := R.S + IntToStr(I) + ',';
+end;
+
 function ViaResult(N: Integer): String;
 var
   i: Integer;
@@ -87,6 +92,25 @@ begin
     G := '';
     for i := 1 to N do AddTo(G, i);
     Result := Length(G);
+  end
+  else if AKind = 'varrecord' then
+  begin
+    R.S := '';
+    for i := 1 to N do AddToRecord(R, i);
+    Result := Length(R.S);
+  end
+  else if AKind = 'varfield' then
+  begin
+    B := TBuilder.Create;
+    for i := 1 to N do AddTo(B.S, i);
+    Result := Length(B.S);
+    B.Free;
+  end
+  else if AKind = 'varrecfield' then
+  begin
+    R.S := '';
+    for i := 1 to N do AddTo(R.S, i);
+    Result := Length(R.S);
   end
   else if AKind = 'result' then
     Result := Length(ViaResult(N));

@@ -1630,6 +1630,18 @@ Variant* TFindRecordVar::TextStorage() {
   return data->TextStorage(slot);
 }
 
+Variant* TFindRecordVar::LentText() {
+  if (FOperandKind != kRecordOperand) return nullptr;
+  auto* record = static_cast<TScriptRecord*>(Operand);
+  TScriptRecord* lender = record->VarLender;
+  if (!lender || lender == record || lender->Lender ||
+      (lender->OwnerProc ? lender->OwnerProc->Depth : 0) != record->VarLenderDepth)
+    return nullptr;
+  TVpClassData* data = lender->Data;
+  if (!data || data->Layout() != FLayout || !record->Data || record->Data->Layout() != FLayout) return nullptr;
+  return data->TextStorage(FSlot);
+}
+
 void TClassProperty::Evaluate(Variant& AResult) {
   TObject* instance = MemberObject();
   TIdentObject* accessor = Prop->ReadAccessor;

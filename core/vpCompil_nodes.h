@@ -274,8 +274,11 @@ class TStringObject : public TIdentObject {
   // text grown through a var parameter call after call is not copied at
   // each.  Nil outside such a call.  The routine that owns the variable
   // runs as deep as when the call began (LenderDepth) while the variable's
-  // value is that run's.
+  // value is that run's.  An argument that is a field of an object or
+  // record held by a variable lends likewise: Lender is then that variable
+  // and LenderPlace the field (its text is found again at each append).
   TIdentObject* Lender = nullptr;
+  TIdentObject* LenderPlace = nullptr;
   Integer LenderDepth = 0;
 };
 
@@ -438,6 +441,14 @@ class TScriptRecord : public TIdentObject {
   void Unshare();
   // Stops sharing without a copy: the parameter's own data is current again.
   void Release();
+
+  // --- A var parameter given a record variable
+  // While the call runs: that variable (its depth as for
+  // TStringObject::Lender).  An append to a text field of the parameter
+  // gives the variable's field the grown text at once, and while the two
+  // alone share the text it grows in place (TFindRecordVar::LentText).
+  TScriptRecord* VarLender = nullptr;
+  Integer VarLenderDepth = 0;
 };
 
 // One field of a host record, as an expression node: the record's buffer is
@@ -888,6 +899,11 @@ class TFindRecordVar : public TFindClassVar {
   void SetValue(const Variant& AValue) override;
   Variant* ArrayStorage() override;
   Variant* TextStorage() override;
+  // When the operand is a var parameter given a record variable
+  // (TScriptRecord::VarLender): the text of the same field of that
+  // variable, which an append to this field gives the grown text at once
+  // (nil otherwise).  Called after TextStorage.
+  Variant* LentText();
 
  private:
   TVpClassData* RecordField(Integer& ASlot);

@@ -882,17 +882,52 @@ TExternalMethod* HostRoutine(TVpCustomProc* P) {
   // swaps.)
   // (lentMask: bit i for parameter i lent to.)
   constexpr std::size_t kLending = 8;
-  std::pair<TIdentObject*, Integer> outerLenders[kLending];
+  // A field of an object or record held by a variable lends too: the
+  // variable's run is checked, and the field's text found at each append.
+  // A var record parameter given a record variable lends it its fields'
+  // texts alike (TScriptRecord::VarLender).
+  struct TOuterLender {
+    TIdentObject* Lender;
+    TIdentObject* Place;
+    Integer Depth;
+  };
+  TOuterLender outerLenders[kLending];
   unsigned lentMask = 0;
   if (!hostArguments.Host)
     for (std::size_t i = 0; i < Args.size() && i < kLending; ++i) {
       TIdentObject* param = Param(P, i);
+      if (!param->ByRef) continue;
       TIdentObject* arg = Args[i];
-      if (param->ByRef && param->ClassType() == TStringObject::StaticClass() && arg->HoldsValue() &&
-          arg->Kind != ikConst && (!arg->OwnerProc || !arg->OwnerProc->NestedValues)) {
+      if (param->ClassType() == TScriptRecord::StaticClass()) {
+        if (arg->ClassType() != TScriptRecord::StaticClass() || arg == param || arg->Kind == ikConst ||
+            (arg->OwnerProc && arg->OwnerProc->NestedValues))
+          continue;
+        auto* record = static_cast<TScriptRecord*>(param);
+        outerLenders[i] = {record->VarLender, nullptr, record->VarLenderDepth};
+        record->VarLender = static_cast<TScriptRecord*>(arg);
+        record->VarLenderDepth = arg->OwnerProc ? arg->OwnerProc->Depth : 0;
+        lentMask |= 1u << i;
+        continue;
+      }
+      if (param->ClassType() != TStringObject::StaticClass()) continue;
+      TIdentObject* place = nullptr;
+      if (const TClass c = arg->ClassType(); c == TFindClassVar::StaticClass() || c == TFindRecordVar::StaticClass()) {
+        // (A field of a field: the variable that holds the outermost.)
+        TIdentObject* holder = static_cast<TFindClassVar*>(arg)->Operand;
+        for (TClass h; holder && ((h = holder->ClassType()) == TFindClassVar::StaticClass() ||
+                                  h == TFindRecordVar::StaticClass());)
+          holder = static_cast<TFindClassVar*>(holder)->Operand;
+        if (!holder || (!holder->HoldsValue() && holder->ClassType() != TScriptRecord::StaticClass())) continue;
+        place = arg;
+        arg = holder;
+      } else if (!arg->HoldsValue()) {
+        continue;
+      }
+      if (arg->Kind != ikConst && (!arg->OwnerProc || !arg->OwnerProc->NestedValues)) {
         auto* text = static_cast<TStringObject*>(param);
-        outerLenders[i] = {text->Lender, text->LenderDepth};
+        outerLenders[i] = {text->Lender, text->LenderPlace, text->LenderDepth};
         text->Lender = arg;
+        text->LenderPlace = place;
         text->LenderDepth = arg->OwnerProc ? arg->OwnerProc->Depth : 0;
         lentMask |= 1u << i;
       }
@@ -909,9 +944,15 @@ TExternalMethod* HostRoutine(TVpCustomProc* P) {
         // argument is then the only holder of an array or text it was given
         // back (written in place next, not copied).
         if (hostArguments.Host && param->HoldsValue()) param->Value.Clear();
-        if (i < kLending && (lentMask & (1u << i))) {
+        if (i < kLending && (lentMask & (1u << i)) && param->ClassType() == TScriptRecord::StaticClass()) {
+          auto* record = static_cast<TScriptRecord*>(param);
+          record->VarLender = static_cast<TScriptRecord*>(outerLenders[i].Lender);
+          record->VarLenderDepth = outerLenders[i].Depth;
+        } else if (i < kLending && (lentMask & (1u << i))) {
           auto* text = static_cast<TStringObject*>(param);
-          std::tie(text->Lender, text->LenderDepth) = outerLenders[i];
+          text->Lender = outerLenders[i].Lender;
+          text->LenderPlace = outerLenders[i].Place;
+          text->LenderDepth = outerLenders[i].Depth;
         }
       }
     AFrame.End();

@@ -375,6 +375,42 @@ void TSetAdresInstruction::Execute() {
 }
 
 namespace {
+// The text of the field a var parameter was given, found again (nil when
+// the field holds no UTF-8 text, or its object is gone: the call's return
+// then writes it, or raises, as it would have).
+Variant* LentField(TIdentObject* APlace) {
+  try {
+    return APlace->TextStorage();
+  } catch (const RaisedException&) {
+    return nullptr;
+  }
+}
+
+// Gives that field the parameter's grown text (they share it next).
+void LendToField(TIdentObject* APlace, const Variant& AText) {
+  try {
+    APlace->SetValue(AText);
+  } catch (const RaisedException&) {
+  }
+}
+
+// Appends APiece to AText, the text kept in place that ATarget names; a
+// field of a var record parameter whose record variable shares the text
+// grows in place for both.
+void AppendToPlace(TIdentObject* ATarget, Variant* AText, std::string_view APiece) {
+  if (ATarget->ClassType() == TFindRecordVar::StaticClass())
+    if (Variant* lender = static_cast<TFindRecordVar*>(ATarget)->LentText(); lender && lender != AText) {
+      if (AText->ShareCount() == 2 && lender->BufferIdentity() == AText->BufferIdentity()) {
+        AppendShared(*AText, APiece);
+      } else {
+        AText->Append(APiece);
+        *lender = *AText;
+      }
+      return;
+    }
+  AText->Append(APiece);
+}
+
 // Appends APiece to the string held by ATarget's own value when both are
 // UTF-8 strings (the buffer grows in place while nothing else shares it).
 // ATarget is a plain variable (its value is its state).
@@ -387,12 +423,15 @@ bool AppendInPlace(TIdentObject* ATarget, const Variant& APiece) {
     if (auto* text = static_cast<TStringObject*>(ATarget);
         text->Lender && text->Lender != ATarget &&
         (text->Lender->OwnerProc ? text->Lender->OwnerProc->Depth : 0) == text->LenderDepth) {
-      Variant* lender = &text->Lender->Value;
-      if (ATarget->Value.ShareCount() == 2 && lender->BufferIdentity() == ATarget->Value.BufferIdentity()) {
+      Variant* lender = text->LenderPlace ? LentField(text->LenderPlace) : &text->Lender->Value;
+      if (lender && ATarget->Value.ShareCount() == 2 && lender->BufferIdentity() == ATarget->Value.BufferIdentity()) {
         AppendShared(ATarget->Value, APiece.RawStr());
       } else {
         ATarget->Value.Append(APiece.RawStr());
-        *lender = ATarget->Value;
+        if (lender)
+          *lender = ATarget->Value;
+        else if (text->LenderPlace)
+          LendToField(text->LenderPlace, ATarget->Value);
       }
       return true;
     }
@@ -414,7 +453,7 @@ void TAppendInstruction::Execute() {
   }
   // The place is found after the pieces, whose evaluation may change it.
   if (Variant* text = strings && !Source ? Target->TextStorage() : nullptr) {
-    for (std::size_t i = 0; i < n; ++i) text->Append(values[i].RawStr());
+    for (std::size_t i = 0; i < n; ++i) AppendToPlace(Target, text, values[i].RawStr());
     return;
   }
   Variant sum;
@@ -481,7 +520,7 @@ void TIncAssignInstruction::Execute() {
   if (IsAdd && InPlace && AppendInPlace(Target, value)) return;
   if (IsAdd && Place && value.IsAnsiString())
     if (Variant* text = Target->TextStorage()) {
-      text->Append(value.RawStr());
+      AppendToPlace(Target, text, value.RawStr());
       return;
     }
   if (AfterRead) {

@@ -148,11 +148,10 @@ namespace {
 Variant RecordSnapshot(const TVpClassData* AData) {
   Integer n = AData->FieldCount();
   Variant snapshot = VarArrayCreate({0, n}, varVariant);
-  Variant v;
-  for (Integer i = 0; i < n; ++i) {
-    AData->SaveField(i, v);
-    snapshot.PutElement(i, v);
-  }
+  // The fields as they are (a text stays UTF-8, shared, not converted: a
+  // var record parameter's call takes one snapshot).
+  std::span<Variant> items = VarArrayAllItems(snapshot);
+  for (Integer i = 0; i < n; ++i) AData->SaveField(i, items[static_cast<std::size_t>(i)]);
   return snapshot;
 }
 }  // namespace
