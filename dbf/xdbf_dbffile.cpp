@@ -1786,30 +1786,43 @@ void TDbfFile::RegenerateIndex(TIndexFile* AIndexFile, const AnsiString& ATagNam
   AIndexFile->SetUpdateMode(updateMode);
 }
 
+namespace {
+// The table's header lock for a rebuild, taken for a scope unless this open
+// holds it already.
+class TRebuildHeaderLock {
+ public:
+  explicit TRebuildHeaderLock(TDbfFile& AFile) : FFile(AFile), FTaken(AFile.LocksNeeded() && !AFile.HoldsRecord(0)) {
+    if (FTaken) FFile.LockRecord(0, true);
+  }
+  ~TRebuildHeaderLock() {
+    if (FTaken) FFile.UnlockRecord(0);
+  }
+  TRebuildHeaderLock(const TRebuildHeaderLock&) = delete;
+  TRebuildHeaderLock& operator=(const TRebuildHeaderLock&) = delete;
+
+ private:
+  TDbfFile& FFile;
+  const bool FTaken;
+};
+}  // namespace
+
 void TDbfFile::RegenerateSingleFile(TIndexFile* AIndexFile) {
   // As RegenerateIndexes, for one file: under the table's header lock and
   // the index locks, with the mark set until the file is written whole.
-  const bool takeHeader = LocksNeeded() && !HoldsRecord(0);
-  if (takeHeader) LockRecord(0, true);
-  try {
-    if (LocksNeeded()) ReadHeader();
-    TIndexesLock indexes(this);
-    // An exclusive open's own unflushed changes keep their mark.
-    const bool markedBefore = FChangeMarked && Header()[DbfHeader::ChangeMark] != 0;
-    MarkIndexChange();
-    RegenerateIndex(AIndexFile, "");
-    if (AIndexFile->Active()) AIndexFile->Flush();
-    if (IndexWriteFailed()) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
-    if (!markedBefore) {
-      FChangeMarked = false;
-      WriteChangeMark(0);
-      CheckWriteErrors();
-    }
-  } catch (...) {
-    if (takeHeader) UnlockRecord(0);
-    throw;
+  TRebuildHeaderLock header(*this);
+  if (LocksNeeded()) ReadHeader();
+  TIndexesLock indexes(this);
+  // An exclusive open's own unflushed changes keep their mark.
+  const bool markedBefore = FChangeMarked && Header()[DbfHeader::ChangeMark] != 0;
+  MarkIndexChange();
+  RegenerateIndex(AIndexFile, "");
+  if (AIndexFile->Active()) AIndexFile->Flush();
+  if (IndexWriteFailed()) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+  if (!markedBefore) {
+    FChangeMarked = false;
+    WriteChangeMark(0);
+    CheckWriteErrors();
   }
-  if (takeHeader) UnlockRecord(0);
 }
 
 void TDbfFile::RegenerateIndexes() {
@@ -1817,32 +1830,25 @@ void TDbfFile::RegenerateIndexes() {
   // append is under way and appenders wait: the records are the whole ones
   // the file holds now, not those of this open's last look at the header.
   // Readers see the old trees or the new ones.
-  const bool takeHeader = LocksNeeded() && !HoldsRecord(0);
-  if (takeHeader) LockRecord(0, true);
-  try {
-    if (LocksNeeded()) ReadHeader();
-    TIndexesLock indexes(this);
-    // The mark is in the file before any tree changes and leaves it once
-    // every index is written whole: a rebuild stopped midway is done again
-    // by the next open or change, and no reader trusts it meanwhile.
-    const bool indexed = HasIndexes();
-    if (indexed) MarkIndexChange();
-    for (Integer i = 0; i < FIndexFiles->Count(); ++i)
-      if (IndexFile(i)->Opened()) RegenerateIndex(IndexFile(i), "");
-    for (Integer i = 0; i < FIndexFiles->Count(); ++i)
-      if (IndexFile(i)->Opened() && IndexFile(i)->Active()) IndexFile(i)->Flush();
-    if (IndexWriteFailed()) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
-    if (indexed) {
-      FIndexesSuspect = false;
-      FChangeMarked = false;
-      WriteChangeMark(0);
-      CheckWriteErrors();
-    }
-  } catch (...) {
-    if (takeHeader) UnlockRecord(0);
-    throw;
+  TRebuildHeaderLock header(*this);
+  if (LocksNeeded()) ReadHeader();
+  TIndexesLock indexes(this);
+  // The mark is in the file before any tree changes and leaves it once
+  // every index is written whole: a rebuild stopped midway is done again
+  // by the next open or change, and no reader trusts it meanwhile.
+  const bool indexed = HasIndexes();
+  if (indexed) MarkIndexChange();
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i)
+    if (IndexFile(i)->Opened()) RegenerateIndex(IndexFile(i), "");
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i)
+    if (IndexFile(i)->Opened() && IndexFile(i)->Active()) IndexFile(i)->Flush();
+  if (IndexWriteFailed()) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+  if (indexed) {
+    FIndexesSuspect = false;
+    FChangeMarked = false;
+    WriteChangeMark(0);
+    CheckWriteErrors();
   }
-  if (takeHeader) UnlockRecord(0);
 }
 
 // --- TDbfCursor ------------------------------------------------------------------------
