@@ -301,13 +301,7 @@ class TXMLFields : public vp_detail::TfrFileFields {
     }
     if (!R->Has(E, P)) return;
     V = {};
-    const AnsiString borders = R->Str(E, P);
-    std::size_t start = 0;
-    while (start < borders.size()) {
-      std::size_t comma = borders.find(',', start);
-      if (comma == AnsiString::npos) comma = borders.size();
-      const AnsiString name = Trim(borders.substr(start, comma - start));
-      start = comma + 1;
+    for (const AnsiString& name : SplitCommaNames(R->Str(E, P))) {
       if (name.empty()) continue;
       bool found = false;
       for (std::size_t i = 0; i < std::size(kBorders); ++i)
@@ -409,12 +403,7 @@ void vp_detail::frExchangeReport(TfrFileFields& F, TfrReport* AReport) {
   F.Str("Options", names, true);
   if (!F.Reading()) return;
   TfrReportOptions options;
-  std::size_t start = 0;
-  while (start <= names.size()) {
-    std::size_t end = names.find(',', start);
-    if (end == AnsiString::npos) end = names.size();
-    const AnsiString name = Trim(names.substr(start, end - start));
-    start = end + 1;
+  for (const AnsiString& name : SplitCommaNames(names)) {
     if (name.empty()) continue;
     std::size_t i = 0;
     while (i < std::size(kOptions) && !SameText(name, kOptions[i])) ++i;

@@ -57,14 +57,12 @@ bool PDF417OptionsFromText(const AnsiString& AText, TPDF417Options& AValue) {
     t = t.substr(1, t.size() - 2);
   }
   TPDF417Options result;
-  std::size_t start = 0;
-  while (start <= t.size()) {
-    std::size_t comma = t.find(',', start);
-    if (comma == AnsiString::npos) comma = t.size();
-    const AnsiString name = Trim(t.substr(start, comma - start));
-    start = comma + 1;
+  const std::vector<AnsiString> names = SplitCommaNames(t);
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const AnsiString& name = names[n];
+    // "[]" and a list that ends in a comma are allowed; an empty name inside is not.
     if (name.empty()) {
-      if (comma == t.size()) break;
+      if (n + 1 == names.size()) break;
       return false;
     }
     bool found = false;

@@ -173,6 +173,9 @@ bool AnsiComparesCodePoints();
 AnsiString Trim(std::string_view S);       // removes characters <= ' ' at both ends
 AnsiString TrimLeft(std::string_view S);
 AnsiString TrimRight(std::string_view S);
+// The pieces of a comma-separated list of names, each trimmed; an empty piece
+// stays in the list (a text of blanks alone gives one empty piece).
+std::vector<AnsiString> SplitCommaNames(std::string_view S);
 AnsiString QuotedStr(std::string_view S);
 AnsiString AnsiQuotedStr(std::string_view S, char AQuote);
 AnsiString AnsiDequotedStr(std::string_view S, char AQuote);

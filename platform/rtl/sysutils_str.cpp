@@ -197,6 +197,17 @@ bool AnsiComparesCodePoints() { return UserCollation() == nullptr; }
 
 AnsiString Trim(std::string_view S) { return TrimRight(TrimLeft(S)); }
 
+std::vector<AnsiString> SplitCommaNames(std::string_view S) {
+  std::vector<AnsiString> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = S.find(',', start);
+    names.push_back(Trim(S.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    if (comma == std::string_view::npos) return names;
+    start = comma + 1;
+  }
+}
+
 AnsiString TrimLeft(std::string_view S) {
   std::size_t i = 0;
   while (i < S.size() && static_cast<unsigned char>(S[i]) <= ' ') ++i;
