@@ -63,6 +63,7 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
   for (std::size_t i = 0; i < AText.size(); ++i) {
     const char c = AText[i];
     const char* entity = nullptr;
+    char reference[16];
     std::size_t length = 1;
     switch (c) {
       case '&': entity = "&amp;"; break;
@@ -80,7 +81,12 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
           if (!AHtml)
             RaiseNew<EFPSpreadsheet>("The text \"" + AnsiString(AText) + "\" holds " + ControlCharName(code) +
                                      ", which an XML file cannot hold");
-          entity = "?";
+          // HTML: a character reference, as Gnumeric writes them, which
+          // browsers read as the character; NUL and a lone surrogate
+          // (browsers read either as U+FFFD) as U+FFFD.
+          const bool replaced = code == 0 || (code >= 0xD800 && code <= 0xDFFF);
+          std::snprintf(reference, sizeof reference, "&#%u;", replaced ? 0xFFFDu : static_cast<unsigned>(code));
+          entity = reference;
         }
       }
     }

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/dateutils.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 #include "platform/xml/xmlscan.h"
 #include "platform/zip/zipmem.h"
 
@@ -1111,7 +1112,7 @@ struct TOdsScan : TXMLScanHandler {
       if (const char* v = XMLAttr(A, "office:time-value")) Value = v;
       if (const char* v = XMLAttr(A, "office:boolean-value")) Value = v;
       const char* f = XMLAttr(A, "table:formula");
-      Formula = f ? FormulaFromODS(f) : AnsiString();
+      Formula = f ? WithoutOdsFunctionPrefixes(FormulaFromODS(f)) : AnsiString();
       const char* s = XMLAttr(A, "table:style-name");
       CellStyle = s ? s : "";
       SpanCols = RepeatOf(A, "table:number-columns-spanned");

@@ -131,7 +131,7 @@ AnsiString WriteHTML(const TsWorkbook& ABook) {
   FirstSheet(ABook);
   AnsiString out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n";
   for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
-    out += "<table border=\"1\">\n<caption>" + XmlEscape(sheet->Name()) + "</caption>\n";
+    out += "<table border=\"1\">\n<caption>" + XmlEscape(sheet->Name(), true) + "</caption>\n";
     ForEachRow(ABook, *sheet, [&](const std::vector<AnsiString>& ATexts) {
       out += "<tr>";
       for (const AnsiString& t : ATexts) out += "<td>" + XmlEscape(t, true) + "</td>";
