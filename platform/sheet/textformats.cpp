@@ -226,7 +226,7 @@ AnsiString WriteWikiPipes(const TsWorkbook& ABook) {
   AnsiString out;
   ForEachRow(ABook, *sheet, [&](const std::vector<AnsiString>& ATexts) {
     out += "|";
-    for (const AnsiString& t : ATexts) out += ' ' + StringReplace(t, "|", "&#124;", rfReplaceAll) + " |";
+    for (const AnsiString& t : ATexts) out += ' ' + StringReplace(WithoutSurrogateHalves(t), "|", "&#124;", rfReplaceAll) + " |";
     out += "\n";
   });
   return out;
@@ -241,7 +241,7 @@ AnsiString WriteWikiMedia(const TsWorkbook& ABook) {
     first = false;
     out += "|";
     for (std::size_t i = 0; i < ATexts.size(); ++i)
-      out += (i ? " || " : " ") + StringReplace(ATexts[i], "|", "&#124;", rfReplaceAll);
+      out += (i ? " || " : " ") + StringReplace(WithoutSurrogateHalves(ATexts[i]), "|", "&#124;", rfReplaceAll);
     out += "\n";
   });
   return out + "|}\n";

@@ -714,3 +714,37 @@ TEST(SheetTexts, HtmlWritesControlCharactersAsReferences) {
   EXPECT_EQ(b->Name(), "Ли\x02ст");
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(b->ReadAsUTF8Text(LongWord(i), 0), cases[i].ReadBack) << i;
 }
+
+// CSV and the wiki tables have no escapes: control characters, NUL and
+// U+FFFE go as they are (Python's csv module reads them back so; Gnumeric
+// takes NUL as a blank); a half of a surrogate pair, which UTF-8 cannot
+// hold (Python refuses the whole file), goes as U+FFFD.
+TEST(SheetTexts, PlainTextFilesKeepControlCharactersAndReplaceSurrogateHalves) {
+  const std::string texts[] = {"a\x01" "b", std::string("c\0d", 3), "e\uFFFE" "f", "g\x0B" "h",
+                               "\xED\xA0\x80" "i\xED\xBF\xBF"};
+  const std::string expected[] = {"a\x01" "b", std::string("c\0d", 3), "e\uFFFE" "f", "g\x0B" "h",
+                                  "\uFFFDi\uFFFD"};
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  for (std::size_t i = 0; i < std::size(texts); ++i) s->WriteUTF8Text(LongWord(i), 0, texts[i]);
+  for (TsSpreadsheetFormat f : {sfCSV, sfWikiTable_Pipes, sfWikiTable_WikiMedia}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    const std::string bytes = book.WriteToBytes(f);
+    EXPECT_EQ(bytes.find("\xED\xA0"), std::string::npos);
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, f);
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+      EXPECT_EQ(back.GetFirstWorksheet()->ReadAsUTF8Text(LongWord(i), 0), expected[i]) << i;
+  }
+  if (!HavePythonModule("csv")) return;
+  TTempDir dir;
+  book.WriteToFile(dir.File("t.csv"));
+  const std::string script = dir.Write("check.py", R"(import sys, csv
+for row in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):
+    print(ascii(row[0]))
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("t.csv")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "'a\\x01b'\n'c\\x00d'\n'e\\ufffef'\n'g\\x0bh'\n'\\ufffdi\\ufffd'\n");
+}
