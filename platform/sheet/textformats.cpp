@@ -226,7 +226,8 @@ AnsiString WriteWikiPipes(const TsWorkbook& ABook) {
   AnsiString out;
   ForEachRow(ABook, *sheet, [&](const std::vector<AnsiString>& ATexts) {
     out += "|";
-    for (const AnsiString& t : ATexts) out += ' ' + StringReplace(WithoutSurrogateHalves(t), "|", "&#124;", rfReplaceAll) + " |";
+    for (const AnsiString& t : ATexts)
+      out += ' ' + StringReplace(WithoutSurrogateHalves(t), "|", "&#124;", rfReplaceAll) + " |";
     out += "\n";
   });
   return out;

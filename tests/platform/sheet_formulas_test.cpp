@@ -538,7 +538,6 @@ wb.save(sys.argv[1])
   EXPECT_EQ(values, std::vector<std::string>({"60", "3", "140", "4", "6"}));
 }
 
-
 // The functions of Excel after 2007 go into each file under its spelling:
 // XLSX and XLS name them "_xlfn.NAME" (XLSX files name those of Excel 2007
 // without), ODS by their names; each reads back as the script wrote it,
@@ -600,7 +599,8 @@ TEST(SheetFormulas, LaterFunctionsGoUnderEachFilesSpelling) {
   TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
   const std::string sheet = zip.Read("xl/worksheets/sheet1.xml");
   for (const TLaterCase& c : kLater)
-    EXPECT_NE(sheet.find("<f>" + std::string(fpsheet_io::XmlEscape(c.XlsxText)) + "</f>"), std::string::npos) << c.XlsxText;
+    EXPECT_NE(sheet.find("<f>" + std::string(fpsheet_io::XmlEscape(c.XlsxText)) + "</f>"), std::string::npos)
+        << c.XlsxText;
   const std::set<std::string> names = NameRecords(book.WriteToBytes(sfExcel8));
   for (const char* name : {"_xlfn.STDEV.S", "_xlfn.IFNA", "_xlfn.CONCAT", "_xlfn.MAXIFS", "_xlfn.RANK.EQ",
                            "_xlfn.AVERAGEIF", "_xlfn.IFERROR"})

@@ -689,16 +689,47 @@ TEST(SheetTexts, HtmlWritesControlCharactersAsReferences) {
   const struct {
     std::string Text, Html, ReadBack;
   } cases[] = {
-      {"a\x01" "b", "a&#1;b", "a\x01" "b"},
-      {"c\x1F" "d", "c&#31;d", "c\x1F" "d"},
-      {"x\x08" "y", "x&#8;y", "x\x08" "y"},
-      {"k\x0B" "l", "k&#11;l", "k\x0B" "l"},
-      {"s\x0C" "z", "s&#12;z", "s\x0C" "z"},
-      {"i\uFFFE" "j", "i&#65534;j", "i\uFFFE" "j"},
+      {"a\x01"
+       "b",
+       "a&#1;b",
+       "a\x01"
+       "b"},
+      {"c\x1F"
+       "d",
+       "c&#31;d",
+       "c\x1F"
+       "d"},
+      {"x\x08"
+       "y",
+       "x&#8;y",
+       "x\x08"
+       "y"},
+      {"k\x0B"
+       "l",
+       "k&#11;l",
+       "k\x0B"
+       "l"},
+      {"s\x0C"
+       "z",
+       "s&#12;z",
+       "s\x0C"
+       "z"},
+      {"i\uFFFE"
+       "j",
+       "i&#65534;j",
+       "i\uFFFE"
+       "j"},
       {"\uFFFF", "&#65535;", "\uFFFF"},
       {std::string("q\0r", 3), "q&#65533;r", "q\uFFFDr"},
-      {"\xED\xA0\x80" "-\xED\xBF\xBF", "&#65533;-&#65533;", "\uFFFD-\uFFFD"},
-      {"e\x7F" "f", "e\x7F" "f", "e\x7F" "f"},
+      {"\xED\xA0\x80"
+       "-\xED\xBF\xBF",
+       "&#65533;-&#65533;", "\uFFFD-\uFFFD"},
+      {"e\x7F"
+       "f",
+       "e\x7F"
+       "f",
+       "e\x7F"
+       "f"},
       {"g\u0085h", "g\u0085h", "g\u0085h"},
       {"<&>\"", "&lt;&amp;&gt;&quot;", "<&>\""},
   };
@@ -712,7 +743,8 @@ TEST(SheetTexts, HtmlWritesControlCharactersAsReferences) {
   back.ReadFromBytes(html, sfHTML);
   const TsWorksheet* b = back.GetFirstWorksheet();
   EXPECT_EQ(b->Name(), "Ли\x02ст");
-  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(b->ReadAsUTF8Text(LongWord(i), 0), cases[i].ReadBack) << i;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(b->ReadAsUTF8Text(LongWord(i), 0), cases[i].ReadBack) << i;
 }
 
 // CSV and the wiki tables have no escapes: control characters, NUL and
@@ -720,10 +752,25 @@ TEST(SheetTexts, HtmlWritesControlCharactersAsReferences) {
 // takes NUL as a blank); a half of a surrogate pair, which UTF-8 cannot
 // hold (Python refuses the whole file), goes as U+FFFD.
 TEST(SheetTexts, PlainTextFilesKeepControlCharactersAndReplaceSurrogateHalves) {
-  const std::string texts[] = {"a\x01" "b", std::string("c\0d", 3), "e\uFFFE" "f", "g\x0B" "h",
-                               "\xED\xA0\x80" "i\xED\xBF\xBF"};
-  const std::string expected[] = {"a\x01" "b", std::string("c\0d", 3), "e\uFFFE" "f", "g\x0B" "h",
-                                  "\uFFFDi\uFFFD"};
+  const std::string texts[] = {
+      "a\x01"
+      "b",
+      std::string("c\0d", 3),
+      "e\uFFFE"
+      "f",
+      "g\x0B"
+      "h",
+      "\xED\xA0\x80"
+      "i\xED\xBF\xBF"};
+  const std::string expected[] = {
+      "a\x01"
+      "b",
+      std::string("c\0d", 3),
+      "e\uFFFE"
+      "f",
+      "g\x0B"
+      "h",
+      "\uFFFDi\uFFFD"};
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("Лист");
   for (std::size_t i = 0; i < std::size(texts); ++i) s->WriteUTF8Text(LongWord(i), 0, texts[i]);
