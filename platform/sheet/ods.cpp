@@ -60,7 +60,7 @@ AnsiString FormulaToODS(const AnsiString& AFormula) {
     }
     return "[" + sheet + "." + ARef + (ARangeEnd.empty() ? AnsiString() : ":." + ARangeEnd) + "]";
   };
-  const AnsiString text = RewriteFormula(AFormula, rules);
+  const AnsiString text = RewriteFormula(OdsFunctionNames(AFormula), rules);
   // The intersection of references is "!" (Excel's blank between them).
   AnsiString out = "of:=";
   for (std::size_t i = 0; i < text.size();) {

@@ -103,7 +103,8 @@ const char* const kExcelLaterFunctions[] = {
     "F.DIST", "F.DIST.RT", "F.INV", "F.INV.RT", "F.TEST", "FIELDVALUE", "FILTER", "FILTERXML", "FLOOR.MATH",
     "FLOOR.PRECISE", "FORECAST.ETS", "FORECAST.ETS.CONFINT", "FORECAST.ETS.SEASONALITY", "FORECAST.ETS.STAT",
     "FORECAST.LINEAR", "FORMULATEXT", "GAMMA", "GAMMA.DIST", "GAMMA.INV", "GAMMALN.PRECISE", "GAUSS", "GROUPBY",
-    "HSTACK", "IFNA", "IFS", "IMAGE", "IMCOSH", "IMCOT", "IMCSC", "IMCSCH", "IMSEC", "IMSECH", "IMSINH", "IMTAN",
+    "HSTACK", "HYPGEOM.DIST", "IFNA", "IFS", "IMAGE", "IMCOSH", "IMCOT", "IMCSC", "IMCSCH", "IMSEC", "IMSECH", "IMSINH",
+    "IMTAN",
     "ISFORMULA", "ISO.CEILING", "ISOMITTED", "ISOWEEKNUM", "LAMBDA", "LET", "LOGNORM.DIST", "LOGNORM.INV", "MAKEARRAY",
     "MAP", "MAXIFS", "MINIFS", "MODE.MULT", "MODE.SNGL", "MUNIT", "NEGBINOM.DIST", "NETWORKDAYS.INTL", "NORM.DIST",
     "NORM.INV", "NORM.S.DIST", "NORM.S.INV", "NUMBERVALUE", "PDURATION", "PERCENTILE.EXC", "PERCENTILE.INC",
@@ -115,6 +116,20 @@ const char* const kExcelLaterFunctions[] = {
     "VALUETOTEXT", "VAR.P", "VAR.S", "VSTACK", "WEBSERVICE", "WEIBULL.DIST", "WORKDAY.INTL", "WRAPCOLS", "WRAPROWS",
     "XLOOKUP", "XMATCH", "XOR", "Z.TEST"};
 const char* const kWorksheetPrefixed[] = {"FILTER", "PY", "SORT"};
+// The later functions OpenFormula's own list lacks, which ODS files name
+// "COM.MICROSOFT.NAME" (those it has, IFNA, XOR, DAYS..., by their names).
+const char* const kOdsMicrosoftNamed[] = {
+    "BETA.DIST", "BETA.INV", "BINOM.DIST", "BINOM.INV", "BYCOL", "BYROW", "CEILING.MATH", "CEILING.PRECISE",
+    "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT", "CHISQ.TEST", "CHOOSECOLS", "CHOOSEROWS", "CONCAT",
+    "CONFIDENCE.NORM", "CONFIDENCE.T", "COVARIANCE.P", "COVARIANCE.S", "ERF.PRECISE", "ERFC.PRECISE", "EXPON.DIST",
+    "F.DIST.RT", "F.INV.RT", "F.TEST", "FILTER", "FLOOR.MATH", "FLOOR.PRECISE", "FORECAST.LINEAR", "GAMMA.DIST",
+    "GAMMA.INV", "GAMMALN.PRECISE", "HSTACK", "HYPGEOM.DIST", "IFS", "ISO.CEILING", "LAMBDA", "LET", "LOGNORM.DIST",
+    "LOGNORM.INV", "MAKEARRAY", "MAP", "MAXIFS", "MINIFS", "MODE.MULT", "MODE.SNGL", "NEGBINOM.DIST",
+    "NETWORKDAYS.INTL", "NORM.DIST", "NORM.INV", "NORM.S.DIST", "NORM.S.INV", "PERCENTILE.EXC", "PERCENTILE.INC",
+    "PERCENTRANK.EXC", "PERCENTRANK.INC", "POISSON.DIST", "QUARTILE.EXC", "QUARTILE.INC", "RANDARRAY", "RANK.AVG",
+    "RANK.EQ", "REDUCE", "SCAN", "SEQUENCE", "SORT", "SORTBY", "STDEV.P", "STDEV.S", "SWITCH", "T.DIST", "T.DIST.2T",
+    "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TEXTJOIN", "TOCOL", "TOROW", "UNIQUE", "VAR.P", "VAR.S", "VSTACK",
+    "WEIBULL.DIST", "WORKDAY.INTL", "WRAPCOLS", "WRAPROWS", "XLOOKUP", "XMATCH"};
 // Later functions the files name without a prefix.
 const char* const kLaterUnprefixed[] = {"ECMA.CEILING"};
 constexpr std::string_view kWorksheetPrefix = "_xlws.";
@@ -752,6 +767,14 @@ AnsiString XlsxFormulaText(std::string_view AFormula) {
 
 AnsiString FormulaOfXlsxText(std::string_view AText) {
   return RenameFunctions(AText, [](const AnsiString& AName) { return NameOfFunction(AName); });
+}
+
+AnsiString OdsFunctionNames(std::string_view AFormula) {
+  return RenameFunctions(AFormula, [](const AnsiString& AName) {
+    return InList(AName, std::begin(kOdsMicrosoftNamed), std::end(kOdsMicrosoftNamed))
+               ? "COM.MICROSOFT." + UpperCase(AName)
+               : AName;
+  });
 }
 
 AnsiString WithoutOdsFunctionPrefixes(std::string_view AFormula) {

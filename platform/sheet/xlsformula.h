@@ -128,6 +128,10 @@ AnsiString RenameFunctions(std::string_view AFormula, const std::function<AnsiSt
 // back (any known one without it).
 AnsiString XlsxFormulaText(std::string_view AFormula);
 AnsiString FormulaOfXlsxText(std::string_view AText);
+// A formula text with the later functions OpenFormula lacks under their
+// names of ODS files ("STDEV.S(A1:A5)": "COM.MICROSOFT.STDEV.S(A1:A5)"),
+// as LibreOffice writes and reads them (Gnumeric reads either).
+AnsiString OdsFunctionNames(std::string_view AFormula);
 // A formula text of an ODS file with the functions of Excel it names under
 // "COM.MICROSOFT." (as OpenFormula names those its own list lacks) or
 // "ORG.GNUMERIC." by their names alone.

@@ -540,7 +540,8 @@ wb.save(sys.argv[1])
 
 // The functions of Excel after 2007 go into each file under its spelling:
 // XLSX and XLS name them "_xlfn.NAME" (XLSX files name those of Excel 2007
-// without), ODS by their names; each reads back as the script wrote it,
+// without), ODS those OpenFormula lacks "COM.MICROSOFT.NAME" and the
+// others by their names; each reads back as the script wrote it,
 // and Gnumeric calculates them from each file (its values below).  A name
 // inside a text stays as it is.
 struct TLaterCase {
@@ -601,6 +602,14 @@ TEST(SheetFormulas, LaterFunctionsGoUnderEachFilesSpelling) {
   for (const TLaterCase& c : kLater)
     EXPECT_NE(sheet.find("<f>" + std::string(fpsheet_io::XmlEscape(c.XlsxText)) + "</f>"), std::string::npos)
         << c.XlsxText;
+  // ODS: those OpenFormula lacks under "COM.MICROSOFT.", as LibreOffice
+  // names them; its own (IFNA, DAYS) by their names.
+  TZipMemoryReader ods(book.WriteToBytes(sfOpenDocument));
+  const std::string content = ods.Read("content.xml");
+  for (const char* text : {"of:=COM.MICROSOFT.STDEV.S([.A1:.A5])", "of:=COM.MICROSOFT.CONCAT(&quot;a&quot;;&quot;b&quot;)",
+                           "of:=COM.MICROSOFT.VAR.S([.A1:.A5])+COM.MICROSOFT.RANK.EQ(2;[.A1:.A5])",
+                           "of:=IFNA(NA();3)", "of:=DAYS(10;2)", "of:=AVERAGEIF([.A1:.A5];&quot;&gt;2&quot;)"})
+    EXPECT_NE(content.find(text), std::string::npos) << text;
   const std::set<std::string> names = NameRecords(book.WriteToBytes(sfExcel8));
   for (const char* name : {"_xlfn.STDEV.S", "_xlfn.IFNA", "_xlfn.CONCAT", "_xlfn.MAXIFS", "_xlfn.RANK.EQ",
                            "_xlfn.AVERAGEIF", "_xlfn.IFERROR"})
