@@ -606,9 +606,10 @@ TEST(SheetFormulas, LaterFunctionsGoUnderEachFilesSpelling) {
   // names them; its own (IFNA, DAYS) by their names.
   TZipMemoryReader ods(book.WriteToBytes(sfOpenDocument));
   const std::string content = ods.Read("content.xml");
-  for (const char* text : {"of:=COM.MICROSOFT.STDEV.S([.A1:.A5])", "of:=COM.MICROSOFT.CONCAT(&quot;a&quot;;&quot;b&quot;)",
-                           "of:=COM.MICROSOFT.VAR.S([.A1:.A5])+COM.MICROSOFT.RANK.EQ(2;[.A1:.A5])",
-                           "of:=IFNA(NA();3)", "of:=DAYS(10;2)", "of:=AVERAGEIF([.A1:.A5];&quot;&gt;2&quot;)"})
+  for (const char* text :
+       {"of:=COM.MICROSOFT.STDEV.S([.A1:.A5])", "of:=COM.MICROSOFT.CONCAT(&quot;a&quot;;&quot;b&quot;)",
+        "of:=COM.MICROSOFT.VAR.S([.A1:.A5])+COM.MICROSOFT.RANK.EQ(2;[.A1:.A5])", "of:=IFNA(NA();3)", "of:=DAYS(10;2)",
+        "of:=AVERAGEIF([.A1:.A5];&quot;&gt;2&quot;)"})
     EXPECT_NE(content.find(text), std::string::npos) << text;
   const std::set<std::string> names = NameRecords(book.WriteToBytes(sfExcel8));
   for (const char* name : {"_xlfn.STDEV.S", "_xlfn.IFNA", "_xlfn.CONCAT", "_xlfn.MAXIFS", "_xlfn.RANK.EQ",
