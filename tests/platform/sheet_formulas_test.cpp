@@ -542,8 +542,8 @@ wb.save(sys.argv[1])
 // XLSX and XLS name them "_xlfn.NAME" (XLSX files name those of Excel 2007
 // without), ODS those OpenFormula lacks "COM.MICROSOFT.NAME" and the
 // others by their names; each reads back as the script wrote it,
-// and Gnumeric calculates them from each file (its values below).  A name
-// inside a text stays as it is.
+// and Gnumeric calculates them from each file (its values below, as its
+// CSV gives them).  A name inside a text or a worksheet's name stays as it is.
 struct TLaterCase {
   const char* Formula;
   const char* XlsxText;  // as the XLSX file holds it
@@ -564,12 +564,15 @@ const TLaterCase kLater[] = {
     {"AVERAGEIF(A1:A5,\">2\")", "AVERAGEIF(A1:A5,\">2\")", "4"},
     {"IFERROR(1/0,7)", "IFERROR(1/0,7)", "7"},
     {"LEN(\"STDEV.S(\")&CONCAT(\"x\")", "LEN(\"STDEV.S(\")&_xlfn.CONCAT(\"x\")", "8x"},
+    {"CONCAT('IFS(2) Итоги'!A1,\"(\"\"IFS(\"\")\")", "_xlfn.CONCAT('IFS(2) Итоги'!A1,\"(\"\"IFS(\"\")\")",
+     "\"5(\"\"IFS(\"\")\""},
 };
 
 void FillLater(TsWorkbook& ABook) {
   TsWorksheet* s = ABook.AddWorksheet("Поздние");
   for (LongWord r = 0; r < 5; ++r) s->WriteNumber(r, 0, r + 1.0);
   for (std::size_t i = 0; i < std::size(kLater); ++i) s->WriteFormula(LongWord(i), 1, kLater[i].Formula);
+  ABook.AddWorksheet("IFS(2) Итоги")->WriteNumber(0, 0, 5);
 }
 
 // The names of the NAME records of an Excel 97 file.
