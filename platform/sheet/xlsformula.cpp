@@ -770,10 +770,11 @@ AnsiString FormulaOfXlsxText(std::string_view AText) {
 }
 
 AnsiString OdsFunctionNames(std::string_view AFormula) {
+  // (A name under the XLSX prefix, as a script may give it, too.)
   return RenameFunctions(AFormula, [](const AnsiString& AName) {
-    return InList(AName, std::begin(kOdsMicrosoftNamed), std::end(kOdsMicrosoftNamed))
-               ? "COM.MICROSOFT." + UpperCase(AName)
-               : AName;
+    const AnsiString name = NameOfFunction(AName);
+    return InList(name, std::begin(kOdsMicrosoftNamed), std::end(kOdsMicrosoftNamed)) ? "COM.MICROSOFT." + name
+                                                                                        : name;
   });
 }
 

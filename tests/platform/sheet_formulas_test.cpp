@@ -548,6 +548,7 @@ struct TLaterCase {
   const char* Formula;
   const char* XlsxText;  // as the XLSX file holds it
   const char* Calculated;
+  const char* ReadBack = nullptr;  // (none: the formula)
 };
 const TLaterCase kLater[] = {
     {"STDEV.S(A1:A5)", "_xlfn.STDEV.S(A1:A5)", "1.581138830084189666"},
@@ -564,6 +565,7 @@ const TLaterCase kLater[] = {
     {"AVERAGEIF(A1:A5,\">2\")", "AVERAGEIF(A1:A5,\">2\")", "4"},
     {"IFERROR(1/0,7)", "IFERROR(1/0,7)", "7"},
     {"LEN(\"STDEV.S(\")&CONCAT(\"x\")", "LEN(\"STDEV.S(\")&_xlfn.CONCAT(\"x\")", "8x"},
+    {"_xlfn.STDEV.P(A1:A5)", "_xlfn.STDEV.P(A1:A5)", "1.4142135623730950488", "STDEV.P(A1:A5)"},
     {"CONCAT('IFS(2) Итоги'!A1,\"(\"\"IFS(\"\")\")", "_xlfn.CONCAT('IFS(2) Итоги'!A1,\"(\"\"IFS(\"\")\")",
      "\"5(\"\"IFS(\"\")\""},
 };
@@ -598,7 +600,8 @@ TEST(SheetFormulas, LaterFunctionsGoUnderEachFilesSpelling) {
     TsWorkbook back;
     back.ReadFromBytes(book.WriteToBytes(f), f);
     for (std::size_t i = 0; i < std::size(kLater); ++i)
-      EXPECT_EQ(back.GetFirstWorksheet()->FindCell(LongWord(i), 1)->FormulaValue, kLater[i].Formula);
+      EXPECT_EQ(back.GetFirstWorksheet()->FindCell(LongWord(i), 1)->FormulaValue,
+                kLater[i].ReadBack ? kLater[i].ReadBack : kLater[i].Formula);
   }
   TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
   const std::string sheet = zip.Read("xl/worksheets/sheet1.xml");
