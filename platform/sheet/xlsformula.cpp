@@ -134,9 +134,16 @@ const char* const kOdsMicrosoftNamed[] = {
 const char* const kLaterUnprefixed[] = {"ECMA.CEILING"};
 constexpr std::string_view kWorksheetPrefix = "_xlws.";
 
+// (Compared letter by letter: formula texts of whole workbooks pass here.)
 bool InList(std::string_view AName, const char* const* AFirst, const char* const* ALast) {
-  for (; AFirst != ALast; ++AFirst)
-    if (SameText(AnsiString(AName), *AFirst)) return true;
+  for (; AFirst != ALast; ++AFirst) {
+    const std::string_view entry(*AFirst);
+    if (entry.size() == AName.size() &&
+        std::equal(entry.begin(), entry.end(), AName.begin(), [](char A, char B) {
+          return std::toupper(static_cast<unsigned char>(A)) == std::toupper(static_cast<unsigned char>(B));
+        }))
+      return true;
+  }
   return false;
 }
 bool IsExcel2007Function(std::string_view AName) {
