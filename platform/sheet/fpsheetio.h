@@ -67,9 +67,15 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData);
 // The text for an XML file: a character XML 1.0 cannot hold (a control
 // character other than tab and the line breaks, U+FFFE, U+FFFF, a half of a
 // surrogate pair) raises EFPSpreadsheet (the writers
-// name its cell first with CheckXmlTexts); AHtml: written as "?" instead,
-// as the HTML tables always have.
+// name its cell first with CheckXmlTexts); AHtml: written instead as a
+// character reference ("&#1;"), which browsers read as the character (NUL
+// and a half of a surrogate pair, which they cannot, as "&#65533;").
 AnsiString XmlEscape(std::string_view AText, bool AHtml = false);
+// A text for a UTF-8 file of plain text (CSV, wiki tables) with each half of
+// a surrogate pair (which the model keeps from UTF-16 texts, and which UTF-8
+// cannot hold) as U+FFFD, as UTF-8 readers read it; every other character
+// as it is.
+AnsiString WithoutSurrogateHalves(std::string_view AText);
 void XmlEscapeTo(AnsiString& AOut, std::string_view AText);
 // A workbook whose worksheet names, cell texts, formulas, comments or
 // hyperlinks hold a character XML 1.0 cannot hold (a control character

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/dateutils.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 #include "platform/xml/xmlscan.h"
 #include "platform/zip/zipmem.h"
 
@@ -59,7 +60,7 @@ AnsiString FormulaToODS(const AnsiString& AFormula) {
     }
     return "[" + sheet + "." + ARef + (ARangeEnd.empty() ? AnsiString() : ":." + ARangeEnd) + "]";
   };
-  const AnsiString text = RewriteFormula(AFormula, rules);
+  const AnsiString text = RewriteFormula(OdsFunctionNames(AFormula), rules);
   // The intersection of references is "!" (Excel's blank between them).
   AnsiString out = "of:=";
   for (std::size_t i = 0; i < text.size();) {
@@ -1111,7 +1112,7 @@ struct TOdsScan : TXMLScanHandler {
       if (const char* v = XMLAttr(A, "office:time-value")) Value = v;
       if (const char* v = XMLAttr(A, "office:boolean-value")) Value = v;
       const char* f = XMLAttr(A, "table:formula");
-      Formula = f ? FormulaFromODS(f) : AnsiString();
+      Formula = f ? WithoutOdsFunctionPrefixes(FormulaFromODS(f)) : AnsiString();
       const char* s = XMLAttr(A, "table:style-name");
       CellStyle = s ? s : "";
       SpanCols = RepeatOf(A, "table:number-columns-spanned");

@@ -131,7 +131,7 @@ AnsiString WriteHTML(const TsWorkbook& ABook) {
   FirstSheet(ABook);
   AnsiString out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n";
   for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
-    out += "<table border=\"1\">\n<caption>" + XmlEscape(sheet->Name()) + "</caption>\n";
+    out += "<table border=\"1\">\n<caption>" + XmlEscape(sheet->Name(), true) + "</caption>\n";
     ForEachRow(ABook, *sheet, [&](const std::vector<AnsiString>& ATexts) {
       out += "<tr>";
       for (const AnsiString& t : ATexts) out += "<td>" + XmlEscape(t, true) + "</td>";
@@ -226,7 +226,8 @@ AnsiString WriteWikiPipes(const TsWorkbook& ABook) {
   AnsiString out;
   ForEachRow(ABook, *sheet, [&](const std::vector<AnsiString>& ATexts) {
     out += "|";
-    for (const AnsiString& t : ATexts) out += ' ' + StringReplace(t, "|", "&#124;", rfReplaceAll) + " |";
+    for (const AnsiString& t : ATexts)
+      out += ' ' + StringReplace(WithoutSurrogateHalves(t), "|", "&#124;", rfReplaceAll) + " |";
     out += "\n";
   });
   return out;
@@ -241,7 +242,7 @@ AnsiString WriteWikiMedia(const TsWorkbook& ABook) {
     first = false;
     out += "|";
     for (std::size_t i = 0; i < ATexts.size(); ++i)
-      out += (i ? " || " : " ") + StringReplace(ATexts[i], "|", "&#124;", rfReplaceAll);
+      out += (i ? " || " : " ") + StringReplace(WithoutSurrogateHalves(ATexts[i]), "|", "&#124;", rfReplaceAll);
     out += "\n";
   });
   return out + "|}\n";

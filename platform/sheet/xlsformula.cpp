@@ -90,6 +90,77 @@ const char* const kAddInFunctions[] = {
 // texts of XLSX files name them without).
 const char* const kLaterFunctions[] = {"AVERAGEIF", "AVERAGEIFS", "COUNTIFS", "IFERROR", "SUMIFS"};
 constexpr std::string_view kLaterPrefix = "_xlfn.";
+// The functions of the versions of Excel after 2007, as a formula's text
+// gives them.  Every file keeps them under the prefix "_xlfn." (those of
+// kWorksheetPrefixed under "_xlfn._xlws."): XLSX files too, whose own
+// list of functions ends with those of Excel 2007.
+const char* const kExcelLaterFunctions[] = {
+    "ACOT", "ACOTH", "AGGREGATE", "ARABIC", "ARRAYTOTEXT", "BASE", "BETA.DIST", "BETA.INV", "BINOM.DIST",
+    "BINOM.DIST.RANGE", "BINOM.INV", "BITAND", "BITLSHIFT", "BITOR", "BITRSHIFT", "BITXOR", "BYCOL", "BYROW",
+    "CEILING.MATH", "CEILING.PRECISE", "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT", "CHISQ.TEST",
+    "CHOOSECOLS", "CHOOSEROWS", "COMBINA", "CONCAT", "CONFIDENCE.NORM", "CONFIDENCE.T", "COT", "COTH", "COVARIANCE.P",
+    "COVARIANCE.S", "CSC", "CSCH", "DAYS", "DECIMAL", "DROP", "ERF.PRECISE", "ERFC.PRECISE", "EXPAND", "EXPON.DIST",
+    "F.DIST", "F.DIST.RT", "F.INV", "F.INV.RT", "F.TEST", "FIELDVALUE", "FILTER", "FILTERXML", "FLOOR.MATH",
+    "FLOOR.PRECISE", "FORECAST.ETS", "FORECAST.ETS.CONFINT", "FORECAST.ETS.SEASONALITY", "FORECAST.ETS.STAT",
+    "FORECAST.LINEAR", "FORMULATEXT", "GAMMA", "GAMMA.DIST", "GAMMA.INV", "GAMMALN.PRECISE", "GAUSS", "GROUPBY",
+    "HSTACK", "HYPGEOM.DIST", "IFNA", "IFS", "IMAGE", "IMCOSH", "IMCOT", "IMCSC", "IMCSCH", "IMSEC", "IMSECH", "IMSINH",
+    "IMTAN",
+    "ISFORMULA", "ISO.CEILING", "ISOMITTED", "ISOWEEKNUM", "LAMBDA", "LET", "LOGNORM.DIST", "LOGNORM.INV", "MAKEARRAY",
+    "MAP", "MAXIFS", "MINIFS", "MODE.MULT", "MODE.SNGL", "MUNIT", "NEGBINOM.DIST", "NETWORKDAYS.INTL", "NORM.DIST",
+    "NORM.INV", "NORM.S.DIST", "NORM.S.INV", "NUMBERVALUE", "PDURATION", "PERCENTILE.EXC", "PERCENTILE.INC",
+    "PERCENTRANK.EXC", "PERCENTRANK.INC", "PERCENTOF", "PERMUTATIONA", "PHI", "PIVOTBY", "POISSON.DIST", "PY",
+    "QUARTILE.EXC", "QUARTILE.INC", "RANDARRAY", "RANK.AVG", "RANK.EQ", "REDUCE", "REGEXEXTRACT", "REGEXREPLACE",
+    "REGEXTEST", "RRI", "SCAN", "SEC", "SECH", "SEQUENCE", "SHEET", "SHEETS", "SINGLE", "SKEW.P", "SORT", "SORTBY",
+    "STDEV.P", "STDEV.S", "SWITCH", "T.DIST", "T.DIST.2T", "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TAKE",
+    "TEXTAFTER", "TEXTBEFORE", "TEXTJOIN", "TEXTSPLIT", "TOCOL", "TOROW", "TRIMRANGE", "UNICHAR", "UNICODE", "UNIQUE",
+    "VALUETOTEXT", "VAR.P", "VAR.S", "VSTACK", "WEBSERVICE", "WEIBULL.DIST", "WORKDAY.INTL", "WRAPCOLS", "WRAPROWS",
+    "XLOOKUP", "XMATCH", "XOR", "Z.TEST"};
+const char* const kWorksheetPrefixed[] = {"FILTER", "PY", "SORT"};
+// The later functions OpenFormula's own list lacks, which ODS files name
+// "COM.MICROSOFT.NAME" (those it has, IFNA, XOR, DAYS..., by their names).
+const char* const kOdsMicrosoftNamed[] = {
+    "BETA.DIST", "BETA.INV", "BINOM.DIST", "BINOM.INV", "BYCOL", "BYROW", "CEILING.MATH", "CEILING.PRECISE",
+    "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT", "CHISQ.TEST", "CHOOSECOLS", "CHOOSEROWS", "CONCAT",
+    "CONFIDENCE.NORM", "CONFIDENCE.T", "COVARIANCE.P", "COVARIANCE.S", "ERF.PRECISE", "ERFC.PRECISE", "EXPON.DIST",
+    "F.DIST.RT", "F.INV.RT", "F.TEST", "FILTER", "FLOOR.MATH", "FLOOR.PRECISE", "FORECAST.LINEAR", "GAMMA.DIST",
+    "GAMMA.INV", "GAMMALN.PRECISE", "HSTACK", "HYPGEOM.DIST", "IFS", "ISO.CEILING", "LAMBDA", "LET", "LOGNORM.DIST",
+    "LOGNORM.INV", "MAKEARRAY", "MAP", "MAXIFS", "MINIFS", "MODE.MULT", "MODE.SNGL", "NEGBINOM.DIST",
+    "NETWORKDAYS.INTL", "NORM.DIST", "NORM.INV", "NORM.S.DIST", "NORM.S.INV", "PERCENTILE.EXC", "PERCENTILE.INC",
+    "PERCENTRANK.EXC", "PERCENTRANK.INC", "POISSON.DIST", "QUARTILE.EXC", "QUARTILE.INC", "RANDARRAY", "RANK.AVG",
+    "RANK.EQ", "REDUCE", "SCAN", "SEQUENCE", "SORT", "SORTBY", "STDEV.P", "STDEV.S", "SWITCH", "T.DIST", "T.DIST.2T",
+    "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TEXTJOIN", "TOCOL", "TOROW", "UNIQUE", "VAR.P", "VAR.S", "VSTACK",
+    "WEIBULL.DIST", "WORKDAY.INTL", "WRAPCOLS", "WRAPROWS", "XLOOKUP", "XMATCH"};
+// Later functions the files name without a prefix.
+const char* const kLaterUnprefixed[] = {"ECMA.CEILING"};
+constexpr std::string_view kWorksheetPrefix = "_xlws.";
+
+// (Compared letter by letter: formula texts of whole workbooks pass here.)
+bool InList(std::string_view AName, const char* const* AFirst, const char* const* ALast) {
+  for (; AFirst != ALast; ++AFirst) {
+    const std::string_view entry(*AFirst);
+    if (entry.size() == AName.size() &&
+        std::equal(entry.begin(), entry.end(), AName.begin(), [](char A, char B) {
+          return std::toupper(static_cast<unsigned char>(A)) == std::toupper(static_cast<unsigned char>(B));
+        }))
+      return true;
+  }
+  return false;
+}
+bool IsExcel2007Function(std::string_view AName) {
+  return InList(AName, std::begin(kLaterFunctions), std::end(kLaterFunctions));
+}
+bool IsAfterExcel2007Function(std::string_view AName) {
+  return InList(AName, std::begin(kExcelLaterFunctions), std::end(kExcelLaterFunctions));
+}
+bool StartsWithText(std::string_view AText, std::string_view APrefix) {
+  return AText.size() > APrefix.size() && SameText(AnsiString(AText.substr(0, APrefix.size())), AnsiString(APrefix));
+}
+// A later function's name under its prefix ("STDEV.S": "_xlfn.STDEV.S").
+AnsiString PrefixedLater(std::string_view AName) {
+  const bool worksheet = InList(AName, std::begin(kWorksheetPrefixed), std::end(kWorksheetPrefixed));
+  return AnsiString(kLaterPrefix) + (worksheet ? AnsiString(kWorksheetPrefix) : AnsiString()) +
+         UpperCase(AnsiString(AName));
+}
 
 const TXlsFunction* FunctionById(Word AId) {
   for (const TXlsFunction& f : kFunctions)
@@ -144,11 +215,13 @@ AnsiString AreaText(LongWord ARow1, LongWord ARow2, Word ACol1, Word ACol2, Long
 }
 
 // The name a file gives a function, and back.
+// (A name under the prefix of a function no list here has keeps it, so
+// that it goes back to the files as it came.)
 AnsiString NameOfFunction(std::string_view AName) {
-  if (AName.substr(0, kLaterPrefix.size()) == kLaterPrefix) {
-    const std::string_view bare = AName.substr(kLaterPrefix.size());
-    for (const char* later : kLaterFunctions)
-      if (SameText(AnsiString(bare), later)) return later;
+  if (StartsWithText(AName, kLaterPrefix)) {
+    std::string_view bare = AName.substr(kLaterPrefix.size());
+    if (StartsWithText(bare, kWorksheetPrefix)) bare.remove_prefix(kWorksheetPrefix.size());
+    if (IsExcel2007Function(bare) || IsAfterExcel2007Function(bare)) return UpperCase(AnsiString(bare));
   }
   return AnsiString(AName);
 }
@@ -654,12 +727,76 @@ bool IsAddInFunction(std::string_view AName) {
 }
 
 AnsiString FileFunctionName(std::string_view AName) {
-  for (const char* later : kLaterFunctions)
-    if (SameText(AnsiString(AName), later)) return AnsiString(kLaterPrefix) + later;
+  if (IsExcel2007Function(AName) || IsAfterExcel2007Function(AName)) return PrefixedLater(AName);
   return AnsiString(AName);
 }
 
 AnsiString FunctionNameOfFile(std::string_view AName) { return NameOfFunction(AName); }
+
+AnsiString RenameFunctions(std::string_view AFormula, const std::function<AnsiString(const AnsiString&)>& ARename) {
+  // A name's characters (bytes of UTF-8 letters among them).
+  auto nameChar = [](char C) {
+    return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '.' || static_cast<unsigned char>(C) >= 0x80;
+  };
+  AnsiString out;
+  const std::size_t n = AFormula.size();
+  for (std::size_t i = 0; i < n;) {
+    const char c = AFormula[i];
+    if (c == '"' || c == '\'') {
+      // Up to the closing quote (a doubled one is inside).
+      std::size_t j = i + 1;
+      while (j < n && !(AFormula[j] == c && (j + 1 >= n || AFormula[j + 1] != c))) j += AFormula[j] == c ? 2 : 1;
+      j = std::min(j + 1, n);
+      out += AFormula.substr(i, j - i);
+      i = j;
+      continue;
+    }
+    if (nameChar(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '.' &&
+        (i == 0 || (!nameChar(AFormula[i - 1]) && AFormula[i - 1] != '$'))) {
+      std::size_t j = i;
+      while (j < n && nameChar(AFormula[j])) ++j;
+      const AnsiString word(AFormula.substr(i, j - i));
+      out += j < n && AFormula[j] == '(' ? ARename(word) : word;
+      i = j;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+AnsiString XlsxFormulaText(std::string_view AFormula) {
+  return RenameFunctions(AFormula, [](const AnsiString& AName) {
+    return IsAfterExcel2007Function(AName) ? PrefixedLater(AName) : AName;
+  });
+}
+
+AnsiString FormulaOfXlsxText(std::string_view AText) {
+  return RenameFunctions(AText, [](const AnsiString& AName) { return NameOfFunction(AName); });
+}
+
+AnsiString OdsFunctionNames(std::string_view AFormula) {
+  // (A name under the XLSX prefix, as a script may give it, too.)
+  return RenameFunctions(AFormula, [](const AnsiString& AName) {
+    const AnsiString name = NameOfFunction(AName);
+    return InList(name, std::begin(kOdsMicrosoftNamed), std::end(kOdsMicrosoftNamed)) ? "COM.MICROSOFT." + name
+                                                                                        : name;
+  });
+}
+
+AnsiString WithoutOdsFunctionPrefixes(std::string_view AFormula) {
+  // (Gnumeric marks so the functions of Excel it does not have itself.)
+  static const std::string_view kPrefixes[] = {"COM.MICROSOFT.", "ORG.GNUMERIC."};
+  return RenameFunctions(AFormula, [](const AnsiString& AName) {
+    for (std::string_view prefix : kPrefixes) {
+      if (!StartsWithText(AName, prefix)) continue;
+      const AnsiString bare = AName.substr(prefix.size());
+      if (IsKnownFunction(bare) && FunctionWithoutPrefix(bare) == bare) return UpperCase(bare);
+    }
+    return AName;
+  });
+}
 
 // --- Writing --------------------------------------------------------------------------------
 
@@ -1297,27 +1434,6 @@ namespace {
 // The prefixes the programs put before the functions they added later or
 // keep as another program's: a function so named is one a program knows.
 const char* const kProgramPrefixes[] = {"_xlfn.", "_xlws.", "COM.MICROSOFT.", "ORG.OPENOFFICE.", "ORG.GNUMERIC."};
-// Functions of the later versions of Excel, as a formula's text gives them
-// without their prefix.
-const char* const kExcelLaterFunctions[] = {
-    "ACOT", "ACOTH", "AGGREGATE", "ARABIC", "ARRAYTOTEXT", "BASE", "BETA.DIST", "BETA.INV", "BINOM.DIST",
-    "BINOM.DIST.RANGE", "BINOM.INV", "BITAND", "BITLSHIFT", "BITOR", "BITRSHIFT", "BITXOR", "BYCOL", "BYROW",
-    "CEILING.MATH", "CEILING.PRECISE", "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT", "CHISQ.TEST",
-    "CHOOSECOLS", "CHOOSEROWS", "COMBINA", "CONCAT", "CONFIDENCE.NORM", "CONFIDENCE.T", "COT", "COTH",
-    "COVARIANCE.P", "COVARIANCE.S", "CSC", "CSCH", "DAYS", "DECIMAL", "DROP", "ECMA.CEILING", "ERF.PRECISE",
-    "ERFC.PRECISE", "EXPAND", "EXPON.DIST", "F.DIST", "F.DIST.RT", "F.INV", "F.INV.RT", "F.TEST", "FILTER",
-    "FILTERXML", "FLOOR.MATH", "FLOOR.PRECISE", "FORECAST.ETS", "FORECAST.ETS.CONFINT", "FORECAST.ETS.SEASONALITY",
-    "FORECAST.ETS.STAT", "FORECAST.LINEAR", "FORMULATEXT", "GAMMA", "GAMMA.DIST", "GAMMA.INV", "GAMMALN.PRECISE",
-    "GAUSS", "HSTACK", "IFNA", "IFS", "IMCOSH", "IMCOT", "IMCSC", "IMCSCH", "IMSEC", "IMSECH", "IMSINH", "IMTAN",
-    "ISFORMULA", "ISO.CEILING", "ISOMITTED", "ISOWEEKNUM", "LAMBDA", "LET", "LOGNORM.DIST", "LOGNORM.INV",
-    "MAKEARRAY", "MAP", "MAXIFS", "MINIFS", "MODE.MULT", "MODE.SNGL", "MUNIT", "NEGBINOM.DIST", "NETWORKDAYS.INTL",
-    "NORM.DIST", "NORM.INV", "NORM.S.DIST", "NORM.S.INV", "NUMBERVALUE", "PDURATION", "PERCENTILE.EXC",
-    "PERCENTILE.INC", "PERCENTRANK.EXC", "PERCENTRANK.INC", "PERMUTATIONA", "PHI", "POISSON.DIST",
-    "QUARTILE.EXC", "QUARTILE.INC", "RANDARRAY", "RANK.AVG", "RANK.EQ", "REDUCE", "RRI", "SCAN", "SEC", "SECH",
-    "SEQUENCE", "SHEET", "SHEETS", "SINGLE", "SKEW.P", "SORT", "SORTBY", "STDEV.P", "STDEV.S", "SWITCH", "T.DIST",
-    "T.DIST.2T", "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TAKE", "TEXTAFTER", "TEXTBEFORE", "TEXTJOIN",
-    "TEXTSPLIT", "TOCOL", "TOROW", "UNICHAR", "UNICODE", "UNIQUE", "VALUETOTEXT", "VAR.P", "VAR.S", "VSTACK",
-    "WEBSERVICE", "WEIBULL.DIST", "WORKDAY.INTL", "WRAPCOLS", "WRAPROWS", "XLOOKUP", "XMATCH", "XOR", "Z.TEST"};
 
 }  // namespace
 
@@ -1340,11 +1456,8 @@ bool IsKnownFunction(std::string_view AName) {
   // Any name a program gave its own prefix is one it knows.
   if (bare.size() != AName.size()) return true;
   if (FunctionByName(bare) || IsAddInFunction(bare)) return true;
-  for (const char* later : kLaterFunctions)
-    if (SameText(bare, later)) return true;
-  for (const char* later : kExcelLaterFunctions)
-    if (SameText(bare, later)) return true;
-  return false;
+  return IsExcel2007Function(bare) || IsAfterExcel2007Function(bare) ||
+         InList(bare, std::begin(kLaterUnprefixed), std::end(kLaterUnprefixed));
 }
 
 const char* XlsFunctionName(Word AId) {

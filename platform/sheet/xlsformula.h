@@ -120,6 +120,22 @@ bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormula
 // an add-in's, and of the later ones they keep as "_xlfn." names; the name
 // a file gives the later ones, and back.
 bool IsAddInFunction(std::string_view AName);
+// A formula text with each function's name as ARename gives it (texts in
+// quotes and quoted worksheet names as they are).
+AnsiString RenameFunctions(std::string_view AFormula, const std::function<AnsiString(const AnsiString&)>& ARename);
+// The functions in the formula texts of XLSX files: those later than Excel
+// 2007 under their prefix ("STDEV.S(A1:A5)": "_xlfn.STDEV.S(A1:A5)"), and
+// back (any known one without it).
+AnsiString XlsxFormulaText(std::string_view AFormula);
+AnsiString FormulaOfXlsxText(std::string_view AText);
+// A formula text with the later functions OpenFormula lacks under their
+// names of ODS files ("STDEV.S(A1:A5)": "COM.MICROSOFT.STDEV.S(A1:A5)"),
+// as LibreOffice writes and reads them (Gnumeric reads either).
+AnsiString OdsFunctionNames(std::string_view AFormula);
+// A formula text of an ODS file with the functions of Excel it names under
+// "COM.MICROSOFT." (as OpenFormula names those its own list lacks) or
+// "ORG.GNUMERIC." by their names alone.
+AnsiString WithoutOdsFunctionPrefixes(std::string_view AFormula);
 AnsiString FileFunctionName(std::string_view AName);
 AnsiString FunctionNameOfFile(std::string_view AName);
 

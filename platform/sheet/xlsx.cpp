@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 #include "platform/xml/xmlscan.h"
 #include "platform/zip/zipmem.h"
 
@@ -422,9 +423,9 @@ void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
       x += "<f t=\"array\" ref=\"" + TsWorksheet::CellPosToText(cell.Row, cell.Col);
       if (cell.ArrayRows > 1 || cell.ArrayCols > 1)
         x += ":" + TsWorksheet::CellPosToText(cell.Row + cell.ArrayRows - 1, cell.Col + cell.ArrayCols - 1);
-      x += "\">" + XmlEscape(cell.FormulaValue) + "</f>";
+      x += "\">" + XmlEscape(XlsxFormulaText(cell.FormulaValue)) + "</f>";
     } else if (cell.HasFormula()) {
-      x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
+      x += "<f>" + XmlEscape(XlsxFormulaText(cell.FormulaValue)) + "</f>";
     }
     if (!value.empty()) {
       x += "<v>";
@@ -1207,7 +1208,7 @@ struct TSheetScan : TXMLScanHandler {
     }
     if (!Formula.empty()) {
       CountBytes(*CellCount, Formula.size());  // (a shared formula is a text of each cell)
-      cell->FormulaValue = Formula;
+      cell->FormulaValue = FormulaOfXlsxText(Formula);
       if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
       if (IsArray) {
         cell->ArrayRows = ArrayRange.Row2 - ArrayRange.Row1 + 1;

@@ -389,12 +389,13 @@ TEST(SheetCalc, KnownFunctionsKeepTheirValues) {
   struct TCase {
     const char* Formula;
     bool Kept;
+    const char* ReadBack = nullptr;  // from an XLSX file (none: the formula)
   };
   const TCase cases[] = {
-      {"_xlfn.XLOOKUP(2,A1:A2,A1:A2)", true},
+      {"_xlfn.XLOOKUP(2,A1:A2,A1:A2)", true, "XLOOKUP(2,A1:A2,A1:A2)"},
       {"COM.MICROSOFT.XLOOKUP(2,A1:A2,A1:A2)", true},
       {"ORG.OPENOFFICE.WEEKS(1,2,3)", true},
-      {"_xlfn._xlws.SORT(A1:A2)", true},
+      {"_xlfn._xlws.SORT(A1:A2)", true, "SORT(A1:A2)"},
       {"_xlfn.ANYTHINGLATER(1)", true},
       {"XMATCH(2,A1:A2)", true},
       {"NETWORKDAYS(1,9)", true},
@@ -436,7 +437,7 @@ TEST(SheetCalc, KnownFunctionsKeepTheirValues) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const TCell* cell = saved.GetFirstWorksheet()->FindCell(LongWord(i), 1);
     ASSERT_NE(cell, nullptr) << cases[i].Formula;
-    EXPECT_EQ(cell->FormulaValue, cases[i].Formula);
+    EXPECT_EQ(cell->FormulaValue, cases[i].ReadBack ? cases[i].ReadBack : cases[i].Formula);
     EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, nullptr), cases[i].Kept ? "42" : "#NAME?") << cases[i].Formula;
   }
 }

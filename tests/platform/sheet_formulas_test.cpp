@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/zip/zipmem.h"
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 
 using namespace test_support;
@@ -532,6 +536,174 @@ wb.save(sys.argv[1])
   const std::vector<std::string> values = {s->ReadAsUTF8Text(0, 3), s->ReadAsUTF8Text(1, 3), s->ReadAsUTF8Text(2, 3),
                                            s->ReadAsUTF8Text(1, 4), s->ReadAsUTF8Text(2, 4)};
   EXPECT_EQ(values, std::vector<std::string>({"60", "3", "140", "4", "6"}));
+}
+
+// The functions of Excel after 2007 go into each file under its spelling:
+// XLSX and XLS name them "_xlfn.NAME" (XLSX files name those of Excel 2007
+// without), ODS those OpenFormula lacks "COM.MICROSOFT.NAME" and the
+// others by their names; each reads back as the script wrote it,
+// and Gnumeric calculates them from each file (its values below, as its
+// CSV gives them).  A name inside a text or a worksheet's name stays as it is.
+struct TLaterCase {
+  const char* Formula;
+  const char* XlsxText;  // as the XLSX file holds it
+  const char* Calculated;
+  const char* ReadBack = nullptr;  // (none: the formula)
+};
+const TLaterCase kLater[] = {
+    {"STDEV.S(A1:A5)", "_xlfn.STDEV.S(A1:A5)", "1.581138830084189666"},
+    {"NORM.DIST(1,0,1,TRUE)", "_xlfn.NORM.DIST(1,0,1,TRUE)", "0.8413447460685429486"},
+    {"IFNA(NA(),3)", "_xlfn.IFNA(NA(),3)", "3"},
+    {"CONCAT(\"a\",\"b\")", "_xlfn.CONCAT(\"a\",\"b\")", "ab"},
+    {"TEXTJOIN(\"-\",TRUE,\"a\",\"b\")", "_xlfn.TEXTJOIN(\"-\",TRUE,\"a\",\"b\")", "a-b"},
+    {"IFS(1>2,1,TRUE,2)", "_xlfn.IFS(1>2,1,TRUE,2)", "2"},
+    {"MAXIFS(A1:A5,A1:A5,\"<4\")", "_xlfn.MAXIFS(A1:A5,A1:A5,\"<4\")", "3"},
+    {"SWITCH(2,1,\"a\",2,\"b\")", "_xlfn.SWITCH(2,1,\"a\",2,\"b\")", "b"},
+    {"XOR(TRUE,FALSE)", "_xlfn.XOR(TRUE,FALSE)", "TRUE"},
+    {"DAYS(10,2)", "_xlfn.DAYS(10,2)", "8"},
+    {"VAR.S(A1:A5)+RANK.EQ(2,A1:A5)", "_xlfn.VAR.S(A1:A5)+_xlfn.RANK.EQ(2,A1:A5)", "6.5"},
+    {"AVERAGEIF(A1:A5,\">2\")", "AVERAGEIF(A1:A5,\">2\")", "4"},
+    {"IFERROR(1/0,7)", "IFERROR(1/0,7)", "7"},
+    {"LEN(\"STDEV.S(\")&CONCAT(\"x\")", "LEN(\"STDEV.S(\")&_xlfn.CONCAT(\"x\")", "8x"},
+    {"_xlfn.STDEV.P(A1:A5)", "_xlfn.STDEV.P(A1:A5)", "1.4142135623730950488", "STDEV.P(A1:A5)"},
+    {"CONCAT('IFS(2) Итоги'!A1,\"(\"\"IFS(\"\")\")", "_xlfn.CONCAT('IFS(2) Итоги'!A1,\"(\"\"IFS(\"\")\")",
+     "\"5(\"\"IFS(\"\")\""},
+};
+
+void FillLater(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Поздние");
+  for (LongWord r = 0; r < 5; ++r) s->WriteNumber(r, 0, r + 1.0);
+  for (std::size_t i = 0; i < std::size(kLater); ++i) s->WriteFormula(LongWord(i), 1, kLater[i].Formula);
+  ABook.AddWorksheet("IFS(2) Итоги")->WriteNumber(0, 0, 5);
+}
+
+// The names of the NAME records of an Excel 97 file.
+std::set<std::string> NameRecords(const AnsiString& AFile) {
+  std::set<std::string> names;
+  for (const TRecord& r : RecordsOf(fpsheet_io::XlsWorkbookStream(AFile))) {
+    if (r.Type != 0x0018 || r.Data.size() < 15) continue;
+    const std::size_t count = static_cast<Byte>(r.Data[3]);
+    const bool wide = r.Data[14] & 1;
+    std::string name;
+    for (std::size_t k = 0; k < count && 15 + (k + 1) * (wide ? 2 : 1) <= r.Data.size(); ++k)
+      name += r.Data[15 + k * (wide ? 2 : 1)];  // (ASCII names)
+    names.insert(name);
+  }
+  return names;
+}
+
+TEST(SheetFormulas, LaterFunctionsGoUnderEachFilesSpelling) {
+  TsWorkbook book;
+  FillLater(book);
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    for (std::size_t i = 0; i < std::size(kLater); ++i)
+      EXPECT_EQ(back.GetFirstWorksheet()->FindCell(LongWord(i), 1)->FormulaValue,
+                kLater[i].ReadBack ? kLater[i].ReadBack : kLater[i].Formula);
+  }
+  TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+  const std::string sheet = zip.Read("xl/worksheets/sheet1.xml");
+  for (const TLaterCase& c : kLater)
+    EXPECT_NE(sheet.find("<f>" + std::string(fpsheet_io::XmlEscape(c.XlsxText)) + "</f>"), std::string::npos)
+        << c.XlsxText;
+  // ODS: those OpenFormula lacks under "COM.MICROSOFT.", as LibreOffice
+  // names them; its own (IFNA, DAYS) by their names.
+  TZipMemoryReader ods(book.WriteToBytes(sfOpenDocument));
+  const std::string content = ods.Read("content.xml");
+  for (const char* text :
+       {"of:=COM.MICROSOFT.STDEV.S([.A1:.A5])", "of:=COM.MICROSOFT.CONCAT(&quot;a&quot;;&quot;b&quot;)",
+        "of:=COM.MICROSOFT.VAR.S([.A1:.A5])+COM.MICROSOFT.RANK.EQ(2;[.A1:.A5])", "of:=IFNA(NA();3)", "of:=DAYS(10;2)",
+        "of:=AVERAGEIF([.A1:.A5];&quot;&gt;2&quot;)"})
+    EXPECT_NE(content.find(text), std::string::npos) << text;
+  const std::set<std::string> names = NameRecords(book.WriteToBytes(sfExcel8));
+  for (const char* name : {"_xlfn.STDEV.S", "_xlfn.IFNA", "_xlfn.CONCAT", "_xlfn.MAXIFS", "_xlfn.RANK.EQ",
+                           "_xlfn.AVERAGEIF", "_xlfn.IFERROR"})
+    EXPECT_EQ(names.count(name), 1u) << name;
+}
+
+TEST(SheetFormulas, GnumericCalculatesLaterFunctionsFromEachFile) {
+  if (!HaveProgram("ssconvert") || !HavePythonModule("openpyxl"))
+    GTEST_SKIP() << "gnumeric (ssconvert) or python3-openpyxl is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillLater(book);
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = dir.File(std::string("later.") + ext);
+    book.WriteToFile(file, true);
+    std::istringstream csv(Ssconvert(dir, file, dir.File("later.csv"), "--recalc"));
+    std::size_t i = 0;
+    for (std::string line; std::getline(csv, line) && i < std::size(kLater); ++i)
+      EXPECT_EQ(line.substr(line.find(',') + 1), kLater[i].Calculated) << kLater[i].Formula;
+    EXPECT_EQ(i, std::size(kLater));
+  }
+  const std::string script = dir.Write("texts.py", R"(import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1]).worksheets[0].iter_rows(min_col=2, max_col=2):
+    print(row[0].value)
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("later.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  std::string expected;
+  for (const TLaterCase& c : kLater) expected += "=" + std::string(c.XlsxText) + "\n";
+  EXPECT_EQ(out, expected);
+}
+
+// Gnumeric's XLS and ODS files of an XLSX file openpyxl wrote with these
+// formulas (sheet/laterfunctions.ssconvert.*, made by "ssconvert --recalc"):
+// the XLS file calls the later functions through NAME records
+// ("_xlfn.IFERROR") and the add-in's EXTERNNAME records (EOMONTH, and the
+// ones Gnumeric files so: CONCAT, IFNA...), and names STDEV.S and
+// NORM.DIST by their older names; the ODS file names some
+// "COM.MICROSOFT.CONCAT".  The texts are those Gnumeric reads back from
+// its files, the values those xlrd reads.  (Gnumeric 1.12.55 writes
+// AVERAGEIF, SUMIFS, COUNTIFS and AVERAGEIFS to XLS without their
+// arguments: its file holds none, and Gnumeric itself reads "SUMIFS()".)
+TEST(SheetFormulas, LaterFunctionsOfGnumericFilesReadAsItReadsThem) {
+  const struct {
+    const char* Xls;
+    const char* Ods;
+    const char* Value;
+  } cases[] = {
+      {"AVERAGEIF()", "AVERAGEIF(A1:A5,\">2\")", "4"},
+      {"SUMIFS()", "SUMIFS(A1:A5,B1:B5,\"k1\",A1:A5,\">1\")", "6"},
+      {"COUNTIFS()", "COUNTIFS(B1:B5,\"k0\")", "3"},
+      {"IFERROR(1/0,7)", "IFERROR(1/0,7)", "7"},
+      {"AVERAGEIFS()", "AVERAGEIFS(A1:A5,B1:B5,\"k0\")", "3"},
+      {"EOMONTH(45359,1)", "EOMONTH(45359,1)", "45412"},
+      {"NETWORKDAYS(45352,45382)", "NETWORKDAYS(45352,45382)", "21"},
+      {"STDEV(A1:A5)", "STDEV(A1:A5)", "1.58113883008419"},
+      {"NORMDIST(1,0,1,TRUE)", "NORMDIST(1,0,1,TRUE())", "0.841344746068543"},
+      {"IFNA(NA(),3)", "IFNA(NA(),3)", "3"},
+      {"CONCAT(\"a\",\"b\")", "CONCAT(\"a\",\"b\")", "ab"},
+      {"TEXTJOIN(\"-\",TRUE,\"a\",\"b\")", "TEXTJOIN(\"-\",TRUE(),\"a\",\"b\")", "a-b"},
+      {"XOR(TRUE,FALSE)", "XOR(TRUE(),FALSE())", "TRUE"},
+      {"DAYS(10,2)", "DAYS(10,2)", "8"},
+      {"VAR(A1:A5)", "VAR(A1:A5)", "2.5"},
+      {"IFS(1>2,1,TRUE,2)", "IFS(1>2,1,TRUE(),2)", "2"},
+  };
+  for (const char* ext : {"xls", "ods"}) {
+    SCOPED_TRACE(ext);
+    TsWorkbook book;
+    book.ReadFromFile(std::string(TestDir()) + "/platform/sheet/laterfunctions.ssconvert." + ext);
+    const TsWorksheet* s = book.GetFirstWorksheet();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const TCell* cell = s->FindCell(LongWord(i), 2);
+      ASSERT_NE(cell, nullptr) << i;
+      EXPECT_EQ(cell->FormulaValue, ext[0] == 'x' ? cases[i].Xls : cases[i].Ods);
+      if (ext[0] == 'x') {
+        EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, &book), cases[i].Value) << cases[i].Xls;
+      }
+    }
+    // Saved as XLSX, the later ones take their prefix.
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(sfOOXML), sfOOXML);
+    EXPECT_EQ(back.GetFirstWorksheet()->FindCell(10, 2)->FormulaValue, "CONCAT(\"a\",\"b\")");
+    TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+    EXPECT_NE(zip.Read("xl/worksheets/sheet1.xml").find("<f>_xlfn.CONCAT("), std::string::npos);
+  }
 }
 
 }  // namespace

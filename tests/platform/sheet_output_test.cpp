@@ -678,3 +678,120 @@ print(ascii(sh.name), ascii(sh.cell_value(0, 0)))
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "'\\u041b\\u0438\\x02\\u0441\\u0442' 'a\\x01b\\x1fc'\n");
 }
+
+// The HTML tables write the characters XML cannot hold as character
+// references, as Gnumeric's HTML export does ("&#1;"), which browsers
+// read as the characters; NUL and a half of a surrogate pair, which no
+// reference gives (browsers read either as U+FFFD), as U+FFFD.  DEL and
+// the C1 controls go as they are: HTML reads them so, where a reference
+// to U+0080-U+009F is read as a character of Windows-1252.
+TEST(SheetTexts, HtmlWritesControlCharactersAsReferences) {
+  const struct {
+    std::string Text, Html, ReadBack;
+  } cases[] = {
+      {"a\x01"
+       "b",
+       "a&#1;b",
+       "a\x01"
+       "b"},
+      {"c\x1F"
+       "d",
+       "c&#31;d",
+       "c\x1F"
+       "d"},
+      {"x\x08"
+       "y",
+       "x&#8;y",
+       "x\x08"
+       "y"},
+      {"k\x0B"
+       "l",
+       "k&#11;l",
+       "k\x0B"
+       "l"},
+      {"s\x0C"
+       "z",
+       "s&#12;z",
+       "s\x0C"
+       "z"},
+      {"i\uFFFE"
+       "j",
+       "i&#65534;j",
+       "i\uFFFE"
+       "j"},
+      {"\uFFFF", "&#65535;", "\uFFFF"},
+      {std::string("q\0r", 3), "q&#65533;r", "q\uFFFDr"},
+      {"\xED\xA0\x80"
+       "-\xED\xBF\xBF",
+       "&#65533;-&#65533;", "\uFFFD-\uFFFD"},
+      {"e\x7F"
+       "f",
+       "e\x7F"
+       "f",
+       "e\x7F"
+       "f"},
+      {"g\u0085h", "g\u0085h", "g\u0085h"},
+      {"<&>\"", "&lt;&amp;&gt;&quot;", "<&>\""},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Ли\x02ст");
+  for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteUTF8Text(LongWord(i), 0, cases[i].Text);
+  const std::string html = book.WriteToBytes(sfHTML);
+  EXPECT_NE(html.find("<caption>Ли&#2;ст</caption>"), std::string::npos) << html;
+  for (const auto& c : cases) EXPECT_NE(html.find("<td>" + c.Html + "</td>"), std::string::npos) << c.Html;
+  TsWorkbook back;
+  back.ReadFromBytes(html, sfHTML);
+  const TsWorksheet* b = back.GetFirstWorksheet();
+  EXPECT_EQ(b->Name(), "Ли\x02ст");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(b->ReadAsUTF8Text(LongWord(i), 0), cases[i].ReadBack) << i;
+}
+
+// CSV and the wiki tables have no escapes: control characters, NUL and
+// U+FFFE go as they are (Python's csv module reads them back so; Gnumeric
+// takes NUL as a blank); a half of a surrogate pair, which UTF-8 cannot
+// hold (Python refuses the whole file), goes as U+FFFD.
+TEST(SheetTexts, PlainTextFilesKeepControlCharactersAndReplaceSurrogateHalves) {
+  const std::string texts[] = {
+      "a\x01"
+      "b",
+      std::string("c\0d", 3),
+      "e\uFFFE"
+      "f",
+      "g\x0B"
+      "h",
+      "\xED\xA0\x80"
+      "i\xED\xBF\xBF"};
+  const std::string expected[] = {
+      "a\x01"
+      "b",
+      std::string("c\0d", 3),
+      "e\uFFFE"
+      "f",
+      "g\x0B"
+      "h",
+      "\uFFFDi\uFFFD"};
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  for (std::size_t i = 0; i < std::size(texts); ++i) s->WriteUTF8Text(LongWord(i), 0, texts[i]);
+  for (TsSpreadsheetFormat f : {sfCSV, sfWikiTable_Pipes, sfWikiTable_WikiMedia}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    const std::string bytes = book.WriteToBytes(f);
+    EXPECT_EQ(bytes.find("\xED\xA0"), std::string::npos);
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, f);
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+      EXPECT_EQ(back.GetFirstWorksheet()->ReadAsUTF8Text(LongWord(i), 0), expected[i]) << i;
+  }
+  if (!HavePythonModule("csv")) return;
+  TTempDir dir;
+  book.WriteToFile(dir.File("t.csv"));
+  const std::string script = dir.Write("check.py", R"(import sys, csv
+for row in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):
+    print(ascii(row[0]))
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("t.csv")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "'a\\x01b'\n'c\\x00d'\n'e\\ufffef'\n'g\\x0bh'\n'\\ufffdi\\ufffd'\n");
+}
