@@ -1078,6 +1078,16 @@ class TCalculator {
       AResult = TVal::Area({a.Sheet, LongWord(r1), LongWord(c1), LongWord(r1 + height - 1), LongWord(c1 + width - 1)});
       return true;
     }
+    if (AName == "ROWS" || AName == "COLUMNS") {
+      arity(1, 1);
+      // A single value is an array of one.
+      if (AArgs[0].Kind != TVal::vRef || AArgs[0].IsUnion()) {
+        AResult = AArgs[0].IsErr() ? AArgs[0] : AArgs[0].IsUnion() ? TVal::Err(errWrongType) : TVal::Num(1);
+        return true;
+      }
+      AResult = TVal::Num(Double(AName == "ROWS" ? AArgs[0].Ref.Rows() : AArgs[0].Ref.Cols()));
+      return true;
+    }
     if (AName == "INDIRECT") {
       arity(1, 2);
       const TVal v = Scalar(AArgs[0]);
