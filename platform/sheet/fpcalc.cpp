@@ -635,10 +635,15 @@ class TCalculator {
         r = x + y;
         date = a.Date != b.Date;
         break;
-      case tSub:
+      case tSub: {
         r = x - y;
-        date = a.Date && !b.Date;
+        // A date less a date (a text of one too) is a count of days.
+        bool textDate = false;
+        Double ignored;
+        if (b.Kind == TVal::vText) TextNumber(b.S, ignored, &textDate);
+        date = a.Date && !b.Date && !textDate;
         break;
+      }
       case tMul:
         r = x * y;
         break;

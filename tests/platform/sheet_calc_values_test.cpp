@@ -593,3 +593,43 @@ TEST(SheetCalc, SubtotalsPassOverSubtotalsAndHiddenRows) {
   book.CalcFormulas();
   for (LongWord i = 0; i < std::size(hidden); ++i) ExpectCalculated(s->FindCell(i, 4), hidden[i].Gnumeric, hidden[i].Formula);
 }
+
+// Criteria and values compared with the cells read texts as numbers and
+// dates as arithmetic does (Gnumeric's values of the same cells).
+TEST(SheetCalc, CriteriaReadTextsAsNumbersAndDates) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Sheet1");
+  s->WriteDateTime(0, 0, EncodeDate(2024, 2, 28), "yyyy-mm-dd");
+  s->WriteDateTime(1, 0, EncodeDate(2024, 3, 1), "yyyy-mm-dd");
+  s->WriteDateTime(2, 0, EncodeDate(2024, 3, 8), "yyyy-mm-dd");
+  s->WriteNumber(0, 1, 1234);
+  s->WriteUTF8Text(1, 1, "1,234");
+  s->WriteNumber(2, 1, 0.5);
+  s->WriteUTF8Text(3, 1, "50%");
+  s->WriteUTF8Text(4, 1, "2024-03-08");
+  const TCalcCase cases[] = {
+      {"COUNTIF(A1:A3,\">=2024-03-01\")", "2"},
+      {"COUNTIF(A1:A3,\"2024-03-08\")", "1"},
+      {"COUNTIF(B1:B5,\"1,234\")", "2"},
+      {"COUNTIF(B1:B5,1234)", "2"},
+      {"COUNTIF(B1:B5,\"50%\")", "2"},
+      {"COUNTIF(B1:B5,0.5)", "2"},
+      {"SUMIF(A1:A3,\">3/1/2024\",B1:B3)", "0.5"},
+      {"TEXT(\"2024-03-08\",\"dd.mm.yyyy\")", "08.03.2024"},
+      {"TEXT(\"1,234\",\"0.0\")", "1234.0"},
+      {"MATCH(\"2024-03-08\",A1:A3,0)", "#N/A"},
+      {"VLOOKUP(1234,B1:B2,1,FALSE)", "1234"},
+      {"COUNTIF(B1:B5,\"2024-03-08\")", "1"},
+      {"A3-\"2024-03-01\"", "7"},
+      {"SUMPRODUCT(B1:B2)", "1234"},
+      {"B2*1", "1234"},
+      {"B4+0", "0.5"},
+      {"B5+0", "45359"},
+      {"ISNUMBER(B2)", "FALSE"},
+  };
+  for (LongWord i = 0; i < std::size(cases); ++i) s->WriteFormula(i, 7, cases[i].Formula);
+  book.CalcFormulas();
+  for (LongWord i = 0; i < std::size(cases); ++i) ExpectCalculated(s->FindCell(i, 7), cases[i].Gnumeric, cases[i].Formula);
+  // A date less a text of a date is a count of days, not a date.
+  EXPECT_EQ(s->FindCell(12, 7)->ContentType, cctNumber);
+}
