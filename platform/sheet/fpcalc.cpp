@@ -15,6 +15,7 @@
 // gives #NAME?.  Dates are the serials of the 1900 date system (see
 // fpcalc_values.h): a date cell's value is its day's serial.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -998,7 +999,40 @@ class TCalculator {
       if (!AArea.Sheet) return false;
       t = t.substr(bang + 1);
     }
-    if (AA1) return ParseCellRangeString(t, AArea.R1, AArea.C1, AArea.R2, AArea.C2);
+    if (AA1) {
+      // Whole columns ("A:C") and rows ("1:3") too.
+      const std::size_t colon = t.find(':');
+      auto whole = [&](std::string_view APart, bool ALetters, LongWord& AOut) {
+        if (!APart.empty() && APart.front() == '$') APart.remove_prefix(1);
+        if (APart.empty() || APart.size() > 7) return false;
+        Int64 n = 0;
+        for (char c : APart) {
+          const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+          if (letter != ALetters || (!letter && !std::isdigit(static_cast<unsigned char>(c)))) return false;
+          n = ALetters ? n * 26 + (std::toupper(static_cast<unsigned char>(c)) - 'A' + 1) : n * 10 + (c - '0');
+        }
+        if (n < 1 || n - 1 > Int64(ALetters ? MaxSheetCol : MaxSheetRow)) return false;
+        AOut = LongWord(n - 1);
+        return true;
+      };
+      if (colon != std::string_view::npos) {
+        const std::string_view a = t.substr(0, colon), b = t.substr(colon + 1);
+        for (const bool letters : {true, false})
+          if (whole(a, letters, letters ? AArea.C1 : AArea.R1) && whole(b, letters, letters ? AArea.C2 : AArea.R2)) {
+            if (letters) {
+              AArea.R1 = 0;
+              AArea.R2 = MaxSheetRow;
+            } else {
+              AArea.C1 = 0;
+              AArea.C2 = MaxSheetCol;
+            }
+            if (AArea.R1 > AArea.R2) std::swap(AArea.R1, AArea.R2);
+            if (AArea.C1 > AArea.C2) std::swap(AArea.C1, AArea.C2);
+            return true;
+          }
+      }
+      return ParseCellRangeString(t, AArea.R1, AArea.C1, AArea.R2, AArea.C2);
+    }
     // R1C1: each part a number, a [shift] from the formula's cell, or nothing (the same).
     auto part = [&](std::string_view& s, char AMark, LongWord AHere, LongWord AMax, LongWord& AOut) {
       if (s.empty() || std::toupper(static_cast<unsigned char>(s.front())) != AMark) return false;
@@ -1026,8 +1060,16 @@ class TCalculator {
       AOut = LongWord(value);
       return true;
     };
+    // A cell, or a whole row ("R2") or column ("C[1]") without the other part.
+    bool wholeRow = false, wholeCol = false;
     auto cell = [&](std::string_view& s, LongWord& ARow, LongWord& ACol) {
-      return part(s, 'R', FAt.Row, MaxSheetRow, ARow) && part(s, 'C', FAt.Col, MaxSheetCol, ACol);
+      const bool row = !s.empty() && std::toupper(static_cast<unsigned char>(s.front())) == 'R';
+      if (row && !part(s, 'R', FAt.Row, MaxSheetRow, ARow)) return false;
+      const bool col = !s.empty() && std::toupper(static_cast<unsigned char>(s.front())) == 'C';
+      if (col && !part(s, 'C', FAt.Col, MaxSheetCol, ACol)) return false;
+      wholeRow = wholeRow || !col;
+      wholeCol = wholeCol || !row;
+      return row || col;
     };
     if (!cell(t, AArea.R1, AArea.C1)) return false;
     AArea.R2 = AArea.R1;
@@ -1037,6 +1079,15 @@ class TCalculator {
       if (!cell(t, AArea.R2, AArea.C2)) return false;
       if (AArea.R1 > AArea.R2) std::swap(AArea.R1, AArea.R2);
       if (AArea.C1 > AArea.C2) std::swap(AArea.C1, AArea.C2);
+    }
+    if (wholeRow && wholeCol) return false;
+    if (wholeRow) {
+      AArea.C1 = 0;
+      AArea.C2 = MaxSheetCol;
+    }
+    if (wholeCol) {
+      AArea.R1 = 0;
+      AArea.R2 = MaxSheetRow;
     }
     return t.empty();
   }
