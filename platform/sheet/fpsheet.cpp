@@ -920,7 +920,12 @@ bool TsWorksheet::ReadAsDateTime(LongWord ARow, LongWord ACol, TDateTime& AResul
     return true;
   }
   if (cell && cell->ContentType == cctNumber) {
-    AResult = cell->NumberValue;  // a serial number
+    // A serial number: in a date format the date-time of the day it shows
+    // (serial 15 is 1900-01-15; 60, no day, reads as 1900-02-28 as it does
+    // in other programs).
+    const TsCellFormat& f = cell->Format;
+    const bool date = f.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(f.NumberFormatStr);
+    AResult = date ? fpsheet_io::DateTimeOfFileSerial(cell->NumberValue, f.NumberFormatStr) : cell->NumberValue;
     return true;
   }
   AResult = 0;

@@ -638,3 +638,34 @@ TEST(SheetCalc, CriteriaReadTextsAsNumbersAndDates) {
   // A date less a text of a date is a count of days, not a date.
   EXPECT_EQ(s->FindCell(12, 7)->ContentType, cctNumber);
 }
+
+// A file's serial 60 in a date format (Excel's 1900-02-29, no day) keeps its
+// number through reading and writing; the serials around it read as their
+// days, in number cells too.
+TEST(SheetDates, SerialSixtyKeepsItsNumberThroughTheFiles) {
+  for (TsSpreadsheetFormat f : {sfOOXML, sfExcel8, sfExcelXML}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("S");
+    const Double serials[] = {59, 60, 60.5, 61};
+    for (LongWord r = 0; r < 4; ++r) {
+      s->WriteNumber(r, 0, serials[r]);
+      s->WriteNumberFormat(r, 0, nfCustom, "yyyy-mm-dd");
+    }
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    TsWorksheet* b = back.GetFirstWorksheet();
+    const char* shown[] = {"1900-02-28", "60", "60.5", "1900-03-01"};
+    for (LongWord r = 0; r < 4; ++r) EXPECT_EQ(b->ReadAsUTF8Text(r, 0), shown[r]) << serials[r];
+    EXPECT_EQ(b->FindCell(1, 0)->ContentType, cctNumber);
+    TsWorkbook again;
+    again.ReadFromBytes(back.WriteToBytes(f), f);
+    EXPECT_EQ(again.GetFirstWorksheet()->ReadAsNumber(1, 0), 60);
+    EXPECT_EQ(again.GetFirstWorksheet()->ReadAsNumber(2, 0), 60.5);
+    TDateTime day;
+    EXPECT_TRUE(s->ReadAsDateTime(0, 0, day));
+    EXPECT_EQ(day, EncodeDate(1900, 2, 28));
+    EXPECT_TRUE(s->ReadAsDateTime(3, 0, day));
+    EXPECT_EQ(day, EncodeDate(1900, 3, 1));
+  }
+}
