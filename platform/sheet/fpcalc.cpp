@@ -1737,14 +1737,14 @@ class TCalculator {
       start = std::trunc(start);
       const bool search = name == "SEARCH";
       // Counted in characters, as LEN and MID count them.
-      const std::u32string w = CodePoints(what), t = CodePoints(search ? Utf8UpperCase(within) : within);
+      const std::u32string w = CodePoints(what), t = search ? UpperCodePoints(within) : CodePoints(within);
       if (start < 1 || start > Double(t.size()) + 1) return TVal::Err(errWrongType);
       if (!search) {
         const std::size_t at = t.find(w, std::size_t(start) - 1);
         return at == std::u32string::npos ? TVal::Err(errWrongType) : TVal::Num(Double(at + 1));
       }
       // What is sought starts at the place: the pattern with anything after it.
-      const std::u32string p = CodePoints(Utf8UpperCase(what)) + U"*";
+      const std::u32string p = UpperCodePoints(what) + U"*";
       for (std::size_t i = std::size_t(start) - 1; i <= t.size(); ++i)
         if (WildMatch(p, 0, t, i)) return TVal::Num(Double(i + 1));
       return TVal::Err(errWrongType);

@@ -305,6 +305,12 @@ std::u32string CodePoints(const AnsiString& AText) {
   return out;
 }
 
+std::u32string UpperCodePoints(const AnsiString& AText) {
+  std::u32string out = CodePoints(AText);
+  for (char32_t& c : out) c = UnicodeToUpper(c);
+  return out;
+}
+
 std::size_t CharCount(const AnsiString& AText) {
   std::size_t n = 0;
   for (char c : AText) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -341,7 +347,7 @@ bool WildMatch(const std::u32string& P, std::size_t pi, const std::u32string& T,
 }
 
 bool WildMatch(const AnsiString& APattern, const AnsiString& AText) {
-  return WildMatch(CodePoints(Utf8UpperCase(APattern)), 0, CodePoints(Utf8UpperCase(AText)), 0);
+  return WildMatch(UpperCodePoints(APattern), 0, UpperCodePoints(AText), 0);
 }
 
 bool HasWild(const AnsiString& AText) { return AText.find_first_of("*?~") != AnsiString::npos; }

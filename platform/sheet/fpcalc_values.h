@@ -34,6 +34,9 @@ AnsiString NumberText(Double AValue);
 
 // The code points of a UTF-8 text, and their count.
 std::u32string CodePoints(const AnsiString& AText);
+// The code points each in upper case (one for one: "ß" stays, so places
+// in the text are kept).
+std::u32string UpperCodePoints(const AnsiString& AText);
 std::size_t CharCount(const AnsiString& AText);
 
 // Texts compared as the spreadsheet programs do: without case.

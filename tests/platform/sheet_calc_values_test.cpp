@@ -246,6 +246,14 @@ TEST(SheetCalc, TextFunctionsCountCharacters) {
     {"FIND(\"b\",\"a😀b\",4)", "#VALUE!"},
     {"FIND(\"x\",\"a😀b\",5)", "#VALUE!"},
     {"LEN(REPLACE(\"😀😀\",1,1,\"\"))", "1"},
+    // Case is ignored character for character: "ß" is no "SS".
+    {"SEARCH(\"x\",\"ßx\")", "2"},
+    {"SEARCH(\"ss\",\"aßx\")", "#VALUE!"},
+    {"SEARCH(\"ß\",\"aSSx\")", "#VALUE!"},
+    {"SEARCH(\"?x\",\"ßx\")", "1"},
+    {"SEARCH(\"x\",\"ﬁx\")", "2"},
+    {"EXACT(\"ß\",\"SS\")", "FALSE"},
+    {"FIND(\"x\",\"ßx\")", "2"},
   };
   ExpectTable(cases);
 }
