@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -1115,8 +1116,7 @@ class TCalculator {
       }
       const TArea& a = AArgs[0].Ref;
       Double rows, cols, height = a.Rows(), width = a.Cols();
-      if (!number(1, rows) || !number(2, cols) || (given(3) && !number(3, height)) ||
-          (given(4) && !number(4, width))) {
+      if (!number(1, rows) || !number(2, cols) || (given(3) && !number(3, height)) || (given(4) && !number(4, width))) {
         AResult = TVal::Err(err);
         return true;
       }
@@ -1286,17 +1286,39 @@ class TCalculator {
         return s;
       };
       switch (f) {
-        case 1: AResult = n ? Number(sum / n) : TVal::Err(errDivideByZero); break;
-        case 2: AResult = TVal::Num(n); break;
-        case 3: AResult = TVal::Num(filled); break;
-        case 4: AResult = TVal::Num(n ? *std::max_element(all.begin(), all.end()) : 0); break;
-        case 5: AResult = TVal::Num(n ? *std::min_element(all.begin(), all.end()) : 0); break;
-        case 6: AResult = Number(product); break;
-        case 7: AResult = n > 1 ? Number(std::sqrt(squares() / (n - 1))) : TVal::Err(errDivideByZero); break;
-        case 8: AResult = n > 0 ? Number(std::sqrt(squares() / n)) : TVal::Err(errDivideByZero); break;
-        case 9: AResult = Number(sum); break;
-        case 10: AResult = n > 1 ? Number(squares() / (n - 1)) : TVal::Err(errDivideByZero); break;
-        default: AResult = n > 0 ? Number(squares() / n) : TVal::Err(errDivideByZero); break;
+        case 1:
+          AResult = n ? Number(sum / n) : TVal::Err(errDivideByZero);
+          break;
+        case 2:
+          AResult = TVal::Num(n);
+          break;
+        case 3:
+          AResult = TVal::Num(filled);
+          break;
+        case 4:
+          AResult = TVal::Num(n ? *std::max_element(all.begin(), all.end()) : 0);
+          break;
+        case 5:
+          AResult = TVal::Num(n ? *std::min_element(all.begin(), all.end()) : 0);
+          break;
+        case 6:
+          AResult = Number(product);
+          break;
+        case 7:
+          AResult = n > 1 ? Number(std::sqrt(squares() / (n - 1))) : TVal::Err(errDivideByZero);
+          break;
+        case 8:
+          AResult = n > 0 ? Number(std::sqrt(squares() / n)) : TVal::Err(errDivideByZero);
+          break;
+        case 9:
+          AResult = Number(sum);
+          break;
+        case 10:
+          AResult = n > 1 ? Number(squares() / (n - 1)) : TVal::Err(errDivideByZero);
+          break;
+        default:
+          AResult = n > 0 ? Number(squares() / n) : TVal::Err(errDivideByZero);
+          break;
       }
       return true;
     }
@@ -1322,7 +1344,8 @@ class TCalculator {
       const AnsiString text = ToText(s);
       const std::vector<std::size_t> at = CharStarts(text);
       const Double chars = Double(at.size() - 1);
-      const std::size_t from = std::size_t(std::min(start - 1, chars)), to = std::size_t(std::min(start - 1 + count, chars));
+      const std::size_t from = std::size_t(std::min(start - 1, chars)),
+                        to = std::size_t(std::min(start - 1 + count, chars));
       const AnsiString out = text.substr(0, at[from]) + ToText(with) + text.substr(at[to]);
       AResult = CharCount(out) > kMaxText ? TVal::Err(errWrongType) : TVal::Text(out);
       return true;
