@@ -1239,11 +1239,11 @@ class TCalculator {
       kind = std::trunc(kind);
       // 101 to 111: the same, without the hidden rows.
       const bool visibleOnly = kind > 100;
-      const int f = int(visibleOnly ? kind - 100 : kind);
-      if (f < 1 || f > 11 || (kind > 11 && kind < 101)) {
+      if (!((kind >= 1 && kind <= 11) || (kind >= 101 && kind <= 111))) {
         AResult = TVal::Err(errOverflow);
         return true;
       }
+      const int f = int(visibleOnly ? kind - 100 : kind);
       std::vector<Double> all;
       Double filled = 0;
       for (std::size_t i = 1; i < argc && err == errOK; ++i) {
@@ -1630,6 +1630,7 @@ class TCalculator {
       arity(3, 3);
       Double y, m, d;
       if (!number(0, y) || !number(1, m) || !number(2, d)) return TVal::Err(err);
+      if (std::fabs(y) > 1e6 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
       Int64 year = Int64(std::trunc(y)), month = Int64(std::trunc(m)), day = Int64(std::trunc(d));
       if (year >= 0 && year < 1900) year += 1900;
       if (year < 0 || year > 9999 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);

@@ -129,6 +129,7 @@ TEST(SheetCalc, DaysBeforeMarch1900CountAsGnumericDoes) {
       {"YEAR(2958466)", "#NUM!"},
       {"DATE(9999,12,31)*1", "2958465"},
       {"DATE(10000,1,1)", "#NUM!"},
+    {"DATE(1E+300,1,1)", "#NUM!"},
       {"DATE(0,1,1)*1", "1"},
       {"TEXT(61,\"dddd\")", "Thursday"},
       {"TEXT(1,\"dddd\")", "Monday"},
@@ -603,7 +604,8 @@ TEST(SheetCalc, SubtotalsPassOverSubtotalsAndHiddenRows) {
       {"SUBTOTAL(102,A1:A5)", "3"},     {"SUBTOTAL(101,A1:A5)", "3"},
       {"SUBTOTAL(104,A1:A5)", "5"},     {"SUBTOTAL(105,A1:A5)", "1"},
       {"SUBTOTAL(106,A1:A5)", "15"},    {"SUBTOTAL(111,A1:A5)", "2.6666666666666665"},
-      {"SUBTOTAL(112,A1:A5)", "#NUM!"},
+      {"SUBTOTAL(112,A1:A5)", "#NUM!"},      {"SUBTOTAL(1E+300,A1:A5)", "#NUM!"},
+      {"SUBTOTAL(-1E+300,A1:A5)", "#NUM!"},
   };
   for (LongWord i = 0; i < std::size(hidden); ++i) s->WriteFormula(i, 4, hidden[i].Formula);
   book.CalcFormulas();
