@@ -233,7 +233,7 @@ bool TextNumber(const AnsiString& AText, Double& AValue, bool* ADate) {
   // A date, a time, or a date and its time.
   {
     string_view s = t;
-    Int64 day;
+    Int64 day = 0;
     Double fraction = 0, serial = 0;
     const bool date = DateAt(s, day);
     if (date) {
