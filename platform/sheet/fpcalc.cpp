@@ -330,6 +330,11 @@ class TCalculator {
         return true;
       case TVal::vText:
         if (TextNumber(AValue.S, ANumber)) return true;
+        // "TRUE" and "FALSE" are 1 and 0, as Gnumeric reads them.
+        if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
+          ANumber = SameText(AValue.S, "TRUE") ? 1 : 0;
+          return true;
+        }
         AError = errWrongType;
         return false;
       case TVal::vError:
@@ -1562,7 +1567,10 @@ class TCalculator {
       Double x;
       if (v.IsErr()) return v;
       bool date = false;
-      if (v.Kind == TVal::vText) return TextNumber(v.S, x, &date) ? TVal::Num(x, date) : TVal::Err(errWrongType);
+      if (v.Kind == TVal::vText && !TextNumber(v.S, x, &date))
+        return SameText(v.S, "TRUE") || SameText(v.S, "FALSE") ? TVal::Bool(SameText(v.S, "TRUE"))
+                                                               : TVal::Err(errWrongType);
+      if (v.Kind == TVal::vText) return TVal::Num(x, date);
       if (!ToNumber(v, x, err)) return TVal::Err(err);
       return TVal::Num(x);
     }
