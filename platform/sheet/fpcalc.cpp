@@ -10,10 +10,12 @@
 // calculated from their far end first.
 //
 // A formula the calculator does not take (a function of the spreadsheet
-// programs it does not know how to calculate, arrays of constants, unions
-// of references, array formulas) leaves its cell's value as it was; a name
-// no program knows gives #NAME?.
+// programs it does not know how to calculate, arrays of constants, array
+// formulas) leaves its cell's value as it was; a name no program knows
+// gives #NAME?.  Dates are the serials of the 1900 date system (see
+// fpcalc_values.h): a date cell's value is its day's serial.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -30,6 +33,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/sheet/xlsformula.h"
@@ -37,6 +41,7 @@
 namespace {
 
 using namespace fpsheet_io::xls_tokens;
+using namespace fpcalc;
 
 // The cells of a rectangle of a worksheet.
 struct TArea {
@@ -54,6 +59,7 @@ struct TVal {
   AnsiString S;
   TsErrorValue E = errOK;
   TArea Ref;
+  std::vector<TArea> More;  // vRef: the other areas of a union ("(A1:A2,C1:C2)")
   bool Date = false;  // a date or time: a date cell's, or DATE's, TODAY's, NOW's
   Word Name = 0;      // vName: the 1-based number of a function's name (0: a name no workbook defines)
 
@@ -89,6 +95,13 @@ struct TVal {
     return v;
   }
   bool IsErr() const { return Kind == vError; }
+  bool IsUnion() const { return Kind == vRef && !More.empty(); }
+  // The areas of a reference: one, or a union's.
+  std::vector<TArea> Areas() const {
+    std::vector<TArea> areas{Ref};
+    areas.insert(areas.end(), More.begin(), More.end());
+    return areas;
+  }
 };
 
 // A formula the calculator does not take: its cell keeps its value.
@@ -103,28 +116,6 @@ constexpr int kMaxDepth = 150;
 // The longest text a formula gives (as the programs hold in a cell); a
 // longer one is #VALUE!.
 constexpr std::size_t kMaxText = 32767;
-// Days of the proleptic Gregorian calendar counted from 0000-03-01, and
-// back; serial numbers of dates count from 1899-12-30 (kBaseDay).
-Int64 DaysFromCivil(Int64 y, Int64 m, Int64 d) {
-  y -= m <= 2;
-  const Int64 era = (y >= 0 ? y : y - 399) / 400;
-  const Int64 yoe = y - era * 400;
-  const Int64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const Int64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe;
-}
-void CivilFromDays(Int64 z, Int64& y, Int64& m, Int64& d) {
-  const Int64 era = (z >= 0 ? z : z - 146096) / 146097;
-  const Int64 doe = z - era * 146097;
-  const Int64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const Int64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const Int64 mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp + (mp < 10 ? 3 : -9);
-  y = yoe + era * 400 + (m <= 2);
-}
-const Int64 kBaseDay = DaysFromCivil(1899, 12, 30);
-
 // The code points' starts of a UTF-8 text (and its end).
 std::vector<std::size_t> CharStarts(const AnsiString& AText) {
   std::vector<std::size_t> starts;
@@ -132,102 +123,6 @@ std::vector<std::size_t> CharStarts(const AnsiString& AText) {
     if ((static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80) starts.push_back(i);
   starts.push_back(AText.size());
   return starts;
-}
-
-// The code points of a UTF-8 text.
-std::size_t CharCount(const AnsiString& AText) {
-  std::size_t n = 0;
-  for (char c : AText) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-// A number as a formula's text shows it: up to 15 significant digits.
-AnsiString NumberText(Double AValue) {
-  if (AValue == 0) return "0";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", AValue);
-  AnsiString s = buf;
-  const std::size_t e = s.find('E');
-  AnsiString mant = e == AnsiString::npos ? s : s.substr(0, e), exp = e == AnsiString::npos ? "" : s.substr(e);
-  if (mant.find('.') != AnsiString::npos) {
-    while (!mant.empty() && mant.back() == '0') mant.pop_back();
-    if (!mant.empty() && mant.back() == '.') mant.pop_back();
-  }
-  if (!exp.empty()) {
-    // "E+020" -> "E+20"
-    AnsiString digits = exp.substr(2);
-    while (digits.size() > 2 && digits[0] == '0') digits.erase(0, 1);
-    exp = exp.substr(0, 2) + digits;
-  }
-  return mant + exp;
-}
-
-// A text as a number ("12", " 1.5e3 ", "50%"); false when it is none.
-bool TextNumber(const AnsiString& AText, Double& AValue) {
-  AnsiString t = Trim(AText);
-  bool percent = false;
-  if (!t.empty() && t.back() == '%') {
-    percent = true;
-    t = Trim(t.substr(0, t.size() - 1));
-  }
-  bool negative = false;
-  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
-    negative = t[0] == '-';
-    t.erase(0, 1);
-  }
-  if (t.empty() || !fpsheet_io::ParseNumber(t, AValue)) return false;
-  if (negative) AValue = -AValue;
-  if (percent) AValue /= 100;
-  return true;
-}
-
-// Texts compared as the spreadsheet programs do: without case.
-int CompareText(const AnsiString& A, const AnsiString& B) {
-  const AnsiString a = Utf8UpperCase(A), b = Utf8UpperCase(B);
-  return a < b ? -1 : a > b ? 1 : 0;
-}
-
-// A pattern with "*" and "?" (and "~" before one of them or itself for it)
-// against a text, without case.
-bool WildMatch(const std::u16string& P, std::size_t pi, const std::u16string& T, std::size_t ti) {
-  while (pi < P.size()) {
-    const char16_t c = P[pi];
-    if (c == u'*') {
-      while (pi < P.size() && P[pi] == u'*') ++pi;
-      if (pi == P.size()) return true;
-      for (std::size_t k = ti; k <= T.size(); ++k)
-        if (WildMatch(P, pi, T, k)) return true;
-      return false;
-    }
-    if (ti >= T.size()) return false;
-    if (c == u'~' && pi + 1 < P.size() && (P[pi + 1] == u'*' || P[pi + 1] == u'?' || P[pi + 1] == u'~')) {
-      if (T[ti] != P[pi + 1]) return false;
-      pi += 2;
-      ++ti;
-      continue;
-    }
-    if (c != u'?' && c != T[ti]) return false;
-    ++pi;
-    ++ti;
-  }
-  return ti == T.size();
-}
-bool WildMatch(const AnsiString& APattern, const AnsiString& AText) {
-  return WildMatch(Utf8ToUtf16(Utf8UpperCase(APattern)), 0, Utf8ToUtf16(Utf8UpperCase(AText)), 0);
-}
-bool HasWild(const AnsiString& AText) { return AText.find_first_of("*?~") != AnsiString::npos; }
-
-// Rounds to the places as the spreadsheet programs do, after taking the
-// product to 15 significant digits (ROUND(1.005; 2) is 1.01).
-Double RoundTo(Double AValue, Double APlaces, int AMode /* 0 round, 1 up, -1 down */) {
-  const int places = static_cast<int>(std::trunc(APlaces));
-  const Double scale = std::pow(10.0, places);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", AValue * scale);
-  const Double y = std::strtod(buf, nullptr);
-  const Double a = std::fabs(y);
-  const Double r = AMode == 0 ? std::floor(a + 0.5) : AMode > 0 ? std::ceil(a) : std::floor(a);
-  return std::copysign(r, y) / scale;
 }
 
 class TCalculator {
@@ -330,14 +225,22 @@ class TCalculator {
     const bool formatted = f.UsedFormattingFields.Contains(uffNumberFormat) && f.NumberFormat != nfGeneral;
     if (formatted ? IsDateTimeFormat(f.NumberFormatStr) : AValue.Date) {
       if (!formatted) {
-        // As the programs show a date a formula gives: a date, or a date and time.
-        const TsNumberFormat kind = std::trunc(n) == n ? nfShortDate : nfShortDateTime;
+        // As the programs show a date a formula gives: a date, a time of
+        // day, or a date and time.
+        const TsNumberFormat kind = n >= 0 && n < 1 ? nfLongTime : std::trunc(n) == n ? nfShortDate : nfShortDateTime;
         f.UsedFormattingFields.Include(uffNumberFormat);
         f.NumberFormat = kind;
         f.NumberFormatStr = BuildNumberFormatString(kind);
       }
+      // A serial of no day (60, the 1900-02-29 that never was) keeps its number.
+      Int64 day;
+      if (!IsTimeOnlyFormat(f.NumberFormatStr) && n >= 0 && !DayOfSerial(n, day)) {
+        ACell.ContentType = cctNumber;
+        ACell.NumberValue = n;
+        return;
+      }
       ACell.ContentType = cctDateTime;
-      ACell.DateTimeValue = n;
+      ACell.DateTimeValue = fpsheet_io::DateTimeOfFileSerial(n, f.NumberFormatStr);
       return;
     }
     ACell.ContentType = cctNumber;
@@ -354,7 +257,8 @@ class TCalculator {
                          f.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(f.NumberFormatStr));
       }
       case cctDateTime:
-        return TVal::Num(ACell.DateTimeValue, true);
+        // The day's serial, as the files hold it.
+        return TVal::Num(fpsheet_io::FileSerialOf(ACell.DateTimeValue, fpsheet_io::FormatTextOf(ACell.Format)), true);
       case cctUTF8String:
         return TVal::Text(ACell.UTF8StringValue);
       case cctBool:
@@ -405,6 +309,7 @@ class TCalculator {
     if (AValue.Kind == TVal::vName) return TVal::Err(errWrongName);
     if (AValue.Kind == TVal::vMissing) return {};
     if (AValue.Kind != TVal::vRef) return AValue;
+    if (AValue.IsUnion()) return TVal::Err(errWrongType);
     const TArea& a = AValue.Ref;
     if (!a.Sheet) return TVal::Err(errIllegalRef);
     if (a.R1 == a.R2 && a.C1 == a.C2) return CellVal(a.Sheet, a.R1, a.C1);
@@ -425,6 +330,11 @@ class TCalculator {
         return true;
       case TVal::vText:
         if (TextNumber(AValue.S, ANumber)) return true;
+        // "TRUE" and "FALSE" are 1 and 0, as Gnumeric reads them.
+        if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
+          ANumber = SameText(AValue.S, "TRUE") ? 1 : 0;
+          return true;
+        }
         AError = errWrongType;
         return false;
       case TVal::vError:
@@ -684,13 +594,23 @@ class TCalculator {
 
   TVal Binary(Byte AOp, const TVal& ALeft, const TVal& ARight) {
     if (AOp == tIsect) {
-      if (ALeft.Kind != TVal::vRef || ARight.Kind != TVal::vRef) return TVal::Err(errWrongType);
+      if (ALeft.Kind != TVal::vRef || ARight.Kind != TVal::vRef || ALeft.IsUnion() || ARight.IsUnion())
+        return TVal::Err(errWrongType);
       const TArea &x = ALeft.Ref, &y = ARight.Ref;
       TArea r{x.Sheet, std::max(x.R1, y.R1), std::max(x.C1, y.C1), std::min(x.R2, y.R2), std::min(x.C2, y.C2)};
       if (x.Sheet != y.Sheet || r.R1 > r.R2 || r.C1 > r.C2) return TVal::Err(errEmptyIntersection);
       return TVal::Area(r);
     }
-    if (AOp == tUnion || AOp == tRange) throw TNotCalculated();
+    if (AOp == tUnion) {
+      if (ALeft.IsErr()) return ALeft;
+      if (ARight.IsErr()) return ARight;
+      if (ALeft.Kind != TVal::vRef || ARight.Kind != TVal::vRef) return TVal::Err(errWrongType);
+      TVal u = ALeft;
+      const std::vector<TArea> more = ARight.Areas();
+      u.More.insert(u.More.end(), more.begin(), more.end());
+      return u;
+    }
+    if (AOp == tRange) throw TNotCalculated();
     const TVal a = Scalar(ALeft), b = Scalar(ARight);
     if (a.IsErr()) return a;
     if (b.IsErr()) return b;
@@ -722,10 +642,15 @@ class TCalculator {
         r = x + y;
         date = a.Date != b.Date;
         break;
-      case tSub:
+      case tSub: {
         r = x - y;
-        date = a.Date && !b.Date;
+        // A date less a date (a text of one too) is a count of days.
+        bool textDate = false;
+        Double ignored;
+        if (b.Kind == TVal::vText) TextNumber(b.S, ignored, &textDate);
+        date = a.Date && !b.Date && !textDate;
         break;
+      }
       case tMul:
         r = x * y;
         break;
@@ -769,14 +694,16 @@ class TCalculator {
     TsErrorValue error = errOK;
     for (const TVal& arg : AArgs) {
       if (arg.Kind == TVal::vRef) {
-        EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
-          if (v.Kind == TVal::vNumber)
-            AOut.Add(v.N);
-          else if (v.IsErr() && !ACounting)
-            error = v.E;
-          return error == errOK;
-        });
-        if (error != errOK) return error;
+        for (const TArea& area : arg.Areas()) {
+          EachCell(area, [&](const TVal& v, LongWord, LongWord) {
+            if (v.Kind == TVal::vNumber)
+              AOut.Add(v.N);
+            else if (v.IsErr() && !ACounting)
+              error = v.E;
+            return error == errOK;
+          });
+          if (error != errOK) return error;
+        }
         continue;
       }
       const TVal v = Scalar(arg);
@@ -1054,6 +981,383 @@ class TCalculator {
     return found;
   }
 
+  // --- References made by formulas, ranks, working days, subtotals --------
+
+  // A reference a text spells ("Sheet2!A1:B3", "'My Sheet'!A1", "R2C1",
+  // "R[-1]C"); false when it spells none.
+  bool RefOfText(const AnsiString& AText, bool AA1, TArea& AArea) {
+    std::string_view t = AText;
+    AArea.Sheet = FAt.Sheet;
+    const std::size_t bang = t.rfind('!');
+    if (bang != std::string_view::npos) {
+      std::string_view sheet = t.substr(0, bang);
+      AnsiString name;
+      if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') {
+        sheet = sheet.substr(1, sheet.size() - 2);
+        for (std::size_t i = 0; i < sheet.size(); ++i) {
+          name += sheet[i];
+          if (sheet[i] == '\'' && i + 1 < sheet.size() && sheet[i + 1] == '\'') ++i;
+        }
+      } else {
+        name = AnsiString(sheet);
+      }
+      AArea.Sheet = FBook.GetWorksheetByName(name);
+      if (!AArea.Sheet) return false;
+      t = t.substr(bang + 1);
+    }
+    if (AA1) {
+      // Whole columns ("A:C") and rows ("1:3") too.
+      const std::size_t colon = t.find(':');
+      auto whole = [&](std::string_view APart, bool ALetters, LongWord& AOut) {
+        if (!APart.empty() && APart.front() == '$') APart.remove_prefix(1);
+        if (APart.empty() || APart.size() > 7) return false;
+        Int64 n = 0;
+        for (char c : APart) {
+          const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+          if (letter != ALetters || (!letter && !std::isdigit(static_cast<unsigned char>(c)))) return false;
+          n = ALetters ? n * 26 + (std::toupper(static_cast<unsigned char>(c)) - 'A' + 1) : n * 10 + (c - '0');
+        }
+        if (n < 1 || n - 1 > Int64(ALetters ? MaxSheetCol : MaxSheetRow)) return false;
+        AOut = LongWord(n - 1);
+        return true;
+      };
+      if (colon != std::string_view::npos) {
+        const std::string_view a = t.substr(0, colon), b = t.substr(colon + 1);
+        for (const bool letters : {true, false})
+          if (whole(a, letters, letters ? AArea.C1 : AArea.R1) && whole(b, letters, letters ? AArea.C2 : AArea.R2)) {
+            if (letters) {
+              AArea.R1 = 0;
+              AArea.R2 = MaxSheetRow;
+            } else {
+              AArea.C1 = 0;
+              AArea.C2 = MaxSheetCol;
+            }
+            if (AArea.R1 > AArea.R2) std::swap(AArea.R1, AArea.R2);
+            if (AArea.C1 > AArea.C2) std::swap(AArea.C1, AArea.C2);
+            return true;
+          }
+      }
+      return ParseCellRangeString(t, AArea.R1, AArea.C1, AArea.R2, AArea.C2);
+    }
+    // R1C1: each part a number, a [shift] from the formula's cell, or nothing (the same).
+    auto part = [&](std::string_view& s, char AMark, LongWord AHere, LongWord AMax, LongWord& AOut) {
+      if (s.empty() || std::toupper(static_cast<unsigned char>(s.front())) != AMark) return false;
+      s.remove_prefix(1);
+      Int64 value = AHere;
+      const bool shift = !s.empty() && s.front() == '[';
+      if (shift) s.remove_prefix(1);
+      bool negative = false;
+      if (shift && !s.empty() && s.front() == '-') {
+        negative = true;
+        s.remove_prefix(1);
+      }
+      std::size_t n = 0;
+      Int64 k = 0;
+      while (n < s.size() && n < 8 && s[n] >= '0' && s[n] <= '9') k = k * 10 + (s[n++] - '0');
+      s.remove_prefix(n);
+      if (shift) {
+        if (n == 0 || s.empty() || s.front() != ']') return false;
+        s.remove_prefix(1);
+        value = Int64(AHere) + (negative ? -k : k);
+      } else if (n > 0) {
+        value = k - 1;
+      }
+      if (value < 0 || value > Int64(AMax)) return false;
+      AOut = LongWord(value);
+      return true;
+    };
+    // A cell, or a whole row ("R2") or column ("C[1]") without the other part.
+    bool wholeRow = false, wholeCol = false;
+    auto cell = [&](std::string_view& s, LongWord& ARow, LongWord& ACol) {
+      const bool row = !s.empty() && std::toupper(static_cast<unsigned char>(s.front())) == 'R';
+      if (row && !part(s, 'R', FAt.Row, MaxSheetRow, ARow)) return false;
+      const bool col = !s.empty() && std::toupper(static_cast<unsigned char>(s.front())) == 'C';
+      if (col && !part(s, 'C', FAt.Col, MaxSheetCol, ACol)) return false;
+      wholeRow = wholeRow || !col;
+      wholeCol = wholeCol || !row;
+      return row || col;
+    };
+    if (!cell(t, AArea.R1, AArea.C1)) return false;
+    AArea.R2 = AArea.R1;
+    AArea.C2 = AArea.C1;
+    if (!t.empty() && t.front() == ':') {
+      t.remove_prefix(1);
+      if (!cell(t, AArea.R2, AArea.C2)) return false;
+      if (AArea.R1 > AArea.R2) std::swap(AArea.R1, AArea.R2);
+      if (AArea.C1 > AArea.C2) std::swap(AArea.C1, AArea.C2);
+    }
+    if (wholeRow && wholeCol) return false;
+    if (wholeRow) {
+      AArea.C1 = 0;
+      AArea.C2 = MaxSheetCol;
+    }
+    if (wholeCol) {
+      AArea.R1 = 0;
+      AArea.R2 = MaxSheetRow;
+    }
+    return t.empty();
+  }
+
+  // Whether a cell's formula is a subtotal (which SUBTOTAL passes over).
+  static bool IsSubtotal(const TCell* ACell) {
+    return ACell && ACell->HasFormula() && UpperCase(ACell->FormulaValue).find("SUBTOTAL(") != AnsiString::npos;
+  }
+
+  // The functions of references made by formulas, ranks, working days and
+  // subtotals; false for another name.
+  bool MoreFunction(const std::string& AName, const std::vector<TVal>& AArgs, TVal& AResult) {
+    const std::size_t argc = AArgs.size();
+    auto arity = [&](std::size_t AMin, std::size_t AMax) {
+      if (argc < AMin || argc > AMax) throw TNotCalculated();
+    };
+    TsErrorValue err = errOK;
+    auto given = [&](std::size_t i) { return i < argc && AArgs[i].Kind != TVal::vMissing; };
+    auto number = [&](std::size_t i, Double& AOut) { return ToNumber(Scalar(AArgs[i]), AOut, err); };
+    if (AName == "OFFSET") {
+      arity(3, 5);
+      if (AArgs[0].Kind != TVal::vRef || AArgs[0].IsUnion()) {
+        AResult = AArgs[0].IsErr() ? AArgs[0] : TVal::Err(errWrongType);
+        return true;
+      }
+      const TArea& a = AArgs[0].Ref;
+      Double rows, cols, height = a.Rows(), width = a.Cols();
+      if (!number(1, rows) || !number(2, cols) || (given(3) && !number(3, height)) || (given(4) && !number(4, width))) {
+        AResult = TVal::Err(err);
+        return true;
+      }
+      const Double r1 = Double(a.R1) + std::trunc(rows), c1 = Double(a.C1) + std::trunc(cols);
+      height = std::trunc(height);
+      width = std::trunc(width);
+      if (height < 1 || width < 1) {
+        AResult = TVal::Err(errWrongType);
+        return true;
+      }
+      if (r1 < 0 || c1 < 0 || r1 + height - 1 > MaxSheetRow || c1 + width - 1 > MaxSheetCol) {
+        AResult = TVal::Err(errIllegalRef);
+        return true;
+      }
+      AResult = TVal::Area({a.Sheet, LongWord(r1), LongWord(c1), LongWord(r1 + height - 1), LongWord(c1 + width - 1)});
+      return true;
+    }
+    if (AName == "ROWS" || AName == "COLUMNS") {
+      arity(1, 1);
+      // A single value is an array of one.
+      if (AArgs[0].Kind != TVal::vRef || AArgs[0].IsUnion()) {
+        AResult = AArgs[0].IsErr() ? AArgs[0] : AArgs[0].IsUnion() ? TVal::Err(errWrongType) : TVal::Num(1);
+        return true;
+      }
+      AResult = TVal::Num(Double(AName == "ROWS" ? AArgs[0].Ref.Rows() : AArgs[0].Ref.Cols()));
+      return true;
+    }
+    if (AName == "INDIRECT") {
+      arity(1, 2);
+      const TVal v = Scalar(AArgs[0]);
+      bool a1 = true;
+      if (v.IsErr()) {
+        AResult = v;
+        return true;
+      }
+      if (given(1) && !ToBool(Scalar(AArgs[1]), a1, err)) {
+        AResult = TVal::Err(err);
+        return true;
+      }
+      TArea a;
+      AResult = RefOfText(ToText(v), a1, a) ? TVal::Area(a) : TVal::Err(errIllegalRef);
+      return true;
+    }
+    if (AName == "RANK" || AName == "RANK.EQ" || AName == "RANK.AVG") {
+      arity(2, 3);
+      Double x, order = 0;
+      if (!number(0, x) || (given(2) && !number(2, order))) {
+        AResult = TVal::Err(err);
+        return true;
+      }
+      if (AArgs[1].Kind != TVal::vRef) {
+        AResult = TVal::Err(errWrongType);
+        return true;
+      }
+      TNumbers nums;
+      std::vector<Double> all;
+      nums.All = &all;
+      const TsErrorValue e = Numbers({AArgs[1]}, nums, false);
+      if (e != errOK) {
+        AResult = TVal::Err(e);
+        return true;
+      }
+      Double before = 0, ties = 0;
+      for (Double y : all) {
+        if (y == x)
+          ++ties;
+        else if (order == 0 ? y > x : y < x)
+          ++before;
+      }
+      AResult = TVal::Num(AName == "RANK.AVG" && ties > 1 ? before + (ties + 1) / 2 : before + 1);
+      return true;
+    }
+    if (AName == "NETWORKDAYS") {
+      arity(2, 3);
+      Double a, b;
+      Int64 from, to;
+      if (!number(0, a) || !number(1, b)) {
+        AResult = TVal::Err(err);
+        return true;
+      }
+      if (!DayOfSerial(a, from) || !DayOfSerial(b, to)) {
+        AResult = TVal::Err(errOverflow);
+        return true;
+      }
+      if (from > to) std::swap(from, to);
+      auto weekday = [](Int64 ADay) { return ((ADay + 2) % 7 + 7) % 7 < 5; };  // Monday to Friday
+      // Whole weeks of five working days, then the days left.
+      Int64 count = (to - from + 1) / 7 * 5;
+      for (Int64 d = from + (to - from + 1) / 7 * 7; d <= to; ++d) count += weekday(d);
+      if (given(2)) {
+        std::set<Int64> holidays;
+        TNumbers nums;
+        std::vector<Double> all;
+        nums.All = &all;
+        const TsErrorValue e = Numbers({AArgs[2]}, nums, false);
+        if (e != errOK) {
+          AResult = TVal::Err(e);
+          return true;
+        }
+        for (Double h : all) {
+          Int64 day;
+          if (!DayOfSerial(h, day)) {
+            AResult = TVal::Err(errOverflow);
+            return true;
+          }
+          if (day >= from && day <= to && weekday(day)) holidays.insert(day);
+        }
+        count -= Int64(holidays.size());
+      }
+      AResult = TVal::Num(Double(count));
+      return true;
+    }
+    if (AName == "SUBTOTAL") {
+      if (argc < 2) throw TNotCalculated();
+      Double kind;
+      if (!number(0, kind)) {
+        AResult = TVal::Err(err);
+        return true;
+      }
+      kind = std::trunc(kind);
+      // 101 to 111: the same, without the hidden rows.
+      const bool visibleOnly = kind > 100;
+      if (!((kind >= 1 && kind <= 11) || (kind >= 101 && kind <= 111))) {
+        AResult = TVal::Err(errOverflow);
+        return true;
+      }
+      const int f = int(visibleOnly ? kind - 100 : kind);
+      std::vector<Double> all;
+      Double filled = 0;
+      for (std::size_t i = 1; i < argc && err == errOK; ++i) {
+        if (AArgs[i].Kind != TVal::vRef) {
+          // A value given itself counts as SUM takes it.
+          const TVal v = Scalar(AArgs[i]);
+          Double x;
+          if (v.Kind == TVal::vMissing) continue;
+          if (!ToNumber(v, x, err)) break;
+          all.push_back(x);
+          ++filled;
+          continue;
+        }
+        for (const TArea& area : AArgs[i].Areas()) {
+          const auto& hidden = area.Sheet->HiddenRows();
+          EachCell(area, [&](const TVal& v, LongWord r, LongWord c) {
+            if ((visibleOnly && hidden.count(r)) || IsSubtotal(area.Sheet->FindCell(r, c))) return true;
+            if (v.Kind != TVal::vEmpty) ++filled;
+            if (v.Kind == TVal::vNumber)
+              all.push_back(v.N);
+            else if (v.IsErr() && f != 2 && f != 3)
+              err = v.E;
+            return err == errOK;
+          });
+        }
+      }
+      if (err != errOK) {
+        AResult = TVal::Err(err);
+        return true;
+      }
+      const Double n = Double(all.size());
+      Double sum = 0, product = 1;
+      for (Double x : all) {
+        sum += x;
+        product *= x;
+      }
+      auto squares = [&]() {
+        Double s = 0;
+        for (Double x : all) s += (x - sum / n) * (x - sum / n);
+        return s;
+      };
+      switch (f) {
+        case 1:
+          AResult = n ? Number(sum / n) : TVal::Err(errDivideByZero);
+          break;
+        case 2:
+          AResult = TVal::Num(n);
+          break;
+        case 3:
+          AResult = TVal::Num(filled);
+          break;
+        case 4:
+          AResult = TVal::Num(n ? *std::max_element(all.begin(), all.end()) : 0);
+          break;
+        case 5:
+          AResult = TVal::Num(n ? *std::min_element(all.begin(), all.end()) : 0);
+          break;
+        case 6:
+          AResult = Number(product);
+          break;
+        case 7:
+          AResult = n > 1 ? Number(std::sqrt(squares() / (n - 1))) : TVal::Err(errDivideByZero);
+          break;
+        case 8:
+          AResult = n > 0 ? Number(std::sqrt(squares() / n)) : TVal::Err(errDivideByZero);
+          break;
+        case 9:
+          AResult = Number(sum);
+          break;
+        case 10:
+          AResult = n > 1 ? Number(squares() / (n - 1)) : TVal::Err(errDivideByZero);
+          break;
+        default:
+          AResult = n > 0 ? Number(squares() / n) : TVal::Err(errDivideByZero);
+          break;
+      }
+      return true;
+    }
+    if (AName == "REPLACE") {
+      arity(4, 4);
+      Double start, count;
+      const TVal s = Scalar(AArgs[0]), with = Scalar(AArgs[3]);
+      if (s.IsErr() || with.IsErr()) {
+        AResult = s.IsErr() ? s : with;
+        return true;
+      }
+      if (!number(1, start) || !number(2, count)) {
+        AResult = TVal::Err(err);
+        return true;
+      }
+      start = std::trunc(start);
+      count = std::trunc(count);
+      if (start < 1 || count < 0) {
+        AResult = TVal::Err(errWrongType);
+        return true;
+      }
+      // Counted in characters.
+      const AnsiString text = ToText(s);
+      const std::vector<std::size_t> at = CharStarts(text);
+      const Double chars = Double(at.size() - 1);
+      const std::size_t from = std::size_t(std::min(start - 1, chars)),
+                        to = std::size_t(std::min(start - 1 + count, chars));
+      const AnsiString out = text.substr(0, at[from]) + ToText(with) + text.substr(at[to]);
+      AResult = CharCount(out) > kMaxText ? TVal::Err(errWrongType) : TVal::Text(out);
+      return true;
+    }
+    return false;
+  }
+
   TVal Function(const AnsiString& AName, std::vector<TVal>& AArgs) {
     const std::size_t argc = AArgs.size();
     auto arity = [&](std::size_t AMin, std::size_t AMax) {
@@ -1079,6 +1383,11 @@ class TCalculator {
     // ("_xlfn.CONCAT", "COM.MICROSOFT.TEXTJOIN").
     std::string name = UpperCase(fpsheet_io::FunctionWithoutPrefix(AName));
     if (name == "STDEV.S") name = "STDEV";
+    // A union of references is taken by the functions over lists of values.
+    static const std::set<std::string> kOverUnions = {"SUM", "AVERAGE", "MIN", "MAX", "COUNT", "COUNTA", "SUBTOTAL"};
+    for (const TVal& arg : AArgs)
+      if (arg.IsUnion() && !kOverUnions.count(name)) return TVal::Err(errWrongType);
+    if (TVal v; MoreFunction(name, AArgs, v)) return v;
 
     if (name == "SUM" || name == "AVERAGE" || name == "MIN" || name == "MAX" || name == "COUNT") {
       TNumbers nums;
@@ -1093,10 +1402,11 @@ class TCalculator {
       Double count = 0;
       for (const TVal& arg : AArgs) {
         if (arg.Kind == TVal::vRef)
-          EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
-            if (v.Kind != TVal::vEmpty) ++count;
-            return true;
-          });
+          for (const TArea& area : arg.Areas())
+            EachCell(area, [&](const TVal& v, LongWord, LongWord) {
+              if (v.Kind != TVal::vEmpty) ++count;
+              return true;
+            });
         else if (arg.Kind != TVal::vMissing)
           ++count;
       }
@@ -1241,6 +1551,8 @@ class TCalculator {
       Double x;
       if (v.Kind == TVal::vText && !TextNumber(v.S, x)) return v;
       if (!ToNumber(v, x, err)) return TVal::Err(err);
+      // The serial 60 is no day to show.
+      if (IsDateTimeFormat(format) && !IsTimeOnlyFormat(format) && std::floor(x) == 60) return TVal::Err(errWrongType);
       TCell cell;
       cell.ContentType = cctNumber;
       cell.NumberValue = x;
@@ -1254,31 +1566,96 @@ class TCalculator {
       const TVal v = scalar(0);
       Double x;
       if (v.IsErr()) return v;
-      if (v.Kind == TVal::vText) return TextNumber(v.S, x) ? TVal::Num(x) : TVal::Err(errWrongType);
+      bool date = false;
+      if (v.Kind == TVal::vText && !TextNumber(v.S, x, &date))
+        return SameText(v.S, "TRUE") || SameText(v.S, "FALSE") ? TVal::Bool(SameText(v.S, "TRUE"))
+                                                               : TVal::Err(errWrongType);
+      if (v.Kind == TVal::vText) return TVal::Num(x, date);
       if (!ToNumber(v, x, err)) return TVal::Err(err);
       return TVal::Num(x);
+    }
+    if (name == "DATEVALUE" || name == "TIMEVALUE") {
+      arity(1, 1);
+      const TVal v = scalar(0);
+      if (v.IsErr()) return v;
+      Double x;
+      bool date = v.Kind != TVal::vText;
+      if (date ? !ToNumber(v, x, err) : !TextNumber(v.S, x, &date) || !date) return TVal::Err(errWrongType);
+      return TVal::Num(name == "DATEVALUE" ? std::floor(x) : x - std::floor(x));
+    }
+    if (name == "TIME") {
+      arity(3, 3);
+      Double h, m, sec;
+      if (!number(0, h) || !number(1, m) || !number(2, sec)) return TVal::Err(err);
+      // Parts of an hour or minute count; a day and more wraps round.
+      if (!(h >= 0 && m >= 0 && sec >= 0)) return TVal::Err(errOverflow);
+      const Double total = h * 3600 + m * 60 + sec;
+      if (total > 1e15) return TVal::Err(errOverflow);
+      return TVal::Num(std::fmod(total, 86400.0) / 86400, true);
+    }
+    if (name == "DATEDIF") {
+      arity(3, 3);
+      Double a, b;
+      AnsiString unit;
+      if (!number(0, a) || !number(1, b) || !text(2, unit)) return TVal::Err(err);
+      Int64 from, to;
+      if (!DayOfSerial(a, from) || !DayOfSerial(b, to) || from > to) return TVal::Err(errOverflow);
+      // The days to the end from a day before it, as serials count them.
+      auto daysFrom = [&](Int64 ADay) {
+        Double serial;
+        return TVal::Num(SerialOfDay(ADay, serial) ? std::floor(b) - serial : Double(to - ADay));
+      };
+      Int64 y1, m1, d1, y2, m2, d2;
+      CivilFromDays(from, y1, m1, d1);
+      CivilFromDays(to, y2, m2, d2);
+      unit = UpperCase(unit);
+      // Whole months: the months between, one less when the day is not reached.
+      const Int64 months = (y2 - y1) * 12 + (m2 - m1) - (d2 < d1 ? 1 : 0);
+      if (unit == "D") return TVal::Num(Double(to - from));
+      if (unit == "M") return TVal::Num(Double(months));
+      if (unit == "Y") return TVal::Num(Double(months / 12));
+      if (unit == "YM") return TVal::Num(Double(months % 12));
+      if (unit == "MD") {
+        if (d2 >= d1) return TVal::Num(Double(d2 - d1));
+        // From the same day of the month before the end's.
+        const Int64 py = m2 == 1 ? y2 - 1 : y2, pm = m2 == 1 ? 12 : m2 - 1;
+        return daysFrom(DaysFromCivil(py, pm, 1) + d1 - 1);
+      }
+      if (unit == "YD") {
+        // From the start's day in the end's year, or the year before.
+        auto dayIn = [&](Int64 AYear) {
+          const Int64 first = DaysFromCivil(AYear, m1, 1);
+          const Int64 length = DaysFromCivil(m1 == 12 ? AYear + 1 : AYear, m1 == 12 ? 1 : m1 + 1, 1) - first;
+          return first + std::min(d1, length) - 1;
+        };
+        Int64 start = dayIn(y2);
+        if (start > to) start = dayIn(y2 - 1);
+        return daysFrom(start);
+      }
+      return TVal::Err(errWrongType);
     }
     if (name == "DATE") {
       arity(3, 3);
       Double y, m, d;
       if (!number(0, y) || !number(1, m) || !number(2, d)) return TVal::Err(err);
+      if (std::fabs(y) > 1e6 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
       Int64 year = Int64(std::trunc(y)), month = Int64(std::trunc(m)), day = Int64(std::trunc(d));
       if (year >= 0 && year < 1900) year += 1900;
       if (year < 0 || year > 9999 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
       month -= 1;
       year += month >= 0 ? month / 12 : -((11 - month) / 12);
       month = ((month % 12) + 12) % 12 + 1;
-      const Int64 serial = DaysFromCivil(year, month, 1) - kBaseDay + day - 1;
-      if (serial < 0 || serial > 2958465) return TVal::Err(errOverflow);
-      return TVal::Num(Double(serial), true);
+      Double serial;
+      if (!SerialOfDay(DaysFromCivil(year, month, 1) + day - 1, serial)) return TVal::Err(errOverflow);
+      return TVal::Num(serial, true);
     }
     if (name == "YEAR" || name == "MONTH" || name == "DAY") {
       arity(1, 1);
       Double x;
       if (!number(0, x)) return TVal::Err(err);
-      if (x < 0 || x > 2958465) return TVal::Err(errOverflow);
-      Int64 y, m, d;
-      CivilFromDays(kBaseDay + Int64(std::floor(x)), y, m, d);
+      Int64 day, y, m, d;
+      if (!DayOfSerial(x, day)) return TVal::Err(errOverflow);
+      CivilFromDays(day, y, m, d);
       return TVal::Num(Double(name == "YEAR" ? y : name == "MONTH" ? m : d));
     }
     if (name == "TODAY" || name == "NOW") {
@@ -1391,14 +1768,15 @@ class TCalculator {
       if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, start)) return TVal::Err(err);
       start = std::trunc(start);
       const bool search = name == "SEARCH";
-      const std::u16string w = Utf8ToUtf16(what), t = Utf8ToUtf16(search ? Utf8UpperCase(within) : within);
+      // Counted in characters, as LEN and MID count them.
+      const std::u32string w = CodePoints(what), t = search ? UpperCodePoints(within) : CodePoints(within);
       if (start < 1 || start > Double(t.size()) + 1) return TVal::Err(errWrongType);
       if (!search) {
         const std::size_t at = t.find(w, std::size_t(start) - 1);
-        return at == std::u16string::npos ? TVal::Err(errWrongType) : TVal::Num(Double(at + 1));
+        return at == std::u32string::npos ? TVal::Err(errWrongType) : TVal::Num(Double(at + 1));
       }
       // What is sought starts at the place: the pattern with anything after it.
-      const std::u16string p = Utf8ToUtf16(Utf8UpperCase(what)) + u"*";
+      const std::u32string p = UpperCodePoints(what) + U"*";
       for (std::size_t i = std::size_t(start) - 1; i <= t.size(); ++i)
         if (WildMatch(p, 0, t, i)) return TVal::Num(Double(i + 1));
       return TVal::Err(errWrongType);
@@ -1425,9 +1803,9 @@ class TCalculator {
       Double x, kind = 1;
       if (!number(0, x)) return TVal::Err(err);
       if (argc > 1 && AArgs[1].Kind != TVal::vMissing && !number(1, kind)) return TVal::Err(err);
-      if (x < 0 || x > 2958465) return TVal::Err(errOverflow);
       // 0 Monday .. 6 Sunday (the calendar's day 0, 0000-03-01, was a Wednesday).
-      const Int64 days = kBaseDay + Int64(std::floor(x));
+      Int64 days;
+      if (!DayOfSerial(x, days)) return TVal::Err(errOverflow);
       const Int64 monday0 = ((days + 2) % 7 + 7) % 7;
       kind = std::trunc(kind);
       if (kind == 1 || kind == 17) return TVal::Num(Double((monday0 + 1) % 7 + 1));
@@ -1449,18 +1827,18 @@ class TCalculator {
       arity(2, 2);
       Double x, months;
       if (!number(0, x) || !number(1, months)) return TVal::Err(err);
-      if (x < 0 || x > 2958465 || std::fabs(months) > 120000) return TVal::Err(errOverflow);
-      Int64 y, m, d;
-      CivilFromDays(kBaseDay + Int64(std::floor(x)), y, m, d);
+      Int64 start, y, m, d;
+      if (!DayOfSerial(x, start) || std::fabs(months) > 120000) return TVal::Err(errOverflow);
+      CivilFromDays(start, y, m, d);
       Int64 month = y * 12 + (m - 1) + Int64(std::trunc(months));
       y = month >= 0 ? month / 12 : -((11 - month) / 12);
       m = month - y * 12 + 1;
       const Int64 first = DaysFromCivil(y, m, 1);
       const Int64 length = DaysFromCivil(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) - first;
       const Int64 day = name == "EOMONTH" ? length : std::min(d, length);
-      const Int64 serial = first + day - 1 - kBaseDay;
-      if (serial < 0 || serial > 2958465) return TVal::Err(errOverflow);
-      return TVal::Num(Double(serial), true);
+      Double serial;
+      if (!SerialOfDay(first + day - 1, serial)) return TVal::Err(errOverflow);
+      return TVal::Num(serial, true);
     }
     if (name == "SUMPRODUCT") return SumProduct(AArgs);
     if (name == "CHOOSE") {

@@ -848,6 +848,11 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
   // A format of a file that FormatDateTime cannot take shows the short
   // date and time; a value beyond the dates, the number.
   auto dateTimeText = [&](TDateTime AValue) {
+    // A clock's time of a negative serial is the part of the day after its
+    // whole days, counted down (-0.25 shows 18:00, -1.75 06:00), as the
+    // spreadsheet programs show it; a count of hours ("[h]") keeps its sign.
+    if (AValue < 0 && IsTimeOnlyFormat(f.NumberFormatStr) && !IsElapsedFormat(f.NumberFormatStr))
+      AValue -= std::floor(AValue);
     const AnsiString fallback = BuildNumberFormatString(nfShortDateTime);
     for (const AnsiString& fmt : {f.NumberFormatStr.empty() ? fallback : f.NumberFormatStr.Str(), fallback}) {
       try {
@@ -859,9 +864,13 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
   };
   switch (ACell.ContentType) {
     case cctNumber:
-      // A number in a date or time format is the serial of what it shows.
-      if (formatted && IsDateTimeFormat(f.NumberFormatStr))
+      // A number in a date or time format is the serial of what it shows;
+      // 60, the 1900-02-29 that never was, is no day and shows as the number.
+      if (formatted && IsDateTimeFormat(f.NumberFormatStr)) {
+        if (!IsTimeOnlyFormat(f.NumberFormatStr) && std::floor(ACell.NumberValue) == 60)
+          return FloatToStr(ACell.NumberValue);
         return dateTimeText(fpsheet_io::DateTimeOfFileSerial(ACell.NumberValue, f.NumberFormatStr));
+      }
       if (formatted && f.NumberFormat != nfText) {
         AnsiString text;
         if (FormatNumberText(f.NumberFormatStr, ACell.NumberValue, text)) return text;
@@ -911,7 +920,12 @@ bool TsWorksheet::ReadAsDateTime(LongWord ARow, LongWord ACol, TDateTime& AResul
     return true;
   }
   if (cell && cell->ContentType == cctNumber) {
-    AResult = cell->NumberValue;  // a serial number
+    // A serial number: in a date format the date-time of the day it shows
+    // (serial 15 is 1900-01-15; 60, no day, reads as 1900-02-28 as it does
+    // in other programs).
+    const TsCellFormat& f = cell->Format;
+    const bool date = f.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(f.NumberFormatStr);
+    AResult = date ? fpsheet_io::DateTimeOfFileSerial(cell->NumberValue, f.NumberFormatStr) : cell->NumberValue;
     return true;
   }
   AResult = 0;

@@ -196,6 +196,10 @@ Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904) 
   return IsTimeOnlyFormat(AFormat) ? AValue : ExcelSerialOf(AValue, ADate1904);
 }
 
+bool SerialIsNoDay(Double ASerial, std::string_view AFormat, bool ADate1904) {
+  return !ADate1904 && ASerial >= 60 && ASerial < 61 && !IsTimeOnlyFormat(AFormat);
+}
+
 TDateTime DateTimeOfFileSerial(Double ASerial, std::string_view AFormat, bool ADate1904) {
   return IsTimeOnlyFormat(AFormat) ? ASerial : DateTimeOfExcelSerial(ASerial, ADate1904);
 }

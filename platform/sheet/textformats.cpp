@@ -847,7 +847,7 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
           // A number under a date format is a date's serial; the day of a
           // time or duration is its serial in Excel's calendar.
           const std::string_view format = FormatTextOf(cell->Format);
-          if (cell->ContentType == cctNumber && IsDateTimeFormat(format)) {
+          if (cell->ContentType == cctNumber && IsDateTimeFormat(format) && !SerialIsNoDay(cell->NumberValue, format)) {
             const Double v = cell->NumberValue;
             cell->ContentType = cctDateTime;
             cell->DateTimeValue = DateTimeOfFileSerial(v, format);

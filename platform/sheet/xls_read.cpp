@@ -193,7 +193,8 @@ Double RKValue(LongWord ARK) {
 // (from 1904 on when the workbook counts so); the format stays.
 void WriteFileNumber(TsWorksheet* ASheet, Word ARow, Word ACol, TCell* ACell, Double AValue, bool ADate1904) {
   const TsCellFormat keep = ACell->Format;
-  if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
+  if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr) &&
+      !SerialIsNoDay(AValue, keep.NumberFormatStr, ADate1904))
     ASheet->WriteDateTime(ARow, ACol, DateTimeOfFileSerial(AValue, keep.NumberFormatStr, ADate1904));
   else
     ASheet->WriteNumber(ARow, ACol, AValue);

@@ -1190,7 +1190,7 @@ struct TSheetScan : TXMLScanHandler {
         Double number;
         if (!ParseNumber(Value, number))
           ReadFail("\"" + Value + "\" of cell " + TsWorksheet::CellPosToText(Row, Col) + " is not a number");
-        if (isDate) {
+        if (isDate && !SerialIsNoDay(number, cell->Format.NumberFormatStr, Date1904)) {
           cell->ContentType = cctDateTime;
           cell->DateTimeValue = DateTimeOfFileSerial(number, cell->Format.NumberFormatStr, Date1904);
         } else {

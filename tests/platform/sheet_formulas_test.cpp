@@ -199,8 +199,8 @@ TEST(SheetFormulas, OurCalculatorAgreesWithGnumeric) {
     else
       EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, &book), expected) << what;
   }
-  EXPECT_EQ(notTaken,
-            "OFFSET SUM INDIRECT NETWORKDAYS HOUR SUM SUBTOTAL MEDIAN SUM ");
+  // (Arrays of constants are not taken.)
+  EXPECT_EQ(notTaken, "SUM ");
 }
 
 // openpyxl reads our XLSX formulas, and Gnumeric's XLSX of our XLS file
