@@ -1226,7 +1226,7 @@ void TsWorksheet::WriteUsedFormatting(LongWord ARow, LongWord ACol, TsUsedFormat
 }
 
 void TsWorksheet::CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow, LongWord AToCol,
-                           TsWorksheet* AFromSheet) {
+                           TsWorksheet* AFromSheet, bool AMoveReferences) {
   TsWorksheet* from = AFromSheet ? AFromSheet : this;
   const TCell* source = from->FindCell(AFromRow, AFromCol);
   if (!source) {
@@ -1246,7 +1246,14 @@ void TsWorksheet::CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow
       copy.Format.UsedFormattingFields.Include(uffFont);
     }
   }
-  TCell* target = GetCell(AToRow, AToCol);
+  if (AMoveReferences && copy.HasFormula()) {
+    AnsiString moved;
+    if (fpsheet_io::CopyFormulaReferences(copy.FormulaValue.Str(), Int64(AToRow) - Int64(AFromRow),
+                                          Int64(AToCol) - Int64(AFromCol), moved))
+      copy.FormulaValue = moved;
+  }
+  // A script's copy is calculated again; a file's repeated cells come as they were.
+  TCell* target = AMoveReferences ? Touch(AToRow, AToCol) : GetCell(AToRow, AToCol);
   copy.Row = AToRow;
   copy.Col = AToCol;
   *target = std::move(copy);

@@ -324,7 +324,12 @@ class TsWorksheet : public TsBasicWorksheet {
   void WriteUsedFormatting(LongWord ARow, LongWord ACol, TsUsedFormattingFields AValue);
   const TsFont* ReadCellFont(const TCell& ACell) const;
 
-  void CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow, LongWord AToCol, TsWorksheet* AFromSheet);
+  // A copy of a cell, its formula's relative references moved by the rows
+  // and columns between the two cells as a paste moves them
+  // (AMoveReferences false: the formula as it is, as a file's repeated
+  // cells are).
+  void CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow, LongWord AToCol, TsWorksheet* AFromSheet,
+                bool AMoveReferences = true);
   void CopyFormat(const TCell& AFrom, LongWord AToRow, LongWord AToCol);
   // Removes the cell (its value and format); with AKeepFormat only the value.
   void EraseCell(LongWord ARow, LongWord ACol, bool AKeepFormat = false);

@@ -247,12 +247,33 @@ class TFormulaReader {
       LongWord row = U32(AAt);
       Word col = U16(AAt + 4);
       LongWord row2 = row, c = col & 0x3FFF, c2 = c;
+      if (!Shift(row, c, col)) return "#REF!";
+      row2 = row;
+      c2 = c;
       if (FSource.MoveRef && !FSource.MoveRef(ASheet, false, row, row2, c, c2)) return "#REF!";
       return RefText(row, static_cast<Word>((col & 0xC000) | c));
     }
     Word row, col;
     RefAt(AAt, ARelative, row, col);
     return RefText(row, col);
+  }
+  // The calculator's form: a reference's row and column (AFlags: its
+  // column field with the relative flags) moved as a copy of the formula
+  // moves them; false when that is off the worksheet.
+  bool Shift(LongWord& ARow, LongWord& ACol, Word AFlags) const {
+    if ((AFlags & 0x8000) && FSource.ShiftRows) {
+      FSource.Shifted = true;
+      const Int64 r = Int64(ARow) + FSource.ShiftRows;
+      if (r < 0 || r > Int64(MaxSheetRow)) return false;
+      ARow = static_cast<LongWord>(r);
+    }
+    if ((AFlags & 0x4000) && FSource.ShiftCols) {
+      FSource.Shifted = true;
+      const Int64 c = Int64(ACol) + FSource.ShiftCols;
+      if (c < 0 || c > Int64(MaxSheetCol)) return false;
+      ACol = static_cast<LongWord>(c);
+    }
+    return true;
   }
   // A range: the two rows, then the two columns.
   AnsiString Area(std::size_t AAt, bool ARelative, const AnsiString& ASheet = {}) const {
@@ -261,6 +282,11 @@ class TFormulaReader {
       LongWord row1 = U32(AAt), row2 = U32(AAt + 4);
       Word col1 = U16(AAt + 8), col2 = U16(AAt + 10);
       LongWord n1 = col1 & 0x3FFF, n2 = col2 & 0x3FFF;
+      if (!Shift(row1, n1, col1) || !Shift(row2, n2, col2)) return "#REF!";
+      // A relative end moved past an absolute one: the range runs from the
+      // smaller (each place keeps its "$").
+      if (row1 > row2) std::swap(row1, row2);
+      if (n1 > n2) std::swap(n1, n2);
       if (FSource.MoveRef && !FSource.MoveRef(ASheet, true, row1, row2, n1, n2)) return "#REF!";
       return AreaText(row1, row2, static_cast<Word>((col1 & 0xC000) | n1), static_cast<Word>((col2 & 0xC000) | n2),
                       MaxSheetRow, MaxSheetCol);
@@ -593,8 +619,13 @@ bool XlsFormulaText(std::string_view ATokens, const TXlsFormulaSource& ASource, 
   return TFormulaReader(ATokens, ASource, AForm).Read(AText);
 }
 
-bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove,
-                           AnsiString& AText) {
+namespace {
+
+// A formula text read into the calculator's tokens and said again, its
+// references moved by AMove (if given) and by ARows, ACols (a copy's);
+// false when none moves or the formula is not one the calculator reads.
+bool RelocateFormula(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove, Int64 ARows,
+                     Int64 ACols, AnsiString& AText) {
   // The worksheets and names the formula names, numbered for its tokens.
   std::vector<AnsiString> sheets, names;
   auto number = [&names](const AnsiString& AName) {
@@ -634,17 +665,31 @@ bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormula
   };
   source.NameText = nameText;
   source.ExternName = [&nameText](Word, Word AIndex, AnsiString& AName) { return nameText(AIndex, AName); };
+  source.ShiftRows = ARows;
+  source.ShiftCols = ACols;
   source.MoveRef = [&](const AnsiString& ASheet, bool AArea, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
                        LongWord& ACol2) {
     const LongWord was[4] = {ARow1, ARow2, ACol1, ACol2};
-    const bool kept = AMove(ASheet, AArea, ARow1, ARow2, ACol1, ACol2);
+    const bool kept = !AMove || AMove(ASheet, AArea, ARow1, ARow2, ACol1, ACol2);
     if (!kept || was[0] != ARow1 || was[1] != ARow2 || was[2] != ACol1 || was[3] != ACol2) moved = true;
     return kept;
   };
   AnsiString text;
-  if (!XlsFormulaText(tokens, source, text, form) || !moved) return false;
+  if (!XlsFormulaText(tokens, source, text, form)) return false;
+  if (!moved && !source.Shifted) return false;
   AText = text;
   return true;
+}
+
+}  // namespace
+
+bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove,
+                           AnsiString& AText) {
+  return RelocateFormula(AFormula, AMove, 0, 0, AText);
+}
+
+bool CopyFormulaReferences(std::string_view AFormula, Int64 ARows, Int64 ACols, AnsiString& AText) {
+  return RelocateFormula(AFormula, nullptr, ARows, ACols, AText);
 }
 
 bool IsAddInFunction(std::string_view AName) {

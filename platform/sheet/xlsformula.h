@@ -97,6 +97,12 @@ struct TXlsFormulaSource {
   std::function<bool(const AnsiString& ASheet, bool AArea, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
                      LongWord& ACol2)>
       MoveRef;
+  // The calculator's form: the rows and columns by which the relative
+  // parts of every reference move (a formula copied that far); a part
+  // moved off the worksheet makes the reference #REF!.
+  Int64 ShiftRows = 0, ShiftCols = 0;
+  // Set when a reference's relative part moved so.
+  mutable bool Shifted = false;
 };
 
 // The text (without "=") of a formula's tokens; false for tokens it cannot
@@ -116,6 +122,13 @@ bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, AnsiString
 // moves or the formula is not one the calculator reads: it stays as it is.
 bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove,
                            AnsiString& AText);
+// A formula text (without "=") copied ARows rows down and ACols columns to
+// the right, as a spreadsheet's paste moves it: the relative parts of its
+// references move with it, the absolute ones ("$A$1", the "$" parts of
+// "$A1" and "A$1") stay, and a reference moved off the worksheet becomes
+// #REF!.  False when none moves or the formula is not one the calculator
+// reads: it stays as it is.
+bool CopyFormulaReferences(std::string_view AFormula, Int64 ARows, Int64 ACols, AnsiString& AText);
 // The function names of the Analysis ToolPak, which Excel 97 files call as
 // an add-in's, and of the later ones they keep as "_xlfn." names; the name
 // a file gives the later ones, and back.
