@@ -1295,12 +1295,35 @@ void TsWorksheet::WriteRowHeight(LongWord ARow, Single AHeight) {
   CheckPosition(ARow, 0);
   if (!(AHeight >= 0) || AHeight > 1000) Fail("Invalid row height " + ShortestFloat(AHeight));
   FRowHeights[ARow] = AHeight;
+  Sized(true, ARow);
 }
 
 void TsWorksheet::WriteColWidth(LongWord ACol, Single AWidth) {
   CheckPosition(0, ACol);
   if (!(AWidth >= 0) || AWidth > 255) Fail("Invalid column width " + ShortestFloat(AWidth));
   FColWidths[ACol] = AWidth;
+  Sized(false, ACol);
+}
+
+void TsWorksheet::HideRow(LongWord ARow) {
+  if (FHiddenRows.insert(ARow).second) Sized(true, ARow);
+}
+
+void TsWorksheet::HideCol(LongWord ACol) {
+  if (FHiddenCols.insert(ACol).second) Sized(false, ACol);
+}
+
+void TsWorksheet::ShowRow(LongWord ARow) {
+  if (FHiddenRows.erase(ARow)) Sized(true, ARow);
+}
+
+void TsWorksheet::ShowCol(LongWord ACol) {
+  if (FHiddenCols.erase(ACol)) Sized(false, ACol);
+}
+
+void TsWorksheet::Sized(bool ARows, LongWord AIndex) {
+  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
+  if (source && source->Worksheet() == this) source->RowColSized(ARows, AIndex);
 }
 
 Single TsWorksheet::CalcAutoRowHeight(LongWord ARow) const {
@@ -1850,6 +1873,11 @@ void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
   FChangedRow = ARow;
   FChangedCol = ACol;
   Notify(scCell);
+}
+
+void TsWorkbookSource::RowColSized(bool ARows, LongWord AIndex) {
+  (ARows ? FChangedRow : FChangedCol) = AIndex;
+  Notify(ARows ? scRowSize : scColSize);
 }
 
 void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {

@@ -342,11 +342,16 @@ class TsWorksheet : public TsBasicWorksheet {
   const std::map<LongWord, Single>& RowHeights() const { return FRowHeights; }
   const std::map<LongWord, Single>& ColWidths() const { return FColWidths; }
   Single CalcAutoRowHeight(LongWord ARow) const;
-  // Rows and columns a file hides, kept so that they are written hidden again.
+  // Hidden rows and columns (a file's, or the grid's: one sized to 0),
+  // kept so that they are written hidden again; they keep their heights
+  // and widths for when they are shown.  Changes of sizes and of what is
+  // hidden reach the controls of the worksheet's source (scRowSize, scColSize).
   const std::set<LongWord>& HiddenRows() const { return FHiddenRows; }
   const std::set<LongWord>& HiddenCols() const { return FHiddenCols; }
-  void HideRow(LongWord ARow) { FHiddenRows.insert(ARow); }
-  void HideCol(LongWord ACol) { FHiddenCols.insert(ACol); }
+  void HideRow(LongWord ARow);
+  void HideCol(LongWord ACol);
+  void ShowRow(LongWord ARow);
+  void ShowCol(LongWord ACol);
   void DeleteRow(LongWord ARow);
   void DeleteCol(LongWord ACol);
   void InsertRow(LongWord ARow);
@@ -420,6 +425,9 @@ class TsWorksheet : public TsBasicWorksheet {
   // Moves the references to this worksheet in the formulas of the workbook
   // as a row (ARows) or column at AAt comes (AInsert) or goes.
   void MoveReferences(bool ARows, LongWord AAt, bool AInsert);
+  // Tells the controls that show the worksheet that a row's (ARows) or
+  // column's size or hidden state changed.
+  void Sized(bool ARows, LongWord AIndex);
   TsWorkbook* FWorkbook = nullptr;
   AnsiString FName;
   std::map<QWord, TCell> FCells;
@@ -611,6 +619,8 @@ enum TsSourceChange {
   scWorksheet,  // another worksheet selected
   scCell,       // a cell's value or format changed (the source's ChangedRow/Col)
   scSelection,  // another current cell (the source's ActiveRow/Col)
+  scRowSize,    // a row's height, or whether it is hidden, changed (ChangedRow)
+  scColSize,    // a column's width, or whether it is hidden, changed (ChangedCol)
   scDestroying  // the source goes; forget it
 };
 
@@ -650,6 +660,9 @@ class TsWorkbookSource : public TComponent {
   void SelectCell(LongWord ARow, LongWord ACol);
   // A control changed the cell: the others show it again.
   void CellChanged(LongWord ARow, LongWord ACol);
+  // A row's (ARows) or column's size or hidden state changed in the shown
+  // worksheet: the controls show it again.
+  void RowColSized(bool ARows, LongWord AIndex);
   LongWord ChangedRow() const { return FChangedRow; }
   LongWord ChangedCol() const { return FChangedCol; }
 

@@ -245,6 +245,45 @@ TEST_F(SheetGridOnDisplay, HiddenRowsAndColumnsTakeNoRoom) {
   EXPECT_EQ(grid->Row(), 3);
   Drive("key Right", [&] { return grid->Col() != 1; });
   EXPECT_EQ(grid->Col(), 3);
+
+  // The worksheet follows the grid: a row dragged to no height by its
+  // border in the row headers is hidden there; one given a height (the
+  // script's RowHeights) is shown with it.
+  TsWorksheet* sheet = grid->Worksheet();
+  TxGridOptions options = grid->Options();
+  options.Include(xgoRowSizing);
+  grid->SetOptions(options);
+  const TRect a4 = grid->CellRect(1, 4);
+  const std::string header = std::to_string(ox + a4.Left / 2);
+  Drive("mousemove --window " + xid + " " + header + " " + std::to_string(oy + a4.Bottom - 1),
+        [&] { return grid->Cursor() == crVSplit; });
+  ASSERT_EQ(grid->Cursor(), crVSplit);
+  Drive("mousedown 1 mousemove --window " + xid + " " + header + " " + std::to_string(oy + a4.Top + 4) +
+            " mousemove --window " + xid + " " + header + " " + std::to_string(oy + a4.Top - 6) + " mouseup 1",
+        [&] { return sheet->HiddenRows().count(3) != 0; });
+  EXPECT_EQ(grid->RowHeights(4), 0);
+  EXPECT_EQ(sheet->HiddenRows().count(3), 1u);
+  grid->SetSheetRowHeight(2, 30);
+  EXPECT_EQ(grid->RowHeights(2), 30);
+  EXPECT_EQ(sheet->HiddenRows().count(1), 0u);
+  EXPECT_GT(sheet->GetRowHeight(1), 0);
+  grid->SetSheetColWidth(2, 50);
+  EXPECT_EQ(sheet->HiddenCols().count(1), 0u);
+  // And the grid the worksheet: hidden there, a row or column takes no
+  // room; shown again, it has its height or width (the default without one).
+  sheet->HideCol(2);
+  EXPECT_EQ(grid->ColWidths(3), 0);
+  sheet->ShowCol(2);
+  EXPECT_EQ(grid->ColWidths(3), grid->DefaultColWidth());
+  sheet->ShowRow(3);
+  EXPECT_EQ(grid->RowHeights(4), grid->DefaultRowHeight());
+  sheet->HideRow(1);
+  EXPECT_EQ(grid->RowHeights(2), 0);
+  sheet->ShowRow(1);
+  EXPECT_EQ(grid->RowHeights(2), 30);
+  const Integer width = grid->ColWidths(2);
+  sheet->WriteColWidth(1, sheet->GetColWidth(1) * 2);
+  EXPECT_NEAR(grid->ColWidths(2), 2 * width, 2);
 }
 
 // The colour combo boxes show each item's colour in a rectangle
