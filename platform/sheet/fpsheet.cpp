@@ -1341,15 +1341,22 @@ Single TsWorksheet::CalcAutoRowHeight(LongWord ARow) const {
 
 namespace {
 
-// Moves the entries of a position map: AMove gives the new key, or false to drop.
+// Moves the entries of a position map from the key AFrom on: AMove gives
+// the new key, or false to drop.  The moves keep the entries' order, and
+// the moved entries stay past those before AFrom; the entries themselves
+// are moved, not copied.
 template <class TMap, class F>
-void Rekey(TMap& AMap, F&& AMove) {
+void Rekey(TMap& AMap, QWord AFrom, F&& AMove) {
   TMap moved;
-  for (auto& [key, value] : AMap) {
+  for (auto it = AMap.lower_bound(AFrom); it != AMap.end();) {
+    auto node = AMap.extract(it++);
     QWord to;
-    if (AMove(key, to)) moved.emplace(to, std::move(value));
+    if (AMove(node.key(), to)) {
+      node.key() = to;
+      moved.insert(moved.end(), std::move(node));
+    }
   }
-  AMap.swap(moved);
+  while (!moved.empty()) AMap.insert(AMap.end(), moved.extract(moved.begin()));
 }
 
 }  // namespace
@@ -1405,11 +1412,22 @@ void TsWorksheet::MoveReferences(bool ARows, LongWord AAt, bool AInsert) {
       return ARows ? along(AArea, ARow1, ARow2) : along(AArea, ACol1, ACol2);
     };
     for (auto& [key, cell] : sheet->FCells) {
+      if (!cell.HasFormula()) continue;
+      // The tokens are read from the text once, and then moved.
+      if (!cell.Parsed || !(cell.Parsed->Text == cell.FormulaValue)) {
+        // Another worksheet's formula reaches this one through a name ("S!A1").
+        if (sheet != this && cell.FormulaValue.Str().find('!') == AnsiString::npos) continue;
+        auto parsed = fpsheet_io::ParseFormula(cell.FormulaValue.Str());
+        parsed->Text = cell.FormulaValue;
+        cell.Parsed = std::move(parsed);
+      }
+      if (!cell.Parsed->Readable || !fpsheet_io::MayMove(*cell.Parsed, sheet == this, FName, ARows, AAt)) continue;
       AnsiString text;
-      // Another worksheet's formula reaches this one through a name ("S!A1").
-      if (!cell.HasFormula() || (sheet != this && cell.FormulaValue.Str().find('!') == AnsiString::npos)) continue;
-      if (fpsheet_io::MoveFormulaReferences(cell.FormulaValue.Str(), move, text)) {
-        cell.FormulaValue = text;
+      std::shared_ptr<fpsheet_io::TParsedFormula> moved;
+      if (fpsheet_io::MoveParsedFormula(*cell.Parsed, move, text, moved)) {
+        cell.FormulaValue = std::move(text);
+        if (moved) moved->Text = cell.FormulaValue;
+        cell.Parsed = std::move(moved);
         changed = true;
       }
     }
@@ -1425,14 +1443,14 @@ void TsWorksheet::DeleteRow(LongWord ARow) {
     ATo = r > ARow ? AKey - (QWord(1) << 32) : AKey;
     return true;
   };
-  Rekey(FCells, move);
+  Rekey(FCells, Key(ARow, 0), move);
   for (auto& [key, cell] : FCells) {
     // An array formula over the row loses it.
     if (cell.IsArrayFormula() && cell.Row < ARow && cell.Row + cell.ArrayRows > ARow) --cell.ArrayRows;
     cell.Row = static_cast<LongWord>(key >> 32);
   }
-  Rekey(FComments, move);
-  Rekey(FHyperlinks, move);
+  Rekey(FComments, Key(ARow, 0), move);
+  Rekey(FHyperlinks, Key(ARow, 0), move);
   std::map<LongWord, Single> heights;
   for (auto [r, h] : FRowHeights)
     if (r != ARow) heights[r > ARow ? r - 1 : r] = h;
@@ -1456,13 +1474,13 @@ void TsWorksheet::DeleteCol(LongWord ACol) {
     ATo = c > ACol ? AKey - 1 : AKey;
     return true;
   };
-  Rekey(FCells, move);
+  Rekey(FCells, 0, move);
   for (auto& [key, cell] : FCells) {
     if (cell.IsArrayFormula() && cell.Col < ACol && cell.Col + cell.ArrayCols > ACol) --cell.ArrayCols;
     cell.Col = static_cast<LongWord>(key);
   }
-  Rekey(FComments, move);
-  Rekey(FHyperlinks, move);
+  Rekey(FComments, 0, move);
+  Rekey(FHyperlinks, 0, move);
   std::map<LongWord, Single> widths;
   for (auto [c, w] : FColWidths)
     if (c != ACol) widths[c > ACol ? c - 1 : c] = w;
@@ -1487,7 +1505,7 @@ void TsWorksheet::InsertRow(LongWord ARow) {
     ATo = r >= ARow ? AKey + (QWord(1) << 32) : AKey;
     return true;
   };
-  Rekey(FCells, move);
+  Rekey(FCells, Key(ARow, 0), move);
   for (auto& [key, cell] : FCells) {
     // An array formula over the row grows by it (as far as the worksheet goes).
     if (cell.IsArrayFormula() && cell.Row < ARow && cell.Row + cell.ArrayRows > ARow &&
@@ -1495,8 +1513,8 @@ void TsWorksheet::InsertRow(LongWord ARow) {
       ++cell.ArrayRows;
     cell.Row = static_cast<LongWord>(key >> 32);
   }
-  Rekey(FComments, move);
-  Rekey(FHyperlinks, move);
+  Rekey(FComments, Key(ARow, 0), move);
+  Rekey(FHyperlinks, Key(ARow, 0), move);
   std::map<LongWord, Single> heights;
   for (auto [r, h] : FRowHeights)
     if (r < MaxSheetRow || r < ARow) heights[r >= ARow ? r + 1 : r] = h;
@@ -1517,15 +1535,15 @@ void TsWorksheet::InsertCol(LongWord ACol) {
     ATo = c >= ACol ? AKey + 1 : AKey;
     return true;
   };
-  Rekey(FCells, move);
+  Rekey(FCells, 0, move);
   for (auto& [key, cell] : FCells) {
     if (cell.IsArrayFormula() && cell.Col < ACol && cell.Col + cell.ArrayCols > ACol &&
         cell.Col + cell.ArrayCols <= MaxSheetCol)
       ++cell.ArrayCols;
     cell.Col = static_cast<LongWord>(key);
   }
-  Rekey(FComments, move);
-  Rekey(FHyperlinks, move);
+  Rekey(FComments, 0, move);
+  Rekey(FHyperlinks, 0, move);
   std::map<LongWord, Single> widths;
   for (auto [c, w] : FColWidths)
     if (c < MaxSheetCol || c < ACol) widths[c >= ACol ? c + 1 : c] = w;

@@ -193,6 +193,10 @@ struct TsCellFormat {
   bool operator==(const TsCellFormat&) const = default;
 };
 
+namespace fpsheet_io {
+struct TParsedFormula;
+}
+
 struct TCell {
   LongWord Row = 0;
   LongWord Col = 0;
@@ -209,6 +213,9 @@ struct TCell {
   // (0: the formula is a plain one); the other cells of the range keep
   // their values alone.
   LongWord ArrayRows = 0, ArrayCols = 0;
+  // The formula's tokens as moving rows and columns last read or left them
+  // (kept for as long as their Text is the formula's).
+  std::shared_ptr<const fpsheet_io::TParsedFormula> Parsed;
   bool HasFormula() const { return !FormulaValue.empty(); }
   bool IsArrayFormula() const { return ArrayRows != 0 && HasFormula(); }
 };

@@ -15,6 +15,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 
 namespace {
 
@@ -722,6 +723,73 @@ TEST(SheetCalc, CopiesAcrossWorksheetsCalculateWhereTheyLand) {
   book.CalcFormulas();
   EXPECT_EQ(a->FindCell(3, 1)->FormulaValue, "A4*2+$A$4");
   EXPECT_EQ(a->ReadAsUTF8Text(3, 1), "12");
+}
+
+}  // namespace
+
+namespace {
+
+// Rows and columns that come and go one after another move the references
+// in the tokens a formula was read into once (kept with its cell): each
+// step gives the texts that reading every formula afresh gives, and the
+// kept tokens are those of the new text.
+TEST(SheetCalc, RepeatedMovesKeepTheTokensOfTheirTexts) {
+  const char* const kFormulas[] = {
+      "A3*10",          "$A$5+B5",        "A$3+$A3",         "SUM(A1:A5)",       "SUM(A5:A1)",
+      "SUM(A:A)",       "SUM(2:3)",       "SUM($A:$B)",      "Sheet1!A3+Other!A3", "SUM(A1:A5 A3:B3)",
+      "COUNT((A1:A3,B4:B5))", "eomonth(A3,0)+IFERROR(A3,-1)", "Price*A3+SUM({1,2;3,\"x\"})",
+      "IF(A3,,\"a\"\"b\")&-A3%", "'My Sheet'!A3+'S'!B3:C4", "C1+D4",  "SUM(B2:D6)",  "A1048576+XFD1",
+  };
+  struct TStep {
+    bool Rows, Insert;
+    LongWord At;
+  } const kSteps[] = {{true, true, 2},  {false, true, 1}, {true, false, 0}, {true, false, 2}, {false, false, 0},
+                      {true, true, 0},  {false, true, 0}, {false, false, 2}, {true, false, 3}, {true, true, 1},
+                      {false, false, 1}, {true, false, 1}};
+  // Book 1 keeps its tokens; book 2 forgets them before each step.
+  TsWorkbook books[2];
+  for (TsWorkbook& book : books) {
+    TsWorksheet* s = book.AddWorksheet("Sheet1");
+    book.AddWorksheet("Other")->WriteFormula(0, 0, "Sheet1!A3+SUM(Sheet1!B1:B9)+A3");
+    for (LongWord k = 0; k < std::size(kFormulas); ++k) s->WriteFormula(10 + k, 6, kFormulas[k]);
+  }
+  for (const TStep& step : kSteps) {
+    SCOPED_TRACE(std::to_string(step.Rows) + std::to_string(step.Insert) + " " + std::to_string(step.At));
+    for (int b = 0; b < 2; ++b) {
+      if (b == 1)
+        for (TsWorksheet* sheet : {books[1].GetWorksheetByName("Sheet1"), books[1].GetWorksheetByName("Other")})
+          for (LongWord r = 0; r < 40; ++r)
+            for (LongWord c = 0; c < 12; ++c)
+              if (TCell* cell = sheet->FindCell(r, c)) cell->Parsed.reset();
+      TsWorksheet* s = books[b].GetWorksheetByName("Sheet1");
+      if (step.Rows)
+        step.Insert ? s->InsertRow(step.At) : s->DeleteRow(step.At);
+      else
+        step.Insert ? s->InsertCol(step.At) : s->DeleteCol(step.At);
+    }
+    for (const char* name : {"Sheet1", "Other"}) {
+      const auto& kept = books[0].GetWorksheetByName(name)->Cells();
+      const auto& fresh = books[1].GetWorksheetByName(name)->Cells();
+      ASSERT_EQ(kept.size(), fresh.size());
+      for (auto k = kept.begin(), f = fresh.begin(); k != kept.end(); ++k, ++f) {
+        EXPECT_EQ(k->second.FormulaValue, f->second.FormulaValue);
+        const auto& parsed = k->second.Parsed;
+        if (!parsed || parsed->Text != k->second.FormulaValue.Str()) continue;
+        const auto again = fpsheet_io::ParseFormula(parsed->Text);
+        EXPECT_EQ(parsed->Readable, again->Readable) << parsed->Text;
+        EXPECT_EQ(parsed->Tokens, again->Tokens) << parsed->Text;
+        ASSERT_EQ(parsed->Reach.size(), again->Reach.size()) << parsed->Text;
+        for (std::size_t i = 0; i < parsed->Reach.size(); ++i) {
+          EXPECT_EQ(parsed->Reach[i].Sheet, again->Reach[i].Sheet) << parsed->Text;
+          EXPECT_EQ(parsed->Reach[i].Row, again->Reach[i].Row) << parsed->Text;
+          EXPECT_EQ(parsed->Reach[i].Col, again->Reach[i].Col) << parsed->Text;
+        }
+      }
+    }
+  }
+  // The formulas moved (not only kept as they were).
+  EXPECT_NE(books[0].GetWorksheetByName("Other")->FindCell(0, 0)->FormulaValue,
+            "Sheet1!A3+SUM(Sheet1!B1:B9)+A3");
 }
 
 }  // namespace
