@@ -118,6 +118,8 @@ struct TTypingCase {
   std::vector<const char*> Keys;
   const char* Text;
   std::vector<Word> Codes;  // OnKeyDown's, in order (OnKeyUp's in the order the keys are let go)
+  // The worksheet grid's cell that gets the text (from A1, the keys move).
+  const char* Cell = "A1";
 };
 
 // The keys of a chord ("ISO_Level3_Shift+e": AltGr with E).
@@ -144,6 +146,9 @@ const TTypingCase kTypingCases[] = {
     {"DBGrid1", "de", {"equal", "e", "x", "Down"}, "éx", {VK_OEM_PLUS, VK_E, VK_X, VK_DOWN}},
     {"SheetGrid1", "de", {"equal", "e", "apostrophe", "minus", "grave", "o", "Return"}, "éäßô",
      {VK_OEM_PLUS, VK_E, VK_OEM_7, VK_OEM_2, VK_OEM_3, VK_O, VK_RETURN}},
+    {"SheetGrid1", "de", {"Right", "Down", "F4", "equal", "e", "Return"}, "é",
+     {VK_RIGHT, VK_DOWN, VK_F4, VK_OEM_PLUS, VK_E, VK_RETURN}, "B2"},
+    {"SheetGrid1", "de", {"Down", "Down", "Up", "y", "Tab"}, "z", {VK_DOWN, VK_DOWN, VK_UP, VK_Z, VK_TAB}, "A2"},
     {"Edit1", "de", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, "1234567890",
      {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
     {"Edit1", "de", {"apostrophe", "semicolon", "bracketleft", "minus", "grave", "space", "grave", "o"}, "äöüß^ô",
@@ -156,6 +161,9 @@ const TTypingCase kTypingCases[] = {
     {"StringGrid1", "fr", {"bracketleft", "o", "x", "Tab"}, "ôx", {VK_OEM_4, VK_O, VK_X, VK_TAB}},
     {"DBGrid1", "fr", {"bracketleft", "e", "x", "Down"}, "êx", {VK_OEM_4, VK_E, VK_X, VK_DOWN}},
     {"SheetGrid1", "fr", {"bracketleft", "e", "2", "7", "q", "Return"}, "êéèa", {VK_OEM_4, VK_E, '2', '7', VK_A, VK_RETURN}},
+    {"SheetGrid1", "fr", {"Right", "Right", "Home", "q", "Return"}, "a", {VK_RIGHT, VK_RIGHT, VK_HOME, VK_A, VK_RETURN}},
+    {"SheetGrid1", "fr", {"Right", "End", "Home", "w", "bracketleft", "q", "Return"}, "zâ",
+     {VK_RIGHT, VK_END, VK_HOME, VK_Z, VK_OEM_4, VK_A, VK_RETURN}},
     {"Edit1", "fr", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, "&é\"'(-è_çà",
      {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
     {"Edit1", "ua", {"bracketright", "backslash", "apostrophe", "s", "grave"}, "їґєі'",
@@ -229,6 +237,9 @@ const TTypingCase kTypingCases[] = {
     {"Edit1", "il", {"a", "q", "w"}, "ש/'", {VK_A, VK_Q, VK_W}},
     {"Edit1", "ru(phonetic)", {"q", "equal", "grave", "3"}, "ячю3", {VK_Q, VK_OEM_PLUS, VK_OEM_3, '3'}},
     {"SheetGrid1", "ru", {"Shift_L+a", "s", "d", "bracketleft", "Return"}, "Фывх", {VK_SHIFT, VK_A, VK_S, VK_D, VK_OEM_4, VK_RETURN}},
+    {"SheetGrid1", "ru", {"Next", "Prior", "Down", "a", "Escape", "s", "Return"}, "ы",
+     {VK_NEXT, VK_PRIOR, VK_DOWN, VK_A, VK_ESCAPE, VK_S, VK_RETURN}, "A2"},
+    {"SheetGrid1", "ru", {"a", "s", "Left", "d", "Return"}, "фвы", {VK_A, VK_S, VK_LEFT, VK_D, VK_RETURN}},
     {"MaskEdit2", "ru", {"a", "s", "d"}, "№ ФЫв-Т", {VK_A, VK_S, VK_D}},
     {"MaskEdit2", "ru", {"1", "a", "Shift_L+1"}, "№ Ф__-Т", {'1', VK_A, VK_SHIFT, '1'}},
     {"MaskEdit2", "ru", {"a", "s", "d", "BackSpace", "BackSpace", "f"}, "№ ФА_-Т",
@@ -285,7 +296,9 @@ TEST_F(TypingOnDisplay, DeadKeysComposeAndEveryKeyHasItsCodeInEveryControl) {
       sheetGrid->SetEditorMode(false);
       sheetGrid->SetCol(1);
       sheetGrid->SetRow(1);
-      if (TsWorksheet* sheet = sheetGrid->Worksheet()) sheet->EraseCell(0, 0);
+      if (TsWorksheet* sheet = sheetGrid->Worksheet())
+        for (LongWord r = 0; r < 3; ++r)
+          for (LongWord c = 0; c < 3; ++c) sheet->EraseCell(r, c);
     } else if (control == strings) {
       strings->SetEditorMode(false);
       strings->SetCells(1, 1, "");
@@ -323,7 +336,9 @@ TEST_F(TypingOnDisplay, DeadKeysComposeAndEveryKeyHasItsCodeInEveryControl) {
       // Return committed the editor's text to the worksheet's cell A1.
       EXPECT_FALSE(sheetGrid->EditorMode());
       ASSERT_NE(sheetGrid->Worksheet(), nullptr);
-      EXPECT_EQ(sheetGrid->Worksheet()->ReadAsUTF8Text(0, 0), c.Text);
+      LongWord r = 0, col = 0;
+      ASSERT_TRUE(ParseCellString(c.Cell, r, col));
+      EXPECT_EQ(sheetGrid->Worksheet()->ReadAsUTF8Text(r, col), c.Text);
     } else if (control == strings) {
       EXPECT_EQ(strings->Cells(1, 1), c.Text);
     } else {
