@@ -4,8 +4,10 @@
 // the values and the fill are on the screen; a cell typed into is saved
 // back and openpyxl reads it; a click on a tab shows its worksheet; a grid
 // aligned to the whole tab control leaves its tabs free, a merged title
-// runs across the cells it spans, and hidden rows and columns take no room;
-// the colour combo boxes show their colours.
+// runs across the cells it spans, and hidden rows and columns take no room
+// (and the worksheet and the grid follow each other's hiding and sizing);
+// the colour combo boxes show their colours and answer their keys in
+// every layout.
 #include <gtest/gtest.h>
 
 #include "controls/fpsctrls.h"
@@ -365,6 +367,45 @@ TEST_F(SheetGridOnDisplay, ColourComboBoxesShowTheirColours) {
   }
   TColor color = clBlack;
   EXPECT_FALSE(swatchOf(fonts, 0, color));
+
+  // The keys choose the colour, in each layout, and the chosen colour goes
+  // to the current cell of the combo box's source: Down and Up step,
+  // Home and End go to the first and last.
+  TKeyboard keyboard;
+  if (!keyboard.Ready()) return;
+  TsWorkbookSource source(nullptr);
+  source.CreateNewWorkbook();
+  source.SelectCell(1, 1);
+  TsCellCombobox* combo = boxes[0].Combo;
+  combo->SetWorkbookSource(&source);
+  combo->SetItemIndex(1);
+  combo->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return GtkFocusedControl(form) == combo; }));
+  const int keyA = keyboard.Code("a");
+  struct TKeyCase {
+    const char* Layout;
+    const char* Key;
+    Integer Index;
+  } const kKeys[] = {{"us", "Down", 2}, {"ru", "Down", 3}, {"ru", "Up", 2}, {"de", "End", -1},
+                     {"de", "Home", 0}, {"fr", "Down", 1}, {"fr", "Down", 2}};
+  const Integer last = combo->Items()->Count() - 1;
+  std::string layout;
+  for (const TKeyCase& k : kKeys) {
+    SCOPED_TRACE(std::string(k.Layout) + " " + k.Key);
+    if (layout != k.Layout) {
+      layout = k.Layout;
+      ASSERT_TRUE(TKeyboard::Layout(layout, keyA));
+    }
+    const Integer want = k.Index < 0 ? last : k.Index;
+    keyboard.Chord({keyboard.Code(k.Key)});
+    EXPECT_TRUE(PumpUntil([&] { return combo->ItemIndex() == want; }));
+    EXPECT_EQ(combo->ItemIndex(), want);
+    const TCell* cell = source.Worksheet()->FindCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(source.Worksheet()->ReadBackgroundColor(*cell), combo->ColorOf(want));
+  }
+  X("setxkbmap -layout us");
+  combo->SetWorkbookSource(nullptr);
 }
 
 }  // namespace
