@@ -6,7 +6,8 @@
 // calculation each).  Then MOVES rows inserted one at a time into the
 // middle of the sheet and deleted again (each moving the references of
 // the formulas), without a source.
-//   calcbench [ROWS] [RUNS] [WRITES] [MOVES]
+// AT is the row they go in at (default: the middle).
+//   calcbench [ROWS] [RUNS] [WRITES] [MOVES] [AT]
 // Prints "calc FORMULAS<TAB>SECONDS", "autocalc WRITES<TAB>SECONDS",
 // "insert MOVES<TAB>SECONDS" and "delete MOVES<TAB>SECONDS".
 #include <algorithm>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::stoi(argv[2]) : 3;
   const int writes = argc > 3 ? std::stoi(argv[3]) : 20;
   const int moves = argc > 4 ? std::stoi(argv[4]) : 1000;
+  const LongWord at = argc > 5 ? static_cast<LongWord>(std::stoul(argv[5])) : rows / 2;
   using clock = std::chrono::steady_clock;
   auto seconds = [](clock::time_point AStart) { return std::chrono::duration<double>(clock::now() - AStart).count(); };
   auto* book = new TsWorkbook();
@@ -52,10 +54,10 @@ int main(int argc, char** argv) {
     for (LongWord r = 0; r < rows; ++r)
       for (LongWord c = 0; c < 12; ++c) o->CopyCell(r, c, r, c, s, false);
     const auto insertStart = clock::now();
-    for (int i = 0; i < moves; ++i) o->InsertRow(rows / 2);
+    for (int i = 0; i < moves; ++i) o->InsertRow(at);
     std::printf("insert %d\t%.3f\n", moves, seconds(insertStart));
     const auto deleteStart = clock::now();
-    for (int i = 0; i < moves; ++i) o->DeleteRow(rows / 2);
+    for (int i = 0; i < moves; ++i) o->DeleteRow(at);
     std::printf("delete %d\t%.3f\n", moves, seconds(deleteStart));
   }
   TsWorkbookSource source(nullptr);
