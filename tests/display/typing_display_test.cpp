@@ -240,6 +240,12 @@ const TTypingCase kTypingCases[] = {
     {"SheetGrid1", "ru", {"Next", "Prior", "Down", "a", "Escape", "s", "Return"}, "ы",
      {VK_NEXT, VK_PRIOR, VK_DOWN, VK_A, VK_ESCAPE, VK_S, VK_RETURN}, "A2"},
     {"SheetGrid1", "ru", {"a", "s", "Left", "d", "Return"}, "фвы", {VK_A, VK_S, VK_LEFT, VK_D, VK_RETURN}},
+    // Return opens the editor over a cell's text with all of it chosen: F2
+    // lets it go, so that what is typed goes after it.
+    {"SheetGrid1", "ru", {"a", "s", "Return", "Left", "Return", "F2", "d", "Return"}, "фыв",
+     {VK_A, VK_S, VK_RETURN, VK_LEFT, VK_RETURN, VK_F2, VK_D, VK_RETURN}},
+    {"SheetGrid1", "ru", {"a", "s", "Return", "Left", "Return", "d", "Return"}, "в",
+     {VK_A, VK_S, VK_RETURN, VK_LEFT, VK_RETURN, VK_D, VK_RETURN}},
     {"MaskEdit2", "ru", {"a", "s", "d"}, "№ ФЫв-Т", {VK_A, VK_S, VK_D}},
     {"MaskEdit2", "ru", {"1", "a", "Shift_L+1"}, "№ Ф__-Т", {'1', VK_A, VK_SHIFT, '1'}},
     {"MaskEdit2", "ru", {"a", "s", "d", "BackSpace", "BackSpace", "f"}, "№ ФА_-Т",
