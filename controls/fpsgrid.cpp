@@ -135,6 +135,12 @@ void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceCha
       else
         InvalidateCell(GetGridCol(ASource->ChangedCol()), GetGridRow(ASource->ChangedRow()));
       break;
+    case scRowSize:
+      if (!FSizingSheet) UpdateRowHeight(GetGridRow(ASource->ChangedRow()));
+      break;
+    case scColSize:
+      if (!FSizingSheet) UpdateColWidth(GetGridCol(ASource->ChangedCol()));
+      break;
     case scSelection: {
       if (FFollowing) break;
       const Integer col = GetGridCol(ASource->ActiveCol()), row = GetGridRow(ASource->ActiveRow());
@@ -284,7 +290,11 @@ void TsCustomWorksheetGrid::UpdateColWidth(Integer ACol) {
   if (sheet->HiddenCols().count(c)) return SetColWidths(ACol, 0);
   const auto& widths = sheet->ColWidths();
   const auto it = widths.find(c);
-  if (it == widths.end()) return;
+  if (it == widths.end()) {
+    // A column shown again without a width of its own has the default.
+    if (ColWidths(ACol) == 0) SetColWidths(ACol, DefaultColWidth());
+    return;
+  }
   SetColWidths(ACol, std::max(0, static_cast<Integer>(std::lround(it->second * CharWidthPx()))));
 }
 
@@ -301,8 +311,10 @@ void TsCustomWorksheetGrid::UpdateRowHeight(Integer ARow, bool AEnforceCalcRowHe
     lines = it->second;
   else if (AEnforceCalcRowHeight)
     lines = sheet->CalcAutoRowHeight(r);
-  else
+  else {
+    if (RowHeights(ARow) == 0) SetRowHeights(ARow, DefaultRowHeight());
     return;
+  }
   SetRowHeights(ARow, std::max(0, static_cast<Integer>(std::lround(lines * LineHeightPx())) + 4));
 }
 
@@ -341,19 +353,48 @@ void TsCustomWorksheetGrid::UpdateRowHeights(Integer AStartRow, bool AEnforceCal
   }
 }
 
+// A column (row) sized in the grid: the worksheet takes the size; one
+// sized to 0 is hidden there (keeping its width), one given room is shown.
 void TsCustomWorksheetGrid::SetSheetColWidth(Integer ACol, Integer AWidth) {
   SetColWidths(ACol, AWidth);
   if (ACol < FHeaderCount) return;
-  if (TsWorksheet* sheet = Worksheet())
-    sheet->WriteColWidth(GetWorksheetCol(ACol), static_cast<Single>(ColWidths(ACol) / CharWidthPx()));
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const LongWord c = GetWorksheetCol(ACol);
+  FSizingSheet = true;
+  try {
+    if (ColWidths(ACol) == 0) {
+      sheet->HideCol(c);
+    } else {
+      sheet->WriteColWidth(c, static_cast<Single>(ColWidths(ACol) / CharWidthPx()));
+      sheet->ShowCol(c);
+    }
+  } catch (...) {
+    FSizingSheet = false;
+    throw;
+  }
+  FSizingSheet = false;
 }
 
 void TsCustomWorksheetGrid::SetSheetRowHeight(Integer ARow, Integer AHeight) {
   SetRowHeights(ARow, AHeight);
   if (ARow < FHeaderCount) return;
-  if (TsWorksheet* sheet = Worksheet())
-    sheet->WriteRowHeight(GetWorksheetRow(ARow),
-                          static_cast<Single>(std::max(0, RowHeights(ARow) - 4) / LineHeightPx()));
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const LongWord r = GetWorksheetRow(ARow);
+  FSizingSheet = true;
+  try {
+    if (RowHeights(ARow) == 0) {
+      sheet->HideRow(r);
+    } else {
+      sheet->WriteRowHeight(r, static_cast<Single>(std::max(0, RowHeights(ARow) - 4) / LineHeightPx()));
+      sheet->ShowRow(r);
+    }
+  } catch (...) {
+    FSizingSheet = false;
+    throw;
+  }
+  FSizingSheet = false;
 }
 
 void TsCustomWorksheetGrid::HeaderSized(bool IsColumn, Integer Index) {

@@ -200,6 +200,7 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   Integer FEditCol = -1, FEditRow = -1;
   AnsiString FEditText, FEditStart;
   bool FFollowing = false;
+  bool FSizingSheet = false;  // the grid writes a size into the worksheet
 };
 
 class TsWorksheetGrid : public TsCustomWorksheetGrid {

@@ -3,9 +3,13 @@
 // column, SUM over the rows so far, an IF, a VLOOKUP into a table), best
 // of RUNS runs of a whole calculation; then WRITES writes of a number each
 // followed by a read of a formula's value under boAutoCalc (a whole
-// calculation each).
-//   calcbench [ROWS] [RUNS] [WRITES]
-// Prints "calc FORMULAS<TAB>SECONDS" and "autocalc WRITES<TAB>SECONDS".
+// calculation each).  Then MOVES rows inserted one at a time into the
+// middle of the sheet and deleted again (each moving the references of
+// the formulas), without a source.
+// AT is the row they go in at (default: the middle).
+//   calcbench [ROWS] [RUNS] [WRITES] [MOVES] [AT]
+// Prints "calc FORMULAS<TAB>SECONDS", "autocalc WRITES<TAB>SECONDS",
+// "insert MOVES<TAB>SECONDS" and "delete MOVES<TAB>SECONDS".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +21,8 @@ int main(int argc, char** argv) {
   const LongWord rows = argc > 1 ? static_cast<LongWord>(std::stoul(argv[1])) : 2000;
   const int runs = argc > 2 ? std::stoi(argv[2]) : 3;
   const int writes = argc > 3 ? std::stoi(argv[3]) : 20;
+  const int moves = argc > 4 ? std::stoi(argv[4]) : 1000;
+  const LongWord at = argc > 5 ? static_cast<LongWord>(std::stoul(argv[5])) : rows / 2;
   using clock = std::chrono::steady_clock;
   auto seconds = [](clock::time_point AStart) { return std::chrono::duration<double>(clock::now() - AStart).count(); };
   auto* book = new TsWorkbook();
@@ -42,6 +48,18 @@ int main(int argc, char** argv) {
     best = std::min(best, seconds(start));
   }
   std::printf("calc %u\t%.3f\n", rows * 5, best);
+  {
+    TsWorkbook other;
+    TsWorksheet* o = other.AddWorksheet("S");
+    for (LongWord r = 0; r < rows; ++r)
+      for (LongWord c = 0; c < 12; ++c) o->CopyCell(r, c, r, c, s, false);
+    const auto insertStart = clock::now();
+    for (int i = 0; i < moves; ++i) o->InsertRow(at);
+    std::printf("insert %d\t%.3f\n", moves, seconds(insertStart));
+    const auto deleteStart = clock::now();
+    for (int i = 0; i < moves; ++i) o->DeleteRow(at);
+    std::printf("delete %d\t%.3f\n", moves, seconds(deleteStart));
+  }
   TsWorkbookSource source(nullptr);
   source.LoadFromWorkbook(book);
   const auto start = clock::now();

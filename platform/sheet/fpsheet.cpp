@@ -1240,7 +1240,7 @@ void TsWorksheet::WriteUsedFormatting(LongWord ARow, LongWord ACol, TsUsedFormat
 }
 
 void TsWorksheet::CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow, LongWord AToCol,
-                           TsWorksheet* AFromSheet) {
+                           TsWorksheet* AFromSheet, bool AMoveReferences) {
   TsWorksheet* from = AFromSheet ? AFromSheet : this;
   const TCell* source = from->FindCell(AFromRow, AFromCol);
   if (!source) {
@@ -1260,7 +1260,14 @@ void TsWorksheet::CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow
       copy.Format.UsedFormattingFields.Include(uffFont);
     }
   }
-  TCell* target = GetCell(AToRow, AToCol);
+  if (AMoveReferences && copy.HasFormula()) {
+    AnsiString moved;
+    if (fpsheet_io::CopyFormulaReferences(copy.FormulaValue.Str(), Int64(AToRow) - Int64(AFromRow),
+                                          Int64(AToCol) - Int64(AFromCol), moved))
+      copy.FormulaValue = moved;
+  }
+  // A script's copy is calculated again; a file's repeated cells come as they were.
+  TCell* target = AMoveReferences ? Touch(AToRow, AToCol) : GetCell(AToRow, AToCol);
   copy.Row = AToRow;
   copy.Col = AToCol;
   *target = std::move(copy);
@@ -1302,12 +1309,35 @@ void TsWorksheet::WriteRowHeight(LongWord ARow, Single AHeight) {
   CheckPosition(ARow, 0);
   if (!(AHeight >= 0) || AHeight > 1000) Fail("Invalid row height " + ShortestFloat(AHeight));
   FRowHeights[ARow] = AHeight;
+  Sized(true, ARow);
 }
 
 void TsWorksheet::WriteColWidth(LongWord ACol, Single AWidth) {
   CheckPosition(0, ACol);
   if (!(AWidth >= 0) || AWidth > 255) Fail("Invalid column width " + ShortestFloat(AWidth));
   FColWidths[ACol] = AWidth;
+  Sized(false, ACol);
+}
+
+void TsWorksheet::HideRow(LongWord ARow) {
+  if (FHiddenRows.insert(ARow).second) Sized(true, ARow);
+}
+
+void TsWorksheet::HideCol(LongWord ACol) {
+  if (FHiddenCols.insert(ACol).second) Sized(false, ACol);
+}
+
+void TsWorksheet::ShowRow(LongWord ARow) {
+  if (FHiddenRows.erase(ARow)) Sized(true, ARow);
+}
+
+void TsWorksheet::ShowCol(LongWord ACol) {
+  if (FHiddenCols.erase(ACol)) Sized(false, ACol);
+}
+
+void TsWorksheet::Sized(bool ARows, LongWord AIndex) {
+  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
+  if (source && source->Worksheet() == this) source->RowColSized(ARows, AIndex);
 }
 
 Single TsWorksheet::CalcAutoRowHeight(LongWord ARow) const {
@@ -1325,15 +1355,22 @@ Single TsWorksheet::CalcAutoRowHeight(LongWord ARow) const {
 
 namespace {
 
-// Moves the entries of a position map: AMove gives the new key, or false to drop.
+// Moves the entries of a position map from the key AFrom on: AMove gives
+// the new key, or false to drop.  The moves keep the entries' order, and
+// the moved entries stay past those before AFrom; the entries themselves
+// are moved, not copied.
 template <class TMap, class F>
-void Rekey(TMap& AMap, F&& AMove) {
+void Rekey(TMap& AMap, QWord AFrom, F&& AMove) {
   TMap moved;
-  for (auto& [key, value] : AMap) {
+  for (auto it = AMap.lower_bound(AFrom); it != AMap.end();) {
+    auto node = AMap.extract(it++);
     QWord to;
-    if (AMove(key, to)) moved.emplace(to, std::move(value));
+    if (AMove(node.key(), to)) {
+      node.key() = to;
+      moved.insert(moved.end(), std::move(node));
+    }
   }
-  AMap.swap(moved);
+  while (!moved.empty()) AMap.insert(AMap.end(), moved.extract(moved.begin()));
 }
 
 }  // namespace
@@ -1389,11 +1426,22 @@ void TsWorksheet::MoveReferences(bool ARows, LongWord AAt, bool AInsert) {
       return ARows ? along(AArea, ARow1, ARow2) : along(AArea, ACol1, ACol2);
     };
     for (auto& [key, cell] : sheet->FCells) {
+      if (!cell.HasFormula()) continue;
+      // The tokens are read from the text once, and then moved.
+      if (!cell.Parsed || !(cell.Parsed->Text == cell.FormulaValue)) {
+        // Another worksheet's formula reaches this one through a name ("S!A1").
+        if (sheet != this && cell.FormulaValue.Str().find('!') == AnsiString::npos) continue;
+        auto parsed = fpsheet_io::ParseFormula(cell.FormulaValue.Str());
+        parsed->Text = cell.FormulaValue;
+        cell.Parsed = std::move(parsed);
+      }
+      if (!cell.Parsed->Readable || !fpsheet_io::MayMove(*cell.Parsed, sheet == this, FName, ARows, AAt)) continue;
       AnsiString text;
-      // Another worksheet's formula reaches this one through a name ("S!A1").
-      if (!cell.HasFormula() || (sheet != this && cell.FormulaValue.Str().find('!') == AnsiString::npos)) continue;
-      if (fpsheet_io::MoveFormulaReferences(cell.FormulaValue.Str(), move, text)) {
-        cell.FormulaValue = text;
+      std::shared_ptr<fpsheet_io::TParsedFormula> moved;
+      if (fpsheet_io::MoveParsedFormula(*cell.Parsed, move, text, moved)) {
+        cell.FormulaValue = std::move(text);
+        if (moved) moved->Text = cell.FormulaValue;
+        cell.Parsed = std::move(moved);
         changed = true;
       }
     }
@@ -1409,14 +1457,14 @@ void TsWorksheet::DeleteRow(LongWord ARow) {
     ATo = r > ARow ? AKey - (QWord(1) << 32) : AKey;
     return true;
   };
-  Rekey(FCells, move);
+  Rekey(FCells, Key(ARow, 0), move);
   for (auto& [key, cell] : FCells) {
     // An array formula over the row loses it.
     if (cell.IsArrayFormula() && cell.Row < ARow && cell.Row + cell.ArrayRows > ARow) --cell.ArrayRows;
     cell.Row = static_cast<LongWord>(key >> 32);
   }
-  Rekey(FComments, move);
-  Rekey(FHyperlinks, move);
+  Rekey(FComments, Key(ARow, 0), move);
+  Rekey(FHyperlinks, Key(ARow, 0), move);
   std::map<LongWord, Single> heights;
   for (auto [r, h] : FRowHeights)
     if (r != ARow) heights[r > ARow ? r - 1 : r] = h;
@@ -1440,13 +1488,13 @@ void TsWorksheet::DeleteCol(LongWord ACol) {
     ATo = c > ACol ? AKey - 1 : AKey;
     return true;
   };
-  Rekey(FCells, move);
+  Rekey(FCells, 0, move);
   for (auto& [key, cell] : FCells) {
     if (cell.IsArrayFormula() && cell.Col < ACol && cell.Col + cell.ArrayCols > ACol) --cell.ArrayCols;
     cell.Col = static_cast<LongWord>(key);
   }
-  Rekey(FComments, move);
-  Rekey(FHyperlinks, move);
+  Rekey(FComments, 0, move);
+  Rekey(FHyperlinks, 0, move);
   std::map<LongWord, Single> widths;
   for (auto [c, w] : FColWidths)
     if (c != ACol) widths[c > ACol ? c - 1 : c] = w;
@@ -1471,7 +1519,7 @@ void TsWorksheet::InsertRow(LongWord ARow) {
     ATo = r >= ARow ? AKey + (QWord(1) << 32) : AKey;
     return true;
   };
-  Rekey(FCells, move);
+  Rekey(FCells, Key(ARow, 0), move);
   for (auto& [key, cell] : FCells) {
     // An array formula over the row grows by it (as far as the worksheet goes).
     if (cell.IsArrayFormula() && cell.Row < ARow && cell.Row + cell.ArrayRows > ARow &&
@@ -1479,8 +1527,8 @@ void TsWorksheet::InsertRow(LongWord ARow) {
       ++cell.ArrayRows;
     cell.Row = static_cast<LongWord>(key >> 32);
   }
-  Rekey(FComments, move);
-  Rekey(FHyperlinks, move);
+  Rekey(FComments, Key(ARow, 0), move);
+  Rekey(FHyperlinks, Key(ARow, 0), move);
   std::map<LongWord, Single> heights;
   for (auto [r, h] : FRowHeights)
     if (r < MaxSheetRow || r < ARow) heights[r >= ARow ? r + 1 : r] = h;
@@ -1501,15 +1549,15 @@ void TsWorksheet::InsertCol(LongWord ACol) {
     ATo = c >= ACol ? AKey + 1 : AKey;
     return true;
   };
-  Rekey(FCells, move);
+  Rekey(FCells, 0, move);
   for (auto& [key, cell] : FCells) {
     if (cell.IsArrayFormula() && cell.Col < ACol && cell.Col + cell.ArrayCols > ACol &&
         cell.Col + cell.ArrayCols <= MaxSheetCol)
       ++cell.ArrayCols;
     cell.Col = static_cast<LongWord>(key);
   }
-  Rekey(FComments, move);
-  Rekey(FHyperlinks, move);
+  Rekey(FComments, 0, move);
+  Rekey(FHyperlinks, 0, move);
   std::map<LongWord, Single> widths;
   for (auto [c, w] : FColWidths)
     if (c < MaxSheetCol || c < ACol) widths[c >= ACol ? c + 1 : c] = w;
@@ -1857,6 +1905,11 @@ void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
   FChangedRow = ARow;
   FChangedCol = ACol;
   Notify(scCell);
+}
+
+void TsWorkbookSource::RowColSized(bool ARows, LongWord AIndex) {
+  (ARows ? FChangedRow : FChangedCol) = AIndex;
+  Notify(ARows ? scRowSize : scColSize);
 }
 
 void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {

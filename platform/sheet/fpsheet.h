@@ -193,6 +193,10 @@ struct TsCellFormat {
   bool operator==(const TsCellFormat&) const = default;
 };
 
+namespace fpsheet_io {
+struct TParsedFormula;
+}
+
 struct TCell {
   LongWord Row = 0;
   LongWord Col = 0;
@@ -209,6 +213,9 @@ struct TCell {
   // (0: the formula is a plain one); the other cells of the range keep
   // their values alone.
   LongWord ArrayRows = 0, ArrayCols = 0;
+  // The formula's tokens as moving rows and columns last read or left them
+  // (kept for as long as their Text is the formula's).
+  std::shared_ptr<const fpsheet_io::TParsedFormula> Parsed;
   bool HasFormula() const { return !FormulaValue.empty(); }
   bool IsArrayFormula() const { return ArrayRows != 0 && HasFormula(); }
 };
@@ -324,7 +331,12 @@ class TsWorksheet : public TsBasicWorksheet {
   void WriteUsedFormatting(LongWord ARow, LongWord ACol, TsUsedFormattingFields AValue);
   const TsFont* ReadCellFont(const TCell& ACell) const;
 
-  void CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow, LongWord AToCol, TsWorksheet* AFromSheet);
+  // A copy of a cell, its formula's relative references moved by the rows
+  // and columns between the two cells as a paste moves them
+  // (AMoveReferences false: the formula as it is, as a file's repeated
+  // cells are).
+  void CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow, LongWord AToCol, TsWorksheet* AFromSheet,
+                bool AMoveReferences = true);
   void CopyFormat(const TCell& AFrom, LongWord AToRow, LongWord AToCol);
   // Removes the cell (its value and format); with AKeepFormat only the value.
   void EraseCell(LongWord ARow, LongWord ACol, bool AKeepFormat = false);
@@ -337,11 +349,16 @@ class TsWorksheet : public TsBasicWorksheet {
   const std::map<LongWord, Single>& RowHeights() const { return FRowHeights; }
   const std::map<LongWord, Single>& ColWidths() const { return FColWidths; }
   Single CalcAutoRowHeight(LongWord ARow) const;
-  // Rows and columns a file hides, kept so that they are written hidden again.
+  // Hidden rows and columns (a file's, or the grid's: one sized to 0),
+  // kept so that they are written hidden again; they keep their heights
+  // and widths for when they are shown.  Changes of sizes and of what is
+  // hidden reach the controls of the worksheet's source (scRowSize, scColSize).
   const std::set<LongWord>& HiddenRows() const { return FHiddenRows; }
   const std::set<LongWord>& HiddenCols() const { return FHiddenCols; }
-  void HideRow(LongWord ARow) { FHiddenRows.insert(ARow); }
-  void HideCol(LongWord ACol) { FHiddenCols.insert(ACol); }
+  void HideRow(LongWord ARow);
+  void HideCol(LongWord ACol);
+  void ShowRow(LongWord ARow);
+  void ShowCol(LongWord ACol);
   void DeleteRow(LongWord ARow);
   void DeleteCol(LongWord ACol);
   void InsertRow(LongWord ARow);
@@ -415,6 +432,9 @@ class TsWorksheet : public TsBasicWorksheet {
   // Moves the references to this worksheet in the formulas of the workbook
   // as a row (ARows) or column at AAt comes (AInsert) or goes.
   void MoveReferences(bool ARows, LongWord AAt, bool AInsert);
+  // Tells the controls that show the worksheet that a row's (ARows) or
+  // column's size or hidden state changed.
+  void Sized(bool ARows, LongWord AIndex);
   TsWorkbook* FWorkbook = nullptr;
   AnsiString FName;
   std::map<QWord, TCell> FCells;
@@ -606,6 +626,8 @@ enum TsSourceChange {
   scWorksheet,  // another worksheet selected
   scCell,       // a cell's value or format changed (the source's ChangedRow/Col)
   scSelection,  // another current cell (the source's ActiveRow/Col)
+  scRowSize,    // a row's height, or whether it is hidden, changed (ChangedRow)
+  scColSize,    // a column's width, or whether it is hidden, changed (ChangedCol)
   scDestroying  // the source goes; forget it
 };
 
@@ -645,6 +667,9 @@ class TsWorkbookSource : public TComponent {
   void SelectCell(LongWord ARow, LongWord ACol);
   // A control changed the cell: the others show it again.
   void CellChanged(LongWord ARow, LongWord ACol);
+  // A row's (ARows) or column's size or hidden state changed in the shown
+  // worksheet: the controls show it again.
+  void RowColSized(bool ARows, LongWord AIndex);
   LongWord ChangedRow() const { return FChangedRow; }
   LongWord ChangedCol() const { return FChangedCol; }
 

@@ -1319,7 +1319,7 @@ struct TOdsScan : TXMLScanHandler {
         CountCell(*CellCount);
         CountBytes(*CellCount, Comment.size() + LinkTarget.size() + LinkTitle.size());
         Sheet->CopyCell(static_cast<LongWord>(Row), static_cast<LongWord>(Col), static_cast<LongWord>(Row),
-                        static_cast<LongWord>(c), Sheet);
+                        static_cast<LongWord>(c), Sheet, false);
       }
       RowCells.push_back(static_cast<LongWord>(c));
     }
@@ -1438,7 +1438,7 @@ struct TOdsScan : TXMLScanHandler {
       CountBytes(*CellCount, copied);
       for (LongWord c : RowCells) {
         CountCell(*CellCount);
-        Sheet->CopyCell(static_cast<LongWord>(Row), c, static_cast<LongWord>(Row + i), c, Sheet);
+        Sheet->CopyCell(static_cast<LongWord>(Row), c, static_cast<LongWord>(Row + i), c, Sheet, false);
       }
     }
     Row += RowRepeat;

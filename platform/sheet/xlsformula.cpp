@@ -320,12 +320,54 @@ class TFormulaReader {
       LongWord row = U32(AAt);
       Word col = U16(AAt + 4);
       LongWord row2 = row, c = col & 0x3FFF, c2 = c;
+      if (!Shift(row, c, col)) return "#REF!";
+      row2 = row;
+      c2 = c;
       if (FSource.MoveRef && !FSource.MoveRef(ASheet, false, row, row2, c, c2)) return "#REF!";
+      if (FSource.Patch) {
+        PutU32(AAt, row);
+        PutU16(AAt + 4, static_cast<Word>((col & 0xC000) | c));
+      }
       return RefText(row, static_cast<Word>((col & 0xC000) | c));
     }
     Word row, col;
     RefAt(AAt, ARelative, row, col);
     return RefText(row, col);
+  }
+  // The calculator's form: a moved reference written into the patched copy
+  // of the tokens (TXlsFormulaSource::Patch).
+  void PutU16(std::size_t AAt, Word AValue) const {
+    (*FSource.Patch)[AAt] = static_cast<char>(AValue & 0xFF);
+    (*FSource.Patch)[AAt + 1] = static_cast<char>(AValue >> 8);
+  }
+  void PutU32(std::size_t AAt, LongWord AValue) const {
+    PutU16(AAt, static_cast<Word>(AValue & 0xFFFF));
+    PutU16(AAt + 2, static_cast<Word>(AValue >> 16));
+  }
+  // A reference token at AAt whose cells are gone: its error form.
+  void PatchGone(std::size_t AAt, const AnsiString& AText) const {
+    if (!FSource.Patch || AText != "#REF!") return;
+    const Byte t = U8(AAt), kind = t & 0x1F;
+    const Byte gone = kind == tRef ? tRefErr : kind == tArea ? tAreaErr : kind == tRef3d ? tRefErr3d : tAreaErr3d;
+    (*FSource.Patch)[AAt] = static_cast<char>((t & 0x60) | gone);
+  }
+  // The calculator's form: a reference's row and column (AFlags: its
+  // column field with the relative flags) moved as a copy of the formula
+  // moves them; false when that is off the worksheet.
+  bool Shift(LongWord& ARow, LongWord& ACol, Word AFlags) const {
+    if ((AFlags & 0x8000) && FSource.ShiftRows) {
+      FSource.Shifted = true;
+      const Int64 r = Int64(ARow) + FSource.ShiftRows;
+      if (r < 0 || r > Int64(MaxSheetRow)) return false;
+      ARow = static_cast<LongWord>(r);
+    }
+    if ((AFlags & 0x4000) && FSource.ShiftCols) {
+      FSource.Shifted = true;
+      const Int64 c = Int64(ACol) + FSource.ShiftCols;
+      if (c < 0 || c > Int64(MaxSheetCol)) return false;
+      ACol = static_cast<LongWord>(c);
+    }
+    return true;
   }
   // A range: the two rows, then the two columns.
   AnsiString Area(std::size_t AAt, bool ARelative, const AnsiString& ASheet = {}) const {
@@ -334,7 +376,18 @@ class TFormulaReader {
       LongWord row1 = U32(AAt), row2 = U32(AAt + 4);
       Word col1 = U16(AAt + 8), col2 = U16(AAt + 10);
       LongWord n1 = col1 & 0x3FFF, n2 = col2 & 0x3FFF;
+      if (!Shift(row1, n1, col1) || !Shift(row2, n2, col2)) return "#REF!";
+      // A relative end moved past an absolute one: the range runs from the
+      // smaller (each place keeps its "$").
+      if (row1 > row2) std::swap(row1, row2);
+      if (n1 > n2) std::swap(n1, n2);
       if (FSource.MoveRef && !FSource.MoveRef(ASheet, true, row1, row2, n1, n2)) return "#REF!";
+      if (FSource.Patch) {
+        PutU32(AAt, row1);
+        PutU32(AAt + 4, row2);
+        PutU16(AAt + 8, static_cast<Word>((col1 & 0xC000) | n1));
+        PutU16(AAt + 10, static_cast<Word>((col2 & 0xC000) | n2));
+      }
       return AreaText(row1, row2, static_cast<Word>((col1 & 0xC000) | n1), static_cast<Word>((col2 & 0xC000) | n2),
                       MaxSheetRow, MaxSheetCol);
     }
@@ -581,12 +634,14 @@ class TFormulaReader {
       case tRefN:
         if (!Need(refSize)) return false;
         FStack.push_back(Ref(FPos, (t & 0x1F) == tRefN));
+        if (FCalc) PatchGone(FPos - 1, FStack.back());
         FPos += refSize;
         return true;
       case tArea:
       case tAreaN:
         if (!Need(2 * refSize)) return false;
         FStack.push_back(Area(FPos, (t & 0x1F) == tAreaN));
+        if (FCalc) PatchGone(FPos - 1, FStack.back());
         FPos += 2 * refSize;
         return true;
       case tMemArea:
@@ -640,6 +695,7 @@ class TFormulaReader {
         if (!FSource.SheetOf || !FSource.SheetOf(sheetIndex, sheet)) return false;
         const bool error = (t & 0x1F) == tRefErr3d || (t & 0x1F) == tAreaErr3d;
         const AnsiString ref = error ? AnsiString("#REF!") : isArea ? Area(FPos + head, false, sheet) : Ref(FPos + head, false, sheet);
+        if (FCalc && !error) PatchGone(FPos - 1, ref);
         // A reference whose cells are gone is the error alone.
         FStack.push_back(ref == "#REF!" && FCalc ? ref : SheetNameInFormula(sheet) + "!" + ref);
         FPos += head + (isArea ? 2 : 1) * refSize;
@@ -666,16 +722,108 @@ bool XlsFormulaText(std::string_view ATokens, const TXlsFormulaSource& ASource, 
   return TFormulaReader(ATokens, ASource, AForm).Read(AText);
 }
 
-bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove,
-                           AnsiString& AText) {
+namespace {
+
+// How far a reference reaches, kept in AReach (a reversed range: as far as
+// the worksheet, so that moving it always reads it again).
+void Reaches(std::vector<TParsedFormula::TReach>& AReach, const AnsiString& ASheet, LongWord ARow1, LongWord ARow2,
+             LongWord ACol1, LongWord ACol2) {
+  LongWord row = std::max(ARow1, ARow2), col = std::max(ACol1, ACol2);
+  if (ARow1 > ARow2 || ACol1 > ACol2) {
+    row = MaxSheetRow;
+    col = MaxSheetCol;
+  }
+  for (TParsedFormula::TReach& r : AReach)
+    if (r.Sheet == ASheet) {
+      r.Row = std::max(r.Row, row);
+      r.Col = std::max(r.Col, col);
+      return;
+    }
+  AReach.push_back({ASheet, row, col});
+}
+
+// The source that reads a parsed formula's tokens.
+TXlsFormulaSource SourceOf(const TParsedFormula& AParsed) {
+  TXlsFormulaSource source;
+  source.Extra = AParsed.Extra;
+  source.SheetOf = [&AParsed](Word AIndex, AnsiString& AName) {
+    if (AIndex >= AParsed.Sheets.size()) return false;
+    AName = AParsed.Sheets[AIndex];
+    return true;
+  };
+  auto nameText = [&AParsed](Word AIndex, AnsiString& AText) {
+    if (AIndex == 0 || AIndex > AParsed.Names.size()) return false;
+    AText = AParsed.Names[AIndex - 1];
+    return true;
+  };
+  source.NameText = nameText;
+  source.ExternName = [nameText](Word, Word AIndex, AnsiString& AName) { return nameText(AIndex, AName); };
+  return source;
+}
+
+TXlsTokenForm CalcForm() {
+  TXlsTokenForm form;
+  form.Biff = kCalcTokenForm;
+  return form;
+}
+
+// A parsed formula's text said again, its references moved by AMove (if
+// given) and by ARows, ACols (a copy's); false when none moves.  AMoved
+// (if given) takes the new parsed form.
+bool Relocate(const TParsedFormula& AParsed, const decltype(TXlsFormulaSource::MoveRef)& AMove, Int64 ARows,
+              Int64 ACols, AnsiString& AText, std::shared_ptr<TParsedFormula>* AMoved) {
+  bool moved = false;
+  TXlsFormulaSource source = SourceOf(AParsed);
+  source.ShiftRows = ARows;
+  source.ShiftCols = ACols;
+  AnsiString patch;
+  std::vector<TParsedFormula::TReach> reach;
+  if (AMoved) {
+    patch = AParsed.Tokens;
+    source.Patch = &patch;
+  }
+  source.MoveRef = [&](const AnsiString& ASheet, bool AArea, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
+                       LongWord& ACol2) {
+    const LongWord was[4] = {ARow1, ARow2, ACol1, ACol2};
+    const bool kept = !AMove || AMove(ASheet, AArea, ARow1, ARow2, ACol1, ACol2);
+    if (!kept || was[0] != ARow1 || was[1] != ARow2 || was[2] != ACol1 || was[3] != ACol2) moved = true;
+    if (kept && AMoved) Reaches(reach, ASheet, ARow1, ARow2, ACol1, ACol2);
+    return kept;
+  };
+  AnsiString text;
+  if (!XlsFormulaText(AParsed.Tokens, source, text, CalcForm())) return false;
+  if (!moved && !source.Shifted) return false;
+  AText = text;
+  // A reference gone is an error token here, which a text reads otherwise
+  // (and may not read at all, "A1:A4 #REF!"): such a formula is read from
+  // its text again when next moved.
+  if (AMoved && text.find("#REF!") == AnsiString::npos) {
+    auto next = std::make_shared<TParsedFormula>();
+    next->Text = text;
+    next->Readable = true;
+    next->Tokens = std::move(patch);
+    next->Extra = AParsed.Extra;
+    next->Sheets = AParsed.Sheets;
+    next->Names = AParsed.Names;
+    next->Reach = std::move(reach);
+    *AMoved = std::move(next);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<TParsedFormula> ParseFormula(std::string_view AText) {
+  auto parsed = std::make_shared<TParsedFormula>();
+  parsed->Text = AnsiString(AText);
   // The worksheets and names the formula names, numbered for its tokens.
-  std::vector<AnsiString> sheets, names;
+  std::vector<AnsiString>& sheets = parsed->Sheets;
+  std::vector<AnsiString>& names = parsed->Names;
   auto number = [&names](const AnsiString& AName) {
     names.push_back(AName);
     return static_cast<Word>(names.size());
   };
-  TXlsTokenForm form;
-  form.Biff = kCalcTokenForm;
+  TXlsTokenForm form = CalcForm();
   form.SheetIndex = [&sheets](const AnsiString& AName, Word& AIndex) {
     sheets.push_back(AName);
     AIndex = static_cast<Word>(sheets.size() - 1);
@@ -686,38 +834,44 @@ bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormula
     ANameIndex = number(NameOfFunction(AName));
   };
   form.NameNumber = number;
-  AnsiString tokens, extra, why;
+  AnsiString why;
   try {
-    if (!XlsFormulaTokens(AFormula, tokens, extra, why, form)) return false;
+    if (!XlsFormulaTokens(AText, parsed->Tokens, parsed->Extra, why, form)) return parsed;
   } catch (const RaisedException&) {
-    return false;
+    return parsed;
   }
-  bool moved = false;
-  TXlsFormulaSource source;
-  source.Extra = extra;
-  source.SheetOf = [&sheets](Word AIndex, AnsiString& AName) {
-    if (AIndex >= sheets.size()) return false;
-    AName = sheets[AIndex];
+  // How far its references reach (and whether the tokens read back).
+  TXlsFormulaSource source = SourceOf(*parsed);
+  source.MoveRef = [&parsed](const AnsiString& ASheet, bool, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
+                             LongWord& ACol2) {
+    Reaches(parsed->Reach, ASheet, ARow1, ARow2, ACol1, ACol2);
     return true;
-  };
-  auto nameText = [&names](Word AIndex, AnsiString& AText) {
-    if (AIndex == 0 || AIndex > names.size()) return false;
-    AText = names[AIndex - 1];
-    return true;
-  };
-  source.NameText = nameText;
-  source.ExternName = [&nameText](Word, Word AIndex, AnsiString& AName) { return nameText(AIndex, AName); };
-  source.MoveRef = [&](const AnsiString& ASheet, bool AArea, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
-                       LongWord& ACol2) {
-    const LongWord was[4] = {ARow1, ARow2, ACol1, ACol2};
-    const bool kept = AMove(ASheet, AArea, ARow1, ARow2, ACol1, ACol2);
-    if (!kept || was[0] != ARow1 || was[1] != ARow2 || was[2] != ACol1 || was[3] != ACol2) moved = true;
-    return kept;
   };
   AnsiString text;
-  if (!XlsFormulaText(tokens, source, text, form) || !moved) return false;
-  AText = text;
-  return true;
+  parsed->Readable = XlsFormulaText(parsed->Tokens, source, text, CalcForm());
+  return parsed;
+}
+
+bool MayMove(const TParsedFormula& AParsed, bool AOwn, const AnsiString& ASheet, bool ARows, LongWord AAt) {
+  for (const TParsedFormula::TReach& r : AParsed.Reach)
+    if ((r.Sheet.empty() ? AOwn : SameText(r.Sheet, ASheet)) && (ARows ? r.Row : r.Col) >= AAt) return true;
+  return false;
+}
+
+bool MoveParsedFormula(const TParsedFormula& AParsed, const decltype(TXlsFormulaSource::MoveRef)& AMove,
+                       AnsiString& AText, std::shared_ptr<TParsedFormula>& AMoved) {
+  return AParsed.Readable && Relocate(AParsed, AMove, 0, 0, AText, &AMoved);
+}
+
+bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove,
+                           AnsiString& AText) {
+  const auto parsed = ParseFormula(AFormula);
+  return parsed->Readable && Relocate(*parsed, AMove, 0, 0, AText, nullptr);
+}
+
+bool CopyFormulaReferences(std::string_view AFormula, Int64 ARows, Int64 ACols, AnsiString& AText) {
+  const auto parsed = ParseFormula(AFormula);
+  return parsed->Readable && Relocate(*parsed, nullptr, ARows, ACols, AText, nullptr);
 }
 
 bool IsAddInFunction(std::string_view AName) {

@@ -18,7 +18,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/encoding.h"
 #include "platform/sheet/fpsheet.h"
@@ -97,7 +99,42 @@ struct TXlsFormulaSource {
   std::function<bool(const AnsiString& ASheet, bool AArea, LongWord& ARow1, LongWord& ARow2, LongWord& ACol1,
                      LongWord& ACol2)>
       MoveRef;
+  // The calculator's form: the rows and columns by which the relative
+  // parts of every reference move (a formula copied that far); a part
+  // moved off the worksheet makes the reference #REF!.
+  Int64 ShiftRows = 0, ShiftCols = 0;
+  // Set when a reference's relative part moved so.
+  mutable bool Shifted = false;
+  // The calculator's form: when given, the tokens' references are written
+  // into this copy of them as they were moved (one gone becomes an error
+  // reference of the same size).
+  AnsiString* Patch = nullptr;
 };
+
+// A formula read into the calculator's tokens once, kept with its cell
+// (TCell::Parsed) so that rows and columns that come and go move its
+// references in the tokens rather than reading its text again.
+struct TParsedFormula {
+  TsText Text;  // the text the tokens say (the cell's, shared)
+  bool Readable = false;  // false: the calculator does not read it
+  AnsiString Tokens, Extra;
+  std::vector<AnsiString> Sheets, Names;  // numbered for the tokens
+  // The largest row and column the references into a worksheet reach
+  // (Sheet empty: the formula's own); a formula no reference of which
+  // reaches a row (column) that comes or goes stays as it is.
+  struct TReach {
+    AnsiString Sheet;
+    LongWord Row = 0, Col = 0;
+  };
+  std::vector<TReach> Reach;
+};
+std::shared_ptr<TParsedFormula> ParseFormula(std::string_view AText);
+// Whether a row (ARows) or column at AAt of worksheet ASheet (AOwn: the
+// formula's own) may move one of the formula's references.
+bool MayMove(const TParsedFormula& AParsed, bool AOwn, const AnsiString& ASheet, bool ARows, LongWord AAt);
+// MoveFormulaReferences over a parsed formula: its new text and its new
+// parsed form (none when a reference became #REF!: the text is read
+// again), or false when none moves.
 
 // The text (without "=") of a formula's tokens; false for tokens it cannot
 // say (the cell keeps its value alone).
@@ -116,6 +153,15 @@ bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, AnsiString
 // moves or the formula is not one the calculator reads: it stays as it is.
 bool MoveFormulaReferences(std::string_view AFormula, const decltype(TXlsFormulaSource::MoveRef)& AMove,
                            AnsiString& AText);
+bool MoveParsedFormula(const TParsedFormula& AParsed, const decltype(TXlsFormulaSource::MoveRef)& AMove,
+                       AnsiString& AText, std::shared_ptr<TParsedFormula>& AMoved);
+// A formula text (without "=") copied ARows rows down and ACols columns to
+// the right, as a spreadsheet's paste moves it: the relative parts of its
+// references move with it, the absolute ones ("$A$1", the "$" parts of
+// "$A1" and "A$1") stay, and a reference moved off the worksheet becomes
+// #REF!.  False when none moves or the formula is not one the calculator
+// reads: it stays as it is.
+bool CopyFormulaReferences(std::string_view AFormula, Int64 ARows, Int64 ACols, AnsiString& AText);
 // The function names of the Analysis ToolPak, which Excel 97 files call as
 // an add-in's, and of the later ones they keep as "_xlfn." names; the name
 // a file gives the later ones, and back.

@@ -4,8 +4,10 @@
 // the values and the fill are on the screen; a cell typed into is saved
 // back and openpyxl reads it; a click on a tab shows its worksheet; a grid
 // aligned to the whole tab control leaves its tabs free, a merged title
-// runs across the cells it spans, and hidden rows and columns take no room;
-// the colour combo boxes show their colours.
+// runs across the cells it spans, and hidden rows and columns take no room
+// (and the worksheet and the grid follow each other's hiding and sizing);
+// the colour combo boxes show their colours and answer their keys in
+// every layout.
 #include <gtest/gtest.h>
 
 #include "controls/fpsctrls.h"
@@ -245,6 +247,45 @@ TEST_F(SheetGridOnDisplay, HiddenRowsAndColumnsTakeNoRoom) {
   EXPECT_EQ(grid->Row(), 3);
   Drive("key Right", [&] { return grid->Col() != 1; });
   EXPECT_EQ(grid->Col(), 3);
+
+  // The worksheet follows the grid: a row dragged to no height by its
+  // border in the row headers is hidden there; one given a height (the
+  // script's RowHeights) is shown with it.
+  TsWorksheet* sheet = grid->Worksheet();
+  TxGridOptions options = grid->Options();
+  options.Include(xgoRowSizing);
+  grid->SetOptions(options);
+  const TRect a4 = grid->CellRect(1, 4);
+  const std::string header = std::to_string(ox + a4.Left / 2);
+  Drive("mousemove --window " + xid + " " + header + " " + std::to_string(oy + a4.Bottom - 1),
+        [&] { return grid->Cursor() == crVSplit; });
+  ASSERT_EQ(grid->Cursor(), crVSplit);
+  Drive("mousedown 1 mousemove --window " + xid + " " + header + " " + std::to_string(oy + a4.Top + 4) +
+            " mousemove --window " + xid + " " + header + " " + std::to_string(oy + a4.Top - 6) + " mouseup 1",
+        [&] { return sheet->HiddenRows().count(3) != 0; });
+  EXPECT_EQ(grid->RowHeights(4), 0);
+  EXPECT_EQ(sheet->HiddenRows().count(3), 1u);
+  grid->SetSheetRowHeight(2, 30);
+  EXPECT_EQ(grid->RowHeights(2), 30);
+  EXPECT_EQ(sheet->HiddenRows().count(1), 0u);
+  EXPECT_GT(sheet->GetRowHeight(1), 0);
+  grid->SetSheetColWidth(2, 50);
+  EXPECT_EQ(sheet->HiddenCols().count(1), 0u);
+  // And the grid the worksheet: hidden there, a row or column takes no
+  // room; shown again, it has its height or width (the default without one).
+  sheet->HideCol(2);
+  EXPECT_EQ(grid->ColWidths(3), 0);
+  sheet->ShowCol(2);
+  EXPECT_EQ(grid->ColWidths(3), grid->DefaultColWidth());
+  sheet->ShowRow(3);
+  EXPECT_EQ(grid->RowHeights(4), grid->DefaultRowHeight());
+  sheet->HideRow(1);
+  EXPECT_EQ(grid->RowHeights(2), 0);
+  sheet->ShowRow(1);
+  EXPECT_EQ(grid->RowHeights(2), 30);
+  const Integer width = grid->ColWidths(2);
+  sheet->WriteColWidth(1, sheet->GetColWidth(1) * 2);
+  EXPECT_NEAR(grid->ColWidths(2), 2 * width, 2);
 }
 
 // The colour combo boxes show each item's colour in a rectangle
@@ -326,6 +367,45 @@ TEST_F(SheetGridOnDisplay, ColourComboBoxesShowTheirColours) {
   }
   TColor color = clBlack;
   EXPECT_FALSE(swatchOf(fonts, 0, color));
+
+  // The keys choose the colour, in each layout, and the chosen colour goes
+  // to the current cell of the combo box's source: Down and Up step,
+  // Home and End go to the first and last.
+  TKeyboard keyboard;
+  if (!keyboard.Ready()) return;
+  TsWorkbookSource source(nullptr);
+  source.CreateNewWorkbook();
+  source.SelectCell(1, 1);
+  TsCellCombobox* combo = boxes[0].Combo;
+  combo->SetWorkbookSource(&source);
+  combo->SetItemIndex(1);
+  combo->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return GtkFocusedControl(form) == combo; }));
+  const int keyA = keyboard.Code("a");
+  struct TKeyCase {
+    const char* Layout;
+    const char* Key;
+    Integer Index;
+  } const kKeys[] = {{"us", "Down", 2}, {"ru", "Down", 3}, {"ru", "Up", 2}, {"de", "End", -1},
+                     {"de", "Home", 0}, {"fr", "Down", 1}, {"fr", "Down", 2}};
+  const Integer last = combo->Items()->Count() - 1;
+  std::string layout;
+  for (const TKeyCase& k : kKeys) {
+    SCOPED_TRACE(std::string(k.Layout) + " " + k.Key);
+    if (layout != k.Layout) {
+      layout = k.Layout;
+      ASSERT_TRUE(TKeyboard::Layout(layout, keyA));
+    }
+    const Integer want = k.Index < 0 ? last : k.Index;
+    keyboard.Chord({keyboard.Code(k.Key)});
+    EXPECT_TRUE(PumpUntil([&] { return combo->ItemIndex() == want; }));
+    EXPECT_EQ(combo->ItemIndex(), want);
+    const TCell* cell = source.Worksheet()->FindCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(source.Worksheet()->ReadBackgroundColor(*cell), combo->ColorOf(want));
+  }
+  X("setxkbmap -layout us");
+  combo->SetWorkbookSource(nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // them in every control that puts the characters in itself (an upper-case
 // edit, masked edits, one with Cyrillic literals, handlers that change the
 // key, the first key of a string grid's and of a data grid's cell, the
-// table read back once Down posts it) as in a plain edit, a memo, a combo
+// table read back once Down posts it, a worksheet grid's cell editor, the
+// worksheet's cell once Return commits it) as in a plain edit, a memo, a combo
 // box and a spin edit, AltGr types its characters, an edit's own Ctrl keys
 // run where no layout is Latin, and every key runs OnKeyDown and OnKeyUp
 // with its code (the umlauts, the dead keys, the whole digit row, AltGr's
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "controls/dbgrids.h"
+#include "controls/fpsgrid.h"
 #include "controls/grids.h"
 #include "dbf/xdbf.h"
 #include "platform/app/application.h"
@@ -52,7 +54,7 @@ class TypingOnDisplay : public OnDisplay {
   TypingOnDisplay()
       : OnDisplay({TEdit::StaticClass(), TMaskEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
                    TFloatSpinEdit::StaticClass(), TStringGrid::StaticClass(), TDBGrid::StaticClass(),
-                   TDataSource::StaticClass()}) {}
+                   TDataSource::StaticClass(), TsWorksheetGrid::StaticClass()}) {}
   void SetUp() override {
     OnDisplay::SetUp();
     if (IsSkipped()) return;
@@ -116,6 +118,8 @@ struct TTypingCase {
   std::vector<const char*> Keys;
   const char* Text;
   std::vector<Word> Codes;  // OnKeyDown's, in order (OnKeyUp's in the order the keys are let go)
+  // The worksheet grid's cell that gets the text (from A1, the keys move).
+  const char* Cell = "A1";
 };
 
 // The keys of a chord ("ISO_Level3_Shift+e": AltGr with E).
@@ -140,6 +144,11 @@ const TTypingCase kTypingCases[] = {
     {"Utf8Edit", "de", {"equal", "e", "bracketleft"}, "ÉÜ", {VK_OEM_PLUS, VK_E, VK_OEM_4}},
     {"StringGrid1", "de", {"equal", "e", "x", "Tab"}, "éx", {VK_OEM_PLUS, VK_E, VK_X, VK_TAB}},
     {"DBGrid1", "de", {"equal", "e", "x", "Down"}, "éx", {VK_OEM_PLUS, VK_E, VK_X, VK_DOWN}},
+    {"SheetGrid1", "de", {"equal", "e", "apostrophe", "minus", "grave", "o", "Return"}, "éäßô",
+     {VK_OEM_PLUS, VK_E, VK_OEM_7, VK_OEM_2, VK_OEM_3, VK_O, VK_RETURN}},
+    {"SheetGrid1", "de", {"Right", "Down", "F4", "equal", "e", "Return"}, "é",
+     {VK_RIGHT, VK_DOWN, VK_F4, VK_OEM_PLUS, VK_E, VK_RETURN}, "B2"},
+    {"SheetGrid1", "de", {"Down", "Down", "Up", "y", "Tab"}, "z", {VK_DOWN, VK_DOWN, VK_UP, VK_Z, VK_TAB}, "A2"},
     {"Edit1", "de", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, "1234567890",
      {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
     {"Edit1", "de", {"apostrophe", "semicolon", "bracketleft", "minus", "grave", "space", "grave", "o"}, "äöüß^ô",
@@ -151,6 +160,10 @@ const TTypingCase kTypingCases[] = {
     {"Utf8Edit", "fr", {"bracketleft", "o", "7"}, "ÔÈ", {VK_OEM_4, VK_O, '7'}},
     {"StringGrid1", "fr", {"bracketleft", "o", "x", "Tab"}, "ôx", {VK_OEM_4, VK_O, VK_X, VK_TAB}},
     {"DBGrid1", "fr", {"bracketleft", "e", "x", "Down"}, "êx", {VK_OEM_4, VK_E, VK_X, VK_DOWN}},
+    {"SheetGrid1", "fr", {"bracketleft", "e", "2", "7", "q", "Return"}, "êéèa", {VK_OEM_4, VK_E, '2', '7', VK_A, VK_RETURN}},
+    {"SheetGrid1", "fr", {"Right", "Right", "Home", "q", "Return"}, "a", {VK_RIGHT, VK_RIGHT, VK_HOME, VK_A, VK_RETURN}},
+    {"SheetGrid1", "fr", {"Right", "End", "Home", "w", "bracketleft", "q", "Return"}, "zâ",
+     {VK_RIGHT, VK_END, VK_HOME, VK_Z, VK_OEM_4, VK_A, VK_RETURN}},
     {"Edit1", "fr", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, "&é\"'(-è_çà",
      {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
     {"Edit1", "ua", {"bracketright", "backslash", "apostrophe", "s", "grave"}, "їґєі'",
@@ -182,6 +195,8 @@ const TTypingCase kTypingCases[] = {
     {"ComboBox1", "us(intl)", {"apostrophe", "a"}, "á", {VK_OEM_7, VK_A}},
     {"StringGrid1", "us(intl)", {"apostrophe", "e", "x", "Tab"}, "éx", {VK_OEM_7, VK_E, VK_X, VK_TAB}},
     {"DBGrid1", "us(intl)", {"Shift_L+apostrophe", "u", "Down"}, "ü", {VK_SHIFT, VK_OEM_7, VK_U, VK_DOWN}},
+    {"SheetGrid1", "us(intl)", {"apostrophe", "e", "Shift_L+apostrophe", "u", "Return"}, "éü",
+     {VK_OEM_7, VK_E, VK_SHIFT, VK_OEM_7, VK_U, VK_RETURN}},
     // The Compose key on the right Alt.
     {"Edit1", "us;compose:ralt", {"Alt_R", "apostrophe", "e", "Alt_R", "o", "c"}, "é©",
      {VK_MENU, VK_OEM_7, VK_E, VK_MENU, VK_O, VK_C}},
@@ -221,6 +236,16 @@ const TTypingCase kTypingCases[] = {
      {VK_A, VK_CONTROL, VK_A, VK_CONTROL, VK_X, VK_CONTROL, VK_V, VK_CONTROL, VK_V}},
     {"Edit1", "il", {"a", "q", "w"}, "ש/'", {VK_A, VK_Q, VK_W}},
     {"Edit1", "ru(phonetic)", {"q", "equal", "grave", "3"}, "ячю3", {VK_Q, VK_OEM_PLUS, VK_OEM_3, '3'}},
+    {"SheetGrid1", "ru", {"Shift_L+a", "s", "d", "bracketleft", "Return"}, "Фывх", {VK_SHIFT, VK_A, VK_S, VK_D, VK_OEM_4, VK_RETURN}},
+    {"SheetGrid1", "ru", {"Next", "Prior", "Down", "a", "Escape", "s", "Return"}, "ы",
+     {VK_NEXT, VK_PRIOR, VK_DOWN, VK_A, VK_ESCAPE, VK_S, VK_RETURN}, "A2"},
+    {"SheetGrid1", "ru", {"a", "s", "Left", "d", "Return"}, "фвы", {VK_A, VK_S, VK_LEFT, VK_D, VK_RETURN}},
+    // Return opens the editor over a cell's text with all of it chosen: F2
+    // lets it go, so that what is typed goes after it.
+    {"SheetGrid1", "ru", {"a", "s", "Return", "Left", "Return", "F2", "d", "Return"}, "фыв",
+     {VK_A, VK_S, VK_RETURN, VK_LEFT, VK_RETURN, VK_F2, VK_D, VK_RETURN}},
+    {"SheetGrid1", "ru", {"a", "s", "Return", "Left", "Return", "d", "Return"}, "в",
+     {VK_A, VK_S, VK_RETURN, VK_LEFT, VK_RETURN, VK_D, VK_RETURN}},
     {"MaskEdit2", "ru", {"a", "s", "d"}, "№ ФЫв-Т", {VK_A, VK_S, VK_D}},
     {"MaskEdit2", "ru", {"1", "a", "Shift_L+1"}, "№ Ф__-Т", {'1', VK_A, VK_SHIFT, '1'}},
     {"MaskEdit2", "ru", {"a", "s", "d", "BackSpace", "BackSpace", "f"}, "№ ФА_-Т",
@@ -240,6 +265,7 @@ TEST_F(TypingOnDisplay, DeadKeysComposeAndEveryKeyHasItsCodeInEveryControl) {
   Child<TEdit>(form, "PressEdit")->OnKeyPress = TKeyPressEvent::Of<&TTypingLog::Press>(&log);
   Child<TEdit>(form, "Utf8Edit")->OnUTF8KeyPress = TUTF8KeyPressEvent::Of<&TTypingLog::Upper>(&log);
   auto* strings = Child<TStringGrid>(form, "StringGrid1");
+  auto* sheetGrid = Child<TsWorksheetGrid>(form, "SheetGrid1");
   auto* source = Child<TDataSource>(form, "DS");
   NewTable(source, true);
   ASSERT_FALSE(ShowForm(form).empty());
@@ -272,6 +298,13 @@ TEST_F(TypingOnDisplay, DeadKeysComposeAndEveryKeyHasItsCodeInEveryControl) {
       edit->SetSelStart(0);
     } else if (combo) {
       combo->SetText("");
+    } else if (control == sheetGrid) {
+      sheetGrid->SetEditorMode(false);
+      sheetGrid->SetCol(1);
+      sheetGrid->SetRow(1);
+      if (TsWorksheet* sheet = sheetGrid->Worksheet())
+        for (LongWord r = 0; r < 3; ++r)
+          for (LongWord c = 0; c < 3; ++c) sheet->EraseCell(r, c);
     } else if (control == strings) {
       strings->SetEditorMode(false);
       strings->SetCells(1, 1, "");
@@ -305,6 +338,13 @@ TEST_F(TypingOnDisplay, DeadKeysComposeAndEveryKeyHasItsCodeInEveryControl) {
       EXPECT_EQ(edit->Text(), c.Text);
     } else if (combo) {
       EXPECT_EQ(combo->Text(), c.Text);
+    } else if (control == sheetGrid) {
+      // Return committed the editor's text to the worksheet's cell A1.
+      EXPECT_FALSE(sheetGrid->EditorMode());
+      ASSERT_NE(sheetGrid->Worksheet(), nullptr);
+      LongWord r = 0, col = 0;
+      ASSERT_TRUE(ParseCellString(c.Cell, r, col));
+      EXPECT_EQ(sheetGrid->Worksheet()->ReadAsUTF8Text(r, col), c.Text);
     } else if (control == strings) {
       EXPECT_EQ(strings->Cells(1, 1), c.Text);
     } else {

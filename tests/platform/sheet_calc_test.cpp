@@ -15,6 +15,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 
 namespace {
 
@@ -634,6 +635,162 @@ TEST(SheetCalc, MovedReferencesRecalculate) {
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->FormulaValue, "SUM(A2:A4)");
   EXPECT_EQ(saved->NumberValue, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A cell copied by CopyCell moves its formula's relative references by the
+// rows and columns between the two cells, as a paste does: the formulas
+// Gnumeric (reading the copy as an XLSX shared formula) and openpyxl's
+// translator give the copy; a reference moved off the worksheet is #REF!,
+// as a paste makes it.
+struct TCopyCase {
+  const char* Formula;
+  const char* From;
+  const char* To;
+  const char* Copied;
+};
+const TCopyCase kCopyCases[] = {
+    {"A1+$B$1", "A1", "C2", "C2+$B$1"},
+    {"$A1+A$1+$A$1", "B2", "D5", "$A4+C$1+$A$1"},
+    {"SUM(A1:B2)", "C3", "D5", "SUM(B3:C4)"},
+    {"SUM($A1:B$2)", "C3", "E4", "SUM($A2:D$2)"},
+    {"Sheet2!A1+'My Sheet'!$B2", "A1", "B2", "Sheet2!B2+'My Sheet'!$B3"},
+    {"SUM(A:A)", "A1", "C3", "SUM(C:C)"},
+    {"SUM($A:B)", "A1", "C3", "SUM($A:D)"},
+    {"SUM(1:2)", "A1", "C3", "SUM(3:4)"},
+    {"SUM(1:$2)", "A1", "C3", "SUM(2:$3)"},
+    {"Sheet2!B:B", "A1", "A2", "Sheet2!B:B"},
+    {"\"A1\"&A1", "A1", "B1", "\"A1\"&B1"},
+    {"IF(A1>0,B1,\"x\")", "D1", "D4", "IF(A4>0,B4,\"x\")"},
+    {"SUM(A1:B5 B1:C2)", "D1", "E2", "SUM(B2:C6 C2:D3)"},
+    {"SUM(B2:C3)", "D4", "E4", "SUM(C2:D3)"},
+    {"C3", "C3", "B2", "B2"},  // up and to the left
+    {"$A$1*2", "A1", "C3", "$A$1*2"},
+    {"sum( $A$1 )", "A1", "C3", "sum( $A$1 )"},  // nothing moves: kept as written
+    {"A1+1", "B2", "B2", "A1+1"},
+    // Off the worksheet.
+    {"A1", "B2", "A1", "#REF!"},
+    {"XFD1+1", "XFC5", "XFD5", "#REF!+1"},
+    {"A1048576+$A$1", "A1048575", "A1048576", "#REF!+$A$1"},
+    {"SUM(A1:B2)", "B2", "A2", "SUM(#REF!)"},
+    {"Sheet2!A2", "B2", "B1", "Sheet2!A1"},
+    {"Sheet2!A1", "B2", "B1", "#REF!"},
+    {"SUM(C:C)", "C1", "A1", "SUM(A:A)"},
+    {"SUM(C:C)", "B1", "A1", "SUM(B:B)"},
+    {"SUM(3:3)", "A2", "A1", "SUM(2:2)"},
+    {"SUM(1:1)", "A2", "A1", "SUM(#REF!)"},
+};
+
+TEST(SheetCalc, CopiedCellsMoveRelativeReferences) {
+  for (const TCopyCase& c : kCopyCases) {
+    SCOPED_TRACE(std::string(c.Formula) + " " + c.From + " -> " + c.To);
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("Sheet1");
+    book.AddWorksheet("Sheet2");
+    book.AddWorksheet("My Sheet");
+    LongWord r1, c1, r2, c2;
+    ASSERT_TRUE(ParseCellString(c.From, r1, c1));
+    ASSERT_TRUE(ParseCellString(c.To, r2, c2));
+    s->WriteFormula(r1, c1, c.Formula);
+    s->CopyCell(r1, c1, r2, c2, s);
+    const TCell* copy = s->FindCell(r2, c2);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->FormulaValue, c.Copied);
+    EXPECT_EQ(s->FindCell(r1, c1)->FormulaValue, r1 == r2 && c1 == c2 ? c.Copied : c.Formula);
+  }
+}
+
+// A copy from another worksheet moves the same way, and its value is
+// calculated again for the place it lands in.
+TEST(SheetCalc, CopiesAcrossWorksheetsCalculateWhereTheyLand) {
+  TsWorkbook book;
+  TsWorksheet* a = book.AddWorksheet("A");
+  TsWorksheet* b = book.AddWorksheet("B");
+  for (LongWord r = 0; r < 4; ++r) {
+    a->WriteNumber(r, 0, r + 1.0);
+    b->WriteNumber(r, 0, (r + 1) * 100.0);
+  }
+  a->WriteFormula(0, 1, "A1*2+$A$4");
+  book.CalcFormulas();
+  EXPECT_EQ(a->ReadAsUTF8Text(0, 1), "6");
+  b->CopyCell(0, 1, 2, 1, a);
+  EXPECT_EQ(b->FindCell(2, 1)->FormulaValue, "A3*2+$A$4");
+  book.CalcFormulas();
+  EXPECT_EQ(b->ReadAsUTF8Text(2, 1), "1000");
+  a->CopyCell(0, 1, 3, 1, a);
+  book.CalcFormulas();
+  EXPECT_EQ(a->FindCell(3, 1)->FormulaValue, "A4*2+$A$4");
+  EXPECT_EQ(a->ReadAsUTF8Text(3, 1), "12");
+}
+
+}  // namespace
+
+namespace {
+
+// Rows and columns that come and go one after another move the references
+// in the tokens a formula was read into once (kept with its cell): each
+// step gives the texts that reading every formula afresh gives, and the
+// kept tokens are those of the new text.
+TEST(SheetCalc, RepeatedMovesKeepTheTokensOfTheirTexts) {
+  const char* const kFormulas[] = {
+      "A3*10",          "$A$5+B5",        "A$3+$A3",         "SUM(A1:A5)",       "SUM(A5:A1)",
+      "SUM(A:A)",       "SUM(2:3)",       "SUM($A:$B)",      "Sheet1!A3+Other!A3", "SUM(A1:A5 A3:B3)",
+      "COUNT((A1:A3,B4:B5))", "eomonth(A3,0)+IFERROR(A3,-1)", "Price*A3+SUM({1,2;3,\"x\"})",
+      "IF(A3,,\"a\"\"b\")&-A3%", "'My Sheet'!A3+'S'!B3:C4", "C1+D4",  "SUM(B2:D6)",  "A1048576+XFD1",
+  };
+  struct TStep {
+    bool Rows, Insert;
+    LongWord At;
+  } const kSteps[] = {{true, true, 2},  {false, true, 1}, {true, false, 0}, {true, false, 2}, {false, false, 0},
+                      {true, true, 0},  {false, true, 0}, {false, false, 2}, {true, false, 3}, {true, true, 1},
+                      {false, false, 1}, {true, false, 1}};
+  // Book 1 keeps its tokens; book 2 forgets them before each step.
+  TsWorkbook books[2];
+  for (TsWorkbook& book : books) {
+    TsWorksheet* s = book.AddWorksheet("Sheet1");
+    book.AddWorksheet("Other")->WriteFormula(0, 0, "Sheet1!A3+SUM(Sheet1!B1:B9)+A3");
+    for (LongWord k = 0; k < std::size(kFormulas); ++k) s->WriteFormula(10 + k, 6, kFormulas[k]);
+  }
+  for (const TStep& step : kSteps) {
+    SCOPED_TRACE(std::to_string(step.Rows) + std::to_string(step.Insert) + " " + std::to_string(step.At));
+    for (int b = 0; b < 2; ++b) {
+      if (b == 1)
+        for (TsWorksheet* sheet : {books[1].GetWorksheetByName("Sheet1"), books[1].GetWorksheetByName("Other")})
+          for (LongWord r = 0; r < 40; ++r)
+            for (LongWord c = 0; c < 12; ++c)
+              if (TCell* cell = sheet->FindCell(r, c)) cell->Parsed.reset();
+      TsWorksheet* s = books[b].GetWorksheetByName("Sheet1");
+      if (step.Rows)
+        step.Insert ? s->InsertRow(step.At) : s->DeleteRow(step.At);
+      else
+        step.Insert ? s->InsertCol(step.At) : s->DeleteCol(step.At);
+    }
+    for (const char* name : {"Sheet1", "Other"}) {
+      const auto& kept = books[0].GetWorksheetByName(name)->Cells();
+      const auto& fresh = books[1].GetWorksheetByName(name)->Cells();
+      ASSERT_EQ(kept.size(), fresh.size());
+      for (auto k = kept.begin(), f = fresh.begin(); k != kept.end(); ++k, ++f) {
+        EXPECT_EQ(k->second.FormulaValue, f->second.FormulaValue);
+        const auto& parsed = k->second.Parsed;
+        if (!parsed || parsed->Text != k->second.FormulaValue.Str()) continue;
+        const auto again = fpsheet_io::ParseFormula(parsed->Text);
+        EXPECT_EQ(parsed->Readable, again->Readable) << parsed->Text;
+        EXPECT_EQ(parsed->Tokens, again->Tokens) << parsed->Text;
+        ASSERT_EQ(parsed->Reach.size(), again->Reach.size()) << parsed->Text;
+        for (std::size_t i = 0; i < parsed->Reach.size(); ++i) {
+          EXPECT_EQ(parsed->Reach[i].Sheet, again->Reach[i].Sheet) << parsed->Text;
+          EXPECT_EQ(parsed->Reach[i].Row, again->Reach[i].Row) << parsed->Text;
+          EXPECT_EQ(parsed->Reach[i].Col, again->Reach[i].Col) << parsed->Text;
+        }
+      }
+    }
+  }
+  // The formulas moved (not only kept as they were).
+  EXPECT_NE(books[0].GetWorksheetByName("Other")->FindCell(0, 0)->FormulaValue,
+            "Sheet1!A3+SUM(Sheet1!B1:B9)+A3");
 }
 
 }  // namespace

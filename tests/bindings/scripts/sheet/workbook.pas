@@ -156,5 +156,14 @@ begin
   P.CollectFromWorkbook(B);
   Print('used colours ' + IntToStr(P.Count));
   P.Free;
+
+  // A copied formula's relative references move with it, as a paste moves them.
+  S := B.AddWorksheet('Копии');
+  S.WriteFormula(0, 2, '=A1*$B$1+SUM($A1:A$2)');
+  S.CopyCell(0, 2, 1, 2, S);
+  S.CopyCell(0, 2, 0, 3, S);
+  S.CopyCell(1, 2, 5, 0, S);
+  Print('copies ' + S.ReadFormulaAsString(1, 2) + '; ' + S.ReadFormulaAsString(0, 3) + '; '
+    + S.ReadFormulaAsString(5, 0));
   B.Free;
 end.
