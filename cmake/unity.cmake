@@ -3,8 +3,8 @@
 # below the tree ("platform/rtl/sysutils.cpp", found through the tree's
 # include folder).  Most of a file's compile time goes to the templates of
 # the headers it uses, which a batch instantiates once for all of its files:
-# a full build takes about a third of the processor time it takes without
-# batches (batches of eight took twice the time of sixteen); and
+# a full build takes well under half the processor time it takes without
+# batches, and batches of sixteen half that of batches of eight; and
 # since no batch names a folder of this clone, the compiler cache serves the
 # batches of any clone of the tree.
 #
