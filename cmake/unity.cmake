@@ -1,7 +1,10 @@
-# Batches: with VARNEL_UNITY the files of each target are compiled eight at a
-# time, each batch one generated file that includes them by their path below
-# the tree ("platform/rtl/sysutils.cpp", found through the tree's include
-# folder).  A full build then takes well under half the processor time; and
+# Batches: with VARNEL_UNITY the files of each target are compiled sixteen
+# at a time, each batch one generated file that includes them by their path
+# below the tree ("platform/rtl/sysutils.cpp", found through the tree's
+# include folder).  Most of a file's compile time goes to the templates of
+# the headers it uses, which a batch instantiates once for all of its files:
+# a full build takes well under half the processor time it takes without
+# batches, and batches of sixteen half that of batches of eight; and
 # since no batch names a folder of this clone, the compiler cache serves the
 # batches of any clone of the tree.
 #
@@ -14,7 +17,7 @@
 # varnel_compile_alone(FILES...) (paths relative to the calling folder, or
 # absolute).
 
-set(VARNEL_UNITY_BATCH 8)
+set(VARNEL_UNITY_BATCH 16)
 
 function(varnel_compile_alone)
   foreach(file IN LISTS ARGN)

@@ -57,7 +57,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 # displays and the processes they start.
 ctest_jobs="${CTEST_PARALLEL_LEVEL:-$(($(nproc) * 2))}"
 
-# The sanitizer build in folder $1: batches of eight files, or with "alone"
+# The sanitizer build in folder $1: batches of sixteen files, or with "alone"
 # as $2 each file on its own.
 configure_sanitized() {
   local unity=ON
