@@ -232,9 +232,11 @@ class TCalculator {
         f.NumberFormat = kind;
         f.NumberFormatStr = BuildNumberFormatString(kind);
       }
-      // A serial of no day (60, the 1900-02-29 that never was) keeps its number.
+      // A serial of no day (60, the 1900-02-29 that never was) keeps its
+      // number, and so does a day before 1900 (a date-time cannot be that
+      // day and be written to a file): the format shows its day.
       Int64 day;
-      if (!IsTimeOnlyFormat(f.NumberFormatStr) && n >= 0 && !DayOfSerial(n, day)) {
+      if (!IsTimeOnlyFormat(f.NumberFormatStr) && (n < 1 || !DayOfSerial(n, day))) {
         ACell.ContentType = cctNumber;
         ACell.NumberValue = n;
         return;
@@ -1202,7 +1204,7 @@ class TCalculator {
         AResult = TVal::Err(err);
         return true;
       }
-      if (!DayOfSerial(a, from) || !DayOfSerial(b, to)) {
+      if (a < 1 || b < 1 || !DayOfSerial(a, from) || !DayOfSerial(b, to)) {
         AResult = TVal::Err(errOverflow);
         return true;
       }
@@ -1552,7 +1554,8 @@ class TCalculator {
       if (v.Kind == TVal::vText && !TextNumber(v.S, x)) return v;
       if (!ToNumber(v, x, err)) return TVal::Err(err);
       // The serial 60 is no day to show.
-      if (IsDateTimeFormat(format) && !IsTimeOnlyFormat(format) && std::floor(x) == 60) return TVal::Err(errWrongType);
+      if (IsDateTimeFormat(format) && !IsTimeOnlyFormat(format) && (std::floor(x) == 60 || x < kFirstSerial))
+        return TVal::Err(errWrongType);
       TCell cell;
       cell.ContentType = cctNumber;
       cell.NumberValue = x;
@@ -1640,8 +1643,9 @@ class TCalculator {
       if (!number(0, y) || !number(1, m) || !number(2, d)) return TVal::Err(err);
       if (std::fabs(y) > 1e6 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
       Int64 year = Int64(std::trunc(y)), month = Int64(std::trunc(m)), day = Int64(std::trunc(d));
-      if (year >= 0 && year < 1900) year += 1900;
-      if (year < 0 || year > 9999 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
+      // Years under 1000 count from 1900; the calendar starts in 1582.
+      if (year >= 0 && year < 1000) year += 1900;
+      if (year < 1582 || year > 9999 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
       month -= 1;
       year += month >= 0 ? month / 12 : -((11 - month) / 12);
       month = ((month % 12) + 12) % 12 + 1;
@@ -1818,8 +1822,8 @@ class TCalculator {
       arity(1, 1);
       Double x;
       if (!number(0, x)) return TVal::Err(err);
-      if (x < 0 || x > 2958466) return TVal::Err(errOverflow);
-      // To the nearest second of the day.
+      if (x < kFirstSerial || x > 2958466) return TVal::Err(errOverflow);
+      // To the nearest second of the day (counted down in a negative serial).
       const Int64 secs = Int64(std::floor((x - std::floor(x)) * 86400 + 0.5)) % 86400;
       return TVal::Num(Double(name == "HOUR" ? secs / 3600 : name == "MINUTE" ? secs / 60 % 60 : secs % 60));
     }
@@ -1828,7 +1832,11 @@ class TCalculator {
       Double x, months;
       if (!number(0, x) || !number(1, months)) return TVal::Err(err);
       Int64 start, y, m, d;
-      if (!DayOfSerial(x, start) || std::fabs(months) > 120000) return TVal::Err(errOverflow);
+      // EDATE starts from 1899-12-31 on, EOMONTH from any day; 60 is no day
+      // to EOMONTH.  Neither gives a day before 1900.
+      if (name == "EOMONTH" && std::floor(x) == 60) return TVal::Err(errWrongType);
+      if ((name == "EDATE" && x < 0) || !DayOfSerial(x, start) || std::fabs(months) > 120000)
+        return TVal::Err(errOverflow);
       CivilFromDays(start, y, m, d);
       Int64 month = y * 12 + (m - 1) + Int64(std::trunc(months));
       y = month >= 0 ? month / 12 : -((11 - month) / 12);
@@ -1837,7 +1845,7 @@ class TCalculator {
       const Int64 length = DaysFromCivil(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) - first;
       const Int64 day = name == "EOMONTH" ? length : std::min(d, length);
       Double serial;
-      if (!SerialOfDay(first + day - 1, serial)) return TVal::Err(errOverflow);
+      if (!SerialOfDay(first + day - 1, serial) || serial < 1) return TVal::Err(errOverflow);
       return TVal::Num(serial, true);
     }
     if (name == "SUMPRODUCT") return SumProduct(AArgs);

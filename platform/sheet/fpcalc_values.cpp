@@ -42,7 +42,7 @@ const Int64 kBaseDay = DaysFromCivil(1899, 12, 30);
 }  // namespace
 
 bool DayOfSerial(Double ASerial, Int64& ADay) {
-  if (!(ASerial >= 0 && ASerial < kLastSerial + 1)) return false;
+  if (!(ASerial >= kFirstSerial && ASerial < kLastSerial + 1)) return false;
   const Int64 whole = Int64(std::floor(ASerial));
   if (whole == 60) return false;
   ADay = kBaseDay + whole + (whole < 60 ? 1 : 0);
@@ -52,7 +52,7 @@ bool DayOfSerial(Double ASerial, Int64& ADay) {
 bool SerialOfDay(Int64 ADay, Double& ASerial) {
   Int64 serial = ADay - kBaseDay;
   if (serial < 61) --serial;
-  if (serial < 0 || serial > Int64(kLastSerial)) return false;
+  if (serial < Int64(kFirstSerial) || serial > Int64(kLastSerial)) return false;
   ASerial = Double(serial);
   return true;
 }
@@ -148,7 +148,7 @@ bool DateAt(string_view& t, Int64& ADay) {
     return true;
   };
   auto done = [&]() {
-    if (m < 1 || m > 12 || d < 1 || y < 1900 || y > 9999) return false;
+    if (m < 1 || m > 12 || d < 1 || y < 1582 || y > 9999) return false;
     const Int64 first = DaysFromCivil(y, m, 1);
     const Int64 length = DaysFromCivil(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) - first;
     if (d > length) return false;

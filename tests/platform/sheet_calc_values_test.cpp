@@ -81,6 +81,92 @@ void ExpectTable(const TCalcCase (&ACases)[N]) {
 
 }  // namespace
 
+// Serials under 1 are the days from 1899-12-31 (0) down, with the time of
+// day counted on from the day's start (-0.25 is 18:00 of 1899-12-30): the
+// date functions take them as Gnumeric does, and refuse what it refuses.
+TEST(SheetCalc, NegativeSerialsAreDaysBefore1900) {
+  const TCalcCase cases[] = {
+      {"DATE(1900,0,1)*1", "-30"},
+      {"DATE(1900,1,-1)*1", "-1"},
+      {"DATE(1900,0,0)*1", "-31"},
+      {"DATE(1899,12,31)*1", "0"},
+      {"DATE(1899,1,1)*1", "-364"},
+      {"DATE(1800,1,1)*1", "-36523"},
+      {"DATE(1582,10,14)*1", "-115860"},
+      {"DATE(1582,1,1)*1", "-116146"},
+      {"DATE(1581,12,31)*1", "#NUM!"},
+      {"DATE(1000,1,1)*1", "#NUM!"},
+      {"DATE(999,1,1)*1", "364880"},
+      {"DATE(100,1,1)*1", "36526"},
+      {"DATE(0,1,1)*1", "1"},
+      {"DATE(-1,1,1)*1", "#NUM!"},
+      {"DATE(1900,1,0.5)*1", "0"},
+      {"DATE(1900,0,1.5)*1", "-30"},
+      {"YEAR(-1)", "1899"},
+      {"MONTH(-1)", "12"},
+      {"DAY(-1)", "30"},
+      {"DAY(0)", "31"},
+      {"MONTH(0)", "12"},
+      {"YEAR(0)", "1899"},
+      {"DAY(-0.5)", "30"},
+      {"YEAR(-693594)", "1"},
+      {"YEAR(-115860)", "1582"},
+      {"WEEKDAY(-1)", "7"},
+      {"WEEKDAY(0)", "1"},
+      {"WEEKDAY(-693594,2)", "1"},
+      {"HOUR(-0.25)", "18"},
+      {"MINUTE(-0.3)", "48"},
+      {"SECOND(-0.00001)", "59"},
+      {"TEXT(0,\"yyyy-mm-dd\")", "1899-12-31"},
+      {"TEXT(-1,\"yyyy-mm-dd\")", "1899-12-30"},
+      {"TEXT(-0.5,\"yyyy-mm-dd hh:mm\")", "1899-12-30 12:00"},
+      {"TEXT(-1,\"dd.mm.yyyy\")", "30.12.1899"},
+      {"TEXT(-1.25,\"hh:mm\")", "18:00"},
+      {"TEXT(-1.25,\"[h]:mm\")", "-30:00"},
+      {"TEXT(-693595,\"yyyy-mm-dd\")", "#VALUE!"},
+      {"TEXT(-693594,\"0\")", "-693594"},
+      {"EOMONTH(60,0)", "#VALUE!"},
+      {"EOMONTH(-1,0)", "#NUM!"},
+      {"EOMONTH(0,0)", "#NUM!"},
+      {"EOMONTH(0.5,0)", "#NUM!"},
+      {"EOMONTH(1,-1)", "#NUM!"},
+      {"EOMONTH(20,-1)", "#NUM!"},
+      {"EOMONTH(-1,1)", "1900/01/31"},
+      {"EOMONTH(0,1)", "1900/01/31"},
+      {"EOMONTH(10,0)", "1900/01/31"},
+      {"EOMONTH(59,0)", "1900/02/28"},
+      {"EOMONTH(59,1)", "1900/03/31"},
+      {"EOMONTH(61,-1)", "1900/02/28"},
+      {"EOMONTH(-115859,0)", "#NUM!"},
+      {"EDATE(-1,1)", "#NUM!"},
+      {"EDATE(-1,0)", "#NUM!"},
+      {"EDATE(0,0)", "#NUM!"},
+      {"EDATE(0,1)", "1900/01/31"},
+      {"EDATE(20,-1)", "#NUM!"},
+      {"EDATE(59,0)", "1900/02/28"},
+      {"EDATE(60,0)", "#NUM!"},
+      {"NETWORKDAYS(-5,10)", "#NUM!"},
+      {"NETWORKDAYS(0,10)", "#NUM!"},
+      {"NETWORKDAYS(1,10)", "8"},
+      {"DATEDIF(-5,10,\"d\")", "15"},
+      {"DATEDIF(-5,70,\"d\")", "74"},
+      {"DATEDIF(-400,10,\"y\")", "1"},
+      {"DATEDIF(-400,10,\"m\")", "13"},
+      {"DATEDIF(-693594,0,\"y\")", "1898"},
+      {"DATEVALUE(\"1899-12-30\")", "-1"},
+      {"DATEVALUE(\"1899-01-01\")", "-364"},
+      {"DATEVALUE(\"1800-01-01\")", "-36523"},
+      {"DATEVALUE(\"1582-10-14\")", "-115860"},
+      {"DATEVALUE(\"1581-12-31\")", "#VALUE!"},
+      {"DATEVALUE(\"1000-01-01\")", "#VALUE!"},
+      {"DATEVALUE(\"12/30/1899\")", "-1"},
+      {"\"1899-12-30\"+0", "-1"},
+      {"MONTH(\"1899-12-30\")", "12"},
+      {"DATE(1900,1,1)-DATE(1899,12,1)", "31"},
+  };
+  ExpectTable(cases);
+}
+
 // Serials before 1900-03-01 count from 1899-12-31 (0), 60 is the
 // 1900-02-29 that never was and no day; every function between days and
 // serials agrees with Gnumeric.
@@ -506,6 +592,15 @@ TEST(SheetFormats, SerialsShowTheirDaysAndClockTimesAsGnumericDoes) {
       {-2, "[mm]:ss", "-2880:00"},
       {-2, "h:mm AM/PM", "12:00 AM"},
       {-2, "[ss]", "-172800"},
+      // Days from 1899-12-31 (0) down, each with its time of day.
+      {0, "yyyy-mm-dd", "1899-12-31"},
+      {-1, "yyyy-mm-dd", "1899-12-30"},
+      {-0.5, "yyyy-mm-dd hh:mm", "1899-12-30 12:00"},
+      {-30, "dd.mm.yyyy", "01.12.1899"},
+      {0.75, "yyyy-mm-dd hh:mm", "1899-12-31 18:00"},
+      {-1.25, "dd.mm.yyyy hh:mm:ss", "29.12.1899 18:00:00"},
+      {-36523, "yyyy-mm-dd", "1800-01-01"},
+      {-0.25, "dddd", "Saturday"},
   };
   for (const auto& c : cases) {
     TCell cell;
