@@ -692,7 +692,9 @@ class TCalculator {
       ++Count;
     }
   };
-  TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting) {
+  // AReadTexts: a text or boolean given as it is is read as a number (or
+  // is the error), as NETWORKDAYS reads its holidays.
+  TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting, bool AReadTexts = false) {
     TsErrorValue error = errOK;
     for (const TVal& arg : AArgs) {
       if (arg.Kind == TVal::vRef) {
@@ -708,14 +710,19 @@ class TCalculator {
         }
         continue;
       }
+      // A text or a boolean given as it is (not in a cell) is passed
+      // over as it is in a cell, as Gnumeric does; an error is the result.
       const TVal v = Scalar(arg);
       Double x;
       TsErrorValue e = errOK;
-      if (v.Kind == TVal::vMissing) continue;
-      if (ToNumber(v, x, e))
+      if (v.Kind == TVal::vNumber)
+        AOut.Add(v.N);
+      else if (v.IsErr() && !ACounting)
+        return v.E;
+      else if (AReadTexts && v.Kind != TVal::vMissing) {
+        if (!ToNumber(v, x, e)) return e;
         AOut.Add(x);
-      else if (!ACounting)
-        return e;
+      }
     }
     return errOK;
   }
@@ -904,9 +911,8 @@ class TCalculator {
     }
     auto at = [&](const TVal& AArg, LongWord ARow, LongWord ACol) {
       if (AArg.Kind != TVal::vRef) {
-        Double x = 0;
-        TsErrorValue e = errOK;
-        return ToNumber(AArg, x, e) ? x : 0.0;
+        // A text or a boolean given as it is counts 0, as Gnumeric takes it.
+        return AArg.Kind == TVal::vNumber ? AArg.N : 0.0;
       }
       const TVal v = CellVal(AArg.Ref.Sheet, AArg.Ref.R1 + ARow, AArg.Ref.C1 + ACol);
       return v.Kind == TVal::vNumber ? v.N : 0.0;
@@ -1218,7 +1224,7 @@ class TCalculator {
         TNumbers nums;
         std::vector<Double> all;
         nums.All = &all;
-        const TsErrorValue e = Numbers({AArgs[2]}, nums, false);
+        const TsErrorValue e = Numbers({AArgs[2]}, nums, false, true);
         if (e != errOK) {
           AResult = TVal::Err(e);
           return true;
@@ -1385,10 +1391,15 @@ class TCalculator {
     // ("_xlfn.CONCAT", "COM.MICROSOFT.TEXTJOIN").
     std::string name = UpperCase(fpsheet_io::FunctionWithoutPrefix(AName));
     if (name == "STDEV.S") name = "STDEV";
-    // A union of references is taken by the functions over lists of values.
-    static const std::set<std::string> kOverUnions = {"SUM", "AVERAGE", "MIN", "MAX", "COUNT", "COUNTA", "SUBTOTAL"};
+    // A union of references is taken by the functions over lists of values;
+    // a lookup finds nothing in one, and INDEX has no area to index.
+    static const std::set<std::string> kOverUnions = {"SUM",    "AVERAGE",  "MIN",    "MAX",  "COUNT",
+                                                      "COUNTA", "SUBTOTAL", "MEDIAN", "STDEV"};
     for (const TVal& arg : AArgs)
-      if (arg.IsUnion() && !kOverUnions.count(name)) return TVal::Err(errWrongType);
+      if (arg.IsUnion() && !kOverUnions.count(name))
+        return TVal::Err(name == "VLOOKUP" || name == "HLOOKUP" || name == "MATCH" ? errArgError
+                         : name == "INDEX"                                         ? errIllegalRef
+                                                                                   : errWrongType);
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
 
     if (name == "SUM" || name == "AVERAGE" || name == "MIN" || name == "MAX" || name == "COUNT") {

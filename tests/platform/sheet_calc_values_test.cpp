@@ -81,6 +81,50 @@ void ExpectTable(const TCalcCase (&ACases)[N]) {
 
 }  // namespace
 
+// Texts and booleans given directly to the functions of lists of numbers
+// are passed over, as Gnumeric does (Excel would count "5" and TRUE);
+// AVERAGEA counts a text as 0.  Lookups in a union find nothing.
+TEST(SheetCalc, ListFunctionsPassOverTextsAndBooleansGivenDirectly) {
+  const TCalcCase cases[] = {
+      {"SUM(\"5\",1)", "1"},
+      {"SUM(TRUE,1)", "1"},
+      {"SUM(\"x\",1)", "1"},
+      {"COUNT(\"5\",1)", "1"},
+      {"COUNT(TRUE,1)", "1"},
+      {"COUNT(\"x\",1)", "1"},
+      {"COUNTA(\"x\",1,TRUE)", "3"},
+      {"AVERAGE(\"5\",1)", "1"},
+      {"AVERAGE(TRUE,1)", "1"},
+      {"AVERAGE(\"x\",1)", "1"},
+      {"MAX(\"5\",1)", "1"},
+      {"MAX(TRUE,0)", "0"},
+      {"MIN(\"-5\",1)", "1"},
+      {"MIN(TRUE,2)", "2"},
+      {"MEDIAN(\"5\",1,2)", "1.5"},
+      {"MEDIAN(TRUE,3,5)", "4"},
+      {"STDEV(\"5\",1)", "#DIV/0!"},
+      {"STDEV(TRUE,3)", "#DIV/0!"},
+      {"LARGE(\"5\",1)", "#NUM!"},
+      {"SMALL(TRUE,1)", "#NUM!"},
+      {"SUMPRODUCT(\"5\",2)", "0"},
+      {"MAX(\"\",1)", "1"},
+      {"SUM(,1)", "1"},
+      {"VLOOKUP(1,(A1:A2,B1:B2),1)", "#N/A"},
+      {"MATCH(1,(A1:A2,B1:B2),0)", "#N/A"},
+      {"INDEX((A1:A2,B1:B2),1,1)", "#REF!"},
+      {"HLOOKUP(1,(A1:A2,B1:B2),1)", "#N/A"},
+      {"MATCH(1,(A1:A2,B1:B2))", "#N/A"},
+      {"INDEX((A1:A2,B1:B2),1,1,2)", "#REF!"},
+      {"LARGE((A1:A2,B1:B2),1)", "#VALUE!"},
+      {"MEDIAN((A1:A2,D2:F2))", "10"},
+      {"STDEV((A1:A2,D2:F2))", "12.361229712289955"},
+      {"SUMPRODUCT(TRUE,2)", "0"},
+      {"SUMPRODUCT(\"x\",2)", "0"},
+      {"SUMPRODUCT(2,3)", "6"},
+  };
+  ExpectTable(cases);
+}
+
 // Serials under 1 are the days from 1899-12-31 (0) down, with the time of
 // day counted on from the day's start (-0.25 is 18:00 of 1899-12-30): the
 // date functions take them as Gnumeric does, and refuse what it refuses.
