@@ -612,7 +612,19 @@ class TCalculator {
       u.More.insert(u.More.end(), more.begin(), more.end());
       return u;
     }
-    if (AOp == tRange) throw TNotCalculated();
+    if (AOp == tRange) {
+      // The smallest range holding both sides' cells (A1:A2:D1 is A1:D2).
+      if (ALeft.IsErr()) return ALeft;
+      if (ARight.IsErr()) return ARight;
+      if (ALeft.Kind != TVal::vRef || ARight.Kind != TVal::vRef) return TVal::Err(errWrongType);
+      TArea r = ALeft.Ref;
+      for (const TVal* side : {&ALeft, &ARight})
+        for (const TArea& x : side->Areas()) {
+          if (x.Sheet != r.Sheet) return TVal::Err(errWrongType);
+          r = TArea{r.Sheet, std::min(r.R1, x.R1), std::min(r.C1, x.C1), std::max(r.R2, x.R2), std::max(r.C2, x.C2)};
+        }
+      return TVal::Area(r);
+    }
     const TVal a = Scalar(ALeft), b = Scalar(ARight);
     if (a.IsErr()) return a;
     if (b.IsErr()) return b;
@@ -1609,44 +1621,11 @@ class TCalculator {
     }
     if (name == "DATEDIF") {
       arity(3, 3);
-      Double a, b;
+      Double a, b, days;
       AnsiString unit;
       if (!number(0, a) || !number(1, b) || !text(2, unit)) return TVal::Err(err);
-      Int64 from, to;
-      if (!DayOfSerial(a, from) || !DayOfSerial(b, to) || from > to) return TVal::Err(errOverflow);
-      // The days to the end from a day before it, as serials count them.
-      auto daysFrom = [&](Int64 ADay) {
-        Double serial;
-        return TVal::Num(SerialOfDay(ADay, serial) ? std::floor(b) - serial : Double(to - ADay));
-      };
-      Int64 y1, m1, d1, y2, m2, d2;
-      CivilFromDays(from, y1, m1, d1);
-      CivilFromDays(to, y2, m2, d2);
-      unit = UpperCase(unit);
-      // Whole months: the months between, one less when the day is not reached.
-      const Int64 months = (y2 - y1) * 12 + (m2 - m1) - (d2 < d1 ? 1 : 0);
-      if (unit == "D") return TVal::Num(Double(to - from));
-      if (unit == "M") return TVal::Num(Double(months));
-      if (unit == "Y") return TVal::Num(Double(months / 12));
-      if (unit == "YM") return TVal::Num(Double(months % 12));
-      if (unit == "MD") {
-        if (d2 >= d1) return TVal::Num(Double(d2 - d1));
-        // From the same day of the month before the end's.
-        const Int64 py = m2 == 1 ? y2 - 1 : y2, pm = m2 == 1 ? 12 : m2 - 1;
-        return daysFrom(DaysFromCivil(py, pm, 1) + d1 - 1);
-      }
-      if (unit == "YD") {
-        // From the start's day in the end's year, or the year before.
-        auto dayIn = [&](Int64 AYear) {
-          const Int64 first = DaysFromCivil(AYear, m1, 1);
-          const Int64 length = DaysFromCivil(m1 == 12 ? AYear + 1 : AYear, m1 == 12 ? 1 : m1 + 1, 1) - first;
-          return first + std::min(d1, length) - 1;
-        };
-        Int64 start = dayIn(y2);
-        if (start > to) start = dayIn(y2 - 1);
-        return daysFrom(start);
-      }
-      return TVal::Err(errWrongType);
+      const int e = DateDifference(a, b, unit, days);
+      return e == 0 ? TVal::Num(days) : TVal::Err(e == 1 ? errOverflow : errWrongType);
     }
     if (name == "DATE") {
       arity(3, 3);

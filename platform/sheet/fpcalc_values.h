@@ -25,6 +25,12 @@ bool DayOfSerial(Double ASerial, Int64& ADay);
 // The serial of a day; false before 0001-01-01 and after 9999-12-31.
 bool SerialOfDay(Int64 ADay, Double& ASerial);
 
+// DATEDIF: the whole days ("d"), months ("m"), years ("y"), months past
+// the years ("ym"), days past the months ("md") or past the years ("yd")
+// from one serial to a later one.  0, or 1 for a serial of no day or an end
+// before the start, 2 for another unit.
+int DateDifference(Double AFrom, Double ATo, const AnsiString& AUnit, Double& AResult);
+
 // A text as a number, as the programs read a text in arithmetic: a number
 // with thousands separators ("1,234.5"), a sign, a currency sign, a percent
 // sign, parentheses for a negative, blanks around; a date ("2024-03-08",

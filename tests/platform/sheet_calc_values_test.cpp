@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -123,6 +124,43 @@ TEST(SheetCalc, ListFunctionsPassOverTextsAndBooleansGivenDirectly) {
       {"SUMPRODUCT(2,3)", "6"},
   };
   ExpectTable(cases);
+}
+
+// The range operator between references that formulas make: the smallest
+// range holding both sides.
+TEST(SheetCalc, RangesBetweenReferencesOfFormulas) {
+  const TCalcCase cases[] = {
+      {"SUM(A1:INDEX(A1:A5,3))", "6"},       {"SUM(A1:A2:D1)", "14"},
+      {"SUM(OFFSET(A1,1,0):A5)", "14"},      {"SUM(A1:INDIRECT(\"A3\"))", "6"},
+      {"SUM(INDIRECT(\"D2\"):A1)", "14"},    {"COUNTA(A1:A2:C1)", "6"},
+      {"SUM(A1:INDIRECT(\"ZZ\"))", "#REF!"}, {"ROWS(A1:A2:D1)", "2"},
+      {"COLUMNS(INDEX(A1:A5,2):D4)", "4"},
+  };
+  ExpectTable(cases);
+  // The files hold the operator, and read back the same formulas.
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
+    TsWorkbook book;
+    FillData(book);
+    TsWorksheet* s = book.GetFirstWorksheet();
+    for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 7, cases[i].Formula);
+    book.CalcFormulas();
+    const AnsiString bytes = book.WriteToBytes(f);
+    if (const char* dump = std::getenv("SHEET_RANGE_DUMP"))
+      if (FILE* out = std::fopen((std::string(dump) + std::to_string(int(f))).c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+      }
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, f);
+    TsWorksheet* b = back.GetFirstWorksheet();
+    back.CalcFormulas();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const TCell* cell = b->FindCell(LongWord(i), 7);
+      ASSERT_NE(cell, nullptr) << cases[i].Formula;
+      EXPECT_EQ(cell->FormulaValue, AnsiString(cases[i].Formula)) << int(f);
+      ExpectCalculated(cell, cases[i].Gnumeric, cases[i].Formula);
+    }
+  }
 }
 
 // Serials under 1 are the days from 1899-12-31 (0) down, with the time of
