@@ -122,6 +122,13 @@ TEST(SheetCalc, ListFunctionsPassOverTextsAndBooleansGivenDirectly) {
       {"SUMPRODUCT(TRUE,2)", "0"},
       {"SUMPRODUCT(\"x\",2)", "0"},
       {"SUMPRODUCT(2,3)", "6"},
+      // Past the largest Double: Gnumeric keeps 1E+400 in its longer
+      // numbers and writes it into XLSX, where other programs read an
+      // infinity; here the text is no number and the product overflows,
+      // as in Excel.
+      {"\"1e400\"+0", "#VALUE!"},
+      {"VALUE(\"1e308\")*10", "#NUM!"},
+      {"ISNUMBER(\"1e400\"+0)", "FALSE"},
   };
   ExpectTable(cases);
 }
