@@ -232,9 +232,11 @@ class TCalculator {
         f.NumberFormat = kind;
         f.NumberFormatStr = BuildNumberFormatString(kind);
       }
-      // A serial of no day (60, the 1900-02-29 that never was) keeps its number.
+      // A serial of no day (60, the 1900-02-29 that never was) keeps its
+      // number, and so does a day before 1900 (a date-time cannot be that
+      // day and be written to a file): the format shows its day.
       Int64 day;
-      if (!IsTimeOnlyFormat(f.NumberFormatStr) && n >= 0 && !DayOfSerial(n, day)) {
+      if (!IsTimeOnlyFormat(f.NumberFormatStr) && (n < 1 || !DayOfSerial(n, day))) {
         ACell.ContentType = cctNumber;
         ACell.NumberValue = n;
         return;
@@ -610,7 +612,19 @@ class TCalculator {
       u.More.insert(u.More.end(), more.begin(), more.end());
       return u;
     }
-    if (AOp == tRange) throw TNotCalculated();
+    if (AOp == tRange) {
+      // The smallest range holding both sides' cells (A1:A2:D1 is A1:D2).
+      if (ALeft.IsErr()) return ALeft;
+      if (ARight.IsErr()) return ARight;
+      if (ALeft.Kind != TVal::vRef || ARight.Kind != TVal::vRef) return TVal::Err(errWrongType);
+      TArea r = ALeft.Ref;
+      for (const TVal* side : {&ALeft, &ARight})
+        for (const TArea& x : side->Areas()) {
+          if (x.Sheet != r.Sheet) return TVal::Err(errWrongType);
+          r = TArea{r.Sheet, std::min(r.R1, x.R1), std::min(r.C1, x.C1), std::max(r.R2, x.R2), std::max(r.C2, x.C2)};
+        }
+      return TVal::Area(r);
+    }
     const TVal a = Scalar(ALeft), b = Scalar(ARight);
     if (a.IsErr()) return a;
     if (b.IsErr()) return b;
@@ -690,7 +704,9 @@ class TCalculator {
       ++Count;
     }
   };
-  TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting) {
+  // AReadTexts: a text or boolean given as it is is read as a number (or
+  // is the error), as NETWORKDAYS reads its holidays.
+  TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting, bool AReadTexts = false) {
     TsErrorValue error = errOK;
     for (const TVal& arg : AArgs) {
       if (arg.Kind == TVal::vRef) {
@@ -706,14 +722,19 @@ class TCalculator {
         }
         continue;
       }
+      // A text or a boolean given as it is (not in a cell) is passed
+      // over as it is in a cell, as Gnumeric does; an error is the result.
       const TVal v = Scalar(arg);
       Double x;
       TsErrorValue e = errOK;
-      if (v.Kind == TVal::vMissing) continue;
-      if (ToNumber(v, x, e))
+      if (v.Kind == TVal::vNumber)
+        AOut.Add(v.N);
+      else if (v.IsErr() && !ACounting)
+        return v.E;
+      else if (AReadTexts && v.Kind != TVal::vMissing) {
+        if (!ToNumber(v, x, e)) return e;
         AOut.Add(x);
-      else if (!ACounting)
-        return e;
+      }
     }
     return errOK;
   }
@@ -902,9 +923,8 @@ class TCalculator {
     }
     auto at = [&](const TVal& AArg, LongWord ARow, LongWord ACol) {
       if (AArg.Kind != TVal::vRef) {
-        Double x = 0;
-        TsErrorValue e = errOK;
-        return ToNumber(AArg, x, e) ? x : 0.0;
+        // A text or a boolean given as it is counts 0, as Gnumeric takes it.
+        return AArg.Kind == TVal::vNumber ? AArg.N : 0.0;
       }
       const TVal v = CellVal(AArg.Ref.Sheet, AArg.Ref.R1 + ARow, AArg.Ref.C1 + ACol);
       return v.Kind == TVal::vNumber ? v.N : 0.0;
@@ -1202,7 +1222,7 @@ class TCalculator {
         AResult = TVal::Err(err);
         return true;
       }
-      if (!DayOfSerial(a, from) || !DayOfSerial(b, to)) {
+      if (a < 1 || b < 1 || !DayOfSerial(a, from) || !DayOfSerial(b, to)) {
         AResult = TVal::Err(errOverflow);
         return true;
       }
@@ -1216,7 +1236,7 @@ class TCalculator {
         TNumbers nums;
         std::vector<Double> all;
         nums.All = &all;
-        const TsErrorValue e = Numbers({AArgs[2]}, nums, false);
+        const TsErrorValue e = Numbers({AArgs[2]}, nums, false, true);
         if (e != errOK) {
           AResult = TVal::Err(e);
           return true;
@@ -1383,10 +1403,15 @@ class TCalculator {
     // ("_xlfn.CONCAT", "COM.MICROSOFT.TEXTJOIN").
     std::string name = UpperCase(fpsheet_io::FunctionWithoutPrefix(AName));
     if (name == "STDEV.S") name = "STDEV";
-    // A union of references is taken by the functions over lists of values.
-    static const std::set<std::string> kOverUnions = {"SUM", "AVERAGE", "MIN", "MAX", "COUNT", "COUNTA", "SUBTOTAL"};
+    // A union of references is taken by the functions over lists of values;
+    // a lookup finds nothing in one, and INDEX has no area to index.
+    static const std::set<std::string> kOverUnions = {"SUM",    "AVERAGE",  "MIN",    "MAX",  "COUNT",
+                                                      "COUNTA", "SUBTOTAL", "MEDIAN", "STDEV"};
     for (const TVal& arg : AArgs)
-      if (arg.IsUnion() && !kOverUnions.count(name)) return TVal::Err(errWrongType);
+      if (arg.IsUnion() && !kOverUnions.count(name))
+        return TVal::Err(name == "VLOOKUP" || name == "HLOOKUP" || name == "MATCH" ? errArgError
+                         : name == "INDEX"                                         ? errIllegalRef
+                                                                                   : errWrongType);
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
 
     if (name == "SUM" || name == "AVERAGE" || name == "MIN" || name == "MAX" || name == "COUNT") {
@@ -1552,7 +1577,8 @@ class TCalculator {
       if (v.Kind == TVal::vText && !TextNumber(v.S, x)) return v;
       if (!ToNumber(v, x, err)) return TVal::Err(err);
       // The serial 60 is no day to show.
-      if (IsDateTimeFormat(format) && !IsTimeOnlyFormat(format) && std::floor(x) == 60) return TVal::Err(errWrongType);
+      if (IsDateTimeFormat(format) && !IsTimeOnlyFormat(format) && (std::floor(x) == 60 || x < kFirstSerial))
+        return TVal::Err(errWrongType);
       TCell cell;
       cell.ContentType = cctNumber;
       cell.NumberValue = x;
@@ -1595,44 +1621,11 @@ class TCalculator {
     }
     if (name == "DATEDIF") {
       arity(3, 3);
-      Double a, b;
+      Double a, b, days;
       AnsiString unit;
       if (!number(0, a) || !number(1, b) || !text(2, unit)) return TVal::Err(err);
-      Int64 from, to;
-      if (!DayOfSerial(a, from) || !DayOfSerial(b, to) || from > to) return TVal::Err(errOverflow);
-      // The days to the end from a day before it, as serials count them.
-      auto daysFrom = [&](Int64 ADay) {
-        Double serial;
-        return TVal::Num(SerialOfDay(ADay, serial) ? std::floor(b) - serial : Double(to - ADay));
-      };
-      Int64 y1, m1, d1, y2, m2, d2;
-      CivilFromDays(from, y1, m1, d1);
-      CivilFromDays(to, y2, m2, d2);
-      unit = UpperCase(unit);
-      // Whole months: the months between, one less when the day is not reached.
-      const Int64 months = (y2 - y1) * 12 + (m2 - m1) - (d2 < d1 ? 1 : 0);
-      if (unit == "D") return TVal::Num(Double(to - from));
-      if (unit == "M") return TVal::Num(Double(months));
-      if (unit == "Y") return TVal::Num(Double(months / 12));
-      if (unit == "YM") return TVal::Num(Double(months % 12));
-      if (unit == "MD") {
-        if (d2 >= d1) return TVal::Num(Double(d2 - d1));
-        // From the same day of the month before the end's.
-        const Int64 py = m2 == 1 ? y2 - 1 : y2, pm = m2 == 1 ? 12 : m2 - 1;
-        return daysFrom(DaysFromCivil(py, pm, 1) + d1 - 1);
-      }
-      if (unit == "YD") {
-        // From the start's day in the end's year, or the year before.
-        auto dayIn = [&](Int64 AYear) {
-          const Int64 first = DaysFromCivil(AYear, m1, 1);
-          const Int64 length = DaysFromCivil(m1 == 12 ? AYear + 1 : AYear, m1 == 12 ? 1 : m1 + 1, 1) - first;
-          return first + std::min(d1, length) - 1;
-        };
-        Int64 start = dayIn(y2);
-        if (start > to) start = dayIn(y2 - 1);
-        return daysFrom(start);
-      }
-      return TVal::Err(errWrongType);
+      const int e = DateDifference(a, b, unit, days);
+      return e == 0 ? TVal::Num(days) : TVal::Err(e == 1 ? errOverflow : errWrongType);
     }
     if (name == "DATE") {
       arity(3, 3);
@@ -1640,8 +1633,9 @@ class TCalculator {
       if (!number(0, y) || !number(1, m) || !number(2, d)) return TVal::Err(err);
       if (std::fabs(y) > 1e6 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
       Int64 year = Int64(std::trunc(y)), month = Int64(std::trunc(m)), day = Int64(std::trunc(d));
-      if (year >= 0 && year < 1900) year += 1900;
-      if (year < 0 || year > 9999 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
+      // Years under 1000 count from 1900; the calendar starts in 1582.
+      if (year >= 0 && year < 1000) year += 1900;
+      if (year < 1582 || year > 9999 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return TVal::Err(errOverflow);
       month -= 1;
       year += month >= 0 ? month / 12 : -((11 - month) / 12);
       month = ((month % 12) + 12) % 12 + 1;
@@ -1818,8 +1812,8 @@ class TCalculator {
       arity(1, 1);
       Double x;
       if (!number(0, x)) return TVal::Err(err);
-      if (x < 0 || x > 2958466) return TVal::Err(errOverflow);
-      // To the nearest second of the day.
+      if (x < kFirstSerial || x > 2958466) return TVal::Err(errOverflow);
+      // To the nearest second of the day (counted down in a negative serial).
       const Int64 secs = Int64(std::floor((x - std::floor(x)) * 86400 + 0.5)) % 86400;
       return TVal::Num(Double(name == "HOUR" ? secs / 3600 : name == "MINUTE" ? secs / 60 % 60 : secs % 60));
     }
@@ -1828,7 +1822,11 @@ class TCalculator {
       Double x, months;
       if (!number(0, x) || !number(1, months)) return TVal::Err(err);
       Int64 start, y, m, d;
-      if (!DayOfSerial(x, start) || std::fabs(months) > 120000) return TVal::Err(errOverflow);
+      // EDATE starts from 1899-12-31 on, EOMONTH from any day; 60 is no day
+      // to EOMONTH.  Neither gives a day before 1900.
+      if (name == "EOMONTH" && std::floor(x) == 60) return TVal::Err(errWrongType);
+      if ((name == "EDATE" && x < 0) || !DayOfSerial(x, start) || std::fabs(months) > 120000)
+        return TVal::Err(errOverflow);
       CivilFromDays(start, y, m, d);
       Int64 month = y * 12 + (m - 1) + Int64(std::trunc(months));
       y = month >= 0 ? month / 12 : -((11 - month) / 12);
@@ -1837,7 +1835,7 @@ class TCalculator {
       const Int64 length = DaysFromCivil(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) - first;
       const Int64 day = name == "EOMONTH" ? length : std::min(d, length);
       Double serial;
-      if (!SerialOfDay(first + day - 1, serial)) return TVal::Err(errOverflow);
+      if (!SerialOfDay(first + day - 1, serial) || serial < 1) return TVal::Err(errOverflow);
       return TVal::Num(serial, true);
     }
     if (name == "SUMPRODUCT") return SumProduct(AArgs);

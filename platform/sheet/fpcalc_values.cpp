@@ -1,6 +1,7 @@
 // The values of the formula calculator (see fpcalc_values.h).
 #include "platform/sheet/fpcalc_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -42,7 +43,7 @@ const Int64 kBaseDay = DaysFromCivil(1899, 12, 30);
 }  // namespace
 
 bool DayOfSerial(Double ASerial, Int64& ADay) {
-  if (!(ASerial >= 0 && ASerial < kLastSerial + 1)) return false;
+  if (!(ASerial >= kFirstSerial && ASerial < kLastSerial + 1)) return false;
   const Int64 whole = Int64(std::floor(ASerial));
   if (whole == 60) return false;
   ADay = kBaseDay + whole + (whole < 60 ? 1 : 0);
@@ -52,7 +53,7 @@ bool DayOfSerial(Double ASerial, Int64& ADay) {
 bool SerialOfDay(Int64 ADay, Double& ASerial) {
   Int64 serial = ADay - kBaseDay;
   if (serial < 61) --serial;
-  if (serial < 0 || serial > Int64(kLastSerial)) return false;
+  if (serial < Int64(kFirstSerial) || serial > Int64(kLastSerial)) return false;
   ASerial = Double(serial);
   return true;
 }
@@ -148,7 +149,7 @@ bool DateAt(string_view& t, Int64& ADay) {
     return true;
   };
   auto done = [&]() {
-    if (m < 1 || m > 12 || d < 1 || y < 1900 || y > 9999) return false;
+    if (m < 1 || m > 12 || d < 1 || y < 1582 || y > 9999) return false;
     const Int64 first = DaysFromCivil(y, m, 1);
     const Int64 length = DaysFromCivil(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) - first;
     if (d > length) return false;
@@ -223,6 +224,48 @@ bool TimeAt(string_view& t, Double& AFraction) {
 }
 
 }  // namespace
+
+int DateDifference(Double AFrom, Double ATo, const AnsiString& AUnit, Double& AResult) {
+  auto done = [&](Double AValue) {
+    AResult = AValue;
+    return 0;
+  };
+  Int64 from, to;
+  if (!DayOfSerial(AFrom, from) || !DayOfSerial(ATo, to) || from > to) return 1;
+  // The days to the end from a day before it, as serials count them.
+  auto daysFrom = [&](Int64 ADay) {
+    Double serial;
+    return done(SerialOfDay(ADay, serial) ? std::floor(ATo) - serial : Double(to - ADay));
+  };
+  Int64 y1, m1, d1, y2, m2, d2;
+  CivilFromDays(from, y1, m1, d1);
+  CivilFromDays(to, y2, m2, d2);
+  const AnsiString unit = UpperCase(AUnit);
+  // Whole months: the months between, one less when the day is not reached.
+  const Int64 months = (y2 - y1) * 12 + (m2 - m1) - (d2 < d1 ? 1 : 0);
+  if (unit == "D") return done(Double(to - from));
+  if (unit == "M") return done(Double(months));
+  if (unit == "Y") return done(Double(months / 12));
+  if (unit == "YM") return done(Double(months % 12));
+  if (unit == "MD") {
+    if (d2 >= d1) return done(Double(d2 - d1));
+    // From the same day of the month before the end's.
+    const Int64 py = m2 == 1 ? y2 - 1 : y2, pm = m2 == 1 ? 12 : m2 - 1;
+    return daysFrom(DaysFromCivil(py, pm, 1) + d1 - 1);
+  }
+  if (unit == "YD") {
+    // From the start's day in the end's year, or the year before.
+    auto dayIn = [&](Int64 AYear) {
+      const Int64 first = DaysFromCivil(AYear, m1, 1);
+      const Int64 length = DaysFromCivil(m1 == 12 ? AYear + 1 : AYear, m1 == 12 ? 1 : m1 + 1, 1) - first;
+      return first + std::min(d1, length) - 1;
+    };
+    Int64 start = dayIn(y2);
+    if (start > to) start = dayIn(y2 - 1);
+    return daysFrom(start);
+  }
+  return 2;
+}
 
 bool TextNumber(const AnsiString& AText, Double& AValue, bool* ADate) {
   string_view t = AText;

@@ -15,12 +15,21 @@ void CivilFromDays(Int64 z, Int64& y, Int64& m, Int64& d);
 
 // Serial numbers of days as the spreadsheet programs count them: 1 is
 // 1900-01-01 and 61 is 1900-03-01; 60 is the 1900-02-29 that never was,
-// which is no day; 0 is 1899-12-31.  The last day is 9999-12-31.
+// which is no day; 0 is 1899-12-31 and the days before it count down from
+// there (-1 is 1899-12-30).  The first day is 0001-01-01, the last 9999-12-31.
+constexpr Double kFirstSerial = -693594;
 constexpr Double kLastSerial = 2958465;
-// The day of a serial (its whole part); false when it has none.
+// The day of a serial (its whole part, counted down for a negative serial:
+// -0.25 is 18:00 of 1899-12-30); false when it has none.
 bool DayOfSerial(Double ASerial, Int64& ADay);
-// The serial of a day; false before 1899-12-31 and after 9999-12-31.
+// The serial of a day; false before 0001-01-01 and after 9999-12-31.
 bool SerialOfDay(Int64 ADay, Double& ASerial);
+
+// DATEDIF: the whole days ("d"), months ("m"), years ("y"), months past
+// the years ("ym"), days past the months ("md") or past the years ("yd")
+// from one serial to a later one.  0, or 1 for a serial of no day or an end
+// before the start, 2 for another unit.
+int DateDifference(Double AFrom, Double ATo, const AnsiString& AUnit, Double& AResult);
 
 // A text as a number, as the programs read a text in arithmetic: a number
 // with thousands separators ("1,234.5"), a sign, a currency sign, a percent

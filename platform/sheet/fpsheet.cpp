@@ -869,7 +869,7 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
       if (formatted && IsDateTimeFormat(f.NumberFormatStr)) {
         if (!IsTimeOnlyFormat(f.NumberFormatStr) && std::floor(ACell.NumberValue) == 60)
           return FloatToStr(ACell.NumberValue);
-        return dateTimeText(fpsheet_io::DateTimeOfFileSerial(ACell.NumberValue, f.NumberFormatStr));
+        return dateTimeText(fpsheet_io::DateTimeShownBySerial(ACell.NumberValue, f.NumberFormatStr));
       }
       if (formatted && f.NumberFormat != nfText) {
         AnsiString text;
@@ -925,7 +925,7 @@ bool TsWorksheet::ReadAsDateTime(LongWord ARow, LongWord ACol, TDateTime& AResul
     // in other programs).
     const TsCellFormat& f = cell->Format;
     const bool date = f.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(f.NumberFormatStr);
-    AResult = date ? fpsheet_io::DateTimeOfFileSerial(cell->NumberValue, f.NumberFormatStr) : cell->NumberValue;
+    AResult = date ? fpsheet_io::DateTimeShownBySerial(cell->NumberValue, f.NumberFormatStr) : cell->NumberValue;
     return true;
   }
   AResult = 0;

@@ -196,6 +196,15 @@ Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904) 
   return IsTimeOnlyFormat(AFormat) ? AValue : ExcelSerialOf(AValue, ADate1904);
 }
 
+TDateTime DateTimeShownBySerial(Double ASerial, std::string_view AFormat) {
+  if (ASerial >= 1 || IsTimeOnlyFormat(AFormat)) return DateTimeOfFileSerial(ASerial, AFormat);
+  // 0 is 1899-12-31; the whole days count down, the time of day goes on
+  // from the day's start (-0.25 is 18:00 of 1899-12-30).  A date-time
+  // before 1899-12-30 keeps its time of day after the minus sign.
+  const Double day = std::floor(ASerial), time = ASerial - day;
+  return day + 1 >= 0 ? day + 1 + time : day + 1 - time;
+}
+
 bool SerialIsNoDay(Double ASerial, std::string_view AFormat, bool ADate1904) {
   return !ADate1904 && ASerial >= 60 && ASerial < 61 && !IsTimeOnlyFormat(AFormat);
 }

@@ -1090,14 +1090,28 @@ class TFormulaParser {
   // References and their intersections: a blank between two references
   // ("A1:B5 B2:C3").
   bool Intersection() {
-    if (!Primary()) return false;
+    if (!Range()) return false;
     for (;;) {
       std::size_t i = FPos;
       while (i < FText.size() && FText[i] == ' ') ++i;
       if (i == FPos || i >= FText.size() || !StartsReference(i)) return true;
       FPos = i;
-      if (!Primary()) return false;
+      if (!Range()) return false;
       U8(tIsect);
+    }
+  }
+  // The range operator between references that are not both cells
+  // ("A1:INDEX(A1:A5;3)", "A1:A2:D1"): the smallest range holding both.
+  bool Range() {
+    if (!Primary()) return false;
+    for (;;) {
+      const std::size_t at = FPos;
+      if (!Take(":")) {
+        FPos = at;  // the blanks stay for an intersection
+        return true;
+      }
+      if (!Primary()) return false;
+      U8(tRange);
     }
   }
   // Whether a reference (or a parenthesis, a worksheet's name) starts at AAt.
@@ -1258,6 +1272,13 @@ class TFormulaParser {
       const std::size_t at = FPos++;
       const int second = CellRef(r2, c2);
       if (second < 0) return -1;
+      if (second == 0 && at + 1 < FText.size() &&
+          (FText[at + 1] == '(' || std::isalpha(static_cast<unsigned char>(FText[at + 1])))) {
+        // A function or a name after the colon: the range operator takes it.
+        FPos = at;
+        RefTokens(cls | (AThreeD ? tRef3d : tRef), AHead, r1, c1);
+        return 1;
+      }
       if (second == 0) {
         FPos = at;
         return Fail("the range \"" + AnsiString(FText.substr(start, at + 1 - start)) +

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -80,6 +81,180 @@ void ExpectTable(const TCalcCase (&ACases)[N]) {
 }
 
 }  // namespace
+
+// Texts and booleans given directly to the functions of lists of numbers
+// are passed over, as Gnumeric does (Excel would count "5" and TRUE);
+// AVERAGEA counts a text as 0.  Lookups in a union find nothing.
+TEST(SheetCalc, ListFunctionsPassOverTextsAndBooleansGivenDirectly) {
+  const TCalcCase cases[] = {
+      {"SUM(\"5\",1)", "1"},
+      {"SUM(TRUE,1)", "1"},
+      {"SUM(\"x\",1)", "1"},
+      {"COUNT(\"5\",1)", "1"},
+      {"COUNT(TRUE,1)", "1"},
+      {"COUNT(\"x\",1)", "1"},
+      {"COUNTA(\"x\",1,TRUE)", "3"},
+      {"AVERAGE(\"5\",1)", "1"},
+      {"AVERAGE(TRUE,1)", "1"},
+      {"AVERAGE(\"x\",1)", "1"},
+      {"MAX(\"5\",1)", "1"},
+      {"MAX(TRUE,0)", "0"},
+      {"MIN(\"-5\",1)", "1"},
+      {"MIN(TRUE,2)", "2"},
+      {"MEDIAN(\"5\",1,2)", "1.5"},
+      {"MEDIAN(TRUE,3,5)", "4"},
+      {"STDEV(\"5\",1)", "#DIV/0!"},
+      {"STDEV(TRUE,3)", "#DIV/0!"},
+      {"LARGE(\"5\",1)", "#NUM!"},
+      {"SMALL(TRUE,1)", "#NUM!"},
+      {"SUMPRODUCT(\"5\",2)", "0"},
+      {"MAX(\"\",1)", "1"},
+      {"SUM(,1)", "1"},
+      {"VLOOKUP(1,(A1:A2,B1:B2),1)", "#N/A"},
+      {"MATCH(1,(A1:A2,B1:B2),0)", "#N/A"},
+      {"INDEX((A1:A2,B1:B2),1,1)", "#REF!"},
+      {"HLOOKUP(1,(A1:A2,B1:B2),1)", "#N/A"},
+      {"MATCH(1,(A1:A2,B1:B2))", "#N/A"},
+      {"INDEX((A1:A2,B1:B2),1,1,2)", "#REF!"},
+      {"LARGE((A1:A2,B1:B2),1)", "#VALUE!"},
+      {"MEDIAN((A1:A2,D2:F2))", "10"},
+      {"STDEV((A1:A2,D2:F2))", "12.361229712289955"},
+      {"SUMPRODUCT(TRUE,2)", "0"},
+      {"SUMPRODUCT(\"x\",2)", "0"},
+      {"SUMPRODUCT(2,3)", "6"},
+      // Past the largest Double: Gnumeric keeps 1E+400 in its longer
+      // numbers and writes it into XLSX, where other programs read an
+      // infinity; here the text is no number and the product overflows,
+      // as in Excel.
+      {"\"1e400\"+0", "#VALUE!"},
+      {"VALUE(\"1e308\")*10", "#NUM!"},
+      {"ISNUMBER(\"1e400\"+0)", "FALSE"},
+  };
+  ExpectTable(cases);
+}
+
+// The range operator between references that formulas make: the smallest
+// range holding both sides.
+TEST(SheetCalc, RangesBetweenReferencesOfFormulas) {
+  const TCalcCase cases[] = {
+      {"SUM(A1:INDEX(A1:A5,3))", "6"},       {"SUM(A1:A2:D1)", "14"},
+      {"SUM(OFFSET(A1,1,0):A5)", "14"},      {"SUM(A1:INDIRECT(\"A3\"))", "6"},
+      {"SUM(INDIRECT(\"D2\"):A1)", "14"},    {"COUNTA(A1:A2:C1)", "6"},
+      {"SUM(A1:INDIRECT(\"ZZ\"))", "#REF!"}, {"ROWS(A1:A2:D1)", "2"},
+      {"COLUMNS(INDEX(A1:A5,2):D4)", "4"},
+  };
+  ExpectTable(cases);
+  // The files hold the operator, and read back the same formulas.
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
+    TsWorkbook book;
+    FillData(book);
+    TsWorksheet* s = book.GetFirstWorksheet();
+    for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 7, cases[i].Formula);
+    book.CalcFormulas();
+    const AnsiString bytes = book.WriteToBytes(f);
+    if (const char* dump = std::getenv("SHEET_RANGE_DUMP"))
+      if (FILE* out = std::fopen((std::string(dump) + std::to_string(int(f))).c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+      }
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, f);
+    TsWorksheet* b = back.GetFirstWorksheet();
+    back.CalcFormulas();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const TCell* cell = b->FindCell(LongWord(i), 7);
+      ASSERT_NE(cell, nullptr) << cases[i].Formula;
+      EXPECT_EQ(cell->FormulaValue, AnsiString(cases[i].Formula)) << int(f);
+      ExpectCalculated(cell, cases[i].Gnumeric, cases[i].Formula);
+    }
+  }
+}
+
+// Serials under 1 are the days from 1899-12-31 (0) down, with the time of
+// day counted on from the day's start (-0.25 is 18:00 of 1899-12-30): the
+// date functions take them as Gnumeric does, and refuse what it refuses.
+TEST(SheetCalc, NegativeSerialsAreDaysBefore1900) {
+  const TCalcCase cases[] = {
+      {"DATE(1900,0,1)*1", "-30"},
+      {"DATE(1900,1,-1)*1", "-1"},
+      {"DATE(1900,0,0)*1", "-31"},
+      {"DATE(1899,12,31)*1", "0"},
+      {"DATE(1899,1,1)*1", "-364"},
+      {"DATE(1800,1,1)*1", "-36523"},
+      {"DATE(1582,10,14)*1", "-115860"},
+      {"DATE(1582,1,1)*1", "-116146"},
+      {"DATE(1581,12,31)*1", "#NUM!"},
+      {"DATE(1000,1,1)*1", "#NUM!"},
+      {"DATE(999,1,1)*1", "364880"},
+      {"DATE(100,1,1)*1", "36526"},
+      {"DATE(0,1,1)*1", "1"},
+      {"DATE(-1,1,1)*1", "#NUM!"},
+      {"DATE(1900,1,0.5)*1", "0"},
+      {"DATE(1900,0,1.5)*1", "-30"},
+      {"YEAR(-1)", "1899"},
+      {"MONTH(-1)", "12"},
+      {"DAY(-1)", "30"},
+      {"DAY(0)", "31"},
+      {"MONTH(0)", "12"},
+      {"YEAR(0)", "1899"},
+      {"DAY(-0.5)", "30"},
+      {"YEAR(-693594)", "1"},
+      {"YEAR(-115860)", "1582"},
+      {"WEEKDAY(-1)", "7"},
+      {"WEEKDAY(0)", "1"},
+      {"WEEKDAY(-693594,2)", "1"},
+      {"HOUR(-0.25)", "18"},
+      {"MINUTE(-0.3)", "48"},
+      {"SECOND(-0.00001)", "59"},
+      {"TEXT(0,\"yyyy-mm-dd\")", "1899-12-31"},
+      {"TEXT(-1,\"yyyy-mm-dd\")", "1899-12-30"},
+      {"TEXT(-0.5,\"yyyy-mm-dd hh:mm\")", "1899-12-30 12:00"},
+      {"TEXT(-1,\"dd.mm.yyyy\")", "30.12.1899"},
+      {"TEXT(-1.25,\"hh:mm\")", "18:00"},
+      {"TEXT(-1.25,\"[h]:mm\")", "-30:00"},
+      {"TEXT(-693595,\"yyyy-mm-dd\")", "#VALUE!"},
+      {"TEXT(-693594,\"0\")", "-693594"},
+      {"EOMONTH(60,0)", "#VALUE!"},
+      {"EOMONTH(-1,0)", "#NUM!"},
+      {"EOMONTH(0,0)", "#NUM!"},
+      {"EOMONTH(0.5,0)", "#NUM!"},
+      {"EOMONTH(1,-1)", "#NUM!"},
+      {"EOMONTH(20,-1)", "#NUM!"},
+      {"EOMONTH(-1,1)", "1900/01/31"},
+      {"EOMONTH(0,1)", "1900/01/31"},
+      {"EOMONTH(10,0)", "1900/01/31"},
+      {"EOMONTH(59,0)", "1900/02/28"},
+      {"EOMONTH(59,1)", "1900/03/31"},
+      {"EOMONTH(61,-1)", "1900/02/28"},
+      {"EOMONTH(-115859,0)", "#NUM!"},
+      {"EDATE(-1,1)", "#NUM!"},
+      {"EDATE(-1,0)", "#NUM!"},
+      {"EDATE(0,0)", "#NUM!"},
+      {"EDATE(0,1)", "1900/01/31"},
+      {"EDATE(20,-1)", "#NUM!"},
+      {"EDATE(59,0)", "1900/02/28"},
+      {"EDATE(60,0)", "#NUM!"},
+      {"NETWORKDAYS(-5,10)", "#NUM!"},
+      {"NETWORKDAYS(0,10)", "#NUM!"},
+      {"NETWORKDAYS(1,10)", "8"},
+      {"DATEDIF(-5,10,\"d\")", "15"},
+      {"DATEDIF(-5,70,\"d\")", "74"},
+      {"DATEDIF(-400,10,\"y\")", "1"},
+      {"DATEDIF(-400,10,\"m\")", "13"},
+      {"DATEDIF(-693594,0,\"y\")", "1898"},
+      {"DATEVALUE(\"1899-12-30\")", "-1"},
+      {"DATEVALUE(\"1899-01-01\")", "-364"},
+      {"DATEVALUE(\"1800-01-01\")", "-36523"},
+      {"DATEVALUE(\"1582-10-14\")", "-115860"},
+      {"DATEVALUE(\"1581-12-31\")", "#VALUE!"},
+      {"DATEVALUE(\"1000-01-01\")", "#VALUE!"},
+      {"DATEVALUE(\"12/30/1899\")", "-1"},
+      {"\"1899-12-30\"+0", "-1"},
+      {"MONTH(\"1899-12-30\")", "12"},
+      {"DATE(1900,1,1)-DATE(1899,12,1)", "31"},
+  };
+  ExpectTable(cases);
+}
 
 // Serials before 1900-03-01 count from 1899-12-31 (0), 60 is the
 // 1900-02-29 that never was and no day; every function between days and
@@ -506,6 +681,15 @@ TEST(SheetFormats, SerialsShowTheirDaysAndClockTimesAsGnumericDoes) {
       {-2, "[mm]:ss", "-2880:00"},
       {-2, "h:mm AM/PM", "12:00 AM"},
       {-2, "[ss]", "-172800"},
+      // Days from 1899-12-31 (0) down, each with its time of day.
+      {0, "yyyy-mm-dd", "1899-12-31"},
+      {-1, "yyyy-mm-dd", "1899-12-30"},
+      {-0.5, "yyyy-mm-dd hh:mm", "1899-12-30 12:00"},
+      {-30, "dd.mm.yyyy", "01.12.1899"},
+      {0.75, "yyyy-mm-dd hh:mm", "1899-12-31 18:00"},
+      {-1.25, "dd.mm.yyyy hh:mm:ss", "29.12.1899 18:00:00"},
+      {-36523, "yyyy-mm-dd", "1800-01-01"},
+      {-0.25, "dddd", "Saturday"},
   };
   for (const auto& c : cases) {
     TCell cell;
