@@ -1630,16 +1630,23 @@ Variant* TFindRecordVar::TextStorage() {
   return data->TextStorage(slot);
 }
 
-Variant* TFindRecordVar::LentText() {
-  if (FOperandKind != kRecordOperand) return nullptr;
+std::size_t TFindRecordVar::LentTexts(Variant** AOut, std::size_t AMax) {
+  if (FOperandKind != kRecordOperand) return 0;
   auto* record = static_cast<TScriptRecord*>(Operand);
-  TScriptRecord* lender = record->VarLender;
-  if (!lender || lender == record || lender->Lender ||
-      (lender->OwnerProc ? lender->OwnerProc->Depth : 0) != record->VarLenderDepth)
-    return nullptr;
-  TVpClassData* data = lender->Data;
-  if (!data || data->Layout() != FLayout || !record->Data || record->Data->Layout() != FLayout) return nullptr;
-  return data->TextStorage(FSlot);
+  if (!record->Data || record->Data->Layout() != FLayout) return 0;
+  std::size_t n = 0;
+  // (A var record parameter given on to another: each lender in turn.)
+  while (n < AMax) {
+    TScriptRecord* lender = record->VarLender;
+    if (!lender || lender == record || lender->Lender ||
+        (lender->OwnerProc ? lender->OwnerProc->Depth : 0) != record->VarLenderDepth)
+      break;
+    TVpClassData* data = lender->Data;
+    if (!data || data->Layout() != FLayout) break;
+    AOut[n++] = data->TextStorage(FSlot);
+    record = lender;
+  }
+  return n;
 }
 
 void TClassProperty::Evaluate(Variant& AResult) {

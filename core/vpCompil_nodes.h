@@ -446,7 +446,7 @@ class TScriptRecord : public TIdentObject {
   // While the call runs: that variable (its depth as for
   // TStringObject::Lender).  An append to a text field of the parameter
   // gives the variable's field the grown text at once, and while the two
-  // alone share the text it grows in place (TFindRecordVar::LentText).
+  // alone share the text it grows in place (TFindRecordVar::LentTexts).
   TScriptRecord* VarLender = nullptr;
   Integer VarLenderDepth = 0;
 };
@@ -900,10 +900,12 @@ class TFindRecordVar : public TFindClassVar {
   Variant* ArrayStorage() override;
   Variant* TextStorage() override;
   // When the operand is a var parameter given a record variable
-  // (TScriptRecord::VarLender): the text of the same field of that
-  // variable, which an append to this field gives the grown text at once
-  // (nil otherwise).  Called after TextStorage.
-  Variant* LentText();
+  // (TScriptRecord::VarLender): the texts of the same field of that
+  // variable, and of the variable it was given in turn when that is a var
+  // record parameter too (nearest first, at most AMax, written to AOut),
+  // which an append to this field gives the grown text at once.  Called
+  // after TextStorage.
+  std::size_t LentTexts(Variant** AOut, std::size_t AMax);
 
  private:
   TVpClassData* RecordField(Integer& ASlot);
