@@ -1317,7 +1317,18 @@ bool TCharArrayExpression::ReadByte(Integer& AByte) {
   const Variant* value;
   Integer i;
   if (!Indexes[0]->ReadInt(i, value, temp)) return false;
-  const Variant& v = Operand->Read(temp);
+  // (A field's text is read where the object or record keeps it.)
+  Integer unused;
+  if (Operand->HoldsValue()) {
+    value = &Operand->Value;
+  } else if (const TClass c = Operand->ClassType(); c == TFindClassVar::StaticClass()) {
+    if (static_cast<TFindClassVar*>(Operand)->ReadFieldInPlace(unused, value, temp)) return false;
+  } else if (c == TFindRecordVar::StaticClass()) {
+    if (static_cast<TFindRecordVar*>(Operand)->ReadFieldInPlace(unused, value, temp)) return false;
+  } else {
+    value = &Operand->Read(temp);
+  }
+  const Variant& v = *value;
   if (v.VType() != varString || i < 1) return false;
   const std::string_view bytes = v.RawStr();
   if (!v.StrIsValidUtf8()) {
@@ -1530,6 +1541,12 @@ void TFindClassVar::Evaluate(Variant& AResult) {
   data->ReadField(slot, AResult);
 }
 
+bool TFindClassVar::ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp) {
+  Integer slot;
+  TVpClassData* data = Field(slot);
+  return data->ReadFieldInt(slot, AInt, AValue, ATemp);
+}
+
 bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer slot;
   TVpClassData* data = Field(slot);
@@ -1592,6 +1609,12 @@ void TFindRecordVar::Evaluate(Variant& AResult) {
   Integer slot;
   TVpClassData* data = RecordField(slot);
   data->ReadField(slot, AResult);
+}
+
+bool TFindRecordVar::ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp) {
+  Integer slot;
+  TVpClassData* data = RecordField(slot);
+  return data->ReadFieldInt(slot, AInt, AValue, ATemp);
 }
 
 bool TFindRecordVar::EvaluateInt(Integer& AInt, Variant& AResult) {

@@ -861,6 +861,9 @@ class TFindClassVar : public TSimpleExpression {
   Variant* ArrayStorage() override;
   Variant* TextStorage() override;
 
+  // ReadInt of the field, read in place: when the value is no 32-bit
+  // Integer, AValue points to the field's own (read at once) or to ATemp.
+  bool ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp);
  protected:
   // The instance's data and the field's slot in it, through the operand's
   // value (an object's or a record's address).
@@ -907,6 +910,8 @@ class TFindRecordVar : public TFindClassVar {
   // after TextStorage.
   std::size_t LentTexts(Variant** AOut, std::size_t AMax);
 
+  // As TFindClassVar::ReadFieldInPlace.
+  bool ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp);
  private:
   TVpClassData* RecordField(Integer& ASlot);
   // What the operand is, found at the first evaluation.

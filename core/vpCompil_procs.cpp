@@ -1367,7 +1367,15 @@ void TProcCaller::Evaluate(Variant& AResult) {
     if (external && Args.size() == 1 && !InstanceExpr && SameText(external->Name, "Ord") &&
         Args[0]->ClassType() == TCharArrayExpression::StaticClass()) {
       auto* c = static_cast<TCharArrayExpression*>(Args[0]);
-      FOrdOfByte = c->Indexes.size() == 1 && c->Operand && ReadsOnlyValues(c->Operand, external, 0) &&
+      // (A field of a record variable too, however deep: the record
+      // holds its fields.)
+      TIdentObject* text = c->Operand;
+      while (text &&
+             (text->ClassType() == TFindRecordVar::StaticClass() || text->ClassType() == TFindClassVar::StaticClass()) &&
+             text->BaseType() != btPointerProc)
+        text = static_cast<TFindClassVar*>(text)->Operand;
+      FOrdOfByte = c->Indexes.size() == 1 && text &&
+                   (text->ClassType() == TScriptRecord::StaticClass() || ReadsOnlyValues(text, external, 0)) &&
                    ReadsOnlyValues(c->Indexes[0], external, 0);
     }
   }
