@@ -143,6 +143,8 @@ class TCallFrame {
   [[gnu::always_inline]] ~TCallFrame() { End(); }
   TCallFrame(const TCallFrame&) = delete;
   TCallFrame& operator=(const TCallFrame&) = delete;
+  // Whether the routine was running: its values were saved, and come back.
+  bool Saved() const { return FSaved != 0; }
   // Puts the saved values back now (once).
   [[gnu::always_inline]] void End() {
     if (FSaved == 0) return;

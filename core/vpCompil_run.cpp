@@ -421,23 +421,26 @@ bool SharedByTwo(const Variant& AText, const Variant& AHolder) {
   for (std::size_t i = 0; i < ACount; ++i) *AHolders[i] = AText;
 }
 
-// Appends APiece to AText, the text kept in place that ATarget names; a
-// field of a var record parameter whose record variable shares the text
-// grows in place for both (and for the variables before it, when that
-// record was a var parameter given on).
-void AppendToPlace(TIdentObject* ATarget, Variant* AText, std::string_view APiece) {
+// Appends the ACount texts APieces to AText, the text kept in place that
+// ATarget names; a field of a var record parameter whose record variable
+// shares the text grows in place for both (and for the variables before
+// it, when that record was a var parameter given on).
+void AppendToPlace(TIdentObject* ATarget, Variant* AText, const Variant* APieces, std::size_t ACount) {
   if (ATarget->ClassType() == TFindRecordVar::StaticClass()) {
     auto* field = static_cast<TFindRecordVar*>(ATarget);
     Variant* holders[kLentChain];
     if (field->LentTexts(holders, 1) != 0 && holders[0] != AText) {
-      if (SharedByTwo(*AText, *holders[0]))
-        AppendShared(*AText, APiece);
-      else
-        AppendLent(*AText, holders, field->LentTexts(holders, kLentChain), APiece);
+      std::size_t i = 0;
+      if (!SharedByTwo(*AText, *holders[0])) {
+        AppendLent(*AText, holders, field->LentTexts(holders, kLentChain), APieces[0].RawStr());
+        // (The text and its holders alone share it now.)
+        i = 1;
+      }
+      for (; i < ACount; ++i) AppendShared(*AText, APieces[i].RawStr());
       return;
     }
   }
-  AText->Append(APiece);
+  for (std::size_t i = 0; i < ACount; ++i) AText->Append(APieces[i].RawStr());
 }
 
 // Whether the var String parameter AText runs lent to (its lender's run is
@@ -518,7 +521,7 @@ void TAppendInstruction::Execute() {
   }
   // The place is found after the pieces, whose evaluation may change it.
   if (Variant* text = strings && !Source ? Target->TextStorage() : nullptr) {
-    for (std::size_t i = 0; i < n; ++i) AppendToPlace(Target, text, values[i].RawStr());
+    AppendToPlace(Target, text, values.data(), n);
     return;
   }
   Variant sum;
@@ -585,7 +588,7 @@ void TIncAssignInstruction::Execute() {
   if (IsAdd && InPlace && AppendInPlace(Target, value)) return;
   if (IsAdd && Place && value.IsAnsiString())
     if (Variant* text = Target->TextStorage()) {
-      AppendToPlace(Target, text, value.RawStr());
+      AppendToPlace(Target, text, &value, 1);
       return;
     }
   if (AfterRead) {
