@@ -2,8 +2,19 @@ program bytestring;
 // Reads a text of N bytes that are no UTF-8 (the last argument, default
 // 800000: the Windows-1251 bytes of Cyrillic letters, as a blob's text or
 // a binary file read as text gives them) by index, S[I] for each I, and
-// prints the sum of the bytes.
+// prints the sum of the bytes.  With a first argument "field" or "record"
+// the text is an object's or a record's field (Ord(B.Text[I])).
+type
+  TBlob = class
+  public
+    Text: String;
+  end;
+  TBlobRec = record
+    Text: String;
+  end;
 var
+  B: TBlob;
+  R: TBlobRec;
   S, T: String;
   i, n: Integer;
   sum: Int64;
@@ -13,6 +24,19 @@ begin
   for i := 1 to n div 10 do T := T + 'абвгдежзий';
   S := UTF8ToAnsi(T);
   sum := 0;
-  for i := 1 to Length(S) do sum := sum + Ord(S[i]);
+  if (ParamCount > 1) and (ParamStr(ParamCount - 1) = 'field') then
+  begin
+    B := TBlob.Create;
+    B.Text := S;
+    for i := 1 to Length(B.Text) do sum := sum + Ord(B.Text[i]);
+    B.Free;
+  end
+  else if (ParamCount > 1) and (ParamStr(ParamCount - 1) = 'record') then
+  begin
+    R.Text := S;
+    for i := 1 to Length(R.Text) do sum := sum + Ord(R.Text[i]);
+  end
+  else
+    for i := 1 to Length(S) do sum := sum + Ord(S[i]);
   Print(IntToStr(Length(S)) + ' ' + IntToStr(sum));
 end.

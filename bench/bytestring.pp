@@ -1,9 +1,20 @@
 program bytestring;
 { bench/bytestring.pas in Free Pascal: N bytes (the last argument, default
-  800000) of Windows-1251 Cyrillic letters read by index. }
+  800000) of Windows-1251 Cyrillic letters read by index; "field" or
+  "record" first: the text an object's or a record's field. }
 {$mode delphi}{$H+}
 uses SysUtils;
+type
+  TBlob = class
+  public
+    Text: RawByteString;
+  end;
+  TBlobRec = record
+    Text: RawByteString;
+  end;
 var
+  B: TBlob;
+  R: TBlobRec;
   S: RawByteString;
   i, n: Integer;
   sum: Int64;
@@ -12,6 +23,19 @@ begin
   SetLength(S, (n div 10) * 10);
   for i := 1 to Length(S) do S[i] := AnsiChar($E0 + (i - 1) mod 10);
   sum := 0;
-  for i := 1 to Length(S) do sum := sum + Ord(S[i]);
+  if (ParamCount > 1) and (ParamStr(ParamCount - 1) = 'field') then
+  begin
+    B := TBlob.Create;
+    B.Text := S;
+    for i := 1 to Length(B.Text) do sum := sum + Ord(B.Text[i]);
+    B.Free;
+  end
+  else if (ParamCount > 1) and (ParamStr(ParamCount - 1) = 'record') then
+  begin
+    R.Text := S;
+    for i := 1 to Length(R.Text) do sum := sum + Ord(R.Text[i]);
+  end
+  else
+    for i := 1 to Length(S) do sum := sum + Ord(S[i]);
   WriteLn(IntToStr(Length(S)) + ' ' + IntToStr(sum));
 end.

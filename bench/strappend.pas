@@ -5,8 +5,11 @@ program strappend;
 // record's field), element (an element of an array), varparam (a var
 // parameter, one call per piece), varrecord (a record's field through a
 // var record parameter), varfield and varrecfield (an object's or a
-// record's field given to a var parameter) or result (a function's Result).  N is
-// the last argument (default 100000).  Prints the text's length.
+// record's field given to a var parameter), varon and varrecordon (a var
+// String or record parameter given on to another routine's, two calls per
+// piece), varself (a method giving its object's field to a var parameter)
+// or result (a function's Result).  N is the last argument (default
+// 100000).  Prints the text's length.
 type
   TRec = record
     S: String;
@@ -16,6 +19,7 @@ type
   public
     S: String;
     procedure Build(N: Integer);
+    procedure Put(I: Integer);
   end;
 
 var
@@ -36,6 +40,21 @@ end;
 procedure AddToRecord(var R: TRec; I: Integer);
 begin
   R.S := R.S + IntToStr(I) + ',';
+end;
+
+procedure AddOn(var S: String; I: Integer);
+begin
+  AddTo(S, I);
+end;
+
+procedure AddToRecordOn(var R: TRec; I: Integer);
+begin
+  AddToRecord(R, I);
+end;
+
+procedure TBuilder.Put(I: Integer);
+begin
+  AddTo(S, I);
 end;
 
 function ViaResult(N: Integer): String;
@@ -115,6 +134,25 @@ begin
     R.S := '';
     for i := 1 to N do AddTo(R.S, i);
     Result := Length(R.S);
+  end
+  else if AKind = 'varon' then
+  begin
+    G := '';
+    for i := 1 to N do AddOn(G, i);
+    Result := Length(G);
+  end
+  else if AKind = 'varrecordon' then
+  begin
+    R.S := '';
+    for i := 1 to N do AddToRecordOn(R, i);
+    Result := Length(R.S);
+  end
+  else if AKind = 'varself' then
+  begin
+    B := TBuilder.Create;
+    for i := 1 to N do B.Put(i);
+    Result := Length(B.S);
+    B.Free;
   end
   else if AKind = 'result' then
     Result := Length(ViaResult(N));

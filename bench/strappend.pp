@@ -12,6 +12,7 @@ type
   public
     S: String;
     procedure Build(N: Integer);
+    procedure Put(I: Integer);
   end;
 
 var
@@ -32,6 +33,21 @@ end;
 procedure AddToRecord(var R: TRec; I: Integer);
 begin
   R.S := R.S + IntToStr(I) + ',';
+end;
+
+procedure AddOn(var S: String; I: Integer);
+begin
+  AddTo(S, I);
+end;
+
+procedure AddToRecordOn(var R: TRec; I: Integer);
+begin
+  AddToRecord(R, I);
+end;
+
+procedure TBuilder.Put(I: Integer);
+begin
+  AddTo(S, I);
 end;
 
 function ViaResult(N: Integer): String;
@@ -111,6 +127,25 @@ begin
     R.S := '';
     for i := 1 to N do AddTo(R.S, i);
     Result := Length(R.S);
+  end
+  else if AKind = 'varon' then
+  begin
+    G := '';
+    for i := 1 to N do AddOn(G, i);
+    Result := Length(G);
+  end
+  else if AKind = 'varrecordon' then
+  begin
+    R.S := '';
+    for i := 1 to N do AddToRecordOn(R, i);
+    Result := Length(R.S);
+  end
+  else if AKind = 'varself' then
+  begin
+    B := TBuilder.Create;
+    for i := 1 to N do B.Put(i);
+    Result := Length(B.S);
+    B.Free;
   end
   else if AKind = 'result' then
     Result := Length(ViaResult(N));

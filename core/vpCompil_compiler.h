@@ -164,6 +164,8 @@ class TVpClassData {
   // Takes the values of ASource, data of the same layout of plain values
   // (no field kept as an object of its own).
   void TakeValues(const TVpClassData& ASource);
+  // The same, moving them out of ASource (whose fields are then unset).
+  void MoveValuesFrom(TVpClassData& ASource);
   TObject* const Instance;
   // The next data of the same instance (of another compiler, as a rule).
   TVpClassData* NextOfInstance() const { return FExtra ? FExtra->NextOfInstance : nullptr; }

@@ -1317,7 +1317,18 @@ bool TCharArrayExpression::ReadByte(Integer& AByte) {
   const Variant* value;
   Integer i;
   if (!Indexes[0]->ReadInt(i, value, temp)) return false;
-  const Variant& v = Operand->Read(temp);
+  // (A field's text is read where the object or record keeps it.)
+  Integer unused;
+  if (Operand->HoldsValue()) {
+    value = &Operand->Value;
+  } else if (const TClass c = Operand->ClassType(); c == TFindClassVar::StaticClass()) {
+    if (static_cast<TFindClassVar*>(Operand)->ReadFieldInPlace(unused, value, temp)) return false;
+  } else if (c == TFindRecordVar::StaticClass()) {
+    if (static_cast<TFindRecordVar*>(Operand)->ReadFieldInPlace(unused, value, temp)) return false;
+  } else {
+    value = &Operand->Read(temp);
+  }
+  const Variant& v = *value;
   if (v.VType() != varString || i < 1) return false;
   const std::string_view bytes = v.RawStr();
   if (!v.StrIsValidUtf8()) {
@@ -1530,6 +1541,12 @@ void TFindClassVar::Evaluate(Variant& AResult) {
   data->ReadField(slot, AResult);
 }
 
+bool TFindClassVar::ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp) {
+  Integer slot;
+  TVpClassData* data = Field(slot);
+  return data->ReadFieldInt(slot, AInt, AValue, ATemp);
+}
+
 bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer slot;
   TVpClassData* data = Field(slot);
@@ -1594,6 +1611,12 @@ void TFindRecordVar::Evaluate(Variant& AResult) {
   data->ReadField(slot, AResult);
 }
 
+bool TFindRecordVar::ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp) {
+  Integer slot;
+  TVpClassData* data = RecordField(slot);
+  return data->ReadFieldInt(slot, AInt, AValue, ATemp);
+}
+
 bool TFindRecordVar::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer slot;
   TVpClassData* data = RecordField(slot);
@@ -1630,16 +1653,23 @@ Variant* TFindRecordVar::TextStorage() {
   return data->TextStorage(slot);
 }
 
-Variant* TFindRecordVar::LentText() {
-  if (FOperandKind != kRecordOperand) return nullptr;
+std::size_t TFindRecordVar::LentTexts(Variant** AOut, std::size_t AMax) {
+  if (FOperandKind != kRecordOperand) return 0;
   auto* record = static_cast<TScriptRecord*>(Operand);
-  TScriptRecord* lender = record->VarLender;
-  if (!lender || lender == record || lender->Lender ||
-      (lender->OwnerProc ? lender->OwnerProc->Depth : 0) != record->VarLenderDepth)
-    return nullptr;
-  TVpClassData* data = lender->Data;
-  if (!data || data->Layout() != FLayout || !record->Data || record->Data->Layout() != FLayout) return nullptr;
-  return data->TextStorage(FSlot);
+  if (!record->Data || record->Data->Layout() != FLayout) return 0;
+  std::size_t n = 0;
+  // (A var record parameter given on to another: each lender in turn.)
+  while (n < AMax) {
+    TScriptRecord* lender = record->VarLender;
+    if (!lender || lender == record || lender->Lender ||
+        (lender->OwnerProc ? lender->OwnerProc->Depth : 0) != record->VarLenderDepth)
+      break;
+    TVpClassData* data = lender->Data;
+    if (!data || data->Layout() != FLayout) break;
+    AOut[n++] = data->TextStorage(FSlot);
+    record = lender;
+  }
+  return n;
 }
 
 void TClassProperty::Evaluate(Variant& AResult) {

@@ -143,6 +143,8 @@ class TCallFrame {
   [[gnu::always_inline]] ~TCallFrame() { End(); }
   TCallFrame(const TCallFrame&) = delete;
   TCallFrame& operator=(const TCallFrame&) = delete;
+  // Whether the routine was running: its values were saved, and come back.
+  bool Saved() const { return FSaved != 0; }
   // Puts the saved values back now (once).
   [[gnu::always_inline]] void End() {
     if (FSaved == 0) return;
@@ -446,7 +448,7 @@ class TScriptRecord : public TIdentObject {
   // While the call runs: that variable (its depth as for
   // TStringObject::Lender).  An append to a text field of the parameter
   // gives the variable's field the grown text at once, and while the two
-  // alone share the text it grows in place (TFindRecordVar::LentText).
+  // alone share the text it grows in place (TFindRecordVar::LentTexts).
   TScriptRecord* VarLender = nullptr;
   Integer VarLenderDepth = 0;
 };
@@ -861,6 +863,9 @@ class TFindClassVar : public TSimpleExpression {
   Variant* ArrayStorage() override;
   Variant* TextStorage() override;
 
+  // ReadInt of the field, read in place: when the value is no 32-bit
+  // Integer, AValue points to the field's own (read at once) or to ATemp.
+  bool ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp);
  protected:
   // The instance's data and the field's slot in it, through the operand's
   // value (an object's or a record's address).
@@ -900,11 +905,15 @@ class TFindRecordVar : public TFindClassVar {
   Variant* ArrayStorage() override;
   Variant* TextStorage() override;
   // When the operand is a var parameter given a record variable
-  // (TScriptRecord::VarLender): the text of the same field of that
-  // variable, which an append to this field gives the grown text at once
-  // (nil otherwise).  Called after TextStorage.
-  Variant* LentText();
+  // (TScriptRecord::VarLender): the texts of the same field of that
+  // variable, and of the variable it was given in turn when that is a var
+  // record parameter too (nearest first, at most AMax, written to AOut),
+  // which an append to this field gives the grown text at once.  Called
+  // after TextStorage.
+  std::size_t LentTexts(Variant** AOut, std::size_t AMax);
 
+  // As TFindClassVar::ReadFieldInPlace.
+  bool ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp);
  private:
   TVpClassData* RecordField(Integer& ASlot);
   // What the operand is, found at the first evaluation.

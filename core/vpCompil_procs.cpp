@@ -849,6 +849,16 @@ TExternalMethod* HostRoutine(TVpCustomProc* P) {
 }
 }  // namespace
 
+namespace {
+// Whether the var record parameter AParam's fields may go back to the
+// record variable it lent to (another) by moving them: of the same layout
+// of plain values, neither shares another's fields.
+bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
+  return AArg->Data && AParam->Data && !AArg->Lender && !AParam->Lender && AArg->Data->Layout() == AParam->Data->Layout() &&
+         !AArg->Data->Layout()->HasObjects;
+}
+}  // namespace
+
 [[gnu::always_inline]] inline void TProcCaller::RunCallee(TVpCustomProc* P, Variant& AResult) {
   P->Run(AResult);
   if (Compiler->Pending.IsSet() && !LeavesPending) [[unlikely]]
@@ -893,13 +903,18 @@ TExternalMethod* HostRoutine(TVpCustomProc* P) {
   };
   TOuterLender outerLenders[kLending];
   unsigned lentMask = 0;
+  // (recordMask: bit i for a record parameter, known here for the lending
+  // ones.)
+  unsigned recordMask = 0;
+  const TClass recordClass = TScriptRecord::StaticClass();
   if (!hostArguments.Host)
     for (std::size_t i = 0; i < Args.size() && i < kLending; ++i) {
       TIdentObject* param = Param(P, i);
       if (!param->ByRef) continue;
       TIdentObject* arg = Args[i];
-      if (param->ClassType() == TScriptRecord::StaticClass()) {
-        if (arg->ClassType() != TScriptRecord::StaticClass() || arg == param || arg->Kind == ikConst ||
+      if (param->ClassType() == recordClass) {
+        recordMask |= 1u << i;
+        if (arg->ClassType() != recordClass || arg == param || arg->Kind == ikConst ||
             (arg->OwnerProc && arg->OwnerProc->NestedValues))
           continue;
         auto* record = static_cast<TScriptRecord*>(param);
@@ -932,23 +947,38 @@ TExternalMethod* HostRoutine(TVpCustomProc* P) {
         lentMask |= 1u << i;
       }
     }
+  // (movedMask: bit i for a record parameter whose fields go straight to
+  // the record variable given.)
+  unsigned movedMask = 0;
   auto copyBack = [&] {
     for (std::size_t i = 0; i < Args.size(); ++i)
       if (TIdentObject* param = Param(P, i); param->ByRef) {
+        const bool lent = i < kLending && (lentMask & (1u << i));
+        const bool record = i < kLending && !hostArguments.Host ? (recordMask & (1u << i)) != 0
+                                                                 : param->ClassType() == recordClass;
         // A record's value is its fields (its address stays the same).
-        if (param->ClassType() == TScriptRecord::StaticClass())
-          param->SaveValue(AValues[i]);
-        else
+        // When nothing of the caller's comes back with the saved locals,
+        // a record variable it lent to takes the parameter's fields as
+        // they are after them (moved: the parameter is not read again
+        // before its next call gives it its values).
+        if (record) {
+          if (lent && !AFrame.Saved() && !P->NestedValues &&
+              MovesRecordBack(static_cast<TScriptRecord*>(param), static_cast<TScriptRecord*>(Args[i])))
+            movedMask |= 1u << i;
+          else
+            param->SaveValue(AValues[i]);
+        } else {
           param->Evaluate(AValues[i]);
+        }
         // A host routine's parameter keeps nothing past its call: the
         // argument is then the only holder of an array or text it was given
         // back (written in place next, not copied).
         if (hostArguments.Host && param->HoldsValue()) param->Value.Clear();
-        if (i < kLending && (lentMask & (1u << i)) && param->ClassType() == TScriptRecord::StaticClass()) {
-          auto* record = static_cast<TScriptRecord*>(param);
-          record->VarLender = static_cast<TScriptRecord*>(outerLenders[i].Lender);
-          record->VarLenderDepth = outerLenders[i].Depth;
-        } else if (i < kLending && (lentMask & (1u << i))) {
+        if (lent && record) {
+          auto* lender = static_cast<TScriptRecord*>(param);
+          lender->VarLender = static_cast<TScriptRecord*>(outerLenders[i].Lender);
+          lender->VarLenderDepth = outerLenders[i].Depth;
+        } else if (lent) {
           auto* text = static_cast<TStringObject*>(param);
           text->Lender = outerLenders[i].Lender;
           text->LenderPlace = outerLenders[i].Place;
@@ -957,7 +987,12 @@ TExternalMethod* HostRoutine(TVpCustomProc* P) {
       }
     AFrame.End();
     for (std::size_t i = 0; i < Args.size(); ++i)
-      if (Param(P, i)->ByRef) Args[i]->SetValue(AValues[i]);
+      if (TIdentObject* param = Param(P, i); param->ByRef) {
+        if (i < kLending && (movedMask & (1u << i)))
+          static_cast<TScriptRecord*>(Args[i])->Data->MoveValuesFrom(*static_cast<TScriptRecord*>(param)->Data);
+        else
+          Args[i]->SetValue(AValues[i]);
+      }
   };
   RunThenCopyBack(Compiler, LeavesPending, [&] { P->Run(AResult); }, copyBack);
 }
@@ -1367,7 +1402,15 @@ void TProcCaller::Evaluate(Variant& AResult) {
     if (external && Args.size() == 1 && !InstanceExpr && SameText(external->Name, "Ord") &&
         Args[0]->ClassType() == TCharArrayExpression::StaticClass()) {
       auto* c = static_cast<TCharArrayExpression*>(Args[0]);
-      FOrdOfByte = c->Indexes.size() == 1 && c->Operand && ReadsOnlyValues(c->Operand, external, 0) &&
+      // (A field of a record variable too, however deep: the record
+      // holds its fields.)
+      TIdentObject* text = c->Operand;
+      while (text &&
+             (text->ClassType() == TFindRecordVar::StaticClass() || text->ClassType() == TFindClassVar::StaticClass()) &&
+             text->BaseType() != btPointerProc)
+        text = static_cast<TFindClassVar*>(text)->Operand;
+      FOrdOfByte = c->Indexes.size() == 1 && text &&
+                   (text->ClassType() == TScriptRecord::StaticClass() || ReadsOnlyValues(text, external, 0)) &&
                    ReadsOnlyValues(c->Indexes[0], external, 0);
     }
   }

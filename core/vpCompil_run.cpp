@@ -394,21 +394,90 @@ void LendToField(TIdentObject* APlace, const Variant& AText) {
   }
 }
 
-// Appends APiece to AText, the text kept in place that ATarget names; a
-// field of a var record parameter whose record variable shares the text
-// grows in place for both.
-void AppendToPlace(TIdentObject* ATarget, Variant* AText, std::string_view APiece) {
-  if (ATarget->ClassType() == TFindRecordVar::StaticClass())
-    if (Variant* lender = static_cast<TFindRecordVar*>(ATarget)->LentText(); lender && lender != AText) {
-      if (AText->ShareCount() == 2 && lender->BufferIdentity() == AText->BufferIdentity()) {
-        AppendShared(*AText, APiece);
-      } else {
-        AText->Append(APiece);
-        *lender = *AText;
+// The most texts a chain of var parameters lends through (each parameter
+// given on to the next call's): a longer chain copies at its end.
+constexpr std::size_t kLentChain = 8;
+
+// Whether AText and AHolder alone share AText's buffer (an append in place
+// then grows both).
+bool SharedByTwo(const Variant& AText, const Variant& AHolder) {
+  return AText.ShareCount() == 2 && AHolder.BufferIdentity() == AText.BufferIdentity();
+}
+
+// Appends APiece to AText, a var parameter's text lent from the texts
+// AHolders (the variables or fields the chain of calls was given, nearest
+// first): each holds the grown text at once, and while they alone share it
+// with AText it grows in place for all.
+[[gnu::noinline]] void AppendLent(Variant& AText, Variant* const* AHolders, std::size_t ACount,
+                                  std::string_view APiece) {
+  bool shared = static_cast<std::size_t>(AText.ShareCount()) == ACount + 1;
+  for (std::size_t i = 0; shared && i < ACount; ++i)
+    shared = AHolders[i]->BufferIdentity() == AText.BufferIdentity();
+  if (shared) {
+    AppendShared(AText, APiece);
+    return;
+  }
+  AText.Append(APiece);
+  for (std::size_t i = 0; i < ACount; ++i) *AHolders[i] = AText;
+}
+
+// Appends the ACount texts APieces to AText, the text kept in place that
+// ATarget names; a field of a var record parameter whose record variable
+// shares the text grows in place for both (and for the variables before
+// it, when that record was a var parameter given on).
+void AppendToPlace(TIdentObject* ATarget, Variant* AText, const Variant* APieces, std::size_t ACount) {
+  if (ATarget->ClassType() == TFindRecordVar::StaticClass()) {
+    auto* field = static_cast<TFindRecordVar*>(ATarget);
+    Variant* holders[kLentChain];
+    if (field->LentTexts(holders, 1) != 0 && holders[0] != AText) {
+      std::size_t i = 0;
+      if (!SharedByTwo(*AText, *holders[0])) {
+        AppendLent(*AText, holders, field->LentTexts(holders, kLentChain), APieces[0].RawStr());
+        // (The text and its holders alone share it now.)
+        i = 1;
       }
+      for (; i < ACount; ++i) AppendShared(*AText, APieces[i].RawStr());
       return;
     }
-  AText->Append(APiece);
+  }
+  for (std::size_t i = 0; i < ACount; ++i) AText->Append(APieces[i].RawStr());
+}
+
+// Whether the var String parameter AText runs lent to (its lender's run is
+// the one that gave it).
+bool IsLent(const TStringObject* AText) {
+  return AText->Lender && AText->Lender != AText &&
+         (AText->Lender->OwnerProc ? AText->Lender->OwnerProc->Depth : 0) == AText->LenderDepth;
+}
+
+// The texts that the lent var String parameter AText holds at once: the
+// variable or field it was given, and when that is a var parameter given
+// on (or a var record parameter's field), the ones before it, nearest first
+// (AHolders, at most kLentChain).  AUnfound: a field that holds no text to
+// share, given the grown text after.
+std::size_t LentHolders(TStringObject* AText, Variant** AHolders, TIdentObject*& AUnfound) {
+  std::size_t n = 0;
+  for (const TStringObject* link = AText; n < kLentChain;) {
+    if (!link->LenderPlace) {
+      AHolders[n++] = &link->Lender->Value;
+      TIdentObject* next = link->Lender;
+      if (next == AText || next->ClassType() != TStringObject::StaticClass() ||
+          !IsLent(static_cast<TStringObject*>(next)))
+        break;
+      link = static_cast<TStringObject*>(next);
+      continue;
+    }
+    Variant* field = LentField(link->LenderPlace);
+    if (!field) {
+      AUnfound = link->LenderPlace;
+      break;
+    }
+    AHolders[n++] = field;
+    if (link->LenderPlace->ClassType() == TFindRecordVar::StaticClass())
+      n += static_cast<TFindRecordVar*>(link->LenderPlace)->LentTexts(AHolders + n, kLentChain - n);
+    break;
+  }
+  return n;
 }
 
 // Appends APiece to the string held by ATarget's own value when both are
@@ -418,21 +487,20 @@ bool AppendInPlace(TIdentObject* ATarget, const Variant& APiece) {
   if (!ATarget->Value.IsAnsiString() || !APiece.IsAnsiString()) return false;
   // A var parameter given a plain variable: the variable holds the grown
   // text at once, sharing it, and while the two alone share it the text
-  // grows in place for both.
+  // grows in place for both.  A var parameter given on to another call's,
+  // or a var record parameter's field given, lends through to the
+  // variables before it.
   if (ATarget->ClassType() == TStringObject::StaticClass())
-    if (auto* text = static_cast<TStringObject*>(ATarget);
-        text->Lender && text->Lender != ATarget &&
-        (text->Lender->OwnerProc ? text->Lender->OwnerProc->Depth : 0) == text->LenderDepth) {
+    if (auto* text = static_cast<TStringObject*>(ATarget); IsLent(text)) {
       Variant* lender = text->LenderPlace ? LentField(text->LenderPlace) : &text->Lender->Value;
-      if (lender && ATarget->Value.ShareCount() == 2 && lender->BufferIdentity() == ATarget->Value.BufferIdentity()) {
+      if (lender && SharedByTwo(ATarget->Value, *lender)) {
         AppendShared(ATarget->Value, APiece.RawStr());
-      } else {
-        ATarget->Value.Append(APiece.RawStr());
-        if (lender)
-          *lender = ATarget->Value;
-        else if (text->LenderPlace)
-          LendToField(text->LenderPlace, ATarget->Value);
+        return true;
       }
+      Variant* holders[kLentChain];
+      TIdentObject* unfound = nullptr;
+      AppendLent(ATarget->Value, holders, LentHolders(text, holders, unfound), APiece.RawStr());
+      if (unfound) LendToField(unfound, ATarget->Value);
       return true;
     }
   ATarget->Value.Append(APiece.RawStr());
@@ -453,7 +521,7 @@ void TAppendInstruction::Execute() {
   }
   // The place is found after the pieces, whose evaluation may change it.
   if (Variant* text = strings && !Source ? Target->TextStorage() : nullptr) {
-    for (std::size_t i = 0; i < n; ++i) AppendToPlace(Target, text, values[i].RawStr());
+    AppendToPlace(Target, text, values.data(), n);
     return;
   }
   Variant sum;
@@ -520,7 +588,7 @@ void TIncAssignInstruction::Execute() {
   if (IsAdd && InPlace && AppendInPlace(Target, value)) return;
   if (IsAdd && Place && value.IsAnsiString())
     if (Variant* text = Target->TextStorage()) {
-      AppendToPlace(Target, text, value.RawStr());
+      AppendToPlace(Target, text, &value, 1);
       return;
     }
   if (AfterRead) {

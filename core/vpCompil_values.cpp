@@ -588,6 +588,14 @@ void TVpClassData::TakeValues(const TVpClassData& ASource) {
   for (std::size_t i = 0, n = FLayout->Slots.size(); i < n; ++i) to[i] = from[i];
 }
 
+void TVpClassData::MoveValuesFrom(TVpClassData& ASource) {
+  if (Lent) EndLending();
+  if (ASource.Lent) ASource.EndLending();
+  Variant* from = ASource.Values();
+  Variant* to = Values();
+  for (std::size_t i = 0, n = FLayout->Slots.size(); i < n; ++i) to[i] = std::move(from[i]);
+}
+
 void TVpClassData::EndLending() {
   Lent = false;
   std::vector<TScriptRecord*>& borrowers = Compiler()->Borrowers;
