@@ -57,7 +57,7 @@ AnsiString ControlCharName(LongWord AChar) {
   return buf;
 }
 
-void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
+void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText) {
   // Runs without special characters go in whole.
   std::size_t start = 0;
   for (std::size_t i = 0; i < AText.size(); ++i) {
@@ -77,10 +77,8 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
         LongWord code = 0;
         length = XmlForbiddenAt(AText, i, code);
         if (length) {
-          if (!AHtml)
-            RaiseNew<EFPSpreadsheet>("The text \"" + AnsiString(AText) + "\" holds " + ControlCharName(code) +
-                                     ", which an XML file cannot hold");
-          entity = "?";
+          RaiseNew<EFPSpreadsheet>("The text \"" + AnsiString(AText) + "\" holds " + ControlCharName(code) +
+                                   ", which an XML file cannot hold");
         }
       }
     }
@@ -95,12 +93,15 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
 
 }  // namespace
 
-void XmlEscapeTo(AnsiString& AOut, std::string_view AText) { XmlEscapeTextTo(AOut, AText, false); }
+void XmlEscapeTo(AnsiString& AOut, std::string_view AText) { XmlEscapeTextTo(AOut, AText); }
 
 AnsiString XmlEscape(std::string_view AText, bool AHtml) {
   AnsiString out;
   out.reserve(AText.size());
-  XmlEscapeTextTo(out, AText, AHtml);
+  if (AHtml)
+    HtmlEscapeTo(out, AText, true);
+  else
+    XmlEscapeTextTo(out, AText);
   return out;
 }
 

@@ -67,8 +67,10 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData);
 // The text for an XML file: a character XML 1.0 cannot hold (a control
 // character other than tab and the line breaks, U+FFFE, U+FFFF, a half of a
 // surrogate pair) raises EFPSpreadsheet (the writers
-// name its cell first with CheckXmlTexts); AHtml: written as "?" instead,
-// as the HTML tables always have.
+// name its cell first with CheckXmlTexts); AHtml: the text of an HTML
+// table's cell, as HtmlEscapeTo writes it with tab and the line breaks as
+// references (the other characters XML cannot hold as references, or as
+// U+FFFD where browsers read them so).
 AnsiString XmlEscape(std::string_view AText, bool AHtml = false);
 void XmlEscapeTo(AnsiString& AOut, std::string_view AText);
 // A workbook whose worksheet names, cell texts, formulas, comments or
