@@ -69,7 +69,8 @@ int DashOf(TfrFrameStyle AStyle, double AWidth, double (&ADash)[6]) {
 AnsiString ShownText(const TfrMemoView* M, AnsiString ATextPart) {
   while (!ATextPart.empty() && (ATextPart.back() == '\n' || ATextPart.back() == '\r')) ATextPart.pop_back();
   ATextPart = Utf8Replaced(ATextPart);
-  for (std::size_t at = 0; (at = ATextPart.find('\0', at)) != AnsiString::npos;) ATextPart.replace(at, 1, kReplacementChar);
+  for (std::size_t at = 0; (at = ATextPart.find('\0', at)) != AnsiString::npos;)
+    ATextPart.replace(at, 1, kReplacementChar);
   if (!ATextPart.empty() && M->WordWrap && M->WordBreak) ATextPart = vp_detail::frHyphenate(ATextPart);
   return ATextPart;
 }

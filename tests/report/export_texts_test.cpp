@@ -43,8 +43,12 @@ const struct TExportTextCase {
     {"\xCF\xF0\xE8\xE2\xE5\xF2 DBF", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD DBF",
      "'\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd DBF'", "'\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd DBF'",
      "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD DBF"},
-    {kLongWord, kLongWord.substr(0, 75) + "\n           " + kLongWord.substr(75, 75) + "\n           " + kLongWord.substr(150),
-     "'" + kLongWord + "'", "'" + kLongWord + "'", kLongWord.substr(0, 74) + "\n" + kLongWord.substr(74, 74) + "\n" + kLongWord.substr(148)},
+    // A word longer than its box: cut at the box's width (75 columns of the
+    // text file, as much as fits a line of the PDF page).
+    {kLongWord,
+     kLongWord.substr(0, 75) + "\n           " + kLongWord.substr(75, 75) + "\n           " + kLongWord.substr(150),
+     "'" + kLongWord + "'", "'" + kLongWord + "'",
+     kLongWord.substr(0, 74) + "\n" + kLongWord.substr(74, 74) + "\n" + kLongWord.substr(148)},
     // A right-to-left line: pdftotext gives its words left to right as
     // drawn, each in embedding marks.
     {"שלום עולם 123", "שלום עולם 123", "'\\u05e9\\u05dc\\u05d5\\u05dd \\u05e2\\u05d5\\u05dc\\u05dd 123'",
