@@ -18,6 +18,7 @@
 #include "platform/report/report_internal.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(TfrTextExport)
 VP_IMPLEMENT_CLASS(TfrHTMExport)
@@ -71,6 +72,8 @@ std::vector<AnsiString> Wrap(const AnsiString& ALine, Integer AWidth) {
 // The text of a view as the exports show it; false for a view without text.
 bool ViewText(const TfrView* V, vp_detail::TfrExportText& AText) {
   if (!V->ExportText(AText)) return false;
+  // The files are UTF-8: bytes of another code page go as U+FFFD.
+  AText.Text = Utf8Replaced(AText.Text);
   while (!AText.Text.empty() && (AText.Text.back() == '\n' || AText.Text.back() == '\r')) AText.Text.pop_back();
   return true;
 }
@@ -198,7 +201,8 @@ void ExportText(TfrReport* AReport, const AnsiString& AFileName) {
       else if (it.Alignment == taCenter && n < width)
         at = it.Left + (width - n) / 2;
       if (static_cast<Integer>(row.size()) < at + n) row.resize(at + n, " ");
-      for (Integer i = 0; i < n; ++i) row[at + i] = g[i];
+      // A form feed in a text would read as the end of a page.
+      for (Integer i = 0; i < n; ++i) row[at + i] = g[i] == "\f" ? AnsiString(" ") : g[i];
     }
     for (const auto& row : grid) {
       AnsiString line;
@@ -313,26 +317,7 @@ std::vector<TfrExportFilterInfo>& Filters() {
 
 // --- HTML of the views ---
 
-AnsiString vp_detail::frHtmlEscape(const AnsiString& AText) {
-  AnsiString out;
-  for (char c : AText) switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  return out;
-}
+AnsiString vp_detail::frHtmlEscape(const AnsiString& AText) { return HtmlEscaped(AText); }
 
 AnsiString vp_detail::frCssColor(TColor AColor) {
   const LongInt rgb = ColorToRGB(AColor, 0);

@@ -16,10 +16,12 @@
 #include "platform/report/report_internal.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
 
 constexpr double kTextPad = 2;  // blank space left and right of a memo's text
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
 
 struct TRgb {
   double r, g, b;
@@ -59,11 +61,16 @@ int DashOf(TfrFrameStyle AStyle, double AWidth, double (&ADash)[6]) {
   }
 }
 
-// A memo's text as it is laid out (empty: nothing to draw).
 // A memo's text as it is laid out (a part of it: ATextPart): without the
 // line ends at its end, with the soft hyphens of WordBreak.
+// A NUL (which would end the layout's text), a half of a surrogate pair
+// and each byte of no well-formed UTF-8 sequence are shown as U+FFFD, as
+// the HTML export writes them.
 AnsiString ShownText(const TfrMemoView* M, AnsiString ATextPart) {
   while (!ATextPart.empty() && (ATextPart.back() == '\n' || ATextPart.back() == '\r')) ATextPart.pop_back();
+  ATextPart = Utf8Replaced(ATextPart);
+  for (std::size_t at = 0; (at = ATextPart.find('\0', at)) != AnsiString::npos;)
+    ATextPart.replace(at, 1, kReplacementChar);
   if (!ATextPart.empty() && M->WordWrap && M->WordBreak) ATextPart = vp_detail::frHyphenate(ATextPart);
   return ATextPart;
 }
@@ -780,11 +787,21 @@ std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight, 
     L.pango_layout_iter_free(it);
     L.g_object_unref(layout);
     if (laidOut != AnsiString::npos) {
-      // The laid out text may hold soft hyphens that the memo's has not.
+      // The laid out text may hold soft hyphens that the memo's has not,
+      // and U+FFFD for a NUL or a byte of no UTF-8 sequence (one byte of the
+      // memo's) or for a half of a surrogate pair (three).
       std::size_t i = 0, j = 0;
-      while (j < laidOut && j < shown.size()) {
+      while (j < laidOut && j < shown.size() && i < part.size()) {
         if (shown.compare(j, 2, "\xC2\xAD") == 0 && part.compare(i, 2, "\xC2\xAD") != 0) {
           j += 2;
+          continue;
+        }
+        if (shown.compare(j, 3, kReplacementChar) == 0 && part.compare(i, 3, kReplacementChar) != 0) {
+          const bool half = part.size() - i >= 3 && static_cast<unsigned char>(part[i]) == 0xED &&
+                            (static_cast<unsigned char>(part[i + 1]) & 0xE0) == 0xA0 &&
+                            (static_cast<unsigned char>(part[i + 2]) & 0xC0) == 0x80;
+          i += half ? 3 : 1;
+          j += 3;
           continue;
         }
         ++i;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 int Utf8SeqLen(unsigned char c) {
@@ -324,6 +325,99 @@ AnsiString Utf8Sanitized(std::string_view S, char ARepl) {
   }
   return r;
 }
+namespace {
+
+// The length of the half of a surrogate pair at P (three bytes), 0 when none.
+std::size_t SurrogateHalfAt(const char* P, const char* AEnd) {
+  if (AEnd - P < 3) return 0;
+  const auto b0 = static_cast<unsigned char>(P[0]), b1 = static_cast<unsigned char>(P[1]),
+             b2 = static_cast<unsigned char>(P[2]);
+  return b0 == 0xED && b1 >= 0xA0 && b1 <= 0xBF && (b2 & 0xC0) == 0x80 ? 3 : 0;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+AnsiString Utf8Replaced(std::string_view S) {
+  if (IsValidUtf8(S)) return AnsiString(S);
+  AnsiString r;
+  r.reserve(S.size() + 8);
+  const char* p = S.data();
+  const char* e = p + S.size();
+  while (p < e) {
+    if (const std::size_t half = SurrogateHalfAt(p, e)) {
+      r += kReplacement;
+      p += half;
+      continue;
+    }
+    const char* start = p;
+    const char32_t cp = Utf8Decode(p, e);
+    if (cp == 0xFFFD && p - start == 1)
+      r += kReplacement;
+    else
+      r.append(start, static_cast<std::size_t>(p - start));
+  }
+  return r;
+}
+
+void HtmlEscapeTo(AnsiString& AOut, std::string_view AText, bool ABreaksAsReferences) {
+  const char* p = AText.data();
+  const char* e = p + AText.size();
+  const char* run = p;  // characters that go in as they are, from here to p
+  char reference[16];
+  while (p < e) {
+    const auto c = static_cast<unsigned char>(*p);
+    const char* entity = nullptr;
+    std::size_t length = 1;
+    if (c < 0x80) {
+      switch (c) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        case 0: entity = "&#65533;"; break;
+        case '\t':
+        case '\n':
+        case '\r':
+          if (!ABreaksAsReferences) break;
+          [[fallthrough]];
+        default:
+          if (c >= 0x20) break;
+          std::snprintf(reference, sizeof reference, "&#%u;", static_cast<unsigned>(c));
+          entity = reference;
+      }
+    } else if (const std::size_t half = SurrogateHalfAt(p, e)) {
+      entity = "&#65533;";
+      length = half;
+    } else {
+      const char* next = p;
+      const char32_t cp = Utf8Decode(next, e);
+      length = static_cast<std::size_t>(next - p);
+      if (cp == 0xFFFD && length == 1)
+        entity = "&#65533;";
+      else if (cp == 0xFFFE || cp == 0xFFFF) {
+        std::snprintf(reference, sizeof reference, "&#%u;", static_cast<unsigned>(cp));
+        entity = reference;
+      }
+    }
+    if (entity) {
+      AOut.append(run, static_cast<std::size_t>(p - run));
+      AOut += entity;
+      run = p + length;
+    }
+    p += length;
+  }
+  AOut.append(run, static_cast<std::size_t>(e - run));
+}
+
+AnsiString HtmlEscaped(std::string_view AText, bool ABreaksAsReferences) {
+  AnsiString out;
+  out.reserve(AText.size());
+  HtmlEscapeTo(out, AText, ABreaksAsReferences);
+  return out;
+}
+
 bool IsUnicodeLetter(char32_t c) { return g_unichar_isalpha(c); }
 bool IsUnicodeDigit(char32_t c) { return g_unichar_isdigit(c); }
 bool IsUnicodeSpace(char32_t c) { return g_unichar_isspace(c); }

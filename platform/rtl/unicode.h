@@ -23,6 +23,24 @@ bool IsValidUtf8(std::string_view S);
 // S with each byte that is no part of a well-formed sequence replaced by
 // ARepl (as a text converts to UTF-16 on the platform: "?" for each).
 AnsiString Utf8Sanitized(std::string_view S, char ARepl = '?');
+// S as UTF-8 readers read it, for a file of UTF-8 text: a half of a
+// surrogate pair (three bytes ED A0..BF xx, as a UTF-16 text with a lone
+// half converts to) as one U+FFFD, each other byte that is no part of a
+// well-formed sequence (a text in another code page) as U+FFFD; every
+// other character, control characters and NUL included, as it is.
+AnsiString Utf8Replaced(std::string_view S);
+// Appends AText as HTML character data or a quoted attribute value, as
+// browsers read it back: & < > " as entities; the C0 control characters
+// other than tab, LF and CR, and U+FFFE and U+FFFF, as numeric references
+// ("&#1;"), which browsers read as the characters (raw, they are parse
+// errors); NUL, a half of a surrogate pair and bytes of no well-formed
+// sequence as U+FFFD, as browsers read them; DEL and the C1 controls as
+// they are (a reference to U+0080-U+009F is read as a Windows-1252
+// character).  ABreaksAsReferences: tab, LF and CR as "&#9;", "&#10;" and
+// "&#13;" too (a cell whose text must keep them apart from the markup's
+// own line breaks).
+void HtmlEscapeTo(AnsiString& AOut, std::string_view AText, bool ABreaksAsReferences = false);
+AnsiString HtmlEscaped(std::string_view AText, bool ABreaksAsReferences = false);
 
 // --- Texts counted in characters or UTF-16 units ----------------------------
 // These scan the UTF-8 text once, without converting it; a byte that is not

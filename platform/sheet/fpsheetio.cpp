@@ -57,7 +57,7 @@ AnsiString ControlCharName(LongWord AChar) {
   return buf;
 }
 
-void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
+void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText) {
   // Runs without special characters go in whole.
   std::size_t start = 0;
   for (std::size_t i = 0; i < AText.size(); ++i) {
@@ -78,15 +78,8 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
         LongWord code = 0;
         length = XmlForbiddenAt(AText, i, code);
         if (length) {
-          if (!AHtml)
-            RaiseNew<EFPSpreadsheet>("The text \"" + AnsiString(AText) + "\" holds " + ControlCharName(code) +
-                                     ", which an XML file cannot hold");
-          // HTML: a character reference, as Gnumeric writes them, which
-          // browsers read as the character; NUL and a lone surrogate
-          // (browsers read either as U+FFFD) as U+FFFD.
-          const bool replaced = code == 0 || (code >= 0xD800 && code <= 0xDFFF);
-          std::snprintf(reference, sizeof reference, "&#%u;", replaced ? 0xFFFDu : static_cast<unsigned>(code));
-          entity = reference;
+          RaiseNew<EFPSpreadsheet>("The text \"" + AnsiString(AText) + "\" holds " + ControlCharName(code) +
+                                   ", which an XML file cannot hold");
         }
       }
     }
@@ -101,29 +94,15 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText, bool AHtml) {
 
 }  // namespace
 
-void XmlEscapeTo(AnsiString& AOut, std::string_view AText) { XmlEscapeTextTo(AOut, AText, false); }
-
-AnsiString WithoutSurrogateHalves(std::string_view AText) {
-  AnsiString out;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i + 2 < AText.size(); ++i) {
-    const auto u = static_cast<unsigned char>(AText[i]), b1 = static_cast<unsigned char>(AText[i + 1]),
-               b2 = static_cast<unsigned char>(AText[i + 2]);
-    if (u != 0xED || b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) continue;
-    out.append(AText, start, i - start);
-    out += "\xEF\xBF\xBD";
-    start = i + 3;
-    i += 2;
-  }
-  if (start == 0) return AnsiString(AText);
-  out.append(AText, start, AText.size() - start);
-  return out;
-}
+void XmlEscapeTo(AnsiString& AOut, std::string_view AText) { XmlEscapeTextTo(AOut, AText); }
 
 AnsiString XmlEscape(std::string_view AText, bool AHtml) {
   AnsiString out;
   out.reserve(AText.size());
-  XmlEscapeTextTo(out, AText, AHtml);
+  if (AHtml)
+    HtmlEscapeTo(out, AText, true);
+  else
+    XmlEscapeTextTo(out, AText);
   return out;
 }
 
@@ -653,7 +632,7 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
       case cctUTF8String: text = cell.UTF8StringValue; break;
       default: text = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
     }
-    field(WithoutSurrogateHalves(text), false);
+    field(Utf8Replaced(text), false);
   }
   for (; col < lastCol; ++col) out += delim;
   out += "\r\n";

@@ -67,15 +67,11 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData);
 // The text for an XML file: a character XML 1.0 cannot hold (a control
 // character other than tab and the line breaks, U+FFFE, U+FFFF, a half of a
 // surrogate pair) raises EFPSpreadsheet (the writers
-// name its cell first with CheckXmlTexts); AHtml: written instead as a
-// character reference ("&#1;"), which browsers read as the character (NUL
-// and a half of a surrogate pair, which they cannot, as "&#65533;").
+// name its cell first with CheckXmlTexts); AHtml: the text of an HTML
+// table's cell, as HtmlEscapeTo writes it with tab and the line breaks as
+// references (the other characters XML cannot hold as references, or as
+// U+FFFD where browsers read them so).
 AnsiString XmlEscape(std::string_view AText, bool AHtml = false);
-// A text for a UTF-8 file of plain text (CSV, wiki tables) with each half of
-// a surrogate pair (which the model keeps from UTF-16 texts, and which UTF-8
-// cannot hold) as U+FFFD, as UTF-8 readers read it; every other character
-// as it is.
-AnsiString WithoutSurrogateHalves(std::string_view AText);
 void XmlEscapeTo(AnsiString& AOut, std::string_view AText);
 // A workbook whose worksheet names, cell texts, formulas, comments or
 // hyperlinks hold a character XML 1.0 cannot hold (a control character
@@ -110,14 +106,6 @@ TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904 = false);
 // is ExcelSerialOf's.
 Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904 = false);
 TDateTime DateTimeOfFileSerial(Double ASerial, std::string_view AFormat, bool ADate1904 = false);
-// Whether a file's serial in a date format is no day: 60 (and its times) in
-// the 1900 date system, Excel's 1900-02-29.  A reader keeps it as a number
-// in its format, so it is written back as it was.
-bool SerialIsNoDay(Double ASerial, std::string_view AFormat, bool ADate1904 = false);
-// The date-time a serial number shows in a date format: as
-// DateTimeOfFileSerial, and a serial under 1 as the day the spreadsheet
-// programs show (0 is 1899-12-31, -1 1899-12-30).
-TDateTime DateTimeShownBySerial(Double ASerial, std::string_view AFormat);
 // An ISO 8601 date, date and time, or time of day ("2024-03-08",
 // "2024-03-08T06:30:00.5", "06:30:00"; a zone "Z" or "+03:00" after it is
 // taken as the local time written; a month or day of one digit, as

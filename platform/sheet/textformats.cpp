@@ -13,6 +13,7 @@
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/xml/xmlscan.h"
 
@@ -227,7 +228,7 @@ AnsiString WriteWikiPipes(const TsWorkbook& ABook) {
   ForEachRow(ABook, *sheet, [&](const std::vector<AnsiString>& ATexts) {
     out += "|";
     for (const AnsiString& t : ATexts)
-      out += ' ' + StringReplace(WithoutSurrogateHalves(t), "|", "&#124;", rfReplaceAll) + " |";
+      out += ' ' + StringReplace(Utf8Replaced(t), "|", "&#124;", rfReplaceAll) + " |";
     out += "\n";
   });
   return out;
@@ -242,7 +243,7 @@ AnsiString WriteWikiMedia(const TsWorkbook& ABook) {
     first = false;
     out += "|";
     for (std::size_t i = 0; i < ATexts.size(); ++i)
-      out += (i ? " || " : " ") + StringReplace(WithoutSurrogateHalves(ATexts[i]), "|", "&#124;", rfReplaceAll);
+      out += (i ? " || " : " ") + StringReplace(Utf8Replaced(ATexts[i]), "|", "&#124;", rfReplaceAll);
     out += "\n";
   });
   return out + "|}\n";

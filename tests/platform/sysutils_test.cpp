@@ -15,6 +15,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variants.h"
 #include "tests/platform/oracle_lines.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -530,3 +531,55 @@ TEST(SysUtilsStrings, TrimQuoteReplace) {
   EXPECT_EQ(StringOfChar('x', 0), "");
   EXPECT_EQ(StringOfChar('x', -2), "");
 }
+
+namespace {
+
+// HTML text as browsers read it back (html5lib: the text of "<p>...</p>"),
+// and UTF-8 text with U+FFFD for what UTF-8 cannot hold (Python's decoding
+// of the file).
+TEST(UnicodeTexts, HtmlEscapedAndUtf8Replaced) {
+  const struct {
+    std::string Text, Html, HtmlBreaks, Replaced, BrowserReads;
+  } cases[] = {
+      {"a\x01" "b\x1F", "a&#1;b&#31;", "a&#1;b&#31;", "a\x01" "b\x1F", "a\x01" "b\x1F"},
+      {std::string("a\0b", 3), "a&#65533;b", "a&#65533;b", std::string("a\0b", 3), "a\uFFFDb"},
+      {"\t\n\r", "\t\n\r", "&#9;&#10;&#13;", "\t\n\r", "\t\n\r"},
+      {"\x7F\u0085\u2028", "\x7F\u0085\u2028", "\x7F\u0085\u2028", "\x7F\u0085\u2028", "\x7F\u0085\u2028"},
+      {"\uFFFE\uFFFF", "&#65534;&#65535;", "&#65534;&#65535;", "\uFFFE\uFFFF", "\uFFFE\uFFFF"},
+      {"\xED\xA0\x80|\xED\xBF\xBF", "&#65533;|&#65533;", "&#65533;|&#65533;", "\uFFFD|\uFFFD", "\uFFFD|\uFFFD"},
+      {"\xCF\xF0\xE8 \xE2\x82", "&#65533;&#65533;&#65533; &#65533;&#65533;",
+       "&#65533;&#65533;&#65533; &#65533;&#65533;",
+       "\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD"},
+      {"<&>\"'", "&lt;&amp;&gt;&quot;'", "&lt;&amp;&gt;&quot;'", "<&>\"'", "<&>\"'"},
+      {"Дом \uFFFD 😀", "Дом \uFFFD 😀", "Дом \uFFFD 😀", "Дом \uFFFD 😀", "Дом \uFFFD 😀"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HtmlEscaped(c.Text), c.Html) << c.Html;
+    EXPECT_EQ(HtmlEscaped(c.Text, true), c.HtmlBreaks) << c.HtmlBreaks;
+    EXPECT_EQ(Utf8Replaced(c.Text), c.Replaced) << c.Html;
+    EXPECT_TRUE(IsValidUtf8(HtmlEscaped(c.Text))) << c.Html;
+  }
+  if (!test_support::HavePythonModule("html5lib")) return;
+  std::string script = "import html5lib\nfor t in [";
+  for (const auto& c : cases) {
+    std::string literal;
+    for (const char ch : HtmlEscaped(c.Text, true)) literal += std::to_string(static_cast<unsigned char>(ch)) + ",";
+    script += "bytes([" + literal + "]),";
+  }
+  script +=
+      "]:\n  d = html5lib.parse(b\"<meta charset=utf-8><p>\" + t, namespaceHTMLElements=False)\n"
+      "  print(\"\".join(d.find(\".//p\").itertext()).encode(\"utf-8\", \"surrogatepass\").hex())\n";
+  const std::string out = test_support::RunProgram({"/usr/bin/python3", "-c", script});
+  std::string expected;
+  for (const auto& c : cases) {
+    static const char kHex[] = "0123456789abcdef";
+    for (const char ch : c.BrowserReads) {
+      expected += kHex[static_cast<unsigned char>(ch) >> 4];
+      expected += kHex[ch & 15];
+    }
+    expected += '\n';
+  }
+  EXPECT_EQ(out, expected);
+}
+
+}  // namespace
