@@ -41,8 +41,8 @@ struct TStatement {
   AnsiString Expression;         // If: the condition; Assign: the value
 };
 
-bool IsNameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
-bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+bool IsScriptNameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
+bool IsScriptNameChar(unsigned char c) { return IsScriptNameStart(c) || (c >= '0' && c <= '9'); }
 
 class TScriptParser {
  public:
@@ -93,8 +93,8 @@ class TScriptParser {
   bool IsWord(std::size_t At, const char* AWord) const {
     const std::size_t n = std::strlen(AWord);
     if (At + n > S.size() || !SameText(S.substr(At, n), AWord)) return false;
-    if (At > 0 && IsNameChar(static_cast<unsigned char>(S[At - 1]))) return false;
-    return At + n == S.size() || !IsNameChar(static_cast<unsigned char>(S[At + n]));
+    if (At > 0 && IsScriptNameChar(static_cast<unsigned char>(S[At - 1]))) return false;
+    return At + n == S.size() || !IsScriptNameChar(static_cast<unsigned char>(S[At + n]));
   }
   bool Word(const char* AWord) {
     Skip();
@@ -145,9 +145,9 @@ class TScriptParser {
     for (;;) {
       Skip();
       const std::size_t start = P;
-      if (P >= S.size() || !IsNameStart(static_cast<unsigned char>(S[P])))
+      if (P >= S.size() || !IsScriptNameStart(static_cast<unsigned char>(S[P])))
         Fail("\"" + Rest() + "\" where a name was expected");
-      while (P < S.size() && IsNameChar(static_cast<unsigned char>(S[P]))) ++P;
+      while (P < S.size() && IsScriptNameChar(static_cast<unsigned char>(S[P]))) ++P;
       name += S.substr(start, P - start);
       Skip();
       if (P < S.size() && S[P] == '.') {

@@ -19,7 +19,7 @@ VP_IMPLEMENT_CLASS(EProcess)
 
 namespace {
 
-bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
+bool IsCommandBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
 bool IsQuote(char C) { return C == '"' || C == '\''; }
 
 std::mutex gReapMutex;
@@ -46,11 +46,11 @@ std::vector<AnsiString> SplitCommandLine(std::string_view ACommandLine) {
   std::size_t at = 0;
   const std::size_t n = ACommandLine.size();
   while (at < n) {
-    while (at < n && IsBlank(ACommandLine[at])) ++at;
+    while (at < n && IsCommandBlank(ACommandLine[at])) ++at;
     const std::size_t start = at;
     char open = 0;
     // A word ends at a blank outside quotes.
-    while (at < n && (open || !IsBlank(ACommandLine[at]))) {
+    while (at < n && (open || !IsCommandBlank(ACommandLine[at]))) {
       const char c = ACommandLine[at];
       if (IsQuote(c)) {
         if (!open)

@@ -49,7 +49,7 @@ constexpr Integer kMarkGap = 4;
 // The thickness of a scroll bar, the length of its arrows.
 constexpr Integer kArrowSize = 16;
 
-[[noreturn]] void RaiseIndex(Integer AIndex) { RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {AIndex})); }
+[[noreturn]] void RaiseControlListIndex(Integer AIndex) { RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {AIndex})); }
 
 // A typed character after CharCase and NumbersOnly (cleared when refused).
 void FilterTyped(TUTF8Char& AChar, TEditCharCase ACharCase, bool ANumbersOnly) {
@@ -767,12 +767,12 @@ void TCustomListBox::SetItemIndex(Integer AValue) {
 }
 
 bool TCustomListBox::Selected(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= Count()) RaiseIndex(AIndex);
+  if (AIndex < 0 || AIndex >= Count()) RaiseControlListIndex(AIndex);
   return FSelected[static_cast<std::size_t>(AIndex)];
 }
 
 void TCustomListBox::SetSelected(Integer AIndex, bool AValue) {
-  if (AIndex < 0 || AIndex >= Count()) RaiseIndex(AIndex);
+  if (AIndex < 0 || AIndex >= Count()) RaiseControlListIndex(AIndex);
   if (!MultiSelect) {
     if (AValue) SetItemIndex(AIndex);
     else if (AIndex == FItemIndex) SetItemIndex(-1);
@@ -1211,7 +1211,7 @@ Integer TButtonGroupBox::Rows() const {
 }
 
 TCustomCheckBox* TButtonGroupBox::Button(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= ButtonCount()) RaiseIndex(AIndex);
+  if (AIndex < 0 || AIndex >= ButtonCount()) RaiseControlListIndex(AIndex);
   return FButtons[static_cast<std::size_t>(AIndex)];
 }
 

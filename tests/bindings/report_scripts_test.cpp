@@ -17,16 +17,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-const fs::path kRoot = fs::path(TestDir()) / "bindings" / "scripts" / "report";
+const fs::path kReportRoot = fs::path(TestDir()) / "bindings" / "scripts" / "report";
 const std::string kFixture = (fs::path(TestDir()) / "report" / "fixtures" / "people.lrf").string();
 
 // Runs scripts/report/NAME.pas beside the unit the scripts share.
-TOutcome RunFixture(const TTempDir& ADir, const std::string& AName,
+TOutcome RunReportFixture(const TTempDir& ADir, const std::string& AName,
                     const std::map<std::string, std::string>& AEnv = {}) {
-  std::string unit = ReadFileBytes((kRoot / "reportdata.pas").string());
+  std::string unit = ReadFileBytes((kReportRoot / "reportdata.pas").string());
   for (std::size_t at; (at = unit.find("$DIR/")) != std::string::npos;) unit.replace(at, 5, ADir.Path());
   ADir.Write("reportdata.pas", unit);
-  std::string source = ReadFileBytes((kRoot / (AName + ".pas")).string());
+  std::string source = ReadFileBytes((kReportRoot / (AName + ".pas")).string());
   for (std::size_t at; (at = source.find("$FIXTURE")) != std::string::npos;) source.replace(at, 8, kFixture);
   return RunScriptIn(ADir, source, {}, AEnv);
 }
@@ -115,9 +115,9 @@ class TReportCupsd {
 
 TEST(ReportScripts, PeopleReportPreparedAndExported) {
   TTempDir dir;
-  const TOutcome outcome = RunFixture(dir, "people");
+  const TOutcome outcome = RunReportFixture(dir, "people");
   EXPECT_EQ(outcome.Err, "");
-  ExpectFixtureOutput(outcome, (kRoot / "people.out").string());
+  ExpectFixtureOutput(outcome, (kReportRoot / "people.out").string());
   if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
   const std::string pdf = dir.File("people.pdf");
   EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(pdf)).find("Pages:           1"), std::string::npos);
@@ -135,9 +135,9 @@ TEST(ReportScripts, PeopleReportPreparedAndExported) {
 // line once, in order.
 TEST(ReportScripts, InvoiceOverSqliteWithGroupsColoursAndALongNote) {
   TTempDir dir;
-  const TOutcome outcome = RunFixture(dir, "invoice");
+  const TOutcome outcome = RunReportFixture(dir, "invoice");
   EXPECT_EQ(outcome.Err, "");
-  ExpectFixtureOutput(outcome, (kRoot / "invoice.out").string());
+  ExpectFixtureOutput(outcome, (kReportRoot / "invoice.out").string());
   const std::string html = ReadFileBytes(dir.File("invoice.html"));
   EXPECT_NE(html.find("background:#ffff00;"), std::string::npos);
   if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
@@ -167,9 +167,9 @@ TEST(ReportScripts, InvoiceOverSqliteWithGroupsColoursAndALongNote) {
 // A report's Options and a dataset's range as the script sets them.
 TEST(ReportScripts, OptionsAndRangesSetByTheScript) {
   TTempDir dir;
-  const TOutcome outcome = RunFixture(dir, "options");
+  const TOutcome outcome = RunReportFixture(dir, "options");
   EXPECT_EQ(outcome.Err, "");
-  ExpectFixtureOutput(outcome, (kRoot / "options.out").string());
+  ExpectFixtureOutput(outcome, (kReportRoot / "options.out").string());
 }
 
 // A cross-tab from its hand-written file: months across, people down, the
@@ -177,9 +177,9 @@ TEST(ReportScripts, OptionsAndRangesSetByTheScript) {
 // one line of the PDF's text.
 TEST(ReportScripts, CrossTabFromItsXmlFile) {
   TTempDir dir;
-  const TOutcome outcome = RunFixture(dir, "cross");
+  const TOutcome outcome = RunReportFixture(dir, "cross");
   EXPECT_EQ(outcome.Err, "");
-  ExpectFixtureOutput(outcome, (kRoot / "cross.out").string());
+  ExpectFixtureOutput(outcome, (kReportRoot / "cross.out").string());
   if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
   const struct {
     const char* File;
@@ -208,9 +208,9 @@ TEST(ReportScripts, CrossTabFromItsXmlFile) {
 // page's column and row members, its run-time objects and constructors.
 TEST(ReportScripts, ColumnsAndRowsOfAManualPage) {
   TTempDir dir;
-  const TOutcome outcome = RunFixture(dir, "columns");
+  const TOutcome outcome = RunReportFixture(dir, "columns");
   EXPECT_EQ(outcome.Err, "");
-  ExpectFixtureOutput(outcome, (kRoot / "columns.out").string());
+  ExpectFixtureOutput(outcome, (kReportRoot / "columns.out").string());
 }
 
 // Pages "1-2" of a two-page report, two copies, printed on the CUPS printer
@@ -220,9 +220,9 @@ TEST(ReportScripts, PrintingOnACupsPrinter) {
   TReportCupsd cups;
   ASSERT_TRUE(cups.Ready()) << cups.Log();
   TTempDir dir;
-  const TOutcome outcome = RunFixture(dir, "cups", {{"CUPS_SERVER", cups.Server()}});
+  const TOutcome outcome = RunReportFixture(dir, "cups", {{"CUPS_SERVER", cups.Server()}});
   EXPECT_EQ(outcome.Err, "");
-  ExpectFixtureOutput(outcome, (kRoot / "cups.out").string());
+  ExpectFixtureOutput(outcome, (kReportRoot / "cups.out").string());
   const std::vector<std::string> jobs = cups.Jobs(1);
   ASSERT_EQ(jobs.size(), 1u);
   if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
@@ -243,9 +243,9 @@ TEST(ReportScripts, PrintingOnACupsPrinter) {
 // with its title.
 TEST(ReportScripts, ValuesExportsAndPrintingToFiles) {
   TTempDir dir;
-  const TOutcome outcome = RunFixture(dir, "printing");
+  const TOutcome outcome = RunReportFixture(dir, "printing");
   EXPECT_EQ(outcome.Err, "");
-  ExpectFixtureOutput(outcome, (kRoot / "printing.out").string());
+  ExpectFixtureOutput(outcome, (kReportRoot / "printing.out").string());
   if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
   const std::string printed = dir.File("printed.pdf");
   EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(printed)).find("Pages:           2"), std::string::npos);

@@ -136,10 +136,10 @@ TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
 
 // Three images of 16 x 16 pixels (red, green, blue) as the platform stores
 // them compressed; a tree, a report, a bit button and a menu drawing them.
-const char* const kImagesForm = test_support::FormText("treelist/images");
+const char* const kTreeImagesForm = test_support::FormText("treelist/images");
 
 TEST_F(ViewsOnDisplay, ImagesShowInTheViewsTheButtonAndTheMenu) {
-  FForm = ReadForm(kImagesForm);
+  FForm = ReadForm(kTreeImagesForm);
   auto* tree = static_cast<TTreeView*>(FForm->FindComponent("Tree"));
   auto* list = static_cast<TListView*>(FForm->FindComponent("List"));
   ASSERT_NE(tree, nullptr);

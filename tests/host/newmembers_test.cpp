@@ -14,7 +14,7 @@ namespace {
 
 using namespace test_support;
 
-const char* const kFields =
+const char* const kNewFields =
     "    ListView1: TListView;\n    SpeedBtn1: TxSpeedBtn;\n    Button1: TButton;\n"
     "    procedure ListView1ColumnRClick(Sender: TObject; Column: TListColumn; Point: TPoint);\n"
     "    procedure SpeedBtn1Paint(Sender: TObject);";
@@ -23,7 +23,7 @@ const char* const kMethods =
     "begin ShowMessage('rclick ' + Column.Caption + ' ' + IntToStr(Point.X) + ' ' + IntToStr(Point.Y)); end;\n"
     "procedure TForm1.SpeedBtn1Paint(Sender: TObject);\n"
     "begin ShowMessage('paint ' + TComponent(Sender).Name); end;";
-const char* const kText = test_support::FormText("newmembers/form");
+const char* const kNewText = test_support::FormText("newmembers/form");
 
 TEST(NewMembers, ScriptsReachThemAndStoredFormsFireTheirEvents) {
   TMachine machine(ProjectXml(R"(program p; uses Unit1;
@@ -52,7 +52,7 @@ begin
   R.Free; M.Free;
   F.Show;
 end.)",
-                              {FormModule(kFields, kMethods, kText)}));
+                              {FormModule(kNewFields, kMethods, kNewText)}));
   ASSERT_EQ(machine.StartupError, "");
   EXPECT_EQ(ShownText(machine), "120 старт 0 1\n4x3\n4464 -25536\ngenerate\n7 TMemDataset\n");
   machine.Dialogs.Shown.clear();

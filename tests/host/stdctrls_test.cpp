@@ -24,7 +24,7 @@ namespace {
 using namespace test_support;
 
 // Runs a main program that makes its controls on a plain form.
-std::string RunMain(const std::string& AMain, std::deque<TDialogAnswer> AAnswers = {}) {
+std::string RunStdMain(const std::string& AMain, std::deque<TDialogAnswer> AAnswers = {}) {
   TMachine machine(ProjectXml(AMain), std::move(AAnswers));
   EXPECT_EQ(machine.StartupError, "");
   return ShownText(machine);
@@ -39,7 +39,7 @@ struct TClassCase {
 
 // The classes of the standard and the further controls that scripts make
 // with an owner (the two drag objects are made by the drag machinery).
-const TClassCase kClasses[] = {
+const TClassCase kStdClasses[] = {
     {"TMenuItem", "ТЭлементМеню"}, {"TMainMenu", "ТГлавноеМеню"}, {"TPopupMenu", "ТВсплывающееМеню"},
     {"TLabel", "ТЛэйбл"},          {"TCustomEdit", ""},           {"TEdit", "ТРедактор"},
     {"TCustomMemo", ""},           {"TMemo", "ТБлокнот"},         {"TCustomButton", ""},
@@ -61,7 +61,7 @@ const TClassCase kClasses[] = {
 TEST(StdControls, EveryClassIsMadeFromAScriptThroughEachOfItsNames) {
   std::string main = "program p; var F: TForm; C: TComponent;\nbegin\n  F := TForm.Create(nil);\n";
   std::string expected;
-  for (const TClassCase& c : kClasses) {
+  for (const TClassCase& c : kStdClasses) {
     main += std::string("  C := ") + c.Name + ".Create(F); ShowMessage(C.ClassName + ' ' + IntToStr(F.ComponentCount));\n";
     main += "  C.Free;\n";
     expected += std::string(c.Name) + " 1\n";
@@ -71,7 +71,7 @@ TEST(StdControls, EveryClassIsMadeFromAScriptThroughEachOfItsNames) {
     }
   }
   main += "  ShowMessage(IntToStr(F.ComponentCount));\nend.";
-  EXPECT_EQ(RunMain(main), expected + "0\n");
+  EXPECT_EQ(RunStdMain(main), expected + "0\n");
 }
 
 const char* const kStdText = test_support::FormText("stdctrls/std");
@@ -222,7 +222,7 @@ TEST(StdControls, TheImportersRegisterTheirMembers) {
   }
   // The value names of the enumerations are constants with the platform's
   // ordinals.
-  EXPECT_EQ(RunMain("program p; begin ShowMessage(IntToStr(Ord(scEndScroll)) + ' ' + IntToStr(Ord(csOwnerDrawFixed)) + "
+  EXPECT_EQ(RunStdMain("program p; begin ShowMessage(IntToStr(Ord(scEndScroll)) + ' ' + IntToStr(Ord(csOwnerDrawFixed)) + "
                     "' ' + IntToStr(Ord(cbGrayed)) + ' ' + IntToStr(Ord(gsmSystem)) + ' ' + IntToStr(Ord(ssAutoBoth)) + "
                     "' ' + IntToStr(Ord(tbLeftButton)) + ' ' + IntToStr(Ord(sbsSunken)) + ' ' + IntToStr(Ord(emPassword)) + "
                     "' ' + IntToStr(Ord(lbVirtual)) + ' ' + IntToStr(Ord(paCenter)) + ' ' + IntToStr(Ord(doYMd)) + "
@@ -233,7 +233,7 @@ TEST(StdControls, TheImportersRegisterTheirMembers) {
 // --- The members of the standard controls --------------------------------------------------------
 
 TEST(StdControls, EditSelectionUndoAndTheRussianText) {
-  EXPECT_EQ(RunMain(R"(program p; var F: TForm; E: TEdit;
+  EXPECT_EQ(RunStdMain(R"(program p; var F: TForm; E: TEdit;
 begin
   F := TForm.Create(nil);
   E := TEdit.Create(F); E.Parent := F;
@@ -280,7 +280,7 @@ TEST(StdControls, TypingIsOneStepOfUndo) {
 TEST(StdControls, MemoSavesAndLoadsCyrillicLines) {
   TTempDir dir;
   const std::string file = dir.Path() + "/memo.txt";
-  EXPECT_EQ(RunMain(R"(program p; var F: TForm; M: TMemo;
+  EXPECT_EQ(RunStdMain(R"(program p; var F: TForm; M: TMemo;
 begin
   F := TForm.Create(nil);
   M := TMemo.Create(F); M.Parent := F;
@@ -356,7 +356,7 @@ TEST(StdControls, LinesAddedToAMemoGrowItsTextAsTheWholeTextWould) {
 }
 
 TEST(StdControls, ListBoxSelectionCountItemsAndGeometry) {
-  EXPECT_EQ(RunMain(R"(program p; var F: TForm; L: TListBox; S: TStringList; H: Integer;
+  EXPECT_EQ(RunStdMain(R"(program p; var F: TForm; L: TListBox; S: TStringList; H: Integer;
 begin
   F := TForm.Create(nil);
   L := TListBox.Create(F); L.Parent := F; L.SetBounds(0, 0, 100, 200);
@@ -424,7 +424,7 @@ TEST(StdControls, AGroupBoxPlacesItsChildrenUnderItsCaption) {
 }
 
 TEST(StdControls, MenuItemsFindInsertRemoveAndDelete) {
-  EXPECT_EQ(RunMain(R"(program p; var F: TForm; M: TMainMenu; Fl, A, B, C: TMenuItem;
+  EXPECT_EQ(RunStdMain(R"(program p; var F: TForm; M: TMainMenu; Fl, A, B, C: TMenuItem;
 begin
   F := TForm.Create(nil);
   M := TMainMenu.Create(F);
@@ -454,7 +454,7 @@ end.)"),
 }
 
 TEST(StdControls, CheckGroupCheckedCheckEnabledAndRows) {
-  EXPECT_EQ(RunMain(R"(program p; var F: TForm; G: TCheckGroup;
+  EXPECT_EQ(RunStdMain(R"(program p; var F: TForm; G: TCheckGroup;
 begin
   F := TForm.Create(nil);
   G := TCheckGroup.Create(F); G.Parent := F;
@@ -474,7 +474,7 @@ end.)"),
 }
 
 TEST(StdControls, PopupPointIsOneRecordThatFollowsPopupAndDiesWithTheMenu) {
-  EXPECT_EQ(RunMain(R"(program p; var F: TForm; M: TPopupMenu; P1, P2: TPoint; B: TButton; A: TAction;
+  EXPECT_EQ(RunStdMain(R"(program p; var F: TForm; M: TPopupMenu; P1, P2: TPoint; B: TButton; A: TAction;
 begin
   F := TForm.Create(nil);
   M := TPopupMenu.Create(F);
@@ -582,7 +582,7 @@ end.)",
 // --- Control, mouse and clipboard members ------------------------------------------------------------
 
 TEST(ControlMembers, BoundsClientPointsChildrenAndAddControl) {
-  EXPECT_EQ(RunMain(R"(program p; var F: TForm; P: TPanel; B: TButton; R1, R2: TRect; Pt, Back: TPoint;
+  EXPECT_EQ(RunStdMain(R"(program p; var F: TForm; P: TPanel; B: TButton; R1, R2: TRect; Pt, Back: TPoint;
   C: TControl; Q: TRect;
 begin
   F := TForm.Create(nil); F.Name := 'F'; F.SetBounds(100, 50, 400, 300);
@@ -650,7 +650,7 @@ TEST(ControlMembers, TwoReadsOfBoundsRectGiveOneAddressHoldingTheLast) {
 }
 
 TEST(ControlMembers, MouseAndClipboard) {
-  EXPECT_EQ(RunMain(R"(program p; var P, Q: TPoint; H: Int64; F: TForm;
+  EXPECT_EQ(RunStdMain(R"(program p; var P, Q: TPoint; H: Int64; F: TForm;
 begin
   P.X := 321; P.Y := 123;
   Mouse.CursorPos := P;

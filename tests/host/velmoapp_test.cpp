@@ -14,7 +14,7 @@ namespace {
 
 using test_support::TTempDir;
 
-const char* const kProject = R"(<VelmoEngineApp><Metadata>
+const char* const kVelmoProject = R"(<VelmoEngineApp><Metadata>
   <Main><Code>program Main; uses расчёт; begin ShowMessage(GREETING + Suffix); Application.Terminate; end.</Code></Main>
   <Unused><Code>unit Unused; interface implementation end.</Code></Unused>
   <РАСЧЁТ><Code>unit Расчёт; interface const Suffix = '!'; implementation end.</Code></РАСЧЁТ>
@@ -50,7 +50,7 @@ class VelmoAppTest : public testing::Test {
 
 TEST_F(VelmoAppTest, UsedModulesAreMarkedAndALaterCompilationHasNoEvarsConstants) {
   FHome.Write(".VarnelPascal/evars.cfg", "greeting=привет\n");
-  const std::string project = FHome.Write("project.xml", kProject);
+  const std::string project = FHome.Write("project.xml", kVelmoProject);
   testing::internal::CaptureStdout();
   TOwned<TVelmoApp> host(Start(project));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "привет!\n");

@@ -19,7 +19,7 @@ namespace {
 using test_support::Names;
 
 // "Class: message" of what the action raised, "" when nothing.
-std::string Raised(const std::function<void()>& AAction) {
+std::string FilterRaised(const std::function<void()>& AAction) {
   try {
     AAction();
   } catch (const RaisedException& e) {
@@ -28,7 +28,7 @@ std::string Raised(const std::function<void()>& AAction) {
   return "";
 }
 
-TOwned<TBufDataset> MakeRows() {
+TOwned<TBufDataset> MakeFilterRows() {
   TOwned<TBufDataset> d(new TBufDataset(nullptr));
   d->FieldDefs()->Add("NAME", ftString, 10);
   d->FieldDefs()->Add("QTY", ftInteger);
@@ -53,7 +53,7 @@ TOwned<TBufDataset> MakeRows() {
 // the filter raised).
 std::string Ids(TDataSet* ADataSet, const std::string& AFilter) {
   std::string ids;
-  const std::string raised = Raised([&] {
+  const std::string raised = FilterRaised([&] {
     ADataSet->SetFilter(AFilter);
     ADataSet->SetFilteredValue(true);
     ADataSet->First();
@@ -470,7 +470,7 @@ TEST(DataSetExpressions, DateTimesAsThePlatform) {
 }
 
 TEST(DataSetExpressions, FilterBufferedRows) {
-  TOwned<TBufDataset> d = MakeRows();
+  TOwned<TBufDataset> d = MakeFilterRows();
   d->SetFilter("QTY > 2 OR NAME = 'b*'");
   d->SetFilteredValue(true);
   EXPECT_EQ(Names(d.get()), "boris,Вера,dmitry");
@@ -482,7 +482,7 @@ TEST(DataSetExpressions, FilterBufferedRows) {
   EXPECT_EQ(Names(d.get()), "boris");
   d->SetFilter("NAME = 'Вера'");
   EXPECT_EQ(Names(d.get()), "Вера");
-  EXPECT_EQ(Raised([&] { d->SetFilter("NOSUCH = 1"); }), "EDatabaseError: Unknown field \"NOSUCH\" in the filter.");
+  EXPECT_EQ(FilterRaised([&] { d->SetFilter("NOSUCH = 1"); }), "EDatabaseError: Unknown field \"NOSUCH\" in the filter.");
   d->SetFilteredValue(false);
   EXPECT_EQ(Names(d.get()), "Анна,boris,Вера,dmitry");
 }

@@ -481,17 +481,17 @@ TEST(ListOracle, SortWithTies) {
 
 namespace {
 
-class TItem : public TObject {
-  VP_CLASS(TItem, TObject)
+class TListsItem : public TObject {
+  VP_CLASS(TListsItem, TObject)
  public:
-  TItem(int AN, std::string* ALog) : N(AN), Log(ALog) {}
+  TListsItem(int AN, std::string* ALog) : N(AN), Log(ALog) {}
   void BeforeDestruction() override { *Log += "free" + std::to_string(N) + " "; }
   int N;
   std::string* Log;
 };
-VP_IMPLEMENT_CLASS(TItem)
+VP_IMPLEMENT_CLASS(TListsItem)
 
-std::string Trim(const std::string& S) {
+std::string TrimListText(const std::string& S) {
   std::size_t b = S.find_first_not_of(' '), e = S.find_last_not_of(' ');
   return b == std::string::npos ? "" : S.substr(b, e - b + 1);
 }
@@ -514,7 +514,7 @@ class TMiscRun {
       if (i > 0) r += ' ';
       r += Escape(L->Strings(i));
       if (TObject* o = L->Objects(i))
-        r += "/" + std::to_string(L->OwnsObjects() ? static_cast<TItem*>(o)->N : NumOf(o));
+        r += "/" + std::to_string(L->OwnsObjects() ? static_cast<TListsItem*>(o)->N : NumOf(o));
     }
     return r + "]";
   }
@@ -534,9 +534,9 @@ class TMiscRun {
   void FillOwned() {
     Fill("");
     L->SetOwnsObjects(true);
-    L->AddObject("a", new TItem(1, &Log));
-    L->AddObject("b", new TItem(2, &Log));
-    L->AddObject("c=d", new TItem(3, &Log));
+    L->AddObject("a", new TListsItem(1, &Log));
+    L->AddObject("b", new TListsItem(2, &Log));
+    L->AddObject("c=d", new TListsItem(3, &Log));
     Log.clear();
   }
 
@@ -547,7 +547,7 @@ class TMiscRun {
     } catch (const RaisedException& e) {
       r = ErrorText(e);
     }
-    std::string line = AStep + "\t=>\t" + r + "\t{" + Trim(Log) + "}\t" + Show();
+    std::string line = AStep + "\t=>\t" + r + "\t{" + TrimListText(Log) + "}\t" + Show();
     Log.clear();
     return line;
   }
@@ -651,7 +651,7 @@ TEST(StringListOracle, OperationsEventsErrorsAndOwnedObjects) {
        })},
       {"a,b,c", "capacity -1", none([&] { l->SetCapacity(-1); })},
       {"owned", "owned delete", none([&] { l->Delete(0); })},
-      {"owned", "owned putobject", none([&] { l->SetObjects(0, new TItem(5, &t.Log)); })},
+      {"owned", "owned putobject", none([&] { l->SetObjects(0, new TListsItem(5, &t.Log)); })},
       {"owned", "owned put", none([&] { l->SetStrings(0, "r"); })},
       {"owned", "owned exchange", none([&] { l->Exchange(0, 1); })},
       {"owned", "owned move", none([&] { l->Move(0, 1); })},
@@ -739,7 +739,7 @@ TEST(ListOracle, OperationsNotificationsAndErrors) {
     } catch (const RaisedException& e) {
       r = ErrorText(e);
     }
-    got.push_back(AStep + "\t=>\t" + r + "\t{" + Trim(log) + "}\t" + Show(L));
+    got.push_back(AStep + "\t=>\t" + r + "\t{" + TrimListText(log) + "}\t" + Show(L));
     log.clear();
   };
   auto none = [](auto AAction) {
@@ -822,7 +822,7 @@ TEST(ListOracle, OperationsNotificationsAndErrors) {
     }
   fill({1, 2});
   release.reset();
-  got.push_back("free\t=>\t\t{" + Trim(log) + "}");
+  got.push_back("free\t=>\t\t{" + TrimListText(log) + "}");
 
   // Where we differ on purpose: a negative Count is refused before any
   // item is deleted (the platform empties the list, then raises).
@@ -912,9 +912,9 @@ TEST(StringList, OwnedObjectsFreedElsewhereAreNotFreedTwice) {
   std::string log;
   auto L = MakeOwned<TStringList>();
   L->SetOwnsObjects(true);
-  auto* a = new TItem(1, &log);
+  auto* a = new TListsItem(1, &log);
   L->AddObject("a", a);
-  L->AddObject("b", new TItem(2, &log));
+  L->AddObject("b", new TListsItem(2, &log));
   a->Free();  // a script may free an object the list still holds
   L->Delete(0);
   L.reset();

@@ -132,7 +132,7 @@ wb.save(sys.argv[3])
 // The formats and values of the table (rows and columns of
 // sheet/numformats.ssconvert.csv, which is ssconvert's CSV with
 // "format=preserve" of the same table written by openpyxl).
-const char* const kFormats[] = {"0%",       "0.0%",     "0.00%",           "# ?/?",
+const char* const kFormatTexts[] = {"0%",       "0.0%",     "0.00%",           "# ?/?",
                                 "# ?\?/?\?", "?/?",      "# ?/8",           "0 ?/4",
                                 "0.00E+00", "##0.0E+0", "0.0E+0",          "0.00;[Red]-0.00",
                                 "0.00;(0.00);\"zero\"", "0;-0;0;\"Text: \"@", "@", "#,##0.00",
@@ -183,24 +183,24 @@ std::string ValueName(Double AValue) {
 
 void FillFormats(TsWorkbook& ABook) {
   TsWorksheet* s = ABook.AddWorksheet("Форматы");
-  for (std::size_t r = 0; r < std::size(kFormats); ++r) {
+  for (std::size_t r = 0; r < std::size(kFormatTexts); ++r) {
     for (std::size_t c = 0; c < std::size(kValues); ++c)
-      s->WriteNumber(r, c, kValues[c], fpsheet_io::NumberFormatOf(kFormats[r]), kFormats[r]);
+      s->WriteNumber(r, c, kValues[c], fpsheet_io::NumberFormatOf(kFormatTexts[r]), kFormatTexts[r]);
     s->WriteUTF8Text(r, std::size(kValues), "abc");
-    s->WriteNumberFormat(r, std::size(kValues), fpsheet_io::NumberFormatOf(kFormats[r]), kFormats[r]);
+    s->WriteNumberFormat(r, std::size(kValues), fpsheet_io::NumberFormatOf(kFormatTexts[r]), kFormatTexts[r]);
   }
 }
 
 void ExpectTable(TsWorksheet* ASheet, const std::vector<std::vector<std::string>>& ATable, const std::string& AWhere) {
-  ASSERT_EQ(ATable.size(), std::size(kFormats)) << AWhere;
-  for (std::size_t r = 0; r < std::size(kFormats); ++r) {
-    ASSERT_EQ(ATable[r].size(), std::size(kValues) + 1) << AWhere << " " << kFormats[r];
+  ASSERT_EQ(ATable.size(), std::size(kFormatTexts)) << AWhere;
+  for (std::size_t r = 0; r < std::size(kFormatTexts); ++r) {
+    ASSERT_EQ(ATable[r].size(), std::size(kValues) + 1) << AWhere << " " << kFormatTexts[r];
     for (std::size_t c = 0; c <= std::size(kValues); ++c) {
       const std::string value = c < std::size(kValues) ? ValueName(kValues[c]) : "abc";
-      auto ours = kOurs.find({kFormats[r], value});
+      auto ours = kOurs.find({kFormatTexts[r], value});
       const std::string expected = ours != kOurs.end() ? ours->second : ATable[r][c];
       EXPECT_EQ(Normalized(ASheet->ReadAsUTF8Text(r, c)), expected)
-          << AWhere << ": format " << kFormats[r] << ", value " << value;
+          << AWhere << ": format " << kFormatTexts[r] << ", value " << value;
     }
   }
 }
@@ -229,7 +229,7 @@ TEST(SheetNumberFormats, ShowWhatSpreadsheetProgramsShow) {
 // fault (the sanitizer build), and the exponents of the smallest values.
 TEST(SheetNumberFormats, ValuesAtTheEdgesOfTheirType) {
   const Double values[] = {1e300, -1.7976931348623157e308, 5e-324, -2.2250738585072014e-308, 1e13, 99999999999999.9};
-  for (const char* format : kFormats)
+  for (const char* format : kFormatTexts)
     for (Double v : values) {
       AnsiString text;
       if (FormatNumberText(format, v, text)) {
@@ -333,11 +333,11 @@ TEST(SheetNumberFormats, SsconvertShowsOurFilesAlike) {
         // Gnumeric's own ways: it reads no text section of a SpreadsheetML
         // format, and shows numbers of "@" cells of XLS files with 20
         // digits.
-        const std::string f = kFormats[r];
+        const std::string f = kFormatTexts[r];
         if ((std::string(ext) == "xml" && f.find('@') != std::string::npos && f != "@") ||
             (std::string(ext) == "xls" && f == "@" && c < std::size(kValues)))
           continue;
-        EXPECT_EQ(theirs[r][c], table[r][c]) << ext << ": format " << kFormats[r] << ", column " << c;
+        EXPECT_EQ(theirs[r][c], table[r][c]) << ext << ": format " << kFormatTexts[r] << ", column " << c;
       }
   }
 }
@@ -447,7 +447,7 @@ for row in ws.iter_rows(max_col=2):
   const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("f.xlsx")}, &status);
   ASSERT_EQ(status, 0) << out;
   std::string expected;
-  for (const char* f : kFormats) expected += std::string(f) + " | 0.125\n";
+  for (const char* f : kFormatTexts) expected += std::string(f) + " | 0.125\n";
   EXPECT_EQ(out, expected);
 }
 

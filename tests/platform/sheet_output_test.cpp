@@ -425,7 +425,7 @@ TDateTime At(Word Y, Word M, Word D, Double AHours = 0) {
   return day < 0 ? day - AHours / 24 : day + AHours / 24;
 }
 
-std::string FileText(const std::string& APath) {
+std::string OutputFileText(const std::string& APath) {
   std::ifstream in(APath, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -563,7 +563,7 @@ TEST(SheetDates, EveryDayAroundTheFirstSerialsReadsBackOrIsRefused) {
                        " " + ShellQuote(dir.File(std::string(ext) + ".csv")) + " 2>&1",
                    &status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(FileText(dir.File(std::string(ext) + ".csv")), std::string(ext) == "ods" ? allTexts : heldTexts) << ext;
+    EXPECT_EQ(OutputFileText(dir.File(std::string(ext) + ".csv")), std::string(ext) == "ods" ? allTexts : heldTexts) << ext;
   }
   const std::string script = dir.Write("check.py", R"(import sys, datetime, openpyxl, xlrd
 for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):

@@ -23,7 +23,7 @@ using namespace oracle_lines;
 
 namespace {
 
-std::string ErrorText(const RaisedException& E) {
+std::string StreamErrorText(const RaisedException& E) {
   return std::string(E.Object()->ClassName()) + ": " + E.Object()->Message();
 }
 
@@ -74,7 +74,7 @@ std::string TryOpen(const std::string& AName, Word AMode) {
     auto f = MakeOwned<TFileStream>(AName, AMode);
     return "ok size " + std::to_string(f->Size());
   } catch (const RaisedException& e) {
-    return ErrorText(e);
+    return StreamErrorText(e);
   }
 }
 
@@ -95,7 +95,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
       AAction();
       say(AStep, "no error");
     } catch (const RaisedException& e) {
-      say(AStep, ErrorText(e));
+      say(AStep, StreamErrorText(e));
     }
   };
   Byte b = 0;
@@ -317,7 +317,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
     L->LoadFromFile("a.bin");
     say("loadfromfile while open", "ok");
   } catch (const RaisedException& e) {
-    say("loadfromfile while open", ErrorText(e));
+    say("loadfromfile while open", StreamErrorText(e));
   }
   f.reset();
   f = MakeOwned<TFileStream>("a.bin", fmOpenRead | fmShareDenyWrite);
@@ -325,7 +325,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
     L->LoadFromFile("a.bin");
     say("loadfromfile while shared", "ok");
   } catch (const RaisedException& e) {
-    say("loadfromfile while shared", ErrorText(e));
+    say("loadfromfile while shared", StreamErrorText(e));
   }
   f.reset();
   m = MakeOwned<TMemoryStream>();
@@ -439,7 +439,7 @@ TEST(MemoryStream, SizesFromScriptsCannotCrashIt) {
     m->SetSize(Int64(1) << 50);
     FAIL();
   } catch (const RaisedException& e) {
-    EXPECT_EQ(ErrorText(e), "EOutOfMemory: Out of memory");
+    EXPECT_EQ(StreamErrorText(e), "EOutOfMemory: Out of memory");
   }
   m->SetSize(-5);  // the platform keeps -5; a negative size is 0 here
   EXPECT_EQ(m->Size(), 0);

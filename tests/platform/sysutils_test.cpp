@@ -19,7 +19,7 @@
 
 namespace {
 
-std::vector<std::string> OracleLines(const std::string& AName) { return oracle_lines::ReadLines("sysutils/" + AName); }
+std::vector<std::string> SysOracleLines(const std::string& AName) { return oracle_lines::ReadLines("sysutils/" + AName); }
 
 using oracle_lines::SplitTabs;
 
@@ -52,7 +52,7 @@ std::string EscapeField(const std::string& S) {
   return r;
 }
 
-double FromBits(const std::string& AHex) {
+double SysFromBits(const std::string& AHex) {
   std::uint64_t bits = std::stoull(AHex, nullptr, 16);
   double d;
   std::memcpy(&d, &bits, sizeof d);
@@ -89,7 +89,7 @@ TEST(SysUtilsIntegers, StrToIntFamilyMatchesOracle) {
       "$FFFFFFFFFFFFFFFF", "-$8000000000000000", "-$FFFFFFFFFFFFFFFF", "&1777777777777777777777",
       "%1111111111111111111111111111111111111111111111111111111111111111"};
   int count = 0;
-  for (const std::string& line : OracleLines("strtoint.out")) {
+  for (const std::string& line : SysOracleLines("strtoint.out")) {
     if (line.rfind("H ", 0) == 0) continue;
     auto parts = SplitTabs(line);
     ASSERT_EQ(parts.size(), 4u) << line;
@@ -114,7 +114,7 @@ TEST(SysUtilsIntegers, StrToIntFamilyMatchesOracle) {
 }
 
 TEST(SysUtilsIntegers, IntToStrAndIntToHex) {
-  for (const std::string& line : OracleLines("strtoint.out")) {
+  for (const std::string& line : SysOracleLines("strtoint.out")) {
     if (line.rfind("H ", 0) != 0) continue;
     auto parts = SplitTabs(line);
     std::istringstream in(parts[0].substr(2));
@@ -131,7 +131,7 @@ TEST(SysUtilsIntegers, IntToStrAndIntToHex) {
 TEST(SysUtilsFloats, FloatToStrFMatchesOracle) {
   const TFormatSettings ru = RussianSettings();
   int count = 0;
-  for (const std::string& line : OracleLines("floattostr.out")) {
+  for (const std::string& line : SysOracleLines("floattostr.out")) {
     auto tab = line.find('\t');
     ASSERT_NE(tab, std::string::npos) << line;
     const std::string expected = line.substr(tab + 1);
@@ -147,7 +147,7 @@ TEST(SysUtilsFloats, FloatToStrFMatchesOracle) {
       fs.NegCurrFormat = static_cast<Byte>(std::stoi(word.substr(word.find(',') + 1)));
       in >> word;
     }
-    const double value = FromBits(word);
+    const double value = SysFromBits(word);
     char letter;
     Integer precision, digits;
     in >> letter >> precision >> digits;
@@ -179,7 +179,7 @@ TEST(SysUtilsFloats, ProcessWideSettingsAreRead) {
 }
 
 namespace {
-std::string Bits(double AValue) {
+std::string SysBits(double AValue) {
   std::uint64_t bits;
   std::memcpy(&bits, &AValue, sizeof bits);
   char buf[17];
@@ -203,7 +203,7 @@ TEST(SysUtilsFloats, TextToFloatCurrencyBooleanMatchOracle) {
       {{"1e400", 1}, "EConvertError: \"1e400\" is an invalid float"},
       {{"-1e400", 1}, "EConvertError: \"-1e400\" is an invalid float"},
   };
-  for (const std::string& line : OracleLines("strtofloat.out")) {
+  for (const std::string& line : SysOracleLines("strtofloat.out")) {
     auto parts = SplitTabs(line);
     const std::string text = UnescapeField(parts[1]);
     auto expected = [&](int AColumn) {
@@ -211,8 +211,8 @@ TEST(SysUtilsFloats, TextToFloatCurrencyBooleanMatchOracle) {
       return it != ours.end() ? it->second : parts[std::size_t(AColumn + 1)];
     };
     if (parts[0] == "F") {
-      EXPECT_EQ(SysOutcome([&] { return Bits(StrToFloat(text, DefaultFormatSettings())); }), expected(1)) << line;
-      EXPECT_EQ(SysOutcome([&] { return Bits(StrToFloat(text, comma)); }), expected(2)) << line;
+      EXPECT_EQ(SysOutcome([&] { return SysBits(StrToFloat(text, DefaultFormatSettings())); }), expected(1)) << line;
+      EXPECT_EQ(SysOutcome([&] { return SysBits(StrToFloat(text, comma)); }), expected(2)) << line;
       Extended v = 0;
       EXPECT_EQ(TryStrToFloat(text, v, comma), expected(2).find(':') == std::string::npos) << line;
     } else if (parts[0] == "C") {
@@ -220,7 +220,7 @@ TEST(SysUtilsFloats, TextToFloatCurrencyBooleanMatchOracle) {
       EXPECT_EQ(SysOutcome([&] { return BoolToStr(StrToBool(text), true); }), parts[3]) << line;
     } else {
       ASSERT_EQ(parts[0], "D");
-      EXPECT_EQ(SysOutcome([&] { return CurrToStr(FloatToCurr(FromBits(parts[1]))); }), parts[2]) << line;
+      EXPECT_EQ(SysOutcome([&] { return CurrToStr(FloatToCurr(SysFromBits(parts[1]))); }), parts[2]) << line;
     }
   }
   EXPECT_EQ(BoolToStr(true), "-1");
@@ -237,7 +237,7 @@ TEST(SysUtilsFloats, TextToFloatCurrencyBooleanMatchOracle) {
 // the lowest value; StrToCurr refuses such a text instead, as the platform
 // does with its traps on.
 TEST(SysUtilsFloats, TextsToCurrencyMatchTheOracle) {
-  for (const std::string& line : OracleLines("strtocurr.out")) {
+  for (const std::string& line : SysOracleLines("strtocurr.out")) {
     auto parts = SplitTabs(line);
     ASSERT_EQ(parts.size(), 3u) << line;
     const bool beyond = parts[1] == "-9223372036854775808" && parts[0] != "-922337203685477.5808";
@@ -255,13 +255,13 @@ TEST(SysUtilsFloats, FormatFloatMatchesOracle) {
   comma.DecimalSeparator = ',';
   comma.ThousandSeparator = ' ';
   int count = 0;
-  for (const std::string& line : OracleLines("formatfloat.out")) {
+  for (const std::string& line : SysOracleLines("formatfloat.out")) {
     auto parts = SplitTabs(line);
     const bool ru = parts[0] == "R";
     if (ru) parts.erase(parts.begin());
     ASSERT_EQ(parts.size(), 3u) << line;
     const std::string pattern = UnescapeField(parts[0]);
-    EXPECT_EQ(SysOutcome([&] { return FormatFloat(pattern, FromBits(parts[1]), ru ? comma : DefaultFormatSettings()); }),
+    EXPECT_EQ(SysOutcome([&] { return FormatFloat(pattern, SysFromBits(parts[1]), ru ? comma : DefaultFormatSettings()); }),
               parts[2])
         << line;
     ++count;
@@ -279,7 +279,7 @@ TEST(SysUtilsFloats, FormatFloatMatchesOracle) {
 TEST(SysUtilsFloats, FormatFloatTakesTheValueInExtendedPrecision) {
   struct TDeparture {
     const char* Pattern;
-    const char* Bits;
+    const char* SysBits;
     const char* Ours;
   };
   const TDeparture departures[] = {
@@ -293,14 +293,14 @@ TEST(SysUtilsFloats, FormatFloatTakesTheValueInExtendedPrecision) {
   fs.DecimalSeparator = '.';
   fs.ThousandSeparator = ',';
   int count = 0;
-  for (const std::string& line : OracleLines("formatfloatdigits.out")) {
+  for (const std::string& line : SysOracleLines("formatfloatdigits.out")) {
     auto parts = SplitTabs(line);
     ASSERT_EQ(parts.size(), 3u) << line;
     const std::string pattern = UnescapeField(parts[0]);
     std::string expected = parts[2];
     for (const TDeparture& d : departures)
-      if (pattern == d.Pattern && parts[1] == d.Bits) expected = d.Ours;
-    EXPECT_EQ(FormatFloat(pattern, FromBits(parts[1]), fs), expected) << line;
+      if (pattern == d.Pattern && parts[1] == d.SysBits) expected = d.Ours;
+    EXPECT_EQ(FormatFloat(pattern, SysFromBits(parts[1]), fs), expected) << line;
     ++count;
   }
   EXPECT_EQ(count, 105);
@@ -354,7 +354,7 @@ TEST(SysUtilsFloats, FormatFloatPlainPatternsTakeTheGeneralRoadsDigits) {
     general += "\"\"";
     for (double v : values)
       for (double x : {v, -v}) {
-        ASSERT_EQ(FormatFloat(pattern, x, fs), FormatFloat(general, x, fs)) << pattern << " " << Bits(x);
+        ASSERT_EQ(FormatFloat(pattern, x, fs), FormatFloat(general, x, fs)) << pattern << " " << SysBits(x);
         ++count;
       }
   }
@@ -370,7 +370,7 @@ TVarRec ParseArgument(const std::string& AText, TObject* AObject) {
     case 'i': return TVarRec(std::stoi(v));
     case 'j': return TVarRec(static_cast<long long>(std::stoll(v)));
     case 'q': return TVarRec(static_cast<unsigned long long>(std::stoull(v)));
-    case 'e': return TVarRec(FromBits(v));
+    case 'e': return TVarRec(SysFromBits(v));
     case 'c': return TVarRec(Currency{std::stoll(v)});
     case 's': return TVarRec(UnescapeField(v));
     case 'h': return TVarRec(v[0]);
@@ -394,7 +394,7 @@ TEST(SysUtilsFormat, FormatMatchesOracle) {
   auto object = MakeOwned<TObject>();
   const TFormatSettings ru = RussianSettings();
   int count = 0;
-  for (const std::string& line : OracleLines("format.out")) {
+  for (const std::string& line : SysOracleLines("format.out")) {
     auto parts = SplitTabs(line);
     const bool isRu = parts[0] == "R";
     if (isRu) parts.erase(parts.begin());
@@ -453,7 +453,7 @@ TEST(SysUtilsFormat, FloatsPrintAsFormatFloatPrintsThem) {
     for (const auto& p : pairs) {
       if (v < p.from || v >= p.below) continue;
       for (double x : {v, -v}) {
-        ASSERT_EQ(Format(p.format, {x}), FormatFloat(p.pattern, x)) << p.format << " " << Bits(x);
+        ASSERT_EQ(Format(p.format, {x}), FormatFloat(p.pattern, x)) << p.format << " " << SysBits(x);
         ++count;
       }
     }

@@ -18,10 +18,10 @@
 namespace {
 
 // Writes down the events it gets.
-class TRecorder : public TObject {
-  VP_CLASS(TRecorder, TObject)
+class TUiRecorder : public TObject {
+  VP_CLASS(TUiRecorder, TObject)
  public:
-  TRecorder() = default;
+  TUiRecorder() = default;
   std::vector<AnsiString> Events;
   TControl* Name(TObject* ASender) { return static_cast<TControl*>(ASender); }
   void Click(TObject* S) { Events.push_back(Name(S)->Name() + " click"); }
@@ -56,7 +56,7 @@ class TRecorder : public TObject {
   void NoClose(TObject*, bool& ACanClose) { ACanClose = false; }
   TCustomForm* Modal = nullptr;
 };
-VP_IMPLEMENT_CLASS(TRecorder)
+VP_IMPLEMENT_CLASS(TUiRecorder)
 
 class UiTest : public testing::Test {
  public:
@@ -90,7 +90,7 @@ class UiTest : public testing::Test {
 
   TOwned<TApplication> FApplication;
   TForm* FForm = nullptr;
-  TOwned<TRecorder> R{new TRecorder()};
+  TOwned<TUiRecorder> R{new TUiRecorder()};
 };
 
 TEST_F(UiTest, AlignedChildrenTakeThePlatformsOrder) {
@@ -140,9 +140,9 @@ TEST_F(UiTest, AnchorsKeepDistancesAndConstraintsLimitSizes) {
 TEST_F(UiTest, MouseEventsComeDownClickUp) {
   TForm* form = NewForm();
   auto* label = Add<TLabel>(form, "Label", {10, 10, 110, 30});
-  label->OnMouseDown = TMouseEvent::Of<&TRecorder::Down>(R.get());
-  label->OnClick = TNotifyEvent::Of<&TRecorder::Click>(R.get());
-  label->OnMouseUp = TMouseEvent::Of<&TRecorder::Up>(R.get());
+  label->OnMouseDown = TMouseEvent::Of<&TUiRecorder::Down>(R.get());
+  label->OnClick = TNotifyEvent::Of<&TUiRecorder::Click>(R.get());
+  label->OnMouseUp = TMouseEvent::Of<&TUiRecorder::Up>(R.get());
   Headless::Click(label, 5, 6);
   EXPECT_EQ(R->Events, (std::vector<AnsiString>{"Label down 5,6", "Label click", "Label up"}));
   // Up outside the control: no click.  A disabled control gets nothing.
@@ -159,9 +159,9 @@ TEST_F(UiTest, KeysGoToThePreviewingFormFirst) {
   form->KeyPreview = true;
   auto* edit = Add<TEdit>(form, "Edit", {10, 10, 110, 33});
   for (TWinControl* c : std::initializer_list<TWinControl*>{form, edit}) {
-    c->OnKeyDown = TKeyEvent::Of<&TRecorder::KeyDown>(R.get());
-    c->OnKeyPress = TKeyPressEvent::Of<&TRecorder::KeyPress>(R.get());
-    c->OnUTF8KeyPress = TUTF8KeyPressEvent::Of<&TRecorder::UTF8Press>(R.get());
+    c->OnKeyDown = TKeyEvent::Of<&TUiRecorder::KeyDown>(R.get());
+    c->OnKeyPress = TKeyPressEvent::Of<&TUiRecorder::KeyPress>(R.get());
+    c->OnUTF8KeyPress = TUTF8KeyPressEvent::Of<&TUiRecorder::UTF8Press>(R.get());
   }
   form->Show();
   Headless::TypeText(form, "aQё");
@@ -185,8 +185,8 @@ TEST_F(UiTest, TabAndSelectNextVisitTheTabStopsInOrder) {
   b->SetTabStop(false);
   d->SetEnabled(false);
   for (TWinControl* w : std::initializer_list<TWinControl*>{a, b, c, d}) {
-    w->OnEnter = TNotifyEvent::Of<&TRecorder::Enter>(R.get());
-    w->OnExit = TNotifyEvent::Of<&TRecorder::Exit>(R.get());
+    w->OnEnter = TNotifyEvent::Of<&TUiRecorder::Enter>(R.get());
+    w->OnExit = TNotifyEvent::Of<&TUiRecorder::Exit>(R.get());
   }
   form->Show();
   EXPECT_EQ(form->ActiveControl(), c);
@@ -225,16 +225,16 @@ TEST_F(UiTest, CloseFollowsTheCloseActionAndCloseQuery) {
   FApplication->CreateForm(TForm::StaticClass());
   TForm* form = NewForm("Other");
   form->Show();
-  form->OnCloseQuery = TCloseQueryEvent::Of<&TRecorder::NoClose>(R.get());
+  form->OnCloseQuery = TCloseQueryEvent::Of<&TUiRecorder::NoClose>(R.get());
   form->Close();
   EXPECT_TRUE(form->Visible());
   form->OnCloseQuery = TCloseQueryEvent();
-  form->OnClose = TCloseEvent::Of<&TRecorder::HideOnClose>(R.get());
+  form->OnClose = TCloseEvent::Of<&TUiRecorder::HideOnClose>(R.get());
   form->Close();
   EXPECT_FALSE(form->Visible());
   // caFree outside the form's own events: freed on the loop's next turn.
   form->Show();
-  form->OnClose = TCloseEvent::Of<&TRecorder::FreeOnClose>(R.get());
+  form->OnClose = TCloseEvent::Of<&TUiRecorder::FreeOnClose>(R.get());
   std::shared_ptr<TControl*> ref = form->Ref();
   form->Close();
   EXPECT_TRUE(*ref);
@@ -249,12 +249,12 @@ TEST_F(UiTest, ShowModalBlocksTheOtherFormsUntilModalResultIsSet) {
   TForm* main = NewForm("Main");
   main->Show();
   auto* button = Add<TButton>(main, "Button", {0, 0, 10, 10});
-  button->OnClick = TNotifyEvent::Of<&TRecorder::Click>(R.get());
+  button->OnClick = TNotifyEvent::Of<&TUiRecorder::Click>(R.get());
   TForm* dialog = NewForm("Dialog");
   R->Modal = dialog;
   auto* timer = new TTimer(dialog);
   timer->SetInterval(500);
-  timer->SetOnTimer(TNotifyEvent::Of<&TRecorder::SetModalResult>(R.get()));
+  timer->SetOnTimer(TNotifyEvent::Of<&TUiRecorder::SetModalResult>(R.get()));
   // A click on the main form while the dialog is up does nothing.
   FApplication->QueueAsyncCall(TAsyncDataEvent::Of<&UiTest::ClickButton>(this), reinterpret_cast<PtrInt>(button));
   EXPECT_EQ(dialog->ShowModal(), mrYes);
@@ -412,8 +412,8 @@ TEST_F(UiTest, HintsShowBelowThePointerAfterThePauseAndGo) {
   auto* properties = new TApplicationProperties(form);
   properties->SetHintHidePause(2000);
   EXPECT_EQ(FApplication->HintHidePause, 2000);
-  properties->OnHint = TNotifyEvent::Of<&TRecorder::Hint>(R.get());
-  FApplication->OnShowHint = TShowHintEvent::Of<&TRecorder::ShowHint>(R.get());
+  properties->OnHint = TNotifyEvent::Of<&TUiRecorder::Hint>(R.get());
+  FApplication->OnShowHint = TShowHintEvent::Of<&TUiRecorder::ShowHint>(R.get());
   form->Show();
   auto pointAt = [&](TControl* AControl, Integer X, Integer Y) {
     Mouse()->SetCursorPos(AControl->ClientToScreen({X, Y}));
@@ -511,10 +511,10 @@ TEST_F(UiTest, HandlesAreOpaqueNumbersAndMonitorsComeFromTheBackend) {
 TEST_F(UiTest, TheVirtualClockFiresTimersInOrder) {
   auto* fast = new TTimer(FApplication.get());
   fast->SetInterval(300);
-  fast->SetOnTimer(TNotifyEvent::Of<&TRecorder::Timer>(R.get()));
+  fast->SetOnTimer(TNotifyEvent::Of<&TUiRecorder::Timer>(R.get()));
   auto* slow = new TTimer(FApplication.get());
   slow->SetInterval(500);
-  slow->SetOnTimer(TNotifyEvent::Of<&TRecorder::Timer>(R.get()));
+  slow->SetOnTimer(TNotifyEvent::Of<&TUiRecorder::Timer>(R.get()));
   TVirtualClock::Advance(1000);
   EXPECT_EQ(R->Events, (std::vector<AnsiString>{"timer 300", "timer 500", "timer 600", "timer 900", "timer 1000"}));
   fast->Free();

@@ -40,7 +40,7 @@ AnsiString VariantOutcome(const std::function<AnsiString()>& F) {
 
 // Expected results by case name, read from an oracle output.  Lines of the
 // form "[...]" start a section; a section's cases are keyed "section|case".
-std::vector<std::pair<AnsiString, AnsiString>> ReadOracle(const AnsiString& AFile) {
+std::vector<std::pair<AnsiString, AnsiString>> ReadVariantOracle(const AnsiString& AFile) {
   std::ifstream in(AnsiString(TestDir()) + "/oracle/variants/" + AFile);
   EXPECT_TRUE(in.good()) << AFile;
   std::vector<std::pair<AnsiString, AnsiString>> cases;
@@ -65,7 +65,7 @@ using TCaseMap = std::map<AnsiString, std::function<AnsiString()>>;
 
 // Runs every case of the oracle file and reports each one that differs.
 void CheckAgainstOracle(const AnsiString& AFile, const TCaseMap& ACases) {
-  auto expected = ReadOracle(AFile);
+  auto expected = ReadVariantOracle(AFile);
   ASSERT_FALSE(expected.empty());
   int failures = 0;
   for (const auto& [name, want] : expected) {

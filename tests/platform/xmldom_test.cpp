@@ -12,8 +12,8 @@
 
 namespace {
 
-std::string B(bool V) { return V ? "TRUE" : "FALSE"; }
-std::string I(Int64 V) { return std::to_string(V); }
+std::string DomBoolText(bool V) { return V ? "TRUE" : "FALSE"; }
+std::string DomIntText(Int64 V) { return std::to_string(V); }
 std::string Xml(const TDOMNode* N) {
   std::string s = WriteXMLText(N);
   std::string r;
@@ -41,11 +41,11 @@ class TDomOps {
     TXMLDocument* doc = docOwner.get();
     TDOMElement* r = doc->DocumentElement();
     auto* t = static_cast<TDOMText*>(r->FindNode("y")->FirstChild());
-    Put("document names", doc->NodeName() + "|" + doc->NodeValue() + "|" + I(doc->NodeType()) + "|" +
+    Put("document names", doc->NodeName() + "|" + doc->NodeValue() + "|" + DomIntText(doc->NodeType()) + "|" +
                               doc->TextContent() + "|" + doc->XMLVersion() + "|" + doc->DocumentURI() + "|" +
                               r->BaseURI() + "|" + doc->InputEncoding() + "|" + doc->XMLEncoding());
     Put("attribute order", r->Attributes()->Item(0)->NodeName() + r->Attributes()->Item(1)->NodeName());
-    Put("length", I(t->Length()));
+    Put("length", DomIntText(t->Length()));
     Put("substring", t->SubstringData(1, 3) + "|" + t->SubstringData(4, 10) + "|" + t->SubstringData(6, 1));
     Try("substring past the end", [&] { t->SubstringData(7, 1); });
     Try("insert past the end", [&] { t->InsertData(7, "x"); });
@@ -59,12 +59,12 @@ class TDomOps {
     Put("edits", t->Data());
     Try("split past the end", [&] { t->SplitText(99); });
     TDOMNode* n = t->SplitText(3);
-    Put("split", t->Data() + "|" + n->NodeValue() + "|" + B(n->ParentNode() == t->ParentNode()) + "|" +
-                     B(t->NextSibling() == n));
+    Put("split", t->Data() + "|" + n->NodeValue() + "|" + DomBoolText(n->ParentNode() == t->ParentNode()) + "|" +
+                     DomBoolText(t->NextSibling() == n));
     r->Normalize();
-    Put("normalize", I(r->FindNode("y")->ChildNodes()->Count()) + "|" + r->FindNode("y")->TextContent());
-    Put("compare name", I(r->CompareName("r")) + " " + I(r->CompareName("s")) + " " + I(r->CompareName("a")) + " " +
-                            I(r->CompareName("rr")) + " " + I(r->CompareName("")));
+    Put("normalize", DomIntText(r->FindNode("y")->ChildNodes()->Count()) + "|" + r->FindNode("y")->TextContent());
+    Put("compare name", DomIntText(r->CompareName("r")) + " " + DomIntText(r->CompareName("s")) + " " + DomIntText(r->CompareName("a")) + " " +
+                            DomIntText(r->CompareName("rr")) + " " + DomIntText(r->CompareName("")));
     Try("remove a stranger", [&] { r->RemoveChild(doc->CreateElement("z")); });
     Try("append to itself", [&] { r->AppendChild(r); });
     TOwned<TXMLDocument> other = MakeOwned<TXMLDocument>();
@@ -81,49 +81,49 @@ class TDomOps {
     r->InsertBefore(doc->CreateElement("first"), r->FirstChild());
     Put("insert before the first", r->FirstChild()->NodeName() + "|" + r->FirstChild()->NextSibling()->NodeName());
     n = r->ReplaceChild(doc->CreateElement("rep"), r->FirstChild());
-    Put("replace child", n->NodeName() + "|" + r->FirstChild()->NodeName() + "|" + B(n->ParentNode() == nullptr));
+    Put("replace child", n->NodeName() + "|" + r->FirstChild()->NodeName() + "|" + DomBoolText(n->ParentNode() == nullptr));
     n = r->FirstChild();
     const bool same = r->RemoveChild(n) == n;
-    Put("remove child returns it", B(same) + "|" + B(n->ParentNode() == nullptr) + "|" + r->FirstChild()->NodeName());
-    Put("child list is one object", B(r->ChildNodes() == r->ChildNodes()) + "|TRUE|" +
-                                        I(r->ChildNodes()->Count()) + "|" + I(r->ChildNodes()->Length()));
-    Put("list past the end", B(r->ChildNodes()->Item(99) == nullptr));
+    Put("remove child returns it", DomBoolText(same) + "|" + DomBoolText(n->ParentNode() == nullptr) + "|" + r->FirstChild()->NodeName());
+    Put("child list is one object", DomBoolText(r->ChildNodes() == r->ChildNodes()) + "|TRUE|" +
+                                        DomIntText(r->ChildNodes()->Count()) + "|" + DomIntText(r->ChildNodes()->Length()));
+    Put("list past the end", DomBoolText(r->ChildNodes()->Item(99) == nullptr));
     const Integer ns1 = doc->IndexOfNS("urn:x");
     const Integer ns2 = doc->IndexOfNS("urn:x", true);
     const Integer ns3 = doc->IndexOfNS("urn:y", true);
-    Put("index of namespaces", I(ns1) + " " + I(ns2) + " " + I(ns3) + " " + I(doc->IndexOfNS("urn:x")) + " " +
-                                   I(doc->IndexOfNS("")) + " " +
-                                   I(doc->IndexOfNS("http://www.w3.org/XML/1998/namespace")) + " " +
-                                   I(doc->IndexOfNS("http://www.w3.org/2000/xmlns/")));
+    Put("index of namespaces", DomIntText(ns1) + " " + DomIntText(ns2) + " " + DomIntText(ns3) + " " + DomIntText(doc->IndexOfNS("urn:x")) + " " +
+                                   DomIntText(doc->IndexOfNS("")) + " " +
+                                   DomIntText(doc->IndexOfNS("http://www.w3.org/XML/1998/namespace")) + " " +
+                                   DomIntText(doc->IndexOfNS("http://www.w3.org/2000/xmlns/")));
     TDOMImplementation* impl = doc->Impl();
-    Put("features", B(impl->HasFeature("XML", "1.0")) + B(impl->HasFeature("Core", "")) +
-                        B(impl->HasFeature("xyz", "")) + B(impl->HasFeature("xml", "2.0")) +
-                        B(impl->HasFeature("XML", "3.0")) + B(r->IsSupported("XML", "2.0")));
-    Put("flags", B(r->Flags().Contains(nfLevel2)) + B(r->Flags().Contains(nfReadonly)));
+    Put("features", DomBoolText(impl->HasFeature("XML", "1.0")) + DomBoolText(impl->HasFeature("Core", "")) +
+                        DomBoolText(impl->HasFeature("xyz", "")) + DomBoolText(impl->HasFeature("xml", "2.0")) +
+                        DomBoolText(impl->HasFeature("XML", "3.0")) + DomBoolText(r->IsSupported("XML", "2.0")));
+    Put("flags", DomBoolText(r->Flags().Contains(nfLevel2)) + DomBoolText(r->Flags().Contains(nfReadonly)));
     TDOMAttr* a = r->GetAttributeNode("a");
-    Put("attribute node", I(a->NodeType()) + "|" + a->NodeName() + "|" + a->Value() + "|" + B(a->Specified()) + "|" +
-                              I(a->DataType()) + "|" + B(a->OwnerElement() == r) + "|" + B(a->HasChildNodes()) + "|" +
-                              B(a->IsID()));
+    Put("attribute node", DomIntText(a->NodeType()) + "|" + a->NodeName() + "|" + a->Value() + "|" + DomBoolText(a->Specified()) + "|" +
+                              DomIntText(a->DataType()) + "|" + DomBoolText(a->OwnerElement() == r) + "|" + DomBoolText(a->HasChildNodes()) + "|" +
+                              DomBoolText(a->IsID()));
     a = doc->CreateAttribute("at");
     a->SetValue("v1");
     Put("created attribute", a->NodeName() + "|" + a->NodeValue() + "|" + a->TextContent() + "|" +
-                                 B(a->HasChildNodes()) + "|" + B(a->OwnerElement() == nullptr));
+                                 DomBoolText(a->HasChildNodes()) + "|" + DomBoolText(a->OwnerElement() == nullptr));
     r->SetAttributeNode(a);
-    Put("set attribute node", B(a->OwnerElement() == r) + B(r->HasAttributes()) + B(r->HasAttribute("at")) + "|" +
-                                  r->GetAttribute("at") + "|" + I(r->Attributes()->Length()));
+    Put("set attribute node", DomBoolText(a->OwnerElement() == r) + DomBoolText(r->HasAttributes()) + DomBoolText(r->HasAttribute("at")) + "|" +
+                                  r->GetAttribute("at") + "|" + DomIntText(r->Attributes()->Length()));
     TDOMElement* f = doc->CreateElement("f");
     Try("attribute in use", [&] { f->SetAttributeNode(a); });
     const bool removed = r->RemoveAttributeNode(a) == a;
-    Put("remove attribute node", B(removed) + B(a->OwnerElement() == nullptr) + B(r->HasAttribute("at")));
+    Put("remove attribute node", DomBoolText(removed) + DomBoolText(a->OwnerElement() == nullptr) + DomBoolText(r->HasAttribute("at")));
     Try("remove attribute node again", [&] { r->RemoveAttributeNode(a); });
     r->SetAttribute("k", "v");
-    Put("attrib strings", r->GetAttribute("k") + "|" + r->GetAttribute("none") + "|" + B(r->HasAttribute("none")));
+    Put("attrib strings", r->GetAttribute("k") + "|" + r->GetAttribute("none") + "|" + DomBoolText(r->HasAttribute("none")));
     Try("remove named item missing", [&] { r->Attributes()->RemoveNamedItem("none"); });
     r->RemoveAttribute("none");
-    Put("remove attribute missing", I(r->Attributes()->Length()));
+    Put("remove attribute missing", DomIntText(r->Attributes()->Length()));
     TDOMElement* e = doc->CreateElementNS("urn:x", "p:a");
     Put("namespace element", e->NodeName() + "|" + e->LocalName() + "|" + e->Prefix() + "|" + e->NamespaceURI() +
-                                 "|" + e->TagName() + "|" + B(e->Flags().Contains(nfLevel2)));
+                                 "|" + e->TagName() + "|" + DomBoolText(e->Flags().Contains(nfLevel2)));
     e->SetPrefix("q");
     Put("set prefix", e->NodeName() + "|" + e->LocalName() + "|" + e->Prefix());
     f = doc->CreateElement("plain");
@@ -131,59 +131,59 @@ class TDomOps {
     r->AppendChild(e);
     e->AppendChild(f);
     Put("lookups", f->LookupNamespaceURI("q") + "|" + f->LookupPrefix("urn:x") + "|" +
-                       B(f->IsDefaultNamespace("urn:x")) + "|" + B(f->IsDefaultNamespace("")));
+                       DomBoolText(f->IsDefaultNamespace("urn:x")) + "|" + DomBoolText(f->IsDefaultNamespace("")));
     e->SetAttributeNS("urn:y", "y:c", "v");
-    Put("namespace attributes", e->GetAttributeNS("urn:y", "c") + "|" + B(e->HasAttributeNS("urn:y", "c")) + "|" +
+    Put("namespace attributes", e->GetAttributeNS("urn:y", "c") + "|" + DomBoolText(e->HasAttributeNS("urn:y", "c")) + "|" +
                                     e->GetAttributeNodeNS("urn:y", "c")->NodeName() + "|" +
                                     e->GetAttributeNodeNS("urn:y", "c")->LocalName());
     e->SetAttributeNS("urn:y", "z:c", "w");
-    Put("namespace attribute replaced", e->GetAttributeNS("urn:y", "c") + "|" + I(e->Attributes()->Length()) + "|" +
+    Put("namespace attribute replaced", e->GetAttributeNS("urn:y", "c") + "|" + DomIntText(e->Attributes()->Length()) + "|" +
                                             e->Attributes()->Item(0)->NodeName());
     e->RemoveAttributeNS("urn:y", "c");
-    Put("namespace attribute removed", I(e->Attributes()->Length()));
+    Put("namespace attribute removed", DomIntText(e->Attributes()->Length()));
     e->SetAttributeNS("urn:y", "y:c", "v");
     Put("write namespaces", Xml(r));
-    Put("elements by tag name", I(doc->GetElementsByTagName("*")->Count()) + " " +
-                                    I(doc->GetElementsByTagName("x")->Count()) + " " +
-                                    I(r->GetElementsByTagName("plain")->Count()) + " " +
-                                    I(doc->GetElementsByTagNameNS("urn:x", "a")->Count()) + " " +
-                                    I(doc->GetElementsByTagNameNS("*", "*")->Count()) + " " +
-                                    I(doc->GetElementsByTagName("q:a")->Count()));
+    Put("elements by tag name", DomIntText(doc->GetElementsByTagName("*")->Count()) + " " +
+                                    DomIntText(doc->GetElementsByTagName("x")->Count()) + " " +
+                                    DomIntText(r->GetElementsByTagName("plain")->Count()) + " " +
+                                    DomIntText(doc->GetElementsByTagNameNS("urn:x", "a")->Count()) + " " +
+                                    DomIntText(doc->GetElementsByTagNameNS("*", "*")->Count()) + " " +
+                                    DomIntText(doc->GetElementsByTagName("q:a")->Count()));
     f->SetTextContent("new");
     Put("text content set",
-        I(f->ChildNodes()->Count()) + "|" + f->FirstChild()->NodeValue() + "|" + I(f->FirstChild()->NodeType()));
+        DomIntText(f->ChildNodes()->Count()) + "|" + f->FirstChild()->NodeValue() + "|" + DomIntText(f->FirstChild()->NodeType()));
     f->SetTextContent("");
-    Put("text content empty", I(f->ChildNodes()->Count()));
+    Put("text content empty", DomIntText(f->ChildNodes()->Count()));
     n = r->CloneNode(true);
-    Put("clone", B(n->ParentNode() == nullptr) + B(n->OwnerDocument() == doc) + "|" + I(n->ChildNodes()->Count()) +
+    Put("clone", DomBoolText(n->ParentNode() == nullptr) + DomBoolText(n->OwnerDocument() == doc) + "|" + DomIntText(n->ChildNodes()->Count()) +
                      "|" + static_cast<TDOMElement*>(n)->GetAttribute("a") + "|" + Xml(n));
     n = r->CloneNode(false);
-    Put("shallow clone", I(n->ChildNodes()->Count()) + "|" + Xml(n));
+    Put("shallow clone", DomIntText(n->ChildNodes()->Count()) + "|" + Xml(n));
     n = other->ImportNode(r, true);
-    Put("import", B(n->OwnerDocument() == other.get()) + "|" + Xml(n));
+    Put("import", DomBoolText(n->OwnerDocument() == other.get()) + "|" + Xml(n));
     Try("import a document", [&] { other->ImportNode(doc, true); });
     n = doc->CreateDocumentFragment();
     n->AppendChild(doc->CreateElement("f1"));
     n->AppendChild(doc->CreateElement("f2"));
     r->InsertBefore(n, nullptr);
-    Put("fragment", I(n->ChildNodes()->Count()) + "|" + r->LastChild()->NodeName() + "|" + n->NodeName() + "|" +
-                        I(n->NodeType()));
+    Put("fragment", DomIntText(n->ChildNodes()->Count()) + "|" + r->LastChild()->NodeName() + "|" + n->NodeName() + "|" +
+                        DomIntText(n->NodeType()));
     Put("node names", doc->CreateProcessingInstruction("t", "d")->NodeName() + "|" +
                           doc->CreateProcessingInstruction("t", "d")->NodeValue() + "|" +
                           doc->CreateEntityReference("amp")->NodeName() + "|" +
-                          I(doc->CreateEntityReference("amp")->ChildNodes()->Count()) + "|" +
+                          DomIntText(doc->CreateEntityReference("amp")->ChildNodes()->Count()) + "|" +
                           doc->CreateComment("c")->NodeName() + "|" + doc->CreateCDATASection("c")->NodeName() + "|" +
                           doc->CreateTextNode("c")->NodeName());
     Put("text content of kinds", doc->CreateComment("c")->TextContent() + "|" +
                                      doc->CreateProcessingInstruction("t", "d")->TextContent() + "|" +
                                      doc->CreateCDATASection("s")->TextContent());
-    Put("find node", B(r->FindNode("x") == r->ChildNodes()->Item(0)) + B(r->FindNode("nothing") == nullptr) +
-                         B(r->FindNode("#text") == nullptr));
+    Put("find node", DomBoolText(r->FindNode("x") == r->ChildNodes()->Item(0)) + DomBoolText(r->FindNode("nothing") == nullptr) +
+                         DomBoolText(r->FindNode("#text") == nullptr));
     TDOMDocumentType* type = impl->CreateDocumentType("dt", "pub", "sys");
     Put("document type", type->NodeName() + "|" + type->PublicID() + "|" + type->SystemID() + "|" +
-                             B(type->OwnerDocument() == nullptr) + "|" + I(type->Entities()->Length()));
+                             DomBoolText(type->OwnerDocument() == nullptr) + "|" + DomIntText(type->Entities()->Length()));
     TOwned<TDOMDocument> created(impl->CreateDocument("urn:d", "d:root", type));
-    Put("create document", B(created->DocType() == type) + B(type->OwnerDocument() == created.get()) + "|" +
+    Put("create document", DomBoolText(created->DocType() == type) + DomBoolText(type->OwnerDocument() == created.get()) + "|" +
                                created->DocumentElement()->NodeName() + "|" +
                                created->DocumentElement()->NamespaceURI() + "|" + Xml(created.get()));
     Try("document type used twice", [&] { impl->CreateDocument("", "x", type); });

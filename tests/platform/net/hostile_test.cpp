@@ -425,7 +425,7 @@ TEST(HostileAnswers, EndlessMailAnswersStopAtTheirCeiling) {
 
 // A peer that records what it receives, and answers each line with the
 // text AAnswer gives for it ("" for none).
-struct TRecorder {
+struct THostileRecorder {
   std::mutex Mutex;
   AnsiString Received;
   void Serve(TTCPBlockSocket& S, const AnsiString& AGreeting, std::function<AnsiString(const AnsiString&)> AAnswer) {
@@ -479,7 +479,7 @@ TEST(BadArguments, HttpRequestsWithLineBreaksAreNotSent) {
 TEST(BadArguments, MailCommandsWithLineBreaksAreNotSent) {
   // SMTP: the envelope of a logged-in client.
   {
-    TRecorder recorder;
+    THostileRecorder recorder;
     net_test::TListener listener;
     listener.ServeOne([&](TTCPBlockSocket& S) {
       bool data = false;
@@ -519,7 +519,7 @@ TEST(BadArguments, MailCommandsWithLineBreaksAreNotSent) {
   }
   // POP3: a logged-in client's command; a user name refused before connecting.
   {
-    TRecorder recorder;
+    THostileRecorder recorder;
     net_test::TListener listener;
     listener.ServeOne([&](TTCPBlockSocket& S) {
       recorder.Serve(S, "+OK ready\r\n", [](const AnsiString& L) -> AnsiString {
@@ -544,7 +544,7 @@ TEST(BadArguments, MailCommandsWithLineBreaksAreNotSent) {
   }
   // IMAP: a folder name, a search, a user name.
   {
-    TRecorder recorder;
+    THostileRecorder recorder;
     net_test::TListener listener;
     listener.ServeOne([&](TTCPBlockSocket& S) {
       recorder.Serve(S, "* OK ready\r\n", [](const AnsiString& L) -> AnsiString {

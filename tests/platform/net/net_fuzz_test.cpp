@@ -7,7 +7,7 @@
 
 namespace {
 
-int Feed(int (*AEntry)(const uint8_t*, size_t), const std::string& AInput) {
+int FeedNetParsers(int (*AEntry)(const uint8_t*, size_t), const std::string& AInput) {
   return AEntry(reinterpret_cast<const uint8_t*>(AInput.data()), AInput.size());
 }
 
@@ -24,11 +24,11 @@ TEST(NetFuzzEntries, TakeHostileInputs) {
       std::string("\0\xff\r\n\r\n\0", 7),
   };
   for (const std::string& input : inputs) {
-    EXPECT_EQ(Feed(&FuzzHttpAnswer, input), 0);
-    EXPECT_EQ(Feed(&FuzzMimeMessage, input), 0);
-    EXPECT_EQ(Feed(&FuzzImapAnswer, input), 0);
-    EXPECT_EQ(Feed(&FuzzFtpListing, input), 0);
-    EXPECT_EQ(Feed(&FuzzHeaderWords, input), 0);
+    EXPECT_EQ(FeedNetParsers(&FuzzHttpAnswer, input), 0);
+    EXPECT_EQ(FeedNetParsers(&FuzzMimeMessage, input), 0);
+    EXPECT_EQ(FeedNetParsers(&FuzzImapAnswer, input), 0);
+    EXPECT_EQ(FeedNetParsers(&FuzzFtpListing, input), 0);
+    EXPECT_EQ(FeedNetParsers(&FuzzHeaderWords, input), 0);
   }
 }
 
