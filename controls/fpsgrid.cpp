@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "platform/rtl/sysutils.h"
 
@@ -136,10 +137,16 @@ void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceCha
         InvalidateCell(GetGridCol(ASource->ChangedCol()), GetGridRow(ASource->ChangedRow()));
       break;
     case scRowSize:
-      if (!FSizingSheet) UpdateRowHeight(GetGridRow(ASource->ChangedRow()));
+      if (!FSizingSheet) SizeFromSheet(true, GetGridRow(ASource->ChangedRow()));
       break;
     case scColSize:
-      if (!FSizingSheet) UpdateColWidth(GetGridCol(ASource->ChangedCol()));
+      if (!FSizingSheet) SizeFromSheet(false, GetGridCol(ASource->ChangedCol()));
+      break;
+    case scRowsMoved:
+      MoveRowsCols(true, ASource->ChangedRow(), ASource->MovedInsert());
+      break;
+    case scColsMoved:
+      MoveRowsCols(false, ASource->ChangedCol(), ASource->MovedInsert());
       break;
     case scSelection: {
       if (FFollowing) break;
@@ -180,11 +187,8 @@ void TsCustomWorksheetGrid::Reload() {
   const Integer headers = FShowHeaders ? 1 : 0;
   FHeaderCount = headers;
   const TsWorksheet* sheet = Worksheet();
-  Integer cols = FInitColCount, rows = FInitRowCount;
-  if (sheet && sheet->GetCellCount() > 0) {
-    cols = std::max<Integer>(cols, static_cast<Integer>(std::min<LongWord>(sheet->GetLastColIndex(), MaxSheetCol)) + 1);
-    rows = std::max<Integer>(rows, static_cast<Integer>(std::min<LongWord>(sheet->GetLastRowIndex(), MaxSheetRow)) + 1);
-  }
+  Integer cols = 0, rows = 0;
+  LeastCounts(cols, rows);
   BeginUpdate();
   try {
     SetFixedCols(0);
@@ -202,6 +206,12 @@ void TsCustomWorksheetGrid::Reload() {
       SetDefaultColWidth(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultColWidth * CharWidthPx()))));
       SetDefaultRowHeight(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultRowHeight * LineHeightPx())) + 4));
     }
+    // Every row and column at the default size first: none keeps a size
+    // (or hidden state) of the worksheet shown before.
+    for (Integer col = headers; col < ColCount(); ++col)
+      if (ColWidths(col) != DefaultColWidth()) SetColWidths(col, DefaultColWidth());
+    for (Integer row = headers; row < RowCount(); ++row)
+      if (RowHeights(row) != DefaultRowHeight()) SetRowHeights(row, DefaultRowHeight());
     if (headers) SetColWidths(0, std::max(40, static_cast<Integer>(std::lround(CharWidthPx() * 6))));
     UpdateColWidths(headers);
     UpdateRowHeights(headers);
@@ -210,6 +220,102 @@ void TsCustomWorksheetGrid::Reload() {
     throw;
   }
   EndUpdate(true);
+  Invalidate();
+}
+
+void TsCustomWorksheetGrid::LeastCounts(Integer& ACols, Integer& ARows) const {
+  const TsWorksheet* sheet = Worksheet();
+  ACols = FInitColCount;
+  ARows = FInitRowCount;
+  if (sheet && sheet->GetCellCount() > 0) {
+    ACols =
+        std::max<Integer>(ACols, static_cast<Integer>(std::min<LongWord>(sheet->GetLastColIndex(), MaxSheetCol)) + 1);
+    ARows =
+        std::max<Integer>(ARows, static_cast<Integer>(std::min<LongWord>(sheet->GetLastRowIndex(), MaxSheetRow)) + 1);
+  }
+}
+
+// A row (column) came or went at the worksheet's AAt: the grid's rows from
+// there on take the sizes (and hidden state) of the rows they now show, the
+// new one the worksheet's, the count grows or shrinks by one (not below the
+// worksheet's cells and the grid's first count), and the current cell and
+// the selection stay on the worksheet's cells they were on.
+void TsCustomWorksheetGrid::MoveRowsCols(bool ARows, LongWord AAt, bool AInsert) {
+  ++FMoves;
+  const Integer at = ARows ? GetGridRow(AAt) : GetGridCol(AAt);
+  const Integer count = ARows ? RowCount() : ColCount();
+  if (FEditPending) {
+    Integer& edit = ARows ? FEditRow : FEditCol;
+    if (!AInsert && edit == at)
+      FEditPending = false;
+    else if (edit >= at)
+      edit += AInsert ? 1 : -1;
+  }
+  if (at >= count) return;  // past the rows the grid shows
+  auto size = [&](Integer AIndex) { return ARows ? RowHeights(AIndex) : ColWidths(AIndex); };
+  std::vector<Integer> old;
+  old.reserve(count - at);
+  for (Integer i = at; i < count; ++i) old.push_back(size(i));
+  Integer leastCols = 0, leastRows = 0;
+  LeastCounts(leastCols, leastRows);
+  const Integer most = static_cast<Integer>(ARows ? MaxSheetRow : MaxSheetCol) + 1 + FHeaderCount;
+  const Integer least = (ARows ? leastRows : leastCols) + FHeaderCount;
+  const Integer next = AInsert ? std::min(count + 1, most) : std::max(count - 1, least);
+  auto shift = [&](Integer AIndex) {
+    if (AIndex < FHeaderCount) return AIndex;
+    if (AInsert) return AIndex >= at ? std::min(AIndex + 1, next - 1) : AIndex;
+    return AIndex > at ? AIndex - 1 : std::min(AIndex, next - 1);
+  };
+  const Integer current = shift(ARows ? Row() : Col());
+  TRect range = Selection();
+  if (ARows) {
+    range.Top = shift(range.Top);
+    range.Bottom = shift(range.Bottom);
+  } else {
+    range.Left = shift(range.Left);
+    range.Right = shift(range.Right);
+  }
+  const bool following = FFollowing;
+  FFollowing = true;  // (the source has moved its current cell already)
+  BeginUpdate();
+  try {
+    if (ARows)
+      SetRowCount(next);
+    else
+      SetColCount(next);
+    const Integer defSize = ARows ? DefaultRowHeight() : DefaultColWidth();
+    for (Integer i = at; i < next; ++i) {
+      const size_t from = static_cast<size_t>(AInsert ? i - 1 - at : i + 1 - at);
+      const Integer want = AInsert && i == at ? defSize : from < old.size() ? old[from] : defSize;
+      if (size(i) == want) continue;
+      if (ARows)
+        SetRowHeights(i, want);
+      else
+        SetColWidths(i, want);
+    }
+    // The new row (column), and one the grid shows for the first time, as
+    // the worksheet has them.
+    for (Integer i : {at, count - 1, next - 1}) {
+      if (i < at || i >= next) continue;
+      if (ARows)
+        UpdateRowHeight(i);
+      else
+        UpdateColWidth(i);
+    }
+    ApplyFixed();
+    if (ARows) {
+      if (current != Row()) SetRow(current);
+    } else if (current != Col()) {
+      SetCol(current);
+    }
+    SetSelection(range);
+  } catch (...) {
+    EndUpdate(true);
+    FFollowing = following;
+    throw;
+  }
+  EndUpdate(true);
+  FFollowing = following;
   Invalidate();
 }
 
@@ -316,6 +422,26 @@ void TsCustomWorksheetGrid::UpdateRowHeight(Integer ARow, bool AEnforceCalcRowHe
     return;
   }
   SetRowHeights(ARow, std::max(0, static_cast<Integer>(std::lround(lines * LineHeightPx())) + 4));
+}
+
+// A row (column) sized, hidden, shown or left without a size of its own
+// in the worksheet: one without a size of its own has the default.
+void TsCustomWorksheetGrid::SizeFromSheet(bool ARows, Integer AIndex) {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet || AIndex < FHeaderCount || AIndex >= (ARows ? RowCount() : ColCount())) return;
+  const LongWord i = ARows ? GetWorksheetRow(AIndex) : GetWorksheetCol(AIndex);
+  const bool own = ARows ? sheet->HiddenRows().count(i) || sheet->RowHeights().count(i)
+                         : sheet->HiddenCols().count(i) || sheet->ColWidths().count(i);
+  if (ARows) {
+    if (own)
+      UpdateRowHeight(AIndex);
+    else
+      SetRowHeights(AIndex, DefaultRowHeight());
+  } else if (own) {
+    UpdateColWidth(AIndex);
+  } else {
+    SetColWidths(AIndex, DefaultColWidth());
+  }
 }
 
 bool TsCustomWorksheetGrid::SelectCell(Integer aCol, Integer aRow) {
@@ -523,26 +649,38 @@ void TsCustomWorksheetGrid::GetSheets(TStrings* ASheets) const {
 
 void TsCustomWorksheetGrid::InsertCol(Integer AGridCol) {
   if (AGridCol < FHeaderCount) return;
-  if (TsWorksheet* sheet = Worksheet()) sheet->InsertCol(GetWorksheetCol(AGridCol));
-  Reload();
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const Integer moves = FMoves;
+  sheet->InsertCol(GetWorksheetCol(AGridCol));
+  if (FMoves == moves) Reload();  // (a source that does not tell the grid)
 }
 
 void TsCustomWorksheetGrid::InsertRow(Integer AGridRow) {
   if (AGridRow < FHeaderCount) return;
-  if (TsWorksheet* sheet = Worksheet()) sheet->InsertRow(GetWorksheetRow(AGridRow));
-  Reload();
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const Integer moves = FMoves;
+  sheet->InsertRow(GetWorksheetRow(AGridRow));
+  if (FMoves == moves) Reload();  // (a source that does not tell the grid)
 }
 
 void TsCustomWorksheetGrid::DeleteCol(Integer AGridCol) {
   if (AGridCol < FHeaderCount) return;
-  if (TsWorksheet* sheet = Worksheet()) sheet->DeleteCol(GetWorksheetCol(AGridCol));
-  Reload();
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const Integer moves = FMoves;
+  sheet->DeleteCol(GetWorksheetCol(AGridCol));
+  if (FMoves == moves) Reload();  // (a source that does not tell the grid)
 }
 
 void TsCustomWorksheetGrid::DeleteRow(Integer AGridRow) {
   if (AGridRow < FHeaderCount) return;
-  if (TsWorksheet* sheet = Worksheet()) sheet->DeleteRow(GetWorksheetRow(AGridRow));
-  Reload();
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const Integer moves = FMoves;
+  sheet->DeleteRow(GetWorksheetRow(AGridRow));
+  if (FMoves == moves) Reload();  // (a source that does not tell the grid)
 }
 
 void TsCustomWorksheetGrid::MergeCells(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom) {

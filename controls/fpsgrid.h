@@ -175,6 +175,13 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   void WriteAt(Integer ACol, Integer ARow, const TWrite& AWrite);
   // Counts, headers and sizes from the worksheet.
   void Reload();
+  // The fewest columns and rows the grid shows (headers not counted).
+  void LeastCounts(Integer& ACols, Integer& ARows) const;
+  // A row (ARows) or column of the worksheet came (AInsert) or went at AAt.
+  void MoveRowsCols(bool ARows, LongWord AAt, bool AInsert);
+  Integer FMoves = 0;  // rows and columns moved so far
+  // A row's (ARows) or column's size as the worksheet now has it.
+  void SizeFromSheet(bool ARows, Integer AIndex);
   Double CharWidthPx() const;
   Double LineHeightPx() const;
   void DrawBorders(Integer aCol, Integer aRow, const TRect& aRect, const TCell& ACell);

@@ -1340,6 +1340,11 @@ void TsWorksheet::Sized(bool ARows, LongWord AIndex) {
   if (source && source->Worksheet() == this) source->RowColSized(ARows, AIndex);
 }
 
+void TsWorksheet::Moved(bool ARows, LongWord AAt, bool AInsert) {
+  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
+  if (source && source->Worksheet() == this) source->RowsColsMoved(ARows, AAt, AInsert);
+}
+
 Single TsWorksheet::CalcAutoRowHeight(LongWord ARow) const {
   // The tallest font of the row's cells, in lines of the default font.
   Single lines = DefaultRowHeight;
@@ -1479,6 +1484,7 @@ void TsWorksheet::DeleteRow(LongWord ARow) {
   }
   FMerges.swap(merges);
   MoveReferences(true, ARow, false);
+  Moved(true, ARow, false);
 }
 
 void TsWorksheet::DeleteCol(LongWord ACol) {
@@ -1509,6 +1515,7 @@ void TsWorksheet::DeleteCol(LongWord ACol) {
   }
   FMerges.swap(merges);
   MoveReferences(false, ACol, false);
+  Moved(false, ACol, false);
 }
 
 void TsWorksheet::InsertRow(LongWord ARow) {
@@ -1539,6 +1546,7 @@ void TsWorksheet::InsertRow(LongWord ARow) {
     if (m.Row2 >= ARow && m.Row2 < MaxSheetRow) ++m.Row2;
   }
   MoveReferences(true, ARow, true);
+  Moved(true, ARow, true);
 }
 
 void TsWorksheet::InsertCol(LongWord ACol) {
@@ -1568,6 +1576,7 @@ void TsWorksheet::InsertCol(LongWord ACol) {
     if (m.Col2 >= ACol && m.Col2 < MaxSheetCol) ++m.Col2;
   }
   MoveReferences(false, ACol, true);
+  Moved(false, ACol, true);
 }
 
 // Comments, hyperlinks, merges.
@@ -1910,6 +1919,20 @@ void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
 void TsWorkbookSource::RowColSized(bool ARows, LongWord AIndex) {
   (ARows ? FChangedRow : FChangedCol) = AIndex;
   Notify(ARows ? scRowSize : scColSize);
+}
+
+void TsWorkbookSource::RowsColsMoved(bool ARows, LongWord AAt, bool AInsert) {
+  LongWord& active = ARows ? FActiveRow : FActiveCol;
+  const LongWord last = ARows ? MaxSheetRow : MaxSheetCol;
+  const LongWord before = active;
+  if (AInsert && active >= AAt && active < last)
+    ++active;
+  else if (!AInsert && active > AAt)
+    --active;
+  (ARows ? FChangedRow : FChangedCol) = AAt;
+  FMovedInsert = AInsert;
+  Notify(ARows ? scRowsMoved : scColsMoved);
+  if (active != before) Notify(scSelection);
 }
 
 void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {

@@ -365,8 +365,12 @@ class TsWorksheet : public TsBasicWorksheet {
   void InsertCol(LongWord ACol);
   void RemoveAllRows() { FRowHeights.clear(); }
   void RemoveAllCols() { FColWidths.clear(); }
-  void RemoveRow(LongWord ARow) { FRowHeights.erase(ARow); }
-  void RemoveCol(LongWord ACol) { FColWidths.erase(ACol); }
+  void RemoveRow(LongWord ARow) {
+    if (FRowHeights.erase(ARow)) Sized(true, ARow);
+  }
+  void RemoveCol(LongWord ACol) {
+    if (FColWidths.erase(ACol)) Sized(false, ACol);
+  }
   // In lines and characters.
   Single DefaultRowHeight = 1;
   Single DefaultColWidth = 12;
@@ -435,6 +439,8 @@ class TsWorksheet : public TsBasicWorksheet {
   // Tells the controls that show the worksheet that a row's (ARows) or
   // column's size or hidden state changed.
   void Sized(bool ARows, LongWord AIndex);
+  // Tells them that a row (ARows) or column came (AInsert) or went at AAt.
+  void Moved(bool ARows, LongWord AAt, bool AInsert);
   TsWorkbook* FWorkbook = nullptr;
   AnsiString FName;
   std::map<QWord, TCell> FCells;
@@ -628,6 +634,8 @@ enum TsSourceChange {
   scSelection,  // another current cell (the source's ActiveRow/Col)
   scRowSize,    // a row's height, or whether it is hidden, changed (ChangedRow)
   scColSize,    // a column's width, or whether it is hidden, changed (ChangedCol)
+  scRowsMoved,  // a row came (MovedInsert) or went at ChangedRow; later rows moved with it
+  scColsMoved,  // a column came or went at ChangedCol; later columns moved with it
   scDestroying  // the source goes; forget it
 };
 
@@ -670,6 +678,12 @@ class TsWorkbookSource : public TComponent {
   // A row's (ARows) or column's size or hidden state changed in the shown
   // worksheet: the controls show it again.
   void RowColSized(bool ARows, LongWord AIndex);
+  // A row (ARows) or column came (AInsert) or went at AAt in the shown
+  // worksheet: the current cell moves with its cell (one that went leaves it
+  // on the row or column that takes its place), and the controls move their
+  // rows or columns (scRowsMoved, scColsMoved), then show the current cell.
+  void RowsColsMoved(bool ARows, LongWord AAt, bool AInsert);
+  bool MovedInsert() const { return FMovedInsert; }
   LongWord ChangedRow() const { return FChangedRow; }
   LongWord ChangedCol() const { return FChangedCol; }
 
@@ -694,5 +708,6 @@ class TsWorkbookSource : public TComponent {
   TsWorkbook* FWorkbook = nullptr;
   TsWorksheet* FWorksheet = nullptr;
   LongWord FActiveRow = 0, FActiveCol = 0, FChangedRow = 0, FChangedCol = 0;
+  bool FMovedInsert = false;
   std::vector<TsSourceListener*> FListeners;
 };

@@ -10,6 +10,8 @@
 // every layout.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/fpsctrls.h"
 #include "controls/fpsgrid.h"
 #include "platform/app/application.h"
@@ -286,6 +288,62 @@ TEST_F(SheetGridOnDisplay, HiddenRowsAndColumnsTakeNoRoom) {
   const Integer width = grid->ColWidths(2);
   sheet->WriteColWidth(1, sheet->GetColWidth(1) * 2);
   EXPECT_NEAR(grid->ColWidths(2), 2 * width, 2);
+
+  // Rows and columns inserted or deleted in the worksheet (or through the
+  // grid) move the grid's with them: hidden ones stay hidden, sized ones keep
+  // their sizes, and the current cell stays on its worksheet cell.
+  sheet->HideRow(1);  // A2, the red one
+  const Integer wide = grid->ColWidths(2), rows = grid->RowCount(), cols = grid->ColCount();
+  const Integer row = grid->Row(), col = grid->Col();
+  ASSERT_EQ(grid->RowHeights(2), 0);
+  struct Move {
+    const char* Name;
+    std::function<void()> Do;
+    Integer RowShift, ColShift, WideCol;
+  };
+  const Move moves[] = {
+      {"sheet InsertRow above", [&] { sheet->InsertRow(0); }, 1, 0, 2},
+      {"sheet DeleteRow above", [&] { sheet->DeleteRow(0); }, 0, 0, 2},
+      {"grid InsertRow at the hidden one", [&] { grid->InsertRow(2); }, 1, 0, 2},
+      {"grid DeleteRow", [&] { grid->DeleteRow(2); }, 0, 0, 2},
+      {"sheet InsertCol left", [&] { sheet->InsertCol(0); }, 0, 1, 3},
+      {"grid DeleteCol", [&] { grid->DeleteCol(1); }, 0, 0, 2},
+      {"sheet InsertCol after", [&] { sheet->InsertCol(2); }, 0, 1, 2},
+      {"sheet DeleteCol after", [&] { sheet->DeleteCol(2); }, 0, 0, 2},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.Name);
+    m.Do();
+    EXPECT_EQ(grid->RowHeights(2 + m.RowShift), 0);  // sheet row 1 (2)
+    EXPECT_GT(grid->RowHeights(3 - m.RowShift), 0);
+    EXPECT_EQ(grid->RowHeights(10 + m.RowShift), 0);  // sheet row 9 (10)
+    EXPECT_GT(grid->RowHeights(9 + m.RowShift), 0);
+    EXPECT_EQ(grid->ColWidths(m.WideCol), wide);
+    EXPECT_EQ(grid->RowCount(), rows + m.RowShift);
+    EXPECT_EQ(grid->ColCount(), cols + m.ColShift);
+    EXPECT_EQ(grid->Row(), row + m.RowShift);
+    EXPECT_EQ(grid->Col(), col + m.ColShift);
+    EXPECT_EQ(grid->Source()->ActiveRow(), grid->GetWorksheetRow(grid->Row()));
+    EXPECT_EQ(grid->Source()->ActiveCol(), grid->GetWorksheetCol(grid->Col()));
+  }
+  // On the screen, after a row inserted above: A1's row (its cyan C1) one
+  // row down, and no pixel of the hidden red A2 in column A below it (B1,
+  // shown again above, is red too).
+  sheet->InsertRow(0);
+  const TRect c2 = grid->CellRect(3, 2), e6 = grid->CellRect(5, 6);  // (C1, E5)
+  cairo_surface_t* moved = PhotographWhen(xid, [&](cairo_surface_t* APicture) {
+    return PixelOf(APicture, ox + c2.Left + 3, oy + c2.Top + 3) == TColor(0x00FFFF);
+  });
+  ASSERT_NE(moved, nullptr);
+  SavePicture(moved, "sheetgrid-moved.png");
+  EXPECT_EQ(PixelOf(moved, ox + c2.Left + 3, oy + c2.Top + 3), TColor(0x00FFFF));
+  Integer shownRed = 0;
+  const TRect a1Moved = grid->CellRect(1, 2);
+  for (Integer y = a1Moved.Top; y < e6.Bottom; ++y)
+    for (Integer x = 0; x < a1Moved.Right; ++x)
+      if (PixelOf(moved, ox + x, oy + y) == TColor(0x0000FF)) ++shownRed;
+  EXPECT_EQ(shownRed, 0);
+  cairo_surface_destroy(moved);
 }
 
 // The colour combo boxes show each item's colour in a rectangle

@@ -242,3 +242,108 @@ TEST(SheetControls, FrozenColumnsAndRowsAndReadFormulas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows and columns inserted or deleted in the worksheet (by a script, or
+// through the grid) while a grid shows it: the grid's rows and columns from
+// there on show the worksheet's with their own sizes and hidden state, its
+// counts grow or shrink by one (not below its first count), and the current
+// cell stays on the worksheet's cell.  Each row of the table starts from
+// sheet rows 0-5 (row 1 tall, row 3 hidden) and columns 0-3 (column 1 wide,
+// column 3 hidden), the current cell C5; a size is "d" (the default), "T"
+// or "W" (the tall row, the wide column) or "h" (hidden), then the count,
+// the current row (column) and the text of its first cell.  RemoveRow and
+// RemoveCol leave a row or column at the default size.
+const char* const kMovesMain = R"(program p;
+var G: TsWorksheetGrid; S: TsWorksheet; I: Integer;
+function Size(V: Integer): string;
+begin
+  if V = 0 then Result := 'h'
+  else if V = 40 then Result := 'T'
+  else if V = 120 then Result := 'W'
+  else if (V = G.DefaultRowHeight) or (V = G.DefaultColWidth) then Result := 'd'
+  else Result := '?';
+end;
+function Rows: string;
+var R: Integer;
+begin
+  Result := '';
+  for R := 1 to G.RowCount - 1 do Result := Result + Size(G.RowHeights[R]);
+  Result := Result + ' ' + IntToStr(G.RowCount) + ' @' + IntToStr(G.Row) + ' ' + VarToStr(G.Cells[1, G.Row]);
+end;
+function Cols: string;
+var C: Integer;
+begin
+  Result := '';
+  for C := 1 to G.ColCount - 1 do Result := Result + Size(G.ColWidths[C]);
+  Result := Result + ' ' + IntToStr(G.ColCount) + ' @' + IntToStr(G.Col) + ' ' + VarToStr(G.Cells[G.Col, 1]);
+end;
+procedure Setup;
+var R: Integer;
+begin
+  G.NewWorkbook(4, 6);
+  S := G.Worksheet;
+  for R := 0 to 5 do S.WriteUTF8Text(R, 0, 'r' + IntToStr(R));
+  for R := 1 to 3 do S.WriteUTF8Text(0, R, 'c' + IntToStr(R));
+  G.RowHeights[2] := 40; G.RowHeights[4] := 0;
+  G.ColWidths[2] := 120; G.ColWidths[4] := 0;
+  G.Row := 5; G.Col := 3;
+end;
+begin
+  G := TsWorksheetGrid.Create(nil);
+  for I := 0 to 15 do begin
+    Setup;
+    case I of
+      1: S.InsertRow(0);
+      2: S.InsertRow(3);
+      3: S.InsertRow(5);
+      4: S.DeleteRow(1);
+      5: S.DeleteRow(4);
+      6: S.DeleteRow(3);
+      7: G.InsertRow(2);
+      8: G.DeleteRow(1);
+      9: S.InsertCol(0);
+      10: S.InsertCol(3);
+      11: S.DeleteCol(1);
+      12: G.InsertCol(4);
+      13: G.DeleteCol(2);
+      14: S.DeleteCol(3);
+      15: begin S.RemoveRow(1); S.RemoveCol(1); end;
+    end;
+    ShowMessage(IntToStr(I) + ': ' + Rows + ' | ' + Cols);
+  end;
+  // The worksheet's row and column under a grid cell after the moves.
+  Setup;
+  S.InsertRow(0); S.InsertCol(0);
+  G.RowHeights[3] := 0; G.ColWidths[3] := 0;
+  ShowMessage('sized: ' + FloatToStr(S.GetRowHeight(2)) + ' ' + FloatToStr(S.GetColWidth(2)) + ' ' + Rows + ' | ' + Cols);
+  G.Free;
+end.)";
+
+TEST(SheetControls, TheGridFollowsRowsAndColumnsMovedInTheWorksheet) {
+  TMachine machine(ProjectXml(kMovesMain, {}));
+  EXPECT_EQ(machine.StartupError, "");
+  std::string shown;
+  for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
+  EXPECT_EQ(shown,
+            "0: dTdhdd 7 @5 r4 | dWdh 5 @3 c2\n"
+            "1: ddTdhdd 8 @6 r4 | dWdh 5 @3 \n"
+            "2: dTddhdd 8 @6 r4 | dWdh 5 @3 c2\n"
+            "3: dTdhddd 8 @5 r4 | dWdh 5 @3 c2\n"
+            "4: ddhddd 7 @4 r4 | dWdh 5 @3 c2\n"
+            "5: dTdhdd 7 @5 r5 | dWdh 5 @3 c2\n"
+            "6: dTdddd 7 @4 r4 | dWdh 5 @3 c2\n"
+            "7: ddTdhdd 8 @6 r4 | dWdh 5 @3 c2\n"
+            "8: Tdhddd 7 @4 r4 | dWdh 5 @3 \n"
+            "9: dTdhdd 7 @5  | ddWdh 6 @4 c2\n"
+            "10: dTdhdd 7 @5 r4 | dWddh 6 @3 c2\n"
+            "11: dTdhdd 7 @5 r4 | ddhd 5 @2 c2\n"
+            "12: dTdhdd 7 @5 r4 | dWddh 6 @3 c2\n"
+            "13: dTdhdd 7 @5 r4 | ddhd 5 @2 c2\n"
+            "14: dTdhdd 7 @5 r4 | dWdd 5 @3 c2\n"
+            "15: dddhdd 7 @5 r4 | dddh 5 @3 c2\n"
+            "sized: 2.16000008583069 16.3636360168457 ddhdhdd 8 @6  | ddhdh 6 @4 \n");
+}
+
+}  // namespace
