@@ -15,34 +15,12 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
+#include "tests/platform/sheet_calc_data.h"
 
 namespace {
 
-struct TValueCalcCase {
-  const char* Formula;
-  const char* Gnumeric;  // as ssconvert's CSV shows it: dates yyyy/mm/dd
-};
-
-// Data of "Sheet1": A1:A5 1..5, B1:B4 apple, Banana, cherry, date, C1 TRUE,
-// C2 the text "12", D1:F2 1 2 3 / 10 20 30; "Sheet2"!A1:A3 100, 200, "x";
-// "My Sheet"!A1 7.  The formulas go to column H from row 1 on.
-void FillValueData(TsWorkbook& ABook) {
-  TsWorksheet* s = ABook.AddWorksheet("Sheet1");
-  const char* fruit[] = {"apple", "Banana", "cherry", "date"};
-  for (LongWord r = 0; r < 5; ++r) s->WriteNumber(r, 0, r + 1.0);
-  for (LongWord r = 0; r < 4; ++r) s->WriteUTF8Text(r, 1, fruit[r]);
-  s->WriteBoolValue(0, 2, true);
-  s->WriteUTF8Text(1, 2, "12");
-  for (LongWord c = 0; c < 3; ++c) {
-    s->WriteNumber(0, 3 + c, c + 1.0);
-    s->WriteNumber(1, 3 + c, (c + 1) * 10.0);
-  }
-  TsWorksheet* s2 = ABook.AddWorksheet("Sheet2");
-  s2->WriteNumber(0, 0, 100);
-  s2->WriteNumber(1, 0, 200);
-  s2->WriteUTF8Text(2, 0, "x");
-  ABook.AddWorksheet("My Sheet")->WriteNumber(0, 0, 7);
-}
+using sheet_calc_data::FillCalcData;
+using sheet_calc_data::TCalcCase;
 
 // The cell's value against Gnumeric's text of it: numbers (a date's or
 // time's serial too) to 14 digits, dates by their day, the rest as texts.
@@ -70,9 +48,9 @@ void ExpectCalculated(const TCell* ACell, const std::string& AExpected, const st
 }
 
 template <std::size_t N>
-void ExpectTable(const TValueCalcCase (&ACases)[N]) {
+void ExpectTable(const TCalcCase (&ACases)[N]) {
   TsWorkbook book;
-  FillValueData(book);
+  FillCalcData(book);
   TsWorksheet* s = book.GetFirstWorksheet();
   for (std::size_t i = 0; i < N; ++i) s->WriteFormula(LongWord(i), 7, ACases[i].Formula);
   book.CalcFormulas();
@@ -86,7 +64,7 @@ void ExpectTable(const TValueCalcCase (&ACases)[N]) {
 // are passed over, as Gnumeric does (Excel would count "5" and TRUE);
 // AVERAGEA counts a text as 0.  Lookups in a union find nothing.
 TEST(SheetCalc, ListFunctionsPassOverTextsAndBooleansGivenDirectly) {
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"SUM(\"5\",1)", "1"},
       {"SUM(TRUE,1)", "1"},
       {"SUM(\"x\",1)", "1"},
@@ -136,7 +114,7 @@ TEST(SheetCalc, ListFunctionsPassOverTextsAndBooleansGivenDirectly) {
 // The range operator between references that formulas make: the smallest
 // range holding both sides.
 TEST(SheetCalc, RangesBetweenReferencesOfFormulas) {
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"SUM(A1:INDEX(A1:A5,3))", "6"},       {"SUM(A1:A2:D1)", "14"},
       {"SUM(OFFSET(A1,1,0):A5)", "14"},      {"SUM(A1:INDIRECT(\"A3\"))", "6"},
       {"SUM(INDIRECT(\"D2\"):A1)", "14"},    {"COUNTA(A1:A2:C1)", "6"},
@@ -147,7 +125,7 @@ TEST(SheetCalc, RangesBetweenReferencesOfFormulas) {
   // The files hold the operator, and read back the same formulas.
   for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
     TsWorkbook book;
-    FillValueData(book);
+    FillCalcData(book);
     TsWorksheet* s = book.GetFirstWorksheet();
     for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 7, cases[i].Formula);
     book.CalcFormulas();
@@ -174,7 +152,7 @@ TEST(SheetCalc, RangesBetweenReferencesOfFormulas) {
 // day counted on from the day's start (-0.25 is 18:00 of 1899-12-30): the
 // date functions take them as Gnumeric does, and refuse what it refuses.
 TEST(SheetCalc, NegativeSerialsAreDaysBefore1900) {
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"DATE(1900,0,1)*1", "-30"},
       {"DATE(1900,1,-1)*1", "-1"},
       {"DATE(1900,0,0)*1", "-31"},
@@ -260,7 +238,7 @@ TEST(SheetCalc, NegativeSerialsAreDaysBefore1900) {
 // 1900-02-29 that never was and no day; every function between days and
 // serials agrees with Gnumeric.
 TEST(SheetCalc, DaysBeforeMarch1900CountAsGnumericDoes) {
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"DATE(1900,1,15)*1", "15"},
       {"DATE(1900,1,1)*1", "1"},
       {"DATE(1900,2,28)*1", "59"},
@@ -329,7 +307,7 @@ TEST(SheetCalc, DaysBeforeMarch1900CountAsGnumericDoes) {
 // with thousands separators, currency and percent signs, parentheses and
 // blanks; dates, times of day and both.
 TEST(SheetCalc, TextsReadAsNumbersDatesAndTimes) {
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"DATEVALUE(\"2024-03-08\")", "45359"},
       {"\"2024-03-08\"+1", "45360"},
       {"\"2024-03-08\"*1", "45359"},
@@ -412,7 +390,7 @@ TEST(SheetCalc, TextsReadAsNumbersDatesAndTimes) {
 
 // Every text function counts a character past U+FFFF as one, as LEN does.
 TEST(SheetCalc, TextFunctionsCountCharacters) {
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"FIND(\"b\",\"😀b\")", "2"},
       {"SEARCH(\"b\",\"😀B\")", "2"},
       {"MID(\"😀abc\",2,2)", "ab"},
@@ -446,7 +424,7 @@ TEST(SheetCalc, TextFunctionsCountCharacters) {
 // TIME, RANK, OFFSET, INDIRECT (A1 and R1C1, other sheets), NETWORKDAYS,
 // SUBTOTAL, unions of references and the range operator.
 TEST(SheetCalc, ReferencesRanksWorkingDaysAndSubtotals) {
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"TIME(12,30,0)", "0.5208333333333333333"},
       {"TIME(25,0,0)", "0.041666666666666666668"},
       {"TIME(-1,0,0)", "#NUM!"},
@@ -780,7 +758,7 @@ TEST(SheetCalc, SubtotalsPassOverSubtotalsAndHiddenRows) {
   TsWorksheet* s = book.AddWorksheet("S");
   for (LongWord r = 0; r < 5; ++r) s->WriteNumber(r, 0, r + 1.0);
   s->WriteFormula(5, 0, "SUBTOTAL(9,A1:A5)");
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"SUBTOTAL(9,A1:A6)", "15"}, {"SUM(A1:A6)", "30"},          {"SUBTOTAL(2,A1:A6)", "5"},
       {"SUBTOTAL(3,A1:A6)", "5"},  {"subtotal(109,A1:A6)", "15"}, {"SUBTOTAL(9,A1:A5,A6)", "15"},
   };
@@ -791,7 +769,7 @@ TEST(SheetCalc, SubtotalsPassOverSubtotalsAndHiddenRows) {
   // Rows 2 and 4 hidden.
   s->HideRow(1);
   s->HideRow(3);
-  const TValueCalcCase hidden[] = {
+  const TCalcCase hidden[] = {
       {"SUBTOTAL(9,A1:A5)", "15"},      {"SUBTOTAL(109,A1:A5)", "9"},
       {"SUBTOTAL(102,A1:A5)", "3"},     {"SUBTOTAL(101,A1:A5)", "3"},
       {"SUBTOTAL(104,A1:A5)", "5"},     {"SUBTOTAL(105,A1:A5)", "1"},
@@ -818,7 +796,7 @@ TEST(SheetCalc, CriteriaReadTextsAsNumbersAndDates) {
   s->WriteNumber(2, 1, 0.5);
   s->WriteUTF8Text(3, 1, "50%");
   s->WriteUTF8Text(4, 1, "2024-03-08");
-  const TValueCalcCase cases[] = {
+  const TCalcCase cases[] = {
       {"COUNTIF(A1:A3,\">=2024-03-01\")", "2"},
       {"COUNTIF(A1:A3,\"2024-03-08\")", "1"},
       {"COUNTIF(B1:B5,\"1,234\")", "2"},
