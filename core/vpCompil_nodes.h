@@ -1438,6 +1438,9 @@ class TProcCaller : public TIdentObject {
   // way.
   enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpFewValues, cpLean, cpInteger };
   TPlan FPlan = cpUnknown;
+  // The routine CallStaged called last, and whether it took the few values.
+  TVpCustomProc* FFewValuesFor = nullptr;
+  bool FFewValues = false;
   TPlan ChoosePlan();
   bool TakesLean();
   // The call of a lean routine.  With AWantInt an Integer result goes to

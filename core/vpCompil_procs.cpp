@@ -718,7 +718,7 @@ void vp_detail::TNestedCall::Release() {
 namespace {
 // Parameter AIndex of P (routines that take their parameters from another
 // one, overriding GetParam, have none of their own).
-TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
+[[gnu::always_inline]] inline TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
   return AIndex < P->Params.size() ? P->Params[AIndex] : P->GetParam(static_cast<Integer>(AIndex));
 }
 }  // namespace
@@ -1545,7 +1545,19 @@ bool TProcCaller::SetArrayLengthHere() {
 
 void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult) {
   // A few arguments by value (the common case) are kept on the C++ stack.
-  if (TakesFewValues(P)) {
+  // (Once compiled, a routine's parameters stay as they are: the answer for
+  // the routine called last here holds for its next call.)
+  bool few;
+  if (P == FFewValuesFor) {
+    few = FFewValues;
+  } else {
+    few = TakesFewValues(P);
+    if (Compiler->Compiled) {
+      FFewValuesFor = P;
+      FFewValues = few;
+    }
+  }
+  if (few) {
     CallFewValues(P, AInstance, AHaveInstance, AResult);
     return;
   }
