@@ -1,4 +1,5 @@
-"""Puts a section into bench/README.md: the section that starts with the
+"""Puts a section into a figures file of bench/ (README.md: the script core;
+components.md: the libraries and controls): the section that starts with the
 same "## " title is replaced, or the section is added at the end.  The
 benchmark scripts call put_section(readme, section) with the section's text."""
 

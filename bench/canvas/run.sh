@@ -5,7 +5,7 @@
 # pycairo making the same calls (canvas.py), and in C++ through TCanvas
 # against Cairo and Pango called directly (canvasbench).  Whole runs,
 # process start included, best of RUNS (default 5).  Writes the figures into
-# the "Canvas" section of bench/README.md.
+# the "Canvas" section of bench/components.md.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
@@ -40,7 +40,7 @@ script=$(HOME="$work" DISPLAY= best "$bin/varnel" "$work/canvas.xml")
 python=$(best /usr/bin/python3 bench/canvas/canvas.py)
 "$bin/canvasbench" "$runs" >"$work/cpp.txt"
 
-python3 - "$(nproc)" "$root/bench/README.md" "$script" "$python" "$work/cpp.txt" <<'PY'
+python3 - "$(nproc)" "$root/bench/components.md" "$script" "$python" "$work/cpp.txt" <<'PY'
 import datetime, os, sys
 cores, readme, script, python, cpp = sys.argv[1:]
 ours = dict(line.rstrip('\n').split('\t', 1) for line in open(cpp))

@@ -4,7 +4,7 @@
 # (chartbench, through TChart and TCanvas) against matplotlib with its Agg
 # backend (chart.py), best of RUNS (default 5), and our line chart at
 # 250 000, 500 000 and 1 000 000 points (time linear in the points).  Writes
-# the figures into the "Charts" section of bench/README.md.
+# the figures into the "Charts" section of bench/components.md.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
@@ -24,7 +24,7 @@ for n in 250000 500000 1000000; do
   printf '%s\t%s\n' "$n" "$("$bin/chartbench" "$runs" "$n" | cut -f2-)"
 done >"$work/scale.txt"
 
-python3 - "$(nproc)" "$root/bench/README.md" "$work/ours.txt" "$work/theirs.txt" "$work/scale.txt" <<'PY'
+python3 - "$(nproc)" "$root/bench/components.md" "$work/ours.txt" "$work/theirs.txt" "$work/scale.txt" <<'PY'
 import datetime, os, sys
 cores, readme, ours, theirs, scale = sys.argv[1:]
 read = lambda f: dict((k, float(v)) for k, v in (l.rstrip('\n').split('\t') for l in open(f)))

@@ -9,7 +9,7 @@
 # (append.pas, the table opened exclusively and shared, followed by 10 000
 # key searches) beside python3-dbf's appends (append.py).  Writes the
 # figures into the "DBF engine", "DBF dataset scan" and "DBF dataset
-# appends" sections of bench/README.md.
+# appends" sections of bench/components.md.
 #   bench/dbf/run.sh [RECORDS] [SCAN_RECORDS] [APPEND_RECORDS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -68,7 +68,7 @@ if /usr/bin/python3 -c 'import dbf' 2>/dev/null; then
   /usr/bin/python3 "$root/bench/dbf/append.py" "$work/append" "$append_records" >"$work/append-python.txt"
 fi
 
-python3 - "$work" "$records" "$(nproc)" "$root/bench/README.md" "$scan_records" "$append_records" <<'PY'
+python3 - "$work" "$records" "$(nproc)" "$root/bench/components.md" "$scan_records" "$append_records" <<'PY'
 import datetime, os, re, sys
 work, records, cores, readme, scan_records, append_records = sys.argv[1:]
 def load(name):

@@ -4,7 +4,7 @@
 # and a RecordCount, as a grid asks for its scroll bar), moves inside a range
 # of one key, and posts that move their record's key, under a tag of two
 # values and a tag of unique values, exclusive and shared.  Writes the
-# figures into the "DBF grid moves under a tag" section of bench/README.md
+# figures into the "DBF grid moves under a tag" section of bench/components.md
 # (TAGMOVES_BEFORE: a paragraph of earlier figures to keep below them).
 #   bench/dbf/tagmoves.sh [MOVES] [SMALL] [LARGE]
 set -euo pipefail
@@ -19,7 +19,7 @@ cmake --build build/release --target tagmovebench >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$root/build/release/bin/tagmovebench" "$work" "$moves" "$small" "$large" >"$work/moves.txt"
-python3 - "$work/moves.txt" "$(nproc)" "$root/bench/README.md" "$moves" "$small" "$large" <<'PY'
+python3 - "$work/moves.txt" "$(nproc)" "$root/bench/components.md" "$moves" "$small" "$large" <<'PY'
 import datetime, os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(sys.argv[3])))
 from readme_section import put_section

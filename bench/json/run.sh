@@ -6,7 +6,7 @@
 # (read, parse, read fields of every record by name, build and write an
 # array of floats) against walk.py, and its instructions a record under
 # callgrind on a 1 MB file.  Writes the figures into the "JSON" section of
-# bench/README.md.
+# bench/components.md.
 #   bench/json/run.sh [MEGABYTES]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -65,7 +65,7 @@ script_write=$(best write.pas)
 script_parse=$(best parse.pas)
 script_empty=$(best empty.pas)
 
-python3 - "$work" "$size" "$(nproc)" "$root/bench/README.md" "$script_write" "$script_parse" "$script_empty" \
+python3 - "$work" "$size" "$(nproc)" "$root/bench/components.md" "$script_write" "$script_parse" "$script_empty" \
   "$script_walk" "$python_walk" "$records" "$walk_ir" "$empty_ir" <<'PY'
 import datetime, json, os, sys, time
 work, size, cores, readme, wrote, parsed, empty, walked, py_walked, records, walk_ir, empty_ir = sys.argv[1:]

@@ -3,7 +3,7 @@
 # 3's email package: a Subject folded over 200 000 lines (0.8 MB), and 15
 # multiparts nested around a text part of 1 000 000 short lines (3 MB).
 # Best time of three runs and the peak memory of the process.  Writes the
-# "MIME: folded and nested messages" section of bench/README.md.
+# "MIME: folded and nested messages" section of bench/components.md.
 #   bench/mime/run.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -23,7 +23,7 @@ for shape in "folded 200000" "nested 1000000"; do
   py=$(measure python3 bench/mime/shapes.py $shape)
   rows+="| ${shape%% *} | $ours | $py |"$'\n'
 done
-python3 - "$root/bench/README.md" "$(nproc)" "$rows" <<'PY'
+python3 - "$root/bench/components.md" "$(nproc)" "$rows" <<'PY'
 import datetime, os, sys
 readme, cores, rows = sys.argv[1:]
 section = f"""## MIME: folded and nested messages

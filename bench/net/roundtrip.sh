@@ -3,7 +3,7 @@
 # idle connections: the script echo server of tests/host/projects/tcp_storm.xml
 # run by the machine (release build) against a Python asyncio echo server,
 # the client being bench/net/roundtrip.py for both.  Writes the "TCP server
-# round trips" section of bench/README.md.
+# round trips" section of bench/components.md.
 #   bench/net/roundtrip.sh [REQUESTS] [IDLE_CLIENTS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -25,7 +25,7 @@ start_python_server
 python="$(python3 bench/net/roundtrip.py "$port" "$server_pid" "$requests" "$idle")"
 stop_server
 
-python3 - "$root/bench/README.md" "$(nproc)" "$requests" "$idle" "$script" "$python" <<'PY'
+python3 - "$root/bench/components.md" "$(nproc)" "$requests" "$idle" "$script" "$python" <<'PY'
 import datetime, json, os, sys
 readme, cores, requests, idle, script, python = sys.argv[1:]
 s, p = json.loads(script), json.loads(python)

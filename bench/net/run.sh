@@ -5,7 +5,7 @@
 # vprun), curl with its connection reuse.  THTTPSend keeps a document in
 # memory (Document), so curl is timed keeping it in memory too (a file in
 # /dev/shm) as well as throwing it away.  Writes the figures into the
-# "Network" section of bench/README.md.
+# "Network" section of bench/components.md.
 #   bench/net/run.sh [COUNT]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -64,7 +64,7 @@ printf "unit benchconfig;\ninterface\nconst\n  Mode = 'small';\n  URL = '%s';\n 
 "$bin/vprun" "$work/httpbench.pas" >/dev/null; t2="$(now)"
 printf 'big\t%s\nsmall\t%s\n' "$(elapsed "$t0" "$t1")" "$(elapsed "$t1" "$t2")" >"$work/script.txt"
 
-python3 - "$work" "$count" "$(nproc)" "$root/bench/README.md" <<'PY'
+python3 - "$work" "$count" "$(nproc)" "$root/bench/components.md" <<'PY'
 import datetime, os, re, sys
 work, count, cores, readme = sys.argv[1:]
 def load(name):

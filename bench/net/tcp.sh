@@ -5,7 +5,7 @@
 # (default 1 000), each sending a line and reading it back.  Also the
 # script server's descriptors, threads and resident memory before and
 # after.  Writes the figures into the "TCP server" section of
-# bench/README.md.
+# bench/components.md.
 #   bench/net/tcp.sh [TOTAL] [CONCURRENT] [RUNS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -50,7 +50,7 @@ for run in $(seq "$runs"); do
   printf '%s\t%s\t%s\t%s\n' "$script" "$python" "$before" "$after" >>"$work/rates"
 done
 
-python3 - "$work/rates" "$total" "$concurrent" "$(nproc)" "$root/bench/README.md" <<'PY'
+python3 - "$work/rates" "$total" "$concurrent" "$(nproc)" "$root/bench/components.md" <<'PY'
 import datetime, re, sys
 rates, total, concurrent, cores, readme = sys.argv[1:]
 rows = []

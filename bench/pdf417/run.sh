@@ -3,7 +3,7 @@
 # symbols of 200 bytes (a text series and a binary series), from the text to
 # the module matrix, with our encoder and with libzint (Debian's
 # libzint-dev).  Writes the figures into the "PDF417" section of
-# bench/README.md.
+# bench/components.md.
 #   bench/pdf417/run.sh [SYMBOLS [BYTES]]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -17,7 +17,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$root/build/release/bin/pdf417bench" "$count" "$bytes" 5 >"$work/figures.txt"
 
-python3 - "$work/figures.txt" "$count" "$bytes" "$(nproc)" "$root/bench/README.md" <<'PY'
+python3 - "$work/figures.txt" "$count" "$bytes" "$(nproc)" "$root/bench/components.md" <<'PY'
 import datetime, os, subprocess, sys
 figures, count, size, cores, readme = sys.argv[1:]
 rows = {}

@@ -4,7 +4,7 @@
 # the text (ours stops it), and a walk over every match of a text of 1 and
 # 10 MB with ExecPos: TRegExpr
 # (release build), the platform's engine compiled by fpc, and Python 3's
-# re.  Writes the "Regular expressions" section of bench/README.md.
+# re.  Writes the "Regular expressions" section of bench/components.md.
 #   bench/regexpr/run.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -69,7 +69,7 @@ for mb in 1 10; do
   py=$(run python3 bench/regexpr/regex.py '\d+' "$mb" walk)
   rows+="| \`\\d+\`, walked with \`ExecPos\` | $mb MB | $ours | $fpc_ms | $py |"$'\n'
 done
-python3 - "$root/bench/README.md" "$(nproc)" "$rows" <<'PY'
+python3 - "$root/bench/components.md" "$(nproc)" "$rows" <<'PY'
 import datetime, os, sys
 readme, cores, rows = sys.argv[1:]
 section = f"""## Regular expressions

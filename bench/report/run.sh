@@ -3,7 +3,7 @@
 # A4 pages) prepared and written as PDF, against the same document drawn by
 # Python 3 with reportlab (report.py); best of RUNS (default 5).  Checks the
 # page counts with pdfinfo and writes the figures into the "Report" section
-# of bench/README.md.
+# of bench/components.md.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
@@ -25,7 +25,7 @@ done
 ours_pages=$(pdfinfo "$work/ours.pdf" | awk '/^Pages:/ {print $2}')
 rl_pages=$(pdfinfo "$work/reportlab.pdf" | awk '/^Pages:/ {print $2}')
 
-python3 - "$(nproc)" "$root/bench/README.md" "$work/ours.txt" "$best" "$ours_pages" "$rl_pages" <<'PY'
+python3 - "$(nproc)" "$root/bench/components.md" "$work/ours.txt" "$best" "$ours_pages" "$rl_pages" <<'PY'
 import datetime, os, sys
 cores, readme, ours_file, python, ours_pages, rl_pages = sys.argv[1:]
 ours = dict(line.rstrip('\n').split('\t', 1) for line in open(ours_file))

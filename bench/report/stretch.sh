@@ -3,7 +3,7 @@
 # and 4000 short lines prepared over as many A4 pages as it needs (best of
 # RUNS, default 3; and the instructions of one run under callgrind); the
 # work should grow as the text does.  Writes the figures into the "Report:
-# a stretched memo over pages" section of bench/README.md.
+# a stretched memo over pages" section of bench/components.md.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
@@ -22,7 +22,7 @@ for n in 1000 2000 4000; do
     awk '/I +refs:/ {gsub(",", "", $NF); print $NF}' >"$work/ir.$n"
 done
 
-python3 - "$(nproc)" "$root/bench/README.md" "$out" "$work" <<'PY'
+python3 - "$(nproc)" "$root/bench/components.md" "$out" "$work" <<'PY'
 import datetime, os, sys
 cores, readme, out, work = sys.argv[1:]
 rows = [line.split('\t') for line in open(out).read().split('\n') if line]

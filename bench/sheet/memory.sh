@@ -6,7 +6,7 @@
 # 100 000 cells show one shared string of 20 000 characters, and an XLSX of
 # 1 000 000 ISO dates (t="d", as openpyxl's iso_dates writes them).  The
 # goal: at most twice Gnumeric's.  Writes the figures into the section
-# "Spreadsheets: memory of a file read" of bench/README.md.
+# "Spreadsheets: memory of a file read" of bench/components.md.
 #   bench/sheet/memory.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -84,7 +84,7 @@ for file in rows.ods shared.xlsx dates.xlsx; do
   rows+="| \`$file\` ($size bytes) | $((ours / 1024)) | $((theirs / 1024)) | $(awk "BEGIN { printf \"%.2f\", $ours / $theirs }") |"$'\n'
 done
 
-/usr/bin/python3 - "$root/bench/README.md" "$(nproc)" "$rows" <<'PY'
+/usr/bin/python3 - "$root/bench/components.md" "$(nproc)" "$rows" <<'PY'
 import datetime, os, sys
 readme, cores, rows = sys.argv[1], sys.argv[2], sys.argv[3]
 section = f"""## Spreadsheets: memory of a file read

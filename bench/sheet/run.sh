@@ -5,7 +5,7 @@
 # read-only reading) and odfpy (python3-odf) reading and writing ODS; ODS is
 # also set against openpyxl's XLSX figures, the nearest Python has to the
 # same work.  Writes the figures into the "Spreadsheets" section of
-# bench/README.md.
+# bench/components.md.
 #   bench/sheet/run.sh [ROWS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$bin/sheetbench" "$work" "$rows" 3 >"$work/ours.txt"
 
-/usr/bin/python3 - "$work" "$rows" "$(nproc)" "$root/bench/README.md" <<'PY'
+/usr/bin/python3 - "$work" "$rows" "$(nproc)" "$root/bench/components.md" <<'PY'
 import datetime, os, sys, time
 import openpyxl
 from odf.opendocument import OpenDocumentSpreadsheet, load

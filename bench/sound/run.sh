@@ -5,7 +5,7 @@
 # CPU time (user + system) and wall time of the whole run, best of three,
 # against mpg123 -t (decoding only) and sox FILE -n (decoding to nothing).
 # A run that only loads the libraries is the start-up cost.  Writes the
-# figures into the "Sound" section of bench/README.md.
+# figures into the "Sound" section of bench/components.md.
 #   bench/sound/run.sh [MINUTES]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -67,6 +67,6 @@ its inputs and hands blocks of 1024 frames to PortAudio, which converts them for
 """
 sys.path.insert(0, os.path.join(root, 'bench'))
 from readme_section import put_section
-put_section(os.path.join(root, 'bench/README.md'), section)
+put_section(os.path.join(root, 'bench/components.md'), section)
 print(section)
 PY

@@ -11,7 +11,7 @@
 # rows) and by Python's sqlite3 (read_sqlite.py: iterating the cursor, and
 # fetchall): processor time (user + system) of the whole process, best of
 # three.  Writes the figures into the "SQL databases" section of
-# bench/README.md.
+# bench/components.md.
 #   bench/sql/run.sh [ROWS] [READS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -107,7 +107,7 @@ for mode in forward cached; do
   printf 'read-%s-python\t%s\t%s\n' "$mode" "$took" "$(cat "$work/out.txt")" >>"$work/figures.txt"
 done
 
-python3 - "$work/figures.txt" "$rows" "$(nproc)" "$root/bench/README.md" "$reads" <<'PY'
+python3 - "$work/figures.txt" "$rows" "$(nproc)" "$root/bench/components.md" "$reads" <<'PY'
 import datetime, os, sys, textwrap
 figures, rows, cores, readme, reads = sys.argv[1:]
 got = {}

@@ -4,7 +4,7 @@
 # (SetAttribute), with our reader (release build) and Python 3's minidom:
 # best time of three runs and the peak memory of the process.
 # Writes the "XML reader: names in descending order" section of
-# bench/README.md.
+# bench/components.md.
 #   bench/xml/run.sh [COUNT]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -23,7 +23,7 @@ for kind in attributes entities set; do
   py=$(measure python3 bench/xml/shapes.py "$kind" "$count")
   rows+="| $kind | $ours | $py |"$'\n'
 done
-python3 - "$root/bench/README.md" "$(nproc)" "$count" "$rows" <<'PY'
+python3 - "$root/bench/components.md" "$(nproc)" "$count" "$rows" <<'PY'
 import datetime, os, sys
 readme, cores, count, rows = sys.argv[1:]
 count = f"{int(count):,}".replace(",", " ")
