@@ -63,7 +63,6 @@ void XmlEscapeTextTo(AnsiString& AOut, std::string_view AText) {
   for (std::size_t i = 0; i < AText.size(); ++i) {
     const char c = AText[i];
     const char* entity = nullptr;
-    char reference[16];
     std::size_t length = 1;
     switch (c) {
       case '&': entity = "&amp;"; break;

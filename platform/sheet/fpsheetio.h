@@ -106,6 +106,14 @@ TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904 = false);
 // is ExcelSerialOf's.
 Double FileSerialOf(TDateTime AValue, std::string_view AFormat, bool ADate1904 = false);
 TDateTime DateTimeOfFileSerial(Double ASerial, std::string_view AFormat, bool ADate1904 = false);
+// Whether a file's serial in a date format is no day: 60 (and its times) in
+// the 1900 date system, Excel's 1900-02-29.  A reader keeps it as a number
+// in its format, so it is written back as it was.
+bool SerialIsNoDay(Double ASerial, std::string_view AFormat, bool ADate1904 = false);
+// The date-time a serial number shows in a date format: as
+// DateTimeOfFileSerial, and a serial under 1 as the day the spreadsheet
+// programs show (0 is 1899-12-31, -1 1899-12-30).
+TDateTime DateTimeShownBySerial(Double ASerial, std::string_view AFormat);
 // An ISO 8601 date, date and time, or time of day ("2024-03-08",
 // "2024-03-08T06:30:00.5", "06:30:00"; a zone "Z" or "+03:00" after it is
 // taken as the local time written; a month or day of one digit, as
