@@ -56,6 +56,10 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 # Twice as many test jobs as processors: most tests wait on servers,
 # displays and the processes they start.
 ctest_jobs="${CTEST_PARALLEL_LEVEL:-$(($(nproc) * 2))}"
+# One compile job per processor (ninja alone would start two more): the
+# batches are large, and on two processors four of them at once took far
+# longer than two.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # The sanitizer build in folder $1: batches of sixteen files, or with "alone"
 # as $2 each file on its own.
