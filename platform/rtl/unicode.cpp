@@ -307,24 +307,6 @@ bool IsValidUtf8(std::string_view S) {
   return true;
 }
 
-AnsiString Utf8Sanitized(std::string_view S, char ARepl) {
-  if (IsValidUtf8(S)) return AnsiString(S);
-  AnsiString r;
-  r.reserve(S.size());
-  const char* p = S.data();
-  const char* e = p + S.size();
-  while (p < e) {
-    const char* start = p;
-    const char32_t cp = Utf8Decode(p, e);
-    // A malformed sequence consumes one byte and gives U+FFFD; a real
-    // U+FFFD takes three.
-    if (cp == 0xFFFD && p - start == 1)
-      r += ARepl;
-    else
-      r.append(start, static_cast<std::size_t>(p - start));
-  }
-  return r;
-}
 namespace {
 
 // The length of the half of a surrogate pair at P (three bytes), 0 when none.
@@ -337,29 +319,39 @@ std::size_t SurrogateHalfAt(const char* P, const char* AEnd) {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-}  // namespace
-
-AnsiString Utf8Replaced(std::string_view S) {
+// S with each byte that starts no UTF-8 sequence as ARepl, and with
+// AHalves each half of a surrogate pair too.
+AnsiString Utf8WithReplacements(std::string_view S, std::string_view ARepl, bool AHalves) {
   if (IsValidUtf8(S)) return AnsiString(S);
   AnsiString r;
   r.reserve(S.size() + 8);
   const char* p = S.data();
   const char* e = p + S.size();
   while (p < e) {
-    if (const std::size_t half = SurrogateHalfAt(p, e)) {
-      r += kReplacement;
+    if (const std::size_t half = AHalves ? SurrogateHalfAt(p, e) : 0) {
+      r += ARepl;
       p += half;
       continue;
     }
     const char* start = p;
     const char32_t cp = Utf8Decode(p, e);
+    // A malformed sequence consumes one byte and gives U+FFFD; a real
+    // U+FFFD takes three.
     if (cp == 0xFFFD && p - start == 1)
-      r += kReplacement;
+      r += ARepl;
     else
       r.append(start, static_cast<std::size_t>(p - start));
   }
   return r;
 }
+
+}  // namespace
+
+AnsiString Utf8Sanitized(std::string_view S, char ARepl) {
+  return Utf8WithReplacements(S, std::string_view(&ARepl, 1), false);
+}
+
+AnsiString Utf8Replaced(std::string_view S) { return Utf8WithReplacements(S, kReplacement, true); }
 
 void HtmlEscapeTo(AnsiString& AOut, std::string_view AText, bool ABreaksAsReferences) {
   const char* p = AText.data();
