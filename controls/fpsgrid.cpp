@@ -479,6 +479,23 @@ void TsCustomWorksheetGrid::UpdateRowHeights(Integer AStartRow, bool AEnforceCal
   }
 }
 
+namespace {
+
+// Marks the grid as writing a size into its worksheet for its lifetime, so
+// the worksheet's notice of that size is not taken back into the grid.
+class TSheetSizing {
+ public:
+  explicit TSheetSizing(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
+  ~TSheetSizing() { FFlag = false; }
+  TSheetSizing(const TSheetSizing&) = delete;
+  TSheetSizing& operator=(const TSheetSizing&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+}  // namespace
+
 // A column (row) sized in the grid: the worksheet takes the size; one
 // sized to 0 is hidden there (keeping its width), one given room is shown.
 void TsCustomWorksheetGrid::SetSheetColWidth(Integer ACol, Integer AWidth) {
@@ -487,19 +504,13 @@ void TsCustomWorksheetGrid::SetSheetColWidth(Integer ACol, Integer AWidth) {
   TsWorksheet* sheet = Worksheet();
   if (!sheet) return;
   const LongWord c = GetWorksheetCol(ACol);
-  FSizingSheet = true;
-  try {
-    if (ColWidths(ACol) == 0) {
-      sheet->HideCol(c);
-    } else {
-      sheet->WriteColWidth(c, static_cast<Single>(ColWidths(ACol) / CharWidthPx()));
-      sheet->ShowCol(c);
-    }
-  } catch (...) {
-    FSizingSheet = false;
-    throw;
+  const TSheetSizing sizing(FSizingSheet);
+  if (ColWidths(ACol) == 0) {
+    sheet->HideCol(c);
+  } else {
+    sheet->WriteColWidth(c, static_cast<Single>(ColWidths(ACol) / CharWidthPx()));
+    sheet->ShowCol(c);
   }
-  FSizingSheet = false;
 }
 
 void TsCustomWorksheetGrid::SetSheetRowHeight(Integer ARow, Integer AHeight) {
@@ -508,19 +519,13 @@ void TsCustomWorksheetGrid::SetSheetRowHeight(Integer ARow, Integer AHeight) {
   TsWorksheet* sheet = Worksheet();
   if (!sheet) return;
   const LongWord r = GetWorksheetRow(ARow);
-  FSizingSheet = true;
-  try {
-    if (RowHeights(ARow) == 0) {
-      sheet->HideRow(r);
-    } else {
-      sheet->WriteRowHeight(r, static_cast<Single>(std::max(0, RowHeights(ARow) - 4) / LineHeightPx()));
-      sheet->ShowRow(r);
-    }
-  } catch (...) {
-    FSizingSheet = false;
-    throw;
+  const TSheetSizing sizing(FSizingSheet);
+  if (RowHeights(ARow) == 0) {
+    sheet->HideRow(r);
+  } else {
+    sheet->WriteRowHeight(r, static_cast<Single>(std::max(0, RowHeights(ARow) - 4) / LineHeightPx()));
+    sheet->ShowRow(r);
   }
-  FSizingSheet = false;
 }
 
 void TsCustomWorksheetGrid::HeaderSized(bool IsColumn, Integer Index) {
