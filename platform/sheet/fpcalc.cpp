@@ -47,6 +47,10 @@ using namespace fpcalc;
 using fpcalc_array::TArea;
 using fpcalc_array::TMatrix;
 using fpcalc_array::TVal;
+using fpcalc_array::Compare;
+using fpcalc_array::ToBool;
+using fpcalc_array::ToNumber;
+using fpcalc_array::ToText;
 
 // A formula the calculator does not take: its cell keeps its value.
 struct TNotCalculated {};
@@ -211,92 +215,6 @@ class TCalculator {
     if (a.C1 == a.C2 && FAt.Row >= a.R1 && FAt.Row <= a.R2) return CellVal(a.Sheet, FAt.Row, a.C1);
     if (a.R1 == a.R2 && FAt.Col >= a.C1 && FAt.Col <= a.C2) return CellVal(a.Sheet, a.R1, FAt.Col);
     return TVal::Err(errWrongType);
-  }
-
-  static bool ToNumber(const TVal& AValue, Double& ANumber, TsErrorValue& AError) {
-    switch (AValue.Kind) {
-      case TVal::vNumber:
-      case TVal::vBool:
-        ANumber = AValue.N;
-        return true;
-      case TVal::vEmpty:
-      case TVal::vMissing:
-        ANumber = 0;
-        return true;
-      case TVal::vText:
-        if (TextNumber(AValue.S, ANumber)) return true;
-        // "TRUE" and "FALSE" are 1 and 0, as Gnumeric reads them.
-        if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
-          ANumber = SameText(AValue.S, "TRUE") ? 1 : 0;
-          return true;
-        }
-        AError = errWrongType;
-        return false;
-      case TVal::vError:
-        AError = AValue.E;
-        return false;
-      default:
-        AError = errWrongType;
-        return false;
-    }
-  }
-  static AnsiString ToText(const TVal& AValue) {
-    switch (AValue.Kind) {
-      case TVal::vNumber:
-        return NumberText(AValue.N);
-      case TVal::vText:
-        return AValue.S;
-      case TVal::vBool:
-        return AValue.N != 0 ? "TRUE" : "FALSE";
-      default:
-        return {};
-    }
-  }
-  static bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError) {
-    switch (AValue.Kind) {
-      case TVal::vNumber:
-      case TVal::vBool:
-        AResult = AValue.N != 0;
-        return true;
-      case TVal::vEmpty:
-      case TVal::vMissing:
-        AResult = false;
-        return true;
-      case TVal::vText:
-        if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
-          AResult = SameText(AValue.S, "TRUE");
-          return true;
-        }
-        AError = errWrongType;
-        return false;
-      case TVal::vError:
-        AError = AValue.E;
-        return false;
-      default:
-        AError = errWrongType;
-        return false;
-    }
-  }
-
-  // Two values in the programs' order: numbers, then texts (without case),
-  // then FALSE and TRUE; an empty value is the other's zero, "" or FALSE.
-  static int Compare(TVal A, TVal B) {
-    if (A.Kind == TVal::vEmpty && B.Kind == TVal::vEmpty) return 0;
-    auto blank = [](TVal& AV, const TVal& AOther) {
-      if (AV.Kind != TVal::vEmpty) return;
-      if (AOther.Kind == TVal::vText)
-        AV = TVal::Text("");
-      else if (AOther.Kind == TVal::vBool)
-        AV = TVal::Bool(false);
-      else
-        AV = TVal::Num(0);
-    };
-    blank(A, B);
-    blank(B, A);
-    auto rank = [](const TVal& V) { return V.Kind == TVal::vNumber ? 0 : V.Kind == TVal::vText ? 1 : 2; };
-    if (rank(A) != rank(B)) return rank(A) < rank(B) ? -1 : 1;
-    if (A.Kind == TVal::vText) return CompareText(A.S, B.S);
-    return A.N < B.N ? -1 : A.N > B.N ? 1 : 0;
   }
 
   // A worksheet of a name, the case of its letters aside ("лист 1" is "Лист 1").
@@ -807,8 +725,9 @@ class TCalculator {
     return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
   }
 
-  // SUMIFS (0), COUNTIFS (1), AVERAGEIFS (2): the cells where every range
-  // meets its criterion; the ranges are all of one size.
+  // SUMIFS (0), COUNTIFS (1), AVERAGEIFS (2), MAXIFS (3), MINIFS (4): the
+  // cells where every range meets its criterion; the ranges are all of one
+  // size.
   TVal IfsAggregate(int AKind, const std::vector<TVal>& AArgs) {
     const std::size_t first = AKind == 1 ? 0 : 1;
     if (AArgs.size() < first + 2 || (AArgs.size() - first) % 2) throw TNotCalculated();
@@ -828,17 +747,20 @@ class TCalculator {
         if (!Matches(crit, CellVal(area.Sheet, area.R1 + ARow, area.C1 + ACol))) return false;
       return true;
     };
-    Double sum = 0, count = 0;
+    Double sum = 0, count = 0, most = 0;
     if (AKind != 1) {
       // Only numbers are added up: the cells the range to add holds.
       EachCell(shape, [&](const TVal& v, LongWord r, LongWord c) {
         if (v.Kind == TVal::vNumber && meets(r - shape.R1, c - shape.C1)) {
           sum += v.N;
+          most = count == 0 ? v.N : AKind == 3 ? std::max(most, v.N) : std::min(most, v.N);
           ++count;
         }
         return true;
       });
       if (AKind == 0) return Number(sum);
+      // MAXIFS, MINIFS: none met is #DIV/0!, as Gnumeric gives it.
+      if (AKind >= 3) return count == 0 ? TVal::Err(errDivideByZero) : TVal::Num(most);
       return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
     }
     // The places some range holds a cell at, then the others, all empty.
@@ -1413,6 +1335,40 @@ class TCalculator {
       if (!number(0, from) || !number(1, to) || (argc > 2 && !ToBool(scalar(2), european, err))) return TVal::Err(err);
       return fpcalc_more::Days360(from, to, european);
     }
+    if (bool takesK; fpcalc_more::IsListFunction(name, takesK)) {
+      if (argc < (takesK ? 2u : 1u) || (takesK && argc > 2)) throw TNotCalculated();
+      TNumbers nums;
+      std::vector<Double> all;
+      nums.All = &all;
+      Double k = 0;
+      if (takesK && !number(1, k)) return TVal::Err(err);
+      const TsErrorValue e = Numbers(takesK ? std::vector<TVal>{AArgs[0]} : AArgs, nums, false);
+      if (e != errOK) return TVal::Err(e);
+      return fpcalc_more::CalcList(name, std::move(all), k);
+    }
+    if (name == "AVERAGEA" || name == "MAXA" || name == "MINA") {
+      // Texts count 0 and booleans 1 or 0, in cells and given as they are.
+      if (argc == 0) throw TNotCalculated();
+      Double sum = 0, count = 0, most = 0;
+      auto add = [&](const TVal& v) {
+        if (v.IsErr()) err = v.E;
+        if (v.IsErr() || v.Kind == TVal::vEmpty || v.Kind == TVal::vMissing) return err == errOK;
+        const Double x = v.Kind == TVal::vText ? 0 : v.N;
+        most = count == 0 ? x : name == "MAXA" ? std::max(most, x) : std::min(most, x);
+        sum += x;
+        ++count;
+        return true;
+      };
+      for (const TVal& arg : AArgs) {
+        if (arg.Kind == TVal::vRef)
+          EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) { return add(v); });
+        else
+          add(Scalar(arg));
+        if (err != errOK) return TVal::Err(err);
+      }
+      if (name != "AVERAGEA") return TVal::Num(most);
+      return count ? Number(sum / count) : TVal::Err(errDivideByZero);
+    }
     if (name == "PRODUCT" || name == "SUMSQ") {
       TNumbers nums;
       std::vector<Double> all;
@@ -1483,9 +1439,11 @@ class TCalculator {
           if (err != errOK) return TVal::Err(err);
           continue;
         }
+        // A text given as it is is passed over, as Gnumeric does.
         bool b;
-        if (arg.Kind == TVal::vMissing) continue;
-        if (!ToBool(Scalar(arg), b, err)) return TVal::Err(err);
+        const TVal v = arg.Kind == TVal::vMissing ? arg : Scalar(arg);
+        if (v.Kind == TVal::vMissing || v.Kind == TVal::vText) continue;
+        if (!ToBool(v, b, err)) return TVal::Err(err);
         any = true;
         result = with(b);
       }
@@ -1894,6 +1852,7 @@ class TCalculator {
     if (name == "SUMIFS") return IfsAggregate(0, AArgs);
     if (name == "COUNTIFS") return IfsAggregate(1, AArgs);
     if (name == "AVERAGEIFS") return IfsAggregate(2, AArgs);
+    if (name == "MAXIFS" || name == "MINIFS") return IfsAggregate(name == "MAXIFS" ? 3 : 4, AArgs);
     if (name == "CONCAT" || name == "TEXTJOIN") {
       const bool join = name == "TEXTJOIN";
       if (argc < (join ? 3u : 1u)) throw TNotCalculated();

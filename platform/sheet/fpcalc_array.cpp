@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/sheet/xlsformula.h"
@@ -13,7 +14,10 @@
 namespace fpcalc_array {
 
 using namespace fpsheet_io::xls_tokens;
+using fpcalc::CompareText;
 using fpcalc::DayOfSerial;
+using fpcalc::NumberText;
+using fpcalc::TextNumber;
 
 // The result into the cell, beside its formula.
 void StoreValue(TCell& ACell, const TVal& AValue) {
@@ -67,6 +71,92 @@ void StoreValue(TCell& ACell, const TVal& AValue) {
   }
   ACell.ContentType = cctNumber;
   ACell.NumberValue = n;
+}
+
+bool ToNumber(const TVal& AValue, Double& ANumber, TsErrorValue& AError) {
+  switch (AValue.Kind) {
+    case TVal::vNumber:
+    case TVal::vBool:
+      ANumber = AValue.N;
+      return true;
+    case TVal::vEmpty:
+    case TVal::vMissing:
+      ANumber = 0;
+      return true;
+    case TVal::vText:
+      if (TextNumber(AValue.S, ANumber)) return true;
+      // "TRUE" and "FALSE" are 1 and 0, as Gnumeric reads them.
+      if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
+        ANumber = SameText(AValue.S, "TRUE") ? 1 : 0;
+        return true;
+      }
+      AError = errWrongType;
+      return false;
+    case TVal::vError:
+      AError = AValue.E;
+      return false;
+    default:
+      AError = errWrongType;
+      return false;
+  }
+}
+AnsiString ToText(const TVal& AValue) {
+  switch (AValue.Kind) {
+    case TVal::vNumber:
+      return NumberText(AValue.N);
+    case TVal::vText:
+      return AValue.S;
+    case TVal::vBool:
+      return AValue.N != 0 ? "TRUE" : "FALSE";
+    default:
+      return {};
+  }
+}
+bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError) {
+  switch (AValue.Kind) {
+    case TVal::vNumber:
+    case TVal::vBool:
+      AResult = AValue.N != 0;
+      return true;
+    case TVal::vEmpty:
+    case TVal::vMissing:
+      AResult = false;
+      return true;
+    case TVal::vText:
+      if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
+        AResult = SameText(AValue.S, "TRUE");
+        return true;
+      }
+      AError = errWrongType;
+      return false;
+    case TVal::vError:
+      AError = AValue.E;
+      return false;
+    default:
+      AError = errWrongType;
+      return false;
+  }
+}
+
+// Two values in the programs' order: numbers, then texts (without case),
+// then FALSE and TRUE; an empty value is the other's zero, "" or FALSE.
+int Compare(TVal A, TVal B) {
+  if (A.Kind == TVal::vEmpty && B.Kind == TVal::vEmpty) return 0;
+  auto blank = [](TVal& AV, const TVal& AOther) {
+    if (AV.Kind != TVal::vEmpty) return;
+    if (AOther.Kind == TVal::vText)
+      AV = TVal::Text("");
+    else if (AOther.Kind == TVal::vBool)
+      AV = TVal::Bool(false);
+    else
+      AV = TVal::Num(0);
+  };
+  blank(A, B);
+  blank(B, A);
+  auto rank = [](const TVal& V) { return V.Kind == TVal::vNumber ? 0 : V.Kind == TVal::vText ? 1 : 2; };
+  if (rank(A) != rank(B)) return rank(A) < rank(B) ? -1 : 1;
+  if (A.Kind == TVal::vText) return CompareText(A.S, B.S);
+  return A.N < B.N ? -1 : A.N > B.N ? 1 : 0;
 }
 
 TVal TMatrix::At(LongWord ARow, LongWord ACol) const {

@@ -91,6 +91,15 @@ struct TMatrix {
 // date where the cell's format (or the value) tells one.
 void StoreValue(TCell& ACell, const TVal& AValue);
 
+// A value as a number (a text read as one, "TRUE" and "FALSE" 1 and 0, an
+// empty value 0), as a text, as a Boolean; false with the error.
+bool ToNumber(const TVal& AValue, Double& ANumber, TsErrorValue& AError);
+AnsiString ToText(const TVal& AValue);
+bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError);
+// Two values in the programs' order: numbers, then texts (without case),
+// then FALSE and TRUE; an empty value is the other's zero, "" or FALSE.
+int Compare(TVal A, TVal B);
+
 // The places (offsets of the tokens) calculated as arrays: the arguments
 // of SUMPRODUCT.  Tokens in the calculator's form.
 std::vector<bool> ArrayPlaces(const AnsiString& ATokens);

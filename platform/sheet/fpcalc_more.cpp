@@ -18,6 +18,8 @@ const TNumberFunction kNumberFunctions[] = {
     {"ATAN", 1, 1, 0},  {"ATAN2", 2, 2, 0},   {"SINH", 1, 1, 0},    {"COSH", 1, 1, 0},   {"TANH", 1, 1, 0},
     {"ASINH", 1, 1, 0}, {"ACOSH", 1, 1, 0},   {"ATANH", 1, 1, 0},   {"RADIANS", 1, 1, 0}, {"DEGREES", 1, 1, 0},
     {"TRUNC", 1, 2, 0}, {"FACT", 1, 1, 0},    {"EVEN", 1, 1, 0},    {"ODD", 1, 1, 0},    {"COMBIN", 2, 2, 0},
+    {"PERMUT", 2, 2, 0}, {"CEILING", 1, 2, std::numeric_limits<Double>::quiet_NaN()},
+    {"FLOOR", 1, 2, std::numeric_limits<Double>::quiet_NaN()},
 };
 
 constexpr Double kPi = 3.14159265358979323846;
@@ -99,6 +101,27 @@ TVal CalcNumber(std::string_view AName, Double X, Double Y) {
     return Result(r);
   }
   if (AName == "EVEN" || AName == "ODD") return Result(EvenOdd(X, AName == "ODD"));
+  if (AName == "PERMUT") {
+    const Double n = std::trunc(X), k = std::trunc(Y);
+    if (n < 0 || k < 0 || k > n) return noNumber;
+    Double r = 1;
+    for (Double i = 0; i < k && std::isfinite(r); ++i) r *= n - i;
+    return Result(r);
+  }
+  if (AName == "CEILING" || AName == "FLOOR") {
+    // To a multiple of the step (of the number's sign when not given),
+    // away from zero (CEILING) or toward it; a step against the number's
+    // sign is #NUM!.
+    const bool up = AName == "CEILING";
+    if (std::isnan(Y)) Y = X < 0 ? -1 : 1;
+    if (X == 0) return TVal::Num(0);
+    if ((X > 0 && Y < 0) || (X < 0 && Y > 0)) return noNumber;
+    if (Y == 0) return up ? TVal::Num(0) : TVal::Err(errDivideByZero);
+    Double q = X / Y;
+    const Double nearest = std::round(q);
+    if (std::fabs(q - nearest) <= 1e-12 * std::max(1.0, std::fabs(q))) q = nearest;
+    return Result((up ? std::ceil(q) : std::floor(q)) * Y);
+  }
   if (AName == "COMBIN") {
     const Double n = std::trunc(X), k = std::trunc(Y);
     if (n < 0 || k < 0 || k > n) return noNumber;
@@ -151,6 +174,74 @@ bool ValueFunction(std::string_view AName, const TVal& AArg, const TVal& AValue,
     return false;
   }
   return true;
+}
+
+bool IsListFunction(std::string_view AName, bool& ATakesK) {
+  ATakesK = AName == "PERCENTILE" || AName == "QUARTILE";
+  for (const char* name : {"GEOMEAN", "HARMEAN", "DEVSQ", "AVEDEV", "MODE", "KURT", "SKEW"})
+    if (AName == name) return true;
+  return ATakesK;
+}
+
+TVal CalcList(std::string_view AName, std::vector<Double> AList, Double K) {
+  const TVal noNumber = TVal::Err(errOverflow);
+  const Double n = Double(AList.size());
+  Double mean = 0;
+  for (Double x : AList) mean += x;
+  if (!AList.empty()) mean /= n;
+  if (AName == "GEOMEAN" || AName == "HARMEAN") {
+    if (AList.empty()) return noNumber;
+    Double sum = 0;
+    for (Double x : AList) {
+      if (x <= 0) return noNumber;
+      sum += AName == "GEOMEAN" ? std::log(x) : 1 / x;
+    }
+    return Result(AName == "GEOMEAN" ? std::exp(sum / n) : n / sum);
+  }
+  if (AName == "DEVSQ" || AName == "AVEDEV") {
+    if (AList.empty()) return AName == "DEVSQ" ? TVal::Num(0) : noNumber;
+    Double sum = 0;
+    for (Double x : AList) sum += AName == "DEVSQ" ? (x - mean) * (x - mean) : std::fabs(x - mean);
+    return Result(AName == "DEVSQ" ? sum : sum / n);
+  }
+  if (AName == "MODE") {
+    // The value most often in the list, the first of them in a tie; none
+    // repeated is #N/A.
+    Double best = 0;
+    std::size_t most = 1;
+    for (std::size_t i = 0; i < AList.size(); ++i) {
+      const std::size_t count = std::size_t(std::count(AList.begin(), AList.end(), AList[i]));
+      if (count > most) {
+        most = count;
+        best = AList[i];
+      }
+    }
+    return most > 1 ? TVal::Num(best) : TVal::Err(errArgError);
+  }
+  if (AName == "KURT" || AName == "SKEW") {
+    const bool kurt = AName == "KURT";
+    if (n < (kurt ? 4 : 3)) return TVal::Err(errDivideByZero);
+    Double squares = 0;
+    for (Double x : AList) squares += (x - mean) * (x - mean);
+    const Double sd = std::sqrt(squares / (n - 1));
+    if (sd == 0) return TVal::Err(errDivideByZero);
+    Double sum = 0;
+    for (Double x : AList) sum += std::pow((x - mean) / sd, kurt ? 4 : 3);
+    if (!kurt) return Result(n / ((n - 1) * (n - 2)) * sum);
+    return Result(n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * sum - 3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3)));
+  }
+  // PERCENTILE, QUARTILE: between the two values nearest the place.
+  if (AName == "QUARTILE") {
+    K = std::trunc(K);
+    if (K < 0 || K > 4) return noNumber;
+    K /= 4;
+  }
+  if (AList.empty() || K < 0 || K > 1) return noNumber;
+  std::sort(AList.begin(), AList.end());
+  const Double place = K * (n - 1);
+  const std::size_t below = std::size_t(std::floor(place));
+  if (below + 1 >= AList.size()) return TVal::Num(AList[below]);
+  return Result(AList[below] + (place - Double(below)) * (AList[below + 1] - AList[below]));
 }
 
 TVal Days360(Double AStart, Double AEnd, bool AEuropean) {
