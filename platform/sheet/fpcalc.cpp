@@ -206,7 +206,9 @@ class TCalculator {
   TVal Scalar(const TVal& AValue) {
     if (AValue.Kind == TVal::vName) return TVal::Err(errWrongName);
     if (AValue.Kind == TVal::vMissing) return {};
-    if (AValue.Kind == TVal::vArray) return AValue.Array->At(0, 0);
+    // A function over an array in SUMPRODUCT's arguments ("ABS(A1:A3-2)")
+    // is not taken place by place: the formula is not calculated.
+    if (AValue.Kind == TVal::vArray) throw TNotCalculated();
     if (AValue.Kind != TVal::vRef) return AValue;
     if (AValue.IsUnion()) return TVal::Err(errWrongType);
     const TArea& a = AValue.Ref;

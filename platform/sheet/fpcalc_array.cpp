@@ -170,7 +170,7 @@ TVal TMatrix::At(LongWord ARow, LongWord ACol) const {
 std::vector<bool> ArrayPlaces(const AnsiString& ATokens) {
   const auto* p = reinterpret_cast<const unsigned char*>(ATokens.data());
   const std::size_t n = ATokens.size();
-  std::vector<bool> places(n, false);
+  std::vector<bool> places(n, false), single(n, false);
   std::vector<std::size_t> starts;  // where each value of the stack begins
   std::size_t pos = 0;
   auto skip = [&](std::size_t ACount) {
@@ -232,9 +232,16 @@ std::vector<bool> ArrayPlaces(const AnsiString& ATokens) {
             pos += 3;
             std::size_t first = at;
             for (Byte i = 0; i < count; ++i) first = pop();
+            // The arguments of another function in SUMPRODUCT's are single
+            // values (its cell in the formula's row of a range), as
+            // Gnumeric takes them.
             const char* name = fpsheet_io::XlsFunctionName(id);
-            if (count > 0 && name && std::strcmp(name, "SUMPRODUCT") == 0)
-              std::fill(places.begin() + first, places.begin() + at, true);
+            const bool arrays = name && std::strcmp(name, "SUMPRODUCT") == 0;
+            for (std::size_t i = first; count > 0 && i < at; ++i)
+              if (arrays && !single[i])
+                places[i] = true;
+              else if (!arrays && !places[i])
+                single[i] = true;
             starts.push_back(count > 0 ? first : at);
             break;
           }

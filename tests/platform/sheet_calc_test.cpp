@@ -238,6 +238,8 @@ const TCalcCase kCases[] = {
     {"SUMPRODUCT(A1:A3%)", "0.06"},
     {"SUMPRODUCT(B1:B4&\"\")", "0"},
     {"SUMPRODUCT((A1:A5>1)*(A1:A5<5))", "3"},
+    {"SUMPRODUCT(ABS(A1:A3-2))", "#VALUE!"},
+    {"SUMPRODUCT(A1:A3*1,SUM(A1:A3*2))", "#VALUE!"},
     {"A1:A3*1", "#VALUE!"},
     {"ROW(B5)", "5"},
     {"COLUMN(C5)", "3"},
@@ -521,6 +523,25 @@ TEST(SheetCalc, FormulasCalculateAsGnumericDoes) {
     ExpectCalculated(*s, LongWord(i), 7, kCases[i].Gnumeric, kCases[i].Formula);
   // The cells keep their formulas.
   EXPECT_EQ(s->FindCell(0, 7)->FormulaValue, "1+2*3");
+}
+
+// A function in SUMPRODUCT's arguments takes a range's cell in the
+// formula's row, as outside it; only the operators work cell by cell
+// (Gnumeric's values).
+TEST(SheetCalc, FunctionsInSumProductTakeTheirRowsCell) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  const char* const kCases[][2] = {
+      {"SUMPRODUCT(ABS(A1:A3-2))", "1"},
+      {"SUMPRODUCT(IF(A1:A3>1,1,0))", "1"},
+      {"SUMPRODUCT(SUM(A1:A3*2))", "6"},
+  };
+  for (LongWord r = 0; r < 3; ++r) {
+    s->WriteNumber(r, 0, r + 1);
+    s->WriteFormula(r, 7, kCases[r][0]);
+  }
+  book.CalcFormulas();
+  for (LongWord r = 0; r < 3; ++r) ExpectCalculated(*s, r, 7, kCases[r][1], kCases[r][0]);
 }
 
 // Sheet names are matched without the case of their letters, in
