@@ -61,6 +61,9 @@ struct TTooDeep {
   TCell* Cell;
 };
 constexpr int kMaxDepth = 150;
+// The most values an array in SUMPRODUCT's arguments holds one by one; a
+// larger one leaves the formula's value as it was.
+constexpr Double kMaxArray = 1 << 22;
 // The longest text a formula gives (as the programs hold in a cell); a
 // longer one is #VALUE!.
 constexpr std::size_t kMaxText = 32767;
@@ -451,6 +454,7 @@ class TCalculator {
     AOut.Rows = a.Rows();
     AOut.Cols = a.Cols();
     AOut.HeadRows = last < a.R1 ? 0 : std::min(AOut.Rows, last - a.R1 + 1);
+    if (Double(AOut.HeadRows) * AOut.Cols > kMaxArray) throw TNotCalculated();
     AOut.Head.clear();
     AOut.Head.reserve(std::size_t(AOut.HeadRows) * AOut.Cols);
     for (LongWord r = 0; r < AOut.HeadRows; ++r)
@@ -465,6 +469,7 @@ class TCalculator {
     if (!MatrixOf(ALeft, a) || !MatrixOf(ARight, b)) return TVal::Err(errWrongType);
     auto out = std::make_shared<TMatrix>();
     fpcalc_array::BinarySize(a, b, *out);
+    if (Double(out->HeadRows) * out->Cols > kMaxArray) throw TNotCalculated();
     out->Head.reserve(std::size_t(out->HeadRows) * out->Cols);
     for (LongWord r = 0; r < out->HeadRows; ++r)
       for (LongWord c = 0; c < out->Cols; ++c) out->Head.push_back(AOp(a.At(r, c), b.At(r, c)));

@@ -544,6 +544,20 @@ TEST(SheetCalc, FunctionsInSumProductTakeTheirRowsCell) {
   for (LongWord r = 0; r < 3; ++r) ExpectCalculated(*s, r, 7, kCases[r][1], kCases[r][0]);
 }
 
+// An array too large to hold leaves the formula's value as it was.
+TEST(SheetCalc, HugeArraysKeepTheirValues) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  s->WriteNumber(299, 0, 1);
+  s->WriteFormula(0, 1, "SUMPRODUCT(A:A*1:1)");
+  s->WriteNumber(0, 1, 42);  // the value a file stored
+  s->FindCell(0, 1)->FormulaValue = "SUMPRODUCT(A:A*1:1)";
+  s->WriteFormula(1, 1, "SUMPRODUCT(A:A*1)");
+  book.CalcFormulas();
+  EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*s->FindCell(0, 1), nullptr), "42");
+  ExpectCalculated(*s, 1, 1, "1", "SUMPRODUCT(A:A*1)");
+}
+
 // Sheet names are matched without the case of their letters, in
 // references and in INDIRECT's texts (Gnumeric's values).
 TEST(SheetCalc, SheetNamesMatchWithoutCase) {
