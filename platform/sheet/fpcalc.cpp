@@ -44,13 +44,13 @@ namespace {
 
 using namespace fpsheet_io::xls_tokens;
 using namespace fpcalc;
+using fpcalc_array::Compare;
 using fpcalc_array::TArea;
 using fpcalc_array::TMatrix;
-using fpcalc_array::TVal;
-using fpcalc_array::Compare;
 using fpcalc_array::ToBool;
 using fpcalc_array::ToNumber;
 using fpcalc_array::ToText;
+using fpcalc_array::TVal;
 
 // A formula the calculator does not take: its cell keeps its value.
 struct TNotCalculated {};
@@ -1317,9 +1317,8 @@ class TCalculator {
     if (name == "VAR.P") name = "VARP";
     // A union of references is taken by the functions over lists of values;
     // a lookup finds nothing in one, and INDEX has no area to index.
-    static const std::set<std::string> kOverUnions = {"SUM",    "AVERAGE",  "MIN",    "MAX",  "COUNT",
-                                                      "COUNTA", "SUBTOTAL", "MEDIAN", "STDEV",
-                                                      "STDEVP", "VAR",      "VARP"};
+    static const std::set<std::string> kOverUnions = {"SUM",      "AVERAGE", "MIN",   "MAX",    "COUNT", "COUNTA",
+                                                      "SUBTOTAL", "MEDIAN",  "STDEV", "STDEVP", "VAR",   "VARP"};
     for (const TVal& arg : AArgs)
       if (arg.IsUnion() && !kOverUnions.count(name))
         return TVal::Err(name == "VLOOKUP" || name == "HLOOKUP" || name == "MATCH" ? errArgError
@@ -1333,7 +1332,8 @@ class TCalculator {
       if (!number(0, x) || (argc > 1 && AArgs[1].Kind != TVal::vMissing && !number(1, y))) return TVal::Err(err);
       return fpcalc_more::CalcNumber(name, x, y);
     }
-    if (TVal v; fpcalc_more::IsValueFunction(name) && (arity(1, 1), fpcalc_more::ValueFunction(name, AArgs[0], scalar(0), v)))
+    if (TVal v;
+        fpcalc_more::IsValueFunction(name) && (arity(1, 1), fpcalc_more::ValueFunction(name, AArgs[0], scalar(0), v)))
       return v;
     if (name == "DAYS360") {
       arity(2, 3);
@@ -1469,7 +1469,9 @@ class TCalculator {
     if (name == "IFERROR" || name == "IFNA") {
       arity(2, 2);
       const TVal v = scalar(0);
-      return v.IsErr() && (name == "IFERROR" || v.E == errArgError) ? (AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1]) : AArgs[0];
+      return v.IsErr() && (name == "IFERROR" || v.E == errArgError)
+                 ? (AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1])
+                 : AArgs[0];
     }
     if (name == "ROUND" || name == "ROUNDUP" || name == "ROUNDDOWN") {
       arity(2, 2);

@@ -30,8 +30,8 @@ struct TVal {
   TsErrorValue E = errOK;
   TArea Ref;
   std::vector<TArea> More;  // vRef: the other areas of a union ("(A1:A2,C1:C2)")
-  bool Date = false;  // a date or time: a date cell's, or DATE's, TODAY's, NOW's
-  Word Name = 0;      // vName: the 1-based number of a function's name (0: a name no workbook defines)
+  bool Date = false;        // a date or time: a date cell's, or DATE's, TODAY's, NOW's
+  Word Name = 0;            // vName: the 1-based number of a function's name (0: a name no workbook defines)
   std::shared_ptr<const TMatrix> Array;  // vArray
 
   static TVal Num(Double AValue, bool ADate = false) {

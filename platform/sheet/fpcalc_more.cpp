@@ -13,20 +13,39 @@ namespace fpcalc_more {
 namespace {
 
 const TNumberFunction kNumberFunctions[] = {
-    {"SIGN", 1, 1, 0},  {"EXP", 1, 1, 0},     {"LN", 1, 1, 0},      {"LOG10", 1, 1, 0},  {"LOG", 1, 2, 10},
-    {"SIN", 1, 1, 0},   {"COS", 1, 1, 0},     {"TAN", 1, 1, 0},     {"ASIN", 1, 1, 0},   {"ACOS", 1, 1, 0},
-    {"ATAN", 1, 1, 0},  {"ATAN2", 2, 2, 0},   {"SINH", 1, 1, 0},    {"COSH", 1, 1, 0},   {"TANH", 1, 1, 0},
-    {"ASINH", 1, 1, 0}, {"ACOSH", 1, 1, 0},   {"ATANH", 1, 1, 0},   {"RADIANS", 1, 1, 0}, {"DEGREES", 1, 1, 0},
-    {"TRUNC", 1, 2, 0}, {"FACT", 1, 1, 0},    {"EVEN", 1, 1, 0},    {"ODD", 1, 1, 0},    {"COMBIN", 2, 2, 0},
-    {"PERMUT", 2, 2, 0}, {"CEILING", 1, 2, std::numeric_limits<Double>::quiet_NaN()},
+    {"SIGN", 1, 1, 0},
+    {"EXP", 1, 1, 0},
+    {"LN", 1, 1, 0},
+    {"LOG10", 1, 1, 0},
+    {"LOG", 1, 2, 10},
+    {"SIN", 1, 1, 0},
+    {"COS", 1, 1, 0},
+    {"TAN", 1, 1, 0},
+    {"ASIN", 1, 1, 0},
+    {"ACOS", 1, 1, 0},
+    {"ATAN", 1, 1, 0},
+    {"ATAN2", 2, 2, 0},
+    {"SINH", 1, 1, 0},
+    {"COSH", 1, 1, 0},
+    {"TANH", 1, 1, 0},
+    {"ASINH", 1, 1, 0},
+    {"ACOSH", 1, 1, 0},
+    {"ATANH", 1, 1, 0},
+    {"RADIANS", 1, 1, 0},
+    {"DEGREES", 1, 1, 0},
+    {"TRUNC", 1, 2, 0},
+    {"FACT", 1, 1, 0},
+    {"EVEN", 1, 1, 0},
+    {"ODD", 1, 1, 0},
+    {"COMBIN", 2, 2, 0},
+    {"PERMUT", 2, 2, 0},
+    {"CEILING", 1, 2, std::numeric_limits<Double>::quiet_NaN()},
     {"FLOOR", 1, 2, std::numeric_limits<Double>::quiet_NaN()},
 };
 
 constexpr Double kPi = 3.14159265358979323846;
 
-TVal Result(Double AValue) {
-  return std::isfinite(AValue) ? TVal::Num(AValue) : TVal::Err(errOverflow);
-}
+TVal Result(Double AValue) { return std::isfinite(AValue) ? TVal::Num(AValue) : TVal::Err(errOverflow); }
 
 // The whole part of a number, toward zero, at a count of places.
 Double Truncated(Double X, Double APlaces) {
@@ -166,7 +185,7 @@ bool ValueFunction(std::string_view AName, const TVal& AArg, const TVal& AValue,
     AResult = error ? AValue : AValue.Kind == TVal::vText ? AValue : TVal::Text("");
   } else if (AName == "ERROR.TYPE") {
     static const TsErrorValue kOrder[] = {errEmptyIntersection, errDivideByZero, errWrongType, errIllegalRef,
-                                          errWrongName,         errOverflow,      errArgError};
+                                          errWrongName,         errOverflow,     errArgError};
     AResult = TVal::Err(errArgError);
     for (int i = 0; i < 7; ++i)
       if (error && AValue.E == kOrder[i]) AResult = TVal::Num(i + 1);

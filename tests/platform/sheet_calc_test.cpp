@@ -567,13 +567,14 @@ TEST(SheetCalc, SheetNamesMatchWithoutCase) {
   main->WriteNumber(0, 0, 21);
   list->WriteNumber(1, 1, 20);
   const char* const kCases[][2] = {
-      {"'лист 1'!B2", "20"},          {"'ЛИСТ 1'!B2+1", "21"},       {"INDIRECT(\"'лист 1'!B2\")", "20"},
-      {"INDIRECT(\"main!A1\")", "21"}, {"MAIN!A1+1", "22"},           {"SUM(main!A1:A2)", "21"},
+      {"'лист 1'!B2", "20"},           {"'ЛИСТ 1'!B2+1", "21"}, {"INDIRECT(\"'лист 1'!B2\")", "20"},
+      {"INDIRECT(\"main!A1\")", "21"}, {"MAIN!A1+1", "22"},     {"SUM(main!A1:A2)", "21"},
       {"'Лист 2'!B2", "#REF!"},
   };
   for (std::size_t i = 0; i < std::size(kCases); ++i) list->WriteFormula(LongWord(i + 5), 0, kCases[i][0]);
   book.CalcFormulas();
-  for (std::size_t i = 0; i < std::size(kCases); ++i) ExpectCalculated(*list, LongWord(i + 5), 0, kCases[i][1], kCases[i][0]);
+  for (std::size_t i = 0; i < std::size(kCases); ++i)
+    ExpectCalculated(*list, LongWord(i + 5), 0, kCases[i][1], kCases[i][0]);
 }
 
 // TODAY and NOW are the clock's, as dates.
