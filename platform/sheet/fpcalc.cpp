@@ -33,6 +33,8 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheet/fpcalc_array.h"
+#include "platform/sheet/fpcalc_more.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
@@ -42,67 +44,13 @@ namespace {
 
 using namespace fpsheet_io::xls_tokens;
 using namespace fpcalc;
-
-// The cells of a rectangle of a worksheet.
-struct TArea {
-  TsWorksheet* Sheet = nullptr;
-  LongWord R1 = 0, C1 = 0, R2 = 0, C2 = 0;
-  LongWord Rows() const { return R2 - R1 + 1; }
-  LongWord Cols() const { return C2 - C1 + 1; }
-};
-
-// A value on the calculator's stack.
-struct TVal {
-  enum TKind : Byte { vEmpty, vNumber, vText, vBool, vError, vRef, vMissing, vName };
-  TKind Kind = vEmpty;
-  Double N = 0;
-  AnsiString S;
-  TsErrorValue E = errOK;
-  TArea Ref;
-  std::vector<TArea> More;  // vRef: the other areas of a union ("(A1:A2,C1:C2)")
-  bool Date = false;  // a date or time: a date cell's, or DATE's, TODAY's, NOW's
-  Word Name = 0;      // vName: the 1-based number of a function's name (0: a name no workbook defines)
-
-  static TVal Num(Double AValue, bool ADate = false) {
-    TVal v;
-    v.Kind = vNumber;
-    v.N = AValue;
-    v.Date = ADate;
-    return v;
-  }
-  static TVal Text(AnsiString AText) {
-    TVal v;
-    v.Kind = vText;
-    v.S = std::move(AText);
-    return v;
-  }
-  static TVal Bool(bool AValue) {
-    TVal v;
-    v.Kind = vBool;
-    v.N = AValue ? 1 : 0;
-    return v;
-  }
-  static TVal Err(TsErrorValue AError) {
-    TVal v;
-    v.Kind = vError;
-    v.E = AError;
-    return v;
-  }
-  static TVal Area(const TArea& AArea) {
-    TVal v;
-    v.Kind = vRef;
-    v.Ref = AArea;
-    return v;
-  }
-  bool IsErr() const { return Kind == vError; }
-  bool IsUnion() const { return Kind == vRef && !More.empty(); }
-  // The areas of a reference: one, or a union's.
-  std::vector<TArea> Areas() const {
-    std::vector<TArea> areas{Ref};
-    areas.insert(areas.end(), More.begin(), More.end());
-    return areas;
-  }
-};
+using fpcalc_array::Compare;
+using fpcalc_array::TArea;
+using fpcalc_array::TMatrix;
+using fpcalc_array::ToBool;
+using fpcalc_array::ToNumber;
+using fpcalc_array::ToText;
+using fpcalc_array::TVal;
 
 // A formula the calculator does not take: its cell keeps its value.
 struct TNotCalculated {};
@@ -113,6 +61,9 @@ struct TTooDeep {
   TCell* Cell;
 };
 constexpr int kMaxDepth = 150;
+// The most values an array in SUMPRODUCT's arguments holds one by one; a
+// larger one leaves the formula's value as it was.
+constexpr Double kMaxArray = 1 << 22;
 // The longest text a formula gives (as the programs hold in a cell); a
 // longer one is #VALUE!.
 constexpr std::size_t kMaxText = 32767;
@@ -195,59 +146,7 @@ class TCalculator {
     return true;
   }
 
-  // The result into the cell, beside its formula.
-  void Store(TCell& ACell, const TVal& AValue) {
-    ACell.UTF8StringValue.clear();
-    ACell.ErrorValue = errOK;
-    switch (AValue.Kind) {
-      case TVal::vText:
-        ACell.ContentType = cctUTF8String;
-        ACell.UTF8StringValue = AValue.S;
-        return;
-      case TVal::vBool:
-        ACell.ContentType = cctBool;
-        ACell.BoolValue = AValue.N != 0;
-        return;
-      case TVal::vError:
-        ACell.ContentType = cctError;
-        ACell.ErrorValue = AValue.E;
-        return;
-      default:
-        break;
-    }
-    const Double n = AValue.Kind == TVal::vNumber ? AValue.N : 0;
-    if (!std::isfinite(n)) {
-      ACell.ContentType = cctError;
-      ACell.ErrorValue = errOverflow;
-      return;
-    }
-    TsCellFormat& f = ACell.Format;
-    const bool formatted = f.UsedFormattingFields.Contains(uffNumberFormat) && f.NumberFormat != nfGeneral;
-    if (formatted ? IsDateTimeFormat(f.NumberFormatStr) : AValue.Date) {
-      if (!formatted) {
-        // As the programs show a date a formula gives: a date, a time of
-        // day, or a date and time.
-        const TsNumberFormat kind = n >= 0 && n < 1 ? nfLongTime : std::trunc(n) == n ? nfShortDate : nfShortDateTime;
-        f.UsedFormattingFields.Include(uffNumberFormat);
-        f.NumberFormat = kind;
-        f.NumberFormatStr = BuildNumberFormatString(kind);
-      }
-      // A serial of no day (60, the 1900-02-29 that never was) keeps its
-      // number, and so does a day before 1900 (a date-time cannot be that
-      // day and be written to a file): the format shows its day.
-      Int64 day;
-      if (!IsTimeOnlyFormat(f.NumberFormatStr) && (n < 1 || !DayOfSerial(n, day))) {
-        ACell.ContentType = cctNumber;
-        ACell.NumberValue = n;
-        return;
-      }
-      ACell.ContentType = cctDateTime;
-      ACell.DateTimeValue = fpsheet_io::DateTimeOfFileSerial(n, f.NumberFormatStr);
-      return;
-    }
-    ACell.ContentType = cctNumber;
-    ACell.NumberValue = n;
-  }
+  static void Store(TCell& ACell, const TVal& AValue) { fpcalc_array::StoreValue(ACell, AValue); }
 
   // --- Values of cells ------------------------------------------------------
 
@@ -310,6 +209,9 @@ class TCalculator {
   TVal Scalar(const TVal& AValue) {
     if (AValue.Kind == TVal::vName) return TVal::Err(errWrongName);
     if (AValue.Kind == TVal::vMissing) return {};
+    // A function over an array in SUMPRODUCT's arguments ("ABS(A1:A3-2)")
+    // is not taken place by place: the formula is not calculated.
+    if (AValue.Kind == TVal::vArray) throw TNotCalculated();
     if (AValue.Kind != TVal::vRef) return AValue;
     if (AValue.IsUnion()) return TVal::Err(errWrongType);
     const TArea& a = AValue.Ref;
@@ -320,90 +222,12 @@ class TCalculator {
     return TVal::Err(errWrongType);
   }
 
-  static bool ToNumber(const TVal& AValue, Double& ANumber, TsErrorValue& AError) {
-    switch (AValue.Kind) {
-      case TVal::vNumber:
-      case TVal::vBool:
-        ANumber = AValue.N;
-        return true;
-      case TVal::vEmpty:
-      case TVal::vMissing:
-        ANumber = 0;
-        return true;
-      case TVal::vText:
-        if (TextNumber(AValue.S, ANumber)) return true;
-        // "TRUE" and "FALSE" are 1 and 0, as Gnumeric reads them.
-        if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
-          ANumber = SameText(AValue.S, "TRUE") ? 1 : 0;
-          return true;
-        }
-        AError = errWrongType;
-        return false;
-      case TVal::vError:
-        AError = AValue.E;
-        return false;
-      default:
-        AError = errWrongType;
-        return false;
-    }
-  }
-  static AnsiString ToText(const TVal& AValue) {
-    switch (AValue.Kind) {
-      case TVal::vNumber:
-        return NumberText(AValue.N);
-      case TVal::vText:
-        return AValue.S;
-      case TVal::vBool:
-        return AValue.N != 0 ? "TRUE" : "FALSE";
-      default:
-        return {};
-    }
-  }
-  static bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError) {
-    switch (AValue.Kind) {
-      case TVal::vNumber:
-      case TVal::vBool:
-        AResult = AValue.N != 0;
-        return true;
-      case TVal::vEmpty:
-      case TVal::vMissing:
-        AResult = false;
-        return true;
-      case TVal::vText:
-        if (SameText(AValue.S, "TRUE") || SameText(AValue.S, "FALSE")) {
-          AResult = SameText(AValue.S, "TRUE");
-          return true;
-        }
-        AError = errWrongType;
-        return false;
-      case TVal::vError:
-        AError = AValue.E;
-        return false;
-      default:
-        AError = errWrongType;
-        return false;
-    }
-  }
-
-  // Two values in the programs' order: numbers, then texts (without case),
-  // then FALSE and TRUE; an empty value is the other's zero, "" or FALSE.
-  static int Compare(TVal A, TVal B) {
-    if (A.Kind == TVal::vEmpty && B.Kind == TVal::vEmpty) return 0;
-    auto blank = [](TVal& AV, const TVal& AOther) {
-      if (AV.Kind != TVal::vEmpty) return;
-      if (AOther.Kind == TVal::vText)
-        AV = TVal::Text("");
-      else if (AOther.Kind == TVal::vBool)
-        AV = TVal::Bool(false);
-      else
-        AV = TVal::Num(0);
-    };
-    blank(A, B);
-    blank(B, A);
-    auto rank = [](const TVal& V) { return V.Kind == TVal::vNumber ? 0 : V.Kind == TVal::vText ? 1 : 2; };
-    if (rank(A) != rank(B)) return rank(A) < rank(B) ? -1 : 1;
-    if (A.Kind == TVal::vText) return CompareText(A.S, B.S);
-    return A.N < B.N ? -1 : A.N > B.N ? 1 : 0;
+  // A worksheet of a name, the case of its letters aside ("лист 1" is "Лист 1").
+  TsWorksheet* SheetNamed(const AnsiString& AName) const {
+    if (TsWorksheet* exact = FBook.GetWorksheetByName(AName)) return exact;
+    for (Integer i = 0; i < FBook.GetWorksheetCount(); ++i)
+      if (CompareText(FBook.GetWorksheetByIndex(i)->Name(), AName) == 0) return FBook.GetWorksheetByIndex(i);
+    return nullptr;
   }
 
   // --- Running the tokens ---------------------------------------------------
@@ -413,7 +237,7 @@ class TCalculator {
     fpsheet_io::TXlsTokenForm form;
     form.Biff = fpsheet_io::kCalcTokenForm;
     form.SheetIndex = [this](const AnsiString& AName, Word& AIndex) {
-      const TsWorksheet* sheet = FBook.GetWorksheetByName(AName);
+      const TsWorksheet* sheet = SheetNamed(AName);
       AIndex = sheet ? static_cast<Word>(FBook.GetWorksheetIndex(sheet)) : 0xFFFF;
       return true;
     };
@@ -457,11 +281,22 @@ class TCalculator {
       stack.pop_back();
       return v;
     };
+    const std::vector<bool> arrays = fpcalc_array::ArrayPlaces(ATokens);
     while (pos < n) {
+      const bool asArray = arrays[pos];
       const Byte t = p[pos++];
       if (t >= tAdd && t <= tRange) {
         TVal b = pop(), a = pop();
-        stack.push_back(Binary(t, a, b));
+        if (asArray && t < tIsect && (IsArray(a) || IsArray(b)))
+          stack.push_back(ArrayOf(a, b, [&](const TVal& x, const TVal& y) { return Binary(t, x, y); }));
+        else
+          stack.push_back(Binary(t, a, b));
+        continue;
+      }
+      if (asArray && (t == tUminus || t == tPercent) && !stack.empty() && IsArray(stack.back())) {
+        const TVal a = pop();
+        stack.push_back(ArrayOf(a, TVal::Num(t == tUminus ? -1 : 0.01),
+                                [&](const TVal& x, const TVal& y) { return Binary(tMul, x, y); }));
         continue;
       }
       switch (t) {
@@ -592,6 +427,57 @@ class TCalculator {
     }
     if (stack.size() != 1) throw TNotCalculated();
     return stack[0];
+  }
+
+  // --- Arrays (the arguments of SUMPRODUCT) ------------------------------
+
+  static bool IsArray(const TVal& AValue) {
+    return AValue.Kind == TVal::vArray ||
+           (AValue.Kind == TVal::vRef && (AValue.IsUnion() || AValue.Ref.Rows() > 1 || AValue.Ref.Cols() > 1));
+  }
+  // A value as an array: a range's cells (those below the worksheet's last
+  // row as one empty row), a single value as an array of one; false for a
+  // union.
+  bool MatrixOf(const TVal& AValue, TMatrix& AOut) {
+    if (AValue.Kind == TVal::vArray) {
+      AOut = *AValue.Array;
+      return true;
+    }
+    if (AValue.Kind != TVal::vRef || !AValue.Ref.Sheet) {
+      AOut.Head = {Scalar(AValue)};
+      AOut.Tail = AOut.Head;
+      return true;
+    }
+    if (AValue.IsUnion()) return false;
+    const TArea& a = AValue.Ref;
+    const LongWord last = a.Sheet->GetLastRowIndex();
+    AOut.Rows = a.Rows();
+    AOut.Cols = a.Cols();
+    AOut.HeadRows = last < a.R1 ? 0 : std::min(AOut.Rows, last - a.R1 + 1);
+    if (Double(AOut.HeadRows) * AOut.Cols > kMaxArray) throw TNotCalculated();
+    AOut.Head.clear();
+    AOut.Head.reserve(std::size_t(AOut.HeadRows) * AOut.Cols);
+    for (LongWord r = 0; r < AOut.HeadRows; ++r)
+      for (LongWord c = 0; c < AOut.Cols; ++c) AOut.Head.push_back(CellVal(a.Sheet, a.R1 + r, a.C1 + c));
+    AOut.Tail.assign(AOut.Cols, TVal());
+    return true;
+  }
+  // An operator taken place by place over two arrays.
+  template <class F>
+  TVal ArrayOf(const TVal& ALeft, const TVal& ARight, F AOp) {
+    TMatrix a, b;
+    if (!MatrixOf(ALeft, a) || !MatrixOf(ARight, b)) return TVal::Err(errWrongType);
+    auto out = std::make_shared<TMatrix>();
+    fpcalc_array::BinarySize(a, b, *out);
+    if (Double(out->HeadRows) * out->Cols > kMaxArray) throw TNotCalculated();
+    out->Head.reserve(std::size_t(out->HeadRows) * out->Cols);
+    for (LongWord r = 0; r < out->HeadRows; ++r)
+      for (LongWord c = 0; c < out->Cols; ++c) out->Head.push_back(AOp(a.At(r, c), b.At(r, c)));
+    for (LongWord c = 0; c < out->Cols; ++c) out->Tail.push_back(AOp(a.At(out->HeadRows, c), b.At(out->HeadRows, c)));
+    TVal v;
+    v.Kind = TVal::vArray;
+    v.Array = std::move(out);
+    return v;
   }
 
   TVal Binary(Byte AOp, const TVal& ALeft, const TVal& ARight) {
@@ -846,8 +732,9 @@ class TCalculator {
     return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
   }
 
-  // SUMIFS (0), COUNTIFS (1), AVERAGEIFS (2): the cells where every range
-  // meets its criterion; the ranges are all of one size.
+  // SUMIFS (0), COUNTIFS (1), AVERAGEIFS (2), MAXIFS (3), MINIFS (4): the
+  // cells where every range meets its criterion; the ranges are all of one
+  // size.
   TVal IfsAggregate(int AKind, const std::vector<TVal>& AArgs) {
     const std::size_t first = AKind == 1 ? 0 : 1;
     if (AArgs.size() < first + 2 || (AArgs.size() - first) % 2) throw TNotCalculated();
@@ -867,17 +754,20 @@ class TCalculator {
         if (!Matches(crit, CellVal(area.Sheet, area.R1 + ARow, area.C1 + ACol))) return false;
       return true;
     };
-    Double sum = 0, count = 0;
+    Double sum = 0, count = 0, most = 0;
     if (AKind != 1) {
       // Only numbers are added up: the cells the range to add holds.
       EachCell(shape, [&](const TVal& v, LongWord r, LongWord c) {
         if (v.Kind == TVal::vNumber && meets(r - shape.R1, c - shape.C1)) {
           sum += v.N;
+          most = count == 0 ? v.N : AKind == 3 ? std::max(most, v.N) : std::min(most, v.N);
           ++count;
         }
         return true;
       });
       if (AKind == 0) return Number(sum);
+      // MAXIFS, MINIFS: none met is #DIV/0!, as Gnumeric gives it.
+      if (AKind >= 3) return count == 0 ? TVal::Err(errDivideByZero) : TVal::Num(most);
       return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
     }
     // The places some range holds a cell at, then the others, all empty.
@@ -899,6 +789,13 @@ class TCalculator {
   // what is not a number counts 0, an error is the result.
   TVal SumProduct(const std::vector<TVal>& AArgs) {
     if (AArgs.empty()) throw TNotCalculated();
+    if (std::any_of(AArgs.begin(), AArgs.end(), [](const TVal& v) { return v.Kind == TVal::vArray; })) {
+      std::vector<TMatrix> arrays(AArgs.size());
+      for (std::size_t i = 0; i < AArgs.size(); ++i)
+        if (!MatrixOf(AArgs[i], arrays[i]) || arrays[i].Rows != arrays[0].Rows || arrays[i].Cols != arrays[0].Cols)
+          return TVal::Err(errWrongType);
+      return fpcalc_array::SumProductOf(arrays);
+    }
     std::vector<TVal> args;
     for (const TVal& arg : AArgs) {
       if (arg.Kind == TVal::vRef) {
@@ -1021,7 +918,7 @@ class TCalculator {
       } else {
         name = AnsiString(sheet);
       }
-      AArea.Sheet = FBook.GetWorksheetByName(name);
+      AArea.Sheet = SheetNamed(name);
       if (!AArea.Sheet) return false;
       t = t.substr(bang + 1);
     }
@@ -1157,6 +1054,18 @@ class TCalculator {
         return true;
       }
       AResult = TVal::Area({a.Sheet, LongWord(r1), LongWord(c1), LongWord(r1 + height - 1), LongWord(c1 + width - 1)});
+      return true;
+    }
+    if (AName == "ROW" || AName == "COLUMN") {
+      arity(0, 1);
+      // The formula's own cell, or a reference's first.
+      const bool row = AName == "ROW";
+      if (AArgs.empty())
+        AResult = TVal::Num(Double((row ? FAt.Row : FAt.Col) + 1));
+      else if (AArgs[0].Kind == TVal::vRef)
+        AResult = TVal::Num(Double((row ? AArgs[0].Ref.R1 : AArgs[0].Ref.C1) + 1));
+      else
+        AResult = AArgs[0].IsErr() ? AArgs[0] : TVal::Err(errWrongType);
       return true;
     }
     if (AName == "ROWS" || AName == "COLUMNS") {
@@ -1403,10 +1312,13 @@ class TCalculator {
     // ("_xlfn.CONCAT", "COM.MICROSOFT.TEXTJOIN").
     std::string name = UpperCase(fpsheet_io::FunctionWithoutPrefix(AName));
     if (name == "STDEV.S") name = "STDEV";
+    if (name == "STDEV.P") name = "STDEVP";
+    if (name == "VAR.S") name = "VAR";
+    if (name == "VAR.P") name = "VARP";
     // A union of references is taken by the functions over lists of values;
     // a lookup finds nothing in one, and INDEX has no area to index.
-    static const std::set<std::string> kOverUnions = {"SUM",    "AVERAGE",  "MIN",    "MAX",  "COUNT",
-                                                      "COUNTA", "SUBTOTAL", "MEDIAN", "STDEV"};
+    static const std::set<std::string> kOverUnions = {"SUM",      "AVERAGE", "MIN",   "MAX",    "COUNT", "COUNTA",
+                                                      "SUBTOTAL", "MEDIAN",  "STDEV", "STDEVP", "VAR",   "VARP"};
     for (const TVal& arg : AArgs)
       if (arg.IsUnion() && !kOverUnions.count(name))
         return TVal::Err(name == "VLOOKUP" || name == "HLOOKUP" || name == "MATCH" ? errArgError
@@ -1414,6 +1326,66 @@ class TCalculator {
                                                                                    : errWrongType);
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
 
+    if (const fpcalc_more::TNumberFunction* f = fpcalc_more::NumberFunction(name)) {
+      arity(std::size_t(f->MinArgs), std::size_t(f->MaxArgs));
+      Double x, y = f->Second;
+      if (!number(0, x) || (argc > 1 && AArgs[1].Kind != TVal::vMissing && !number(1, y))) return TVal::Err(err);
+      return fpcalc_more::CalcNumber(name, x, y);
+    }
+    if (TVal v;
+        fpcalc_more::IsValueFunction(name) && (arity(1, 1), fpcalc_more::ValueFunction(name, AArgs[0], scalar(0), v)))
+      return v;
+    if (name == "DAYS360") {
+      arity(2, 3);
+      Double from, to;
+      bool european = false;
+      if (!number(0, from) || !number(1, to) || (argc > 2 && !ToBool(scalar(2), european, err))) return TVal::Err(err);
+      return fpcalc_more::Days360(from, to, european);
+    }
+    if (bool takesK; fpcalc_more::IsListFunction(name, takesK)) {
+      if (argc < (takesK ? 2u : 1u) || (takesK && argc > 2)) throw TNotCalculated();
+      TNumbers nums;
+      std::vector<Double> all;
+      nums.All = &all;
+      Double k = 0;
+      if (takesK && !number(1, k)) return TVal::Err(err);
+      const TsErrorValue e = Numbers(takesK ? std::vector<TVal>{AArgs[0]} : AArgs, nums, false);
+      if (e != errOK) return TVal::Err(e);
+      return fpcalc_more::CalcList(name, std::move(all), k);
+    }
+    if (name == "AVERAGEA" || name == "MAXA" || name == "MINA") {
+      // Texts count 0 and booleans 1 or 0, in cells and given as they are.
+      if (argc == 0) throw TNotCalculated();
+      Double sum = 0, count = 0, most = 0;
+      auto add = [&](const TVal& v) {
+        if (v.IsErr()) err = v.E;
+        if (v.IsErr() || v.Kind == TVal::vEmpty || v.Kind == TVal::vMissing) return err == errOK;
+        const Double x = v.Kind == TVal::vText ? 0 : v.N;
+        most = count == 0 ? x : name == "MAXA" ? std::max(most, x) : std::min(most, x);
+        sum += x;
+        ++count;
+        return true;
+      };
+      for (const TVal& arg : AArgs) {
+        if (arg.Kind == TVal::vRef)
+          EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) { return add(v); });
+        else
+          add(Scalar(arg));
+        if (err != errOK) return TVal::Err(err);
+      }
+      if (name != "AVERAGEA") return TVal::Num(most);
+      return count ? Number(sum / count) : TVal::Err(errDivideByZero);
+    }
+    if (name == "PRODUCT" || name == "SUMSQ") {
+      TNumbers nums;
+      std::vector<Double> all;
+      nums.All = &all;
+      const TsErrorValue e = Numbers(AArgs, nums, false);
+      if (e != errOK) return TVal::Err(e);
+      Double r = name == "PRODUCT" ? (all.empty() ? 0 : 1) : 0;
+      for (Double x : all) r = name == "PRODUCT" ? r * x : r + x * x;
+      return Number(r);
+    }
     if (name == "SUM" || name == "AVERAGE" || name == "MIN" || name == "MAX" || name == "COUNT") {
       TNumbers nums;
       const TsErrorValue e = Numbers(AArgs, nums, name == "COUNT");
@@ -1455,10 +1427,11 @@ class TCalculator {
       if (cond) return argc < 2 ? TVal::Bool(true) : AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1];
       return argc < 3 ? TVal::Bool(false) : AArgs[2].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[2];
     }
-    if (name == "AND" || name == "OR") {
+    if (name == "AND" || name == "OR" || name == "XOR") {
       if (argc == 0) throw TNotCalculated();
-      const bool isAnd = name == "AND";
+      const bool isAnd = name == "AND", isXor = name == "XOR";
       bool result = isAnd, any = false;
+      auto with = [&](bool AValue) { return isXor ? result != AValue : isAnd ? result && AValue : result || AValue; };
       for (const TVal& arg : AArgs) {
         if (arg.Kind == TVal::vRef) {
           EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
@@ -1466,18 +1439,20 @@ class TCalculator {
               err = v.E;
             else if (v.Kind == TVal::vNumber || v.Kind == TVal::vBool) {
               any = true;
-              result = isAnd ? result && v.N != 0 : result || v.N != 0;
+              result = with(v.N != 0);
             }
             return err == errOK;
           });
           if (err != errOK) return TVal::Err(err);
           continue;
         }
+        // A text given as it is is passed over, as Gnumeric does.
         bool b;
-        if (arg.Kind == TVal::vMissing) continue;
-        if (!ToBool(Scalar(arg), b, err)) return TVal::Err(err);
+        const TVal v = arg.Kind == TVal::vMissing ? arg : Scalar(arg);
+        if (v.Kind == TVal::vMissing || v.Kind == TVal::vText) continue;
+        if (!ToBool(v, b, err)) return TVal::Err(err);
         any = true;
-        result = isAnd ? result && b : result || b;
+        result = with(b);
       }
       return any ? TVal::Bool(result) : TVal::Err(errWrongType);
     }
@@ -1491,10 +1466,12 @@ class TCalculator {
       arity(0, 0);
       return TVal::Bool(name == "TRUE");
     }
-    if (name == "IFERROR") {
+    if (name == "IFERROR" || name == "IFNA") {
       arity(2, 2);
       const TVal v = scalar(0);
-      return v.IsErr() ? (AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1]) : AArgs[0];
+      return v.IsErr() && (name == "IFERROR" || v.E == errArgError)
+                 ? (AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1])
+                 : AArgs[0];
     }
     if (name == "ROUND" || name == "ROUNDUP" || name == "ROUNDDOWN") {
       arity(2, 2);
@@ -1848,7 +1825,8 @@ class TCalculator {
       const TVal& v = AArgs[std::size_t(which)];
       return v.Kind == TVal::vMissing ? TVal::Num(0) : v;
     }
-    if (name == "LARGE" || name == "SMALL" || name == "MEDIAN" || name == "STDEV") {
+    const bool spread = name == "STDEV" || name == "STDEVP" || name == "VAR" || name == "VARP";
+    if (name == "LARGE" || name == "SMALL" || name == "MEDIAN" || spread) {
       const bool ranked = name == "LARGE" || name == "SMALL";
       if (ranked) arity(2, 2);
       if (argc == 0) throw TNotCalculated();
@@ -1860,12 +1838,15 @@ class TCalculator {
       const std::vector<TVal> values(AArgs.begin(), ranked ? AArgs.begin() + 1 : AArgs.end());
       const TsErrorValue e = Numbers(values, nums, false);
       if (e != errOK) return TVal::Err(e);
-      if (name == "STDEV") {
-        if (all.size() < 2) return TVal::Err(errDivideByZero);
+      if (spread) {
+        // Of a sample (STDEV, VAR) or of the whole (STDEVP, VARP).
+        const bool sample = name == "STDEV" || name == "VAR";
+        if (all.size() < (sample ? 2u : 1u)) return TVal::Err(errDivideByZero);
         const Double mean = nums.Sum / Double(all.size());
         Double squares = 0;
         for (Double x : all) squares += (x - mean) * (x - mean);
-        return Number(std::sqrt(squares / Double(all.size() - 1)));
+        const Double variance = squares / Double(all.size() - (sample ? 1 : 0));
+        return Number(name[0] == 'V' ? variance : std::sqrt(variance));
       }
       std::sort(all.begin(), all.end());
       if (name == "MEDIAN") {
@@ -1880,6 +1861,7 @@ class TCalculator {
     if (name == "SUMIFS") return IfsAggregate(0, AArgs);
     if (name == "COUNTIFS") return IfsAggregate(1, AArgs);
     if (name == "AVERAGEIFS") return IfsAggregate(2, AArgs);
+    if (name == "MAXIFS" || name == "MINIFS") return IfsAggregate(name == "MAXIFS" ? 3 : 4, AArgs);
     if (name == "CONCAT" || name == "TEXTJOIN") {
       const bool join = name == "TEXTJOIN";
       if (argc < (join ? 3u : 1u)) throw TNotCalculated();

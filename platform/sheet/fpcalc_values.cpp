@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 
 #include "platform/rtl/sysutils.h"
@@ -176,10 +177,18 @@ bool DateAt(string_view& t, Int64& ADay) {
     return Digits(s, m, 2) && sep(c) && Digits(s, d, 2) && done();
   }
   if (n > 2) return false;
-  if (c == '/') {  // "3/8/2024"
+  if (c == '/') {  // "3/8/2024"; "3/8" a day of this year
     m = a;
     s.remove_prefix(1);
-    return Digits(s, d, 2) && sep('/') && YearAt(s, y) && done();
+    if (!Digits(s, d, 2)) return false;
+    if (s.empty() || s.front() != '/') {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      y = local.tm_year + 1900;
+      return done();
+    }
+    return sep('/') && YearAt(s, y) && done();
   }
   if (c == '-' || c == ' ') {  // "8-Mar-2024", "8 March 2024"
     d = a;
@@ -267,7 +276,42 @@ int DateDifference(Double AFrom, Double ATo, const AnsiString& AUnit, Double& AR
   return 2;
 }
 
+namespace {
+
+// The value of a decimal digit of another script ("٣", "१", "１"); -1 for
+// another character.
+int OtherDigit(char32_t AChar) {
+  static const char32_t kZeros[] = {0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66,
+                                    0x0BE6, 0x0C66, 0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20,
+                                    0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0xFF10};
+  for (char32_t zero : kZeros)
+    if (AChar >= zero && AChar <= zero + 9) return int(AChar - zero);
+  return -1;
+}
+
+// The text with the digits of other scripts as ASCII digits.
+AnsiString AsciiDigits(const AnsiString& AText) {
+  AnsiString out;
+  const char* p = AText.data();
+  const char* const end = p + AText.size();
+  while (p < end) {
+    const char* start = p;
+    const int digit = OtherDigit(Utf8Decode(p, end));
+    if (digit >= 0)
+      out += char('0' + digit);
+    else
+      out.append(start, std::size_t(p - start));
+  }
+  return out;
+}
+
+}  // namespace
+
 bool TextNumber(const AnsiString& AText, Double& AValue, bool* ADate) {
+  if (std::any_of(AText.begin(), AText.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    const AnsiString ascii = AsciiDigits(AText);
+    if (ascii != AText) return TextNumber(ascii, AValue, ADate);
+  }
   string_view t = AText;
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -301,20 +345,41 @@ bool TextNumber(const AnsiString& AText, Double& AValue, bool* ADate) {
     t.remove_suffix(1);
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
   }
-  // A sign before or after the currency sign, one of them.
+  // A sign before or after the currency sign, one of them, or one at the
+  // end ("5-", "$5 -"); blanks may follow a sign at the front ("- 5").
   bool signed_ = false;
+  if (!negative && t.size() > 1 && (t.back() == '-' || t.back() == '+') && t.find_first_of("eE") == t.npos) {
+    negative = t.back() == '-';
+    signed_ = true;
+    t.remove_suffix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  }
   auto sign = [&]() {
-    if (signed_ || t.empty() || (t.front() != '-' && t.front() != '+')) return true;
-    if (negative && t.front() == '-') return false;
+    if (t.empty() || (t.front() != '-' && t.front() != '+')) return true;
+    if (signed_ || (negative && t.front() == '-')) return false;
     negative = negative || t.front() == '-';
     signed_ = true;
     t.remove_prefix(1);
+    SkipBlanks(t);
     return true;
   };
   if (!sign()) return false;
   if (!t.empty() && t.front() == '$') t.remove_prefix(1);
   if (!sign()) return false;
-  if (t.empty() || !(IsDigit(t.front()) || t.front() == '.') || !PlainNumber(t, AValue)) return false;
+  if (t.empty() || !(IsDigit(t.front()) || t.front() == '.')) return false;
+  // A whole number and a fraction: "1 1/2", "2 3/4".
+  if (const std::size_t blank = t.find(' '); blank != t.npos && t.find('/') != t.npos) {
+    string_view f = t.substr(blank);
+    SkipBlanks(f);
+    Int64 whole, num, den;
+    string_view w = t.substr(0, blank);
+    if (!Digits(w, whole, 15) || !w.empty() || !Digits(f, num, 15) || f.empty() || f.front() != '/') return false;
+    f.remove_prefix(1);
+    if (!Digits(f, den, 15) || !f.empty() || den == 0) return false;
+    AValue = Double(whole) + Double(num) / Double(den);
+  } else if (!PlainNumber(t, AValue)) {
+    return false;
+  }
   if (negative) AValue = -AValue;
   if (percent) AValue /= 100;
   return true;

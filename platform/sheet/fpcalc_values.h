@@ -35,7 +35,9 @@ int DateDifference(Double AFrom, Double ATo, const AnsiString& AUnit, Double& AR
 // with thousands separators ("1,234.5"), a sign, a currency sign, a percent
 // sign, parentheses for a negative, blanks around; a date ("2024-03-08",
 // "3/8/2024", "8-Mar-2024", "March 8, 2024"), a time of day ("12:30",
-// "1:30 PM"), or both.  ADate (when given) tells a date or time.
+// "1:30 PM"), or both; a sign apart or at the end ("- 5", "5-"), a whole
+// number and a fraction ("1 1/2"), a month and day of this year ("3/8");
+// the digits of other scripts ("٣", "１２") as digits.  ADate (when given) tells a date or time.
 bool TextNumber(const AnsiString& AText, Double& AValue, bool* ADate = nullptr);
 
 // A number as a formula's text shows it: up to 15 significant digits.

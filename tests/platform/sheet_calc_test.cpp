@@ -217,6 +217,221 @@ const TCalcCase kCases[] = {
     {"SUMPRODUCT(A1:A5,D1:F1)", "#VALUE!"},
     {"SUMPRODUCT(A1:A2,C1:C2)", "0"},
     {"SUMPRODUCT(3,4)", "12"},
+    // Operators over ranges in SUMPRODUCT's arguments work cell by cell.
+    {"SUMPRODUCT(A1:A3*1)", "6"},
+    {"SUMPRODUCT(A1:A3*A1:A3)", "14"},
+    {"SUMPRODUCT((A1:A5>2)*A1:A5)", "12"},
+    {"SUMPRODUCT(--(A1:A5>2))", "3"},
+    {"SUMPRODUCT(D1:F1*D2:F2)", "140"},
+    {"SUMPRODUCT((D1:F1>1)*D2:F2)", "50"},
+    {"SUMPRODUCT(A:A*1)", "15"},
+    {"SUMPRODUCT(A:A+1)", "1048591"},
+    {"SUMPRODUCT(A1:A3*D1:F1)", "36"},
+    {"SUMPRODUCT(A1:A3*A1:A2)", "5"},
+    {"SUMPRODUCT(A1:A3*1,D1:F1)", "#VALUE!"},
+    {"SUMPRODUCT(-A1:A3)", "-6"},
+    {"SUMPRODUCT(--(B1:B4=\"banana\"))", "1"},
+    {"SUMPRODUCT(A1:A3*2,A1:A3)", "28"},
+    {"SUMPRODUCT(A1:A5>2)", "0"},
+    {"SUMPRODUCT((A1:A5>2)+0)", "3"},
+    {"SUMPRODUCT(A1:A3/(A1:A3-2))", "#DIV/0!"},
+    {"SUMPRODUCT(A1:A3%)", "0.06"},
+    {"SUMPRODUCT(B1:B4&\"\")", "0"},
+    {"SUMPRODUCT((A1:A5>1)*(A1:A5<5))", "3"},
+    {"SUMPRODUCT(ABS(A1:A3-2))", "#VALUE!"},
+    {"SUMPRODUCT(A1:A3*1,SUM(A1:A3*2))", "#VALUE!"},
+    {"A1:A3*1", "#VALUE!"},
+    {"ROW(B5)", "5"},
+    {"COLUMN(C5)", "3"},
+    {"COLUMN()", "8"},
+    {"ROW(D2:F3)", "2"},
+    {"COLUMN(D2:F3)", "4"},
+    {"ROW(Sheet1!B7)", "7"},
+    {"ROW(\"B7\")", "#VALUE!"},
+    {"STDEVP(A1:A5)", "1.4142135623731"},
+    {"STDEV.P(A1:A5)", "1.4142135623731"},
+    {"STDEV.P(A1)", "0"},
+    {"VAR(A1:A5)", "2.5"},
+    {"VAR.S(A1:A5)", "2.5"},
+    {"VAR.P(A1:A5)", "2"},
+    {"VAR.S(A1)", "#DIV/0!"},
+    {"VAR(A1:A5,(A1,A3))", "2.23809523809524"},
+    {"IFNA(VLOOKUP(\"zz\",B1:B4,1,FALSE),\"none\")", "none"},
+    {"IFNA(1/0,\"x\")", "#DIV/0!"},
+    {"IFNA(5,\"x\")", "5"},
+    {"XOR(TRUE,A1>0)", "FALSE"},
+    {"XOR(A1:A3)", "TRUE"},
+    {"XOR(A1:A2)", "FALSE"},
+    {"XOR(FALSE)", "FALSE"},
+    {"HOUR(-0.25)", "18"},
+    // Functions of numbers, tests of values, DAYS360.
+    {"SIGN(-2.5)", "-1"},
+    {"EXP(1)", "2.71828182845905"},
+    {"LN(10)", "2.30258509299405"},
+    {"LN(0)", "#NUM!"},
+    {"LOG10(1000)", "3"},
+    {"LOG(8,2)", "3"},
+    {"LOG(100)", "2"},
+    {"LOG(8,1)", "#NUM!"},
+    {"LOG(-1)", "#NUM!"},
+    {"SIN(1)", "0.841470984807897"},
+    {"COS(1)", "0.54030230586814"},
+    {"TAN(1)", "1.5574077246549"},
+    {"ASIN(0.5)", "0.523598775598299"},
+    {"ASIN(2)", "#NUM!"},
+    {"ACOS(-1)", "3.14159265358979"},
+    {"ATAN(1)", "0.785398163397448"},
+    {"ATAN2(1,1)", "0.785398163397448"},
+    {"ATAN2(0,0)", "#DIV/0!"},
+    {"ATAN2(-1,0)", "3.14159265358979"},
+    {"SINH(1)", "1.1752011936438"},
+    {"COSH(1)", "1.54308063481524"},
+    {"TANH(0.5)", "0.46211715726001"},
+    {"ASINH(1)", "0.881373587019543"},
+    {"ACOSH(0.5)", "#NUM!"},
+    {"ATANH(1)", "#NUM!"},
+    {"ATANH(0.5)", "0.549306144334055"},
+    {"RADIANS(180)", "3.14159265358979"},
+    {"DEGREES(PI())", "180"},
+    {"TRUNC(-2.789)", "-2"},
+    {"TRUNC(2.789,2)", "2.78"},
+    {"TRUNC(1234.5,-2)", "1200"},
+    {"FACT(5)", "120"},
+    {"FACT(5.9)", "597.49412815731"},
+    {"FACT(-1)", "#NUM!"},
+    {"EVEN(1.5)", "2"},
+    {"EVEN(-1.5)", "-2"},
+    {"EVEN(2)", "2"},
+    {"ODD(1.5)", "3"},
+    {"ODD(-2)", "-3"},
+    {"ODD(0)", "1"},
+    {"COMBIN(5,2)", "10"},
+    {"COMBIN(2,5)", "#NUM!"},
+    {"PRODUCT(A1:A5)", "120"},
+    {"PRODUCT(A1:A3,2)", "12"},
+    {"PRODUCT(B1:B4)", "0"},
+    {"SUMSQ(A1:A3,2)", "18"},
+    {"ISNA(VLOOKUP(\"zz\",B1:B4,1,FALSE))", "TRUE"},
+    {"ISNA(1/0)", "FALSE"},
+    {"ISERR(1/0)", "TRUE"},
+    {"ISERR(VLOOKUP(\"zz\",B1:B4,1,FALSE))", "FALSE"},
+    {"ISLOGICAL(C1)", "TRUE"},
+    {"ISLOGICAL(1)", "FALSE"},
+    {"ISNONTEXT(B1)", "FALSE"},
+    {"ISNONTEXT(A1)", "TRUE"},
+    {"ISNONTEXT(Z99)", "TRUE"},
+    {"ISREF(A1)", "TRUE"},
+    {"ISREF(1)", "FALSE"},
+    {"N(A1)", "1"},
+    {"N(C1)", "1"},
+    {"N(B1)", "0"},
+    {"T(B1)", "apple"},
+    {"T(A1)", ""},
+    {"ERROR.TYPE(1/0)", "2"},
+    {"ERROR.TYPE(1)", "#N/A"},
+    {"ERROR.TYPE(VLOOKUP(\"zz\",B1:B4,1,FALSE))", "7"},
+    {"DAYS360(DATE(2024,1,30),DATE(2024,4,8))", "68"},
+    {"DAYS360(DATE(2024,1,31),DATE(2024,3,31))", "60"},
+    {"DAYS360(DATE(2024,1,30),DATE(2024,3,31))", "60"},
+    {"DAYS360(DATE(2024,2,29),DATE(2024,3,31))", "31"},
+    {"DAYS360(DATE(2023,2,28),DATE(2024,2,29))", "360"},
+    {"DAYS360(DATE(2024,2,29),DATE(2025,2,28))", "360"},
+    {"DAYS360(DATE(2024,1,31),DATE(2024,3,31),TRUE)", "60"},
+    {"DAYS360(DATE(2024,3,31),DATE(2024,1,1))", "-90"},
+    {"DAYS360(DATE(2024,2,29),DATE(2024,2,29))", "0"},
+    {"DAYS360(DATE(2024,1,15),DATE(2024,3,31))", "76"},
+    {"N(\"7\")", "7"},
+    {"AVERAGEA(A1:C2)", "0.666666666666667"},
+    {"AVERAGEA(B1:B4)", "0"},
+    {"AVERAGEA(A1:A5,TRUE)", "2.66666666666667"},
+    {"AVERAGEA(A1,\"3\")", "0.5"},
+    {"AVERAGEA(Z1:Z3)", "#DIV/0!"},
+    {"MAXA(B1:B4)", "0"},
+    {"MAXA(A1:C2)", "2"},
+    {"MINA(A1:C2)", "0"},
+    {"MINA(A2:A5,C1)", "1"},
+    {"MAXA(\"7\",1)", "1"},
+    {"_xlfn.MAXIFS(A1:A5,A1:A5,\"<4\")", "3"},
+    {"MINIFS(A1:A5,A1:A5,\">2\")", "3"},
+    {"MAXIFS(A1:A5,B1:B5,\"zz\")", "#DIV/0!"},
+    {"MINIFS(A1:A5,B1:B5,\"<>apple\")", "2"},
+    // Texts given as they are: passed over by the list functions and AND.
+    {"SUM(\"TRUE\",1)", "1"},
+    {"MAX(\"TRUE\",0)", "0"},
+    {"AND(\"TRUE\")", "#VALUE!"},
+    {"AND(\"x\",TRUE)", "TRUE"},
+    {"OR(\"x\",FALSE)", "FALSE"},
+    {"AND(\"FALSE\",TRUE)", "TRUE"},
+    {"XOR(\"TRUE\",TRUE)", "TRUE"},
+    {"AND(B1)", "#VALUE!"},
+    {"AND(B1,TRUE)", "TRUE"},
+    // Texts read as numbers: signs apart or at the end, whole numbers and
+    // fractions, a month and day of this year.
+    {"\"- 5\"+0", "-5"},
+    {"\"+ 5\"+0", "5"},
+    {"\"5-\"+0", "-5"},
+    {"\"5+\"+0", "5"},
+    {"\" 5 -\"+0", "-5"},
+    {"\"$5-\"+0", "-5"},
+    {"\"-5-\"+0", "#VALUE!"},
+    {"\"(5)-\"+0", "#VALUE!"},
+    {"\"1e3-\"+0", "#VALUE!"},
+    {"\"- 5%\"+0", "-0.05"},
+    {"\"1 1/2\"+0", "1.5"},
+    {"\"2 3/4\"+0", "2.75"},
+    {"\"-1 1/2\"+0", "-1.5"},
+    {"\"1 3/2\"+0", "2.5"},
+    {"\"0 1/2\"+0", "0.5"},
+    {"\"1 1/0\"+0", "#VALUE!"},
+    {"\"13/2\"+0", "#VALUE!"},
+    {"\"1/0\"+0", "#VALUE!"},
+    {"\"1/2/2024\"+0", "45293"},
+    {"\"3/4\"+0=DATE(YEAR(TODAY()),3,4)", "TRUE"},
+    {"\"٣\"+0", "3"},
+    {"\"１２\"+0", "12"},
+    {"\"१२\"+0", "12"},
+    {"\"１２.5\"+0", "12.5"},
+    {"\"-٣\"+0", "-3"},
+    {"\"۴\"+0", "4"},
+    {"\"๓\"+0", "3"},
+    {"\"٣\"&\"\"", "٣"},
+    // Functions of lists of numbers, steps.
+    {"GEOMEAN(A1:A5)", "2.60517108469735"},
+    {"GEOMEAN(A1:A5,0)", "#NUM!"},
+    {"HARMEAN(A1:A5)", "2.18978102189781"},
+    {"DEVSQ(A1:A5)", "10"},
+    {"DEVSQ(B1:B4)", "0"},
+    {"AVEDEV(A1:A5,10)", "2.22222222222222"},
+    {"MODE(A1:A5,3,2,2,3)", "2"},
+    {"MODE(A1:A5)", "#N/A"},
+    {"KURT(A1:A5,9)", "1.66875"},
+    {"KURT(A1:A3)", "#DIV/0!"},
+    {"SKEW(A1:A5,9)", "1.1932426932523"},
+    {"SKEW(A1:A2)", "#DIV/0!"},
+    {"PERCENTILE(A1:A5,0.3)", "2.2"},
+    {"PERCENTILE(A1:A5,1.2)", "#NUM!"},
+    {"PERCENTILE(D1:F2,0.5)", "6.5"},
+    {"QUARTILE(A1:A5,1)", "2"},
+    {"QUARTILE(A1:A5,3.7)", "4"},
+    {"QUARTILE(A1:A5,5)", "#NUM!"},
+    {"PERMUT(5,2)", "20"},
+    {"PERMUT(2,5)", "#NUM!"},
+    {"CEILING(2.3,1)", "3"},
+    {"CEILING(-2.3,-1)", "-3"},
+    {"CEILING(-2.3,1)", "#NUM!"},
+    {"CEILING(2.3,-1)", "#NUM!"},
+    {"CEILING(2.3,0)", "0"},
+    {"CEILING(7,2.5)", "7.5"},
+    {"FLOOR(2.7,1)", "2"},
+    {"FLOOR(-2.7,-1)", "-2"},
+    {"FLOOR(-2.7,1)", "#NUM!"},
+    {"FLOOR(2.7,-1)", "#NUM!"},
+    {"FLOOR(2.7,0)", "#DIV/0!"},
+    {"FLOOR(7,2.5)", "5"},
+    {"CEILING(2.3)", "3"},
+    {"FLOOR(0.3,0.1)", "0.3"},
+    {"CEILING(0.3,0.1)", "0.3"},
+    {"MINUTE(-0.3)", "48"},
     {"CHOOSE(2,\"a\",\"b\",\"c\")", "b"},
     {"CHOOSE(4,\"a\",\"b\",\"c\")", "#VALUE!"},
     {"CHOOSE(0,\"a\",\"b\")", "#VALUE!"},
@@ -308,6 +523,58 @@ TEST(SheetCalc, FormulasCalculateAsGnumericDoes) {
     ExpectCalculated(*s, LongWord(i), 7, kCases[i].Gnumeric, kCases[i].Formula);
   // The cells keep their formulas.
   EXPECT_EQ(s->FindCell(0, 7)->FormulaValue, "1+2*3");
+}
+
+// A function in SUMPRODUCT's arguments takes a range's cell in the
+// formula's row, as outside it; only the operators work cell by cell
+// (Gnumeric's values).
+TEST(SheetCalc, FunctionsInSumProductTakeTheirRowsCell) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  const char* const kCases[][2] = {
+      {"SUMPRODUCT(ABS(A1:A3-2))", "1"},
+      {"SUMPRODUCT(IF(A1:A3>1,1,0))", "1"},
+      {"SUMPRODUCT(SUM(A1:A3*2))", "6"},
+  };
+  for (LongWord r = 0; r < 3; ++r) {
+    s->WriteNumber(r, 0, r + 1);
+    s->WriteFormula(r, 7, kCases[r][0]);
+  }
+  book.CalcFormulas();
+  for (LongWord r = 0; r < 3; ++r) ExpectCalculated(*s, r, 7, kCases[r][1], kCases[r][0]);
+}
+
+// An array too large to hold leaves the formula's value as it was.
+TEST(SheetCalc, HugeArraysKeepTheirValues) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  s->WriteNumber(299, 0, 1);
+  s->WriteFormula(0, 1, "SUMPRODUCT(A:A*1:1)");
+  s->WriteNumber(0, 1, 42);  // the value a file stored
+  s->FindCell(0, 1)->FormulaValue = "SUMPRODUCT(A:A*1:1)";
+  s->WriteFormula(1, 1, "SUMPRODUCT(A:A*1)");
+  book.CalcFormulas();
+  EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*s->FindCell(0, 1), nullptr), "42");
+  ExpectCalculated(*s, 1, 1, "1", "SUMPRODUCT(A:A*1)");
+}
+
+// Sheet names are matched without the case of their letters, in
+// references and in INDIRECT's texts (Gnumeric's values).
+TEST(SheetCalc, SheetNamesMatchWithoutCase) {
+  TsWorkbook book;
+  TsWorksheet* main = book.AddWorksheet("Main");
+  TsWorksheet* list = book.AddWorksheet("Лист 1");
+  main->WriteNumber(0, 0, 21);
+  list->WriteNumber(1, 1, 20);
+  const char* const kCases[][2] = {
+      {"'лист 1'!B2", "20"},           {"'ЛИСТ 1'!B2+1", "21"}, {"INDIRECT(\"'лист 1'!B2\")", "20"},
+      {"INDIRECT(\"main!A1\")", "21"}, {"MAIN!A1+1", "22"},     {"SUM(main!A1:A2)", "21"},
+      {"'Лист 2'!B2", "#REF!"},
+  };
+  for (std::size_t i = 0; i < std::size(kCases); ++i) list->WriteFormula(LongWord(i + 5), 0, kCases[i][0]);
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < std::size(kCases); ++i)
+    ExpectCalculated(*list, LongWord(i + 5), 0, kCases[i][1], kCases[i][0]);
 }
 
 // TODAY and NOW are the clock's, as dates.
