@@ -371,8 +371,79 @@ std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut
   return stop;
 }
 
+namespace {
+
+// A name a formula would read as something else unquoted: a cell in either
+// notation ("A1", "XFD1048576", "R2", "C", "R1C1") or a truth value.
+bool NameLooksLikeValue(const AnsiString& AName) {
+  if (SameText(AName, "TRUE") || SameText(AName, "FALSE")) return true;
+  auto digitsFrom = [&](std::size_t AAt) {
+    while (AAt < AName.size() && std::isdigit(static_cast<unsigned char>(AName[AAt]))) ++AAt;
+    return AAt;
+  };
+  std::size_t i = 0;
+  while (i < AName.size() && i < 3 && std::isalpha(static_cast<unsigned char>(AName[i]))) ++i;
+  if (i > 0 && i < AName.size() && digitsFrom(i) == AName.size()) return true;
+  // R1C1: "R", "R2", "C", "C3", "RC", "R1C1".
+  i = 0;
+  if (i < AName.size() && (AName[i] == 'R' || AName[i] == 'r')) i = digitsFrom(i + 1);
+  if (i < AName.size() && (AName[i] == 'C' || AName[i] == 'c')) i = digitsFrom(i + 1);
+  return !AName.empty() && i == AName.size();
+}
+
+}  // namespace
+
+// The length of the error value at the start of AText ("#DIV/0!"), 0 for
+// none.
+std::size_t ErrorTokenLength(std::string_view AText) {
+  static const char* const kTexts[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+  for (const char* t : kTexts) {
+    const std::size_t len = std::strlen(t);
+    if (AText.size() >= len && SameText(AnsiString(AText.substr(0, len)), AnsiString(t))) return len;
+  }
+  return 0;
+}
+
+std::size_t ThreeDReferenceLength(std::string_view AText) {
+  std::size_t i = 0;
+  AnsiString first, last;
+  if (!ReadSheetName(AText, i, first) || i >= AText.size() || AText[i] != ':') return 0;
+  ++i;
+  if (!ReadSheetName(AText, i, last) || i >= AText.size() || AText[i] != '!') return 0;
+  ++i;
+  const std::size_t start = i;
+  while (i < AText.size() && (std::isalnum(static_cast<unsigned char>(AText[i])) || AText[i] == '$' || AText[i] == ':')) ++i;
+  return i > start ? i : 0;
+}
+
+AnsiString ThreeDReferenceIn(std::string_view AFormula) {
+  for (std::size_t i = 0; i < AFormula.size();) {
+    const char c = AFormula[i];
+    if (c == '"') {
+      AnsiString skipped;
+      i = CopyQuoted(AFormula, i, skipped);
+      continue;
+    }
+    const bool starts = c == '\'' || (IsSheetNameChar(c) && (i == 0 || (!IsSheetNameChar(AFormula[i - 1]) &&
+                                                                      AFormula[i - 1] != '!' && AFormula[i - 1] != '.')));
+    if (starts) {
+      if (const std::size_t length = ThreeDReferenceLength(AFormula.substr(i))) return AnsiString(AFormula.substr(i, length));
+      if (c == '\'') {
+        // Past the quoted name.
+        std::size_t j = i;
+        AnsiString name;
+        if (!ReadSheetName(AFormula, j, name)) return {};
+        i = j;
+        continue;
+      }
+    }
+    ++i;
+  }
+  return {};
+}
+
 AnsiString SheetNameInFormula(const AnsiString& AName) {
-  bool plain = !AName.empty() && !std::isdigit(static_cast<unsigned char>(AName[0]));
+  bool plain = !AName.empty() && !std::isdigit(static_cast<unsigned char>(AName[0])) && !NameLooksLikeValue(AName);
   for (char c : AName)
     if (!IsSheetNameChar(c)) plain = false;
   if (plain) return AName;
@@ -511,6 +582,16 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
       i = CopyQuoted(AFormula, i, out);
       continue;
     }
+    if (c == '#') {
+      // An error value ("#DIV/0!") as it is: no worksheet's "!".
+      if (const std::size_t length = ErrorTokenLength(std::string_view(AFormula).substr(i))) {
+        if (!sheet.empty()) out += SheetNameInFormula(sheet) + "!";
+        sheet.clear();
+        out += AFormula.substr(i, length);
+        i += length;
+        continue;
+      }
+    }
     if (c == ',') {
       out += ARules.ArgSeparator;
       ++i;
@@ -625,6 +706,12 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
     AnsiString text;
     switch (cell.ContentType) {
       case cctNumber:
+        // A number shown as a date or a time is written as it shows, as
+        // a formula's date is (and as Gnumeric writes both).
+        if (cell.Format.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(cell.Format.NumberFormatStr)) {
+          text = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
+          break;
+        }
         text = NumberText(cell.NumberValue);
         if (ABook.CSVDecimalSeparator == ',' && delim != ',') std::replace(text.begin(), text.end(), '.', ',');
         break;

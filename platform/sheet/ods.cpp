@@ -144,9 +144,22 @@ AnsiString FormulaFromODS(std::string_view AText) {
         if (AText[end] == '\'') quoted = !quoted;
         ++end;
       }
-      out += ReferenceFromODS(AText.substr(i + 1, end - i - 1));
+      // A reference lost to a deletion is written "[.#REF!]", "[#REF!]" or
+      // with the sheet's name or a cell left ("[$Sheet1.#REF!]").
+      const std::string_view ref = AText.substr(i + 1, end - i - 1);
+      out += ref.find("#REF!") != std::string_view::npos ? AnsiString("#REF!") : ReferenceFromODS(ref);
       i = end + 1;
       continue;
+    }
+    if (c == '#') {
+      // An error value keeps its text ("#DIV/0!", "#N/A"): its "!" is no
+      // intersection.
+      const std::size_t length = ErrorTokenLength(AText.substr(i));
+      if (length > 0) {
+        out += UpperCase(AnsiString(AText.substr(i, length)));
+        i += length;
+        continue;
+      }
     }
     // ("!" outside references intersects them: Excel's blank; "|"
     // separates the rows of an array.)
@@ -784,7 +797,15 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
   if (cell.IsArrayFormula())
     x += " table:number-matrix-columns-spanned=\"" + std::to_string(cell.ArrayCols) +
          "\" table:number-matrix-rows-spanned=\"" + std::to_string(cell.ArrayRows) + "\"";
-  if (cell.HasFormula()) x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
+  if (cell.HasFormula()) {
+    // OpenFormula's references over several worksheets are not written:
+    // refused, naming the cell, rather than saved as another formula.
+    if (const AnsiString threeD = ThreeDReferenceIn(cell.FormulaValue); !threeD.empty())
+      RaiseNew<EFPSpreadsheet>("Worksheet \"" + sheet.Name() + "\": the formula of the cell " + TsWorksheet::CellPosToText(row, col) +
+                               " cannot be written to an OpenDocument file: it holds the reference \"" + threeD +
+                               "\" over several worksheets");
+    x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
+  }
   AnsiString shown;
   switch (cell.ContentType) {
     case cctNumber:
