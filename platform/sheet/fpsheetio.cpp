@@ -407,9 +407,16 @@ std::size_t ErrorTokenLength(std::string_view AText) {
 std::size_t ThreeDReferenceLength(std::string_view AText) {
   std::size_t i = 0;
   AnsiString first, last;
-  if (!ReadSheetName(AText, i, first) || i >= AText.size() || AText[i] != ':') return 0;
-  ++i;
-  if (!ReadSheetName(AText, i, last) || i >= AText.size() || AText[i] != '!') return 0;
+  if (!ReadSheetName(AText, i, first) || i >= AText.size()) return 0;
+  // ("'Q1:Q2'!A1": the two names quoted as one; no worksheet's name holds
+  // a colon.)
+  if (AText[i] == '!' && first.find(':') == AnsiString::npos) return 0;
+  if (AText[i] == ':') {
+    ++i;
+    if (!ReadSheetName(AText, i, last) || i >= AText.size() || AText[i] != '!') return 0;
+  } else if (AText[i] != '!') {
+    return 0;
+  }
   ++i;
   const std::size_t start = i;
   while (i < AText.size() && (std::isalnum(static_cast<unsigned char>(AText[i])) || AText[i] == '$' || AText[i] == ':')) ++i;

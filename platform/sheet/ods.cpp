@@ -104,6 +104,16 @@ AnsiString ReferenceFromODS(std::string_view AText) {
     }
     if (i >= AText.size() || AText[i] != '.') break;
     ++i;
+    if (part == 1 && !sheet.empty() && !first.empty() && sheet != first) {
+      // Over several worksheets ("[$Jan.A1:$Feb.B2]"): Excel's
+      // "Jan:Feb!A1:B2", quoted as one ("'Q1:Q2'!A1") when either needs it.
+      const std::size_t bang = out.rfind('!');
+      if (bang == AnsiString::npos || out.back() != ':') break;
+      const AnsiString firstCell = out.substr(bang + 1, out.size() - bang - 2), lastCell(AText.substr(i));
+      const AnsiString pair = first + ":" + sheet;
+      const bool plain = SheetNameInFormula(first) == first && SheetNameInFormula(sheet) == sheet;
+      return (plain ? pair : SheetNameInFormula(pair)) + "!" + firstCell + (lastCell == firstCell ? AnsiString() : ":" + lastCell);
+    }
     if (!sheet.empty() && (part == 0 || sheet != first)) out += SheetNameInFormula(sheet) + "!";
     if (part == 0) first = sheet;
     while (i < AText.size() && AText[i] != ':') out += AText[i++];

@@ -845,6 +845,7 @@ TEST(SheetFormulas, WriteFormulaRefusesWhatTheFilesCannotHold) {
       {"=1)", "is refused: it holds"},
       {"=SUM(Jan:Feb!A1)", "the reference \"Jan:Feb!A1\" over several worksheets"},
       {"=SUM('Q 1':Q2!B2:C3)", "the reference \"'Q 1':Q2!B2:C3\" over several worksheets"},
+      {"=SUM('Q1:Q2'!A1)", "the reference \"'Q1:Q2'!A1\" over several worksheets"},
       {"=SUM(A1:B2)+'Лист 2'!A1+Jan!A1+\"Jan:Feb!A1\"", nullptr},
       {"=NOSUCHFUNCTION(1)+nosuchname", nullptr},
   };
@@ -866,6 +867,47 @@ TEST(SheetFormulas, WriteFormulaRefusesWhatTheFilesCannotHold) {
       EXPECT_EQ(s->ReadAsNumber(4, 2), 7) << what;
     }
   }
+}
+
+// Gnumeric's ODS spelling of references over several worksheets
+// ("[$'Q1'.A1:$'Q2'.A2]") reads as Excel's, with the file's values.
+TEST(SheetFormulas, OdsReferencesOverSeveralWorksheetsRead) {
+  struct TCase {
+    const char* Ods;
+    const char* Formula;
+  };
+  const TCase cases[] = {
+      {"of:=SUM([$'Q1'.A1:$'Q2'.A1])", "SUM('Q1:Q2'!A1)"},
+      {"of:=SUM([$'Q1'.A1:$'Q2'.A2])", "SUM('Q1:Q2'!A1:A2)"},
+      {"of:=SUM([$Jan.A1:$Feb.A1])", "SUM(Jan:Feb!A1)"},
+      {"of:=SUM([$Jan.$A$1:$Feb.B2])+[$Jan.A1]", "SUM(Jan:Feb!$A$1:B2)+Jan!A1"},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Итоги");
+  for (const char* name : {"Q1", "Q2", "Jan", "Feb"}) book.AddWorksheet(name)->WriteNumber(0, 0, 1000);
+  for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 0, std::to_string(i + 100) + "+0");
+  book.CalcFormulas();
+  TZipMemoryReader zip(book.WriteToBytes(sfOpenDocument));
+  TZipMemoryWriter out;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString data = zip.Read(name);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string placeholder = "\"of:=" + std::to_string(i + 100) + "+0\"";
+      if (const std::size_t at = data.find(placeholder); at != std::string::npos)
+        data.replace(at, placeholder.size(), "\"" + std::string(cases[i].Ods) + "\"");
+    }
+    out.Add(name, data, name == "mimetype");
+  }
+  TsWorkbook read;
+  read.ReadFromBytes(out.Finish(), sfOpenDocument);
+  TsWorkbook back;
+  back.ReadFromBytes(read.WriteToBytes(sfOOXML), sfOOXML);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(read.GetFirstWorksheet()->FindCell(LongWord(i), 0)->FormulaValue, cases[i].Formula);
+    EXPECT_EQ(read.GetFirstWorksheet()->ReadAsUTF8Text(LongWord(i), 0), std::to_string(i + 100)) << cases[i].Ods;
+    EXPECT_EQ(back.GetFirstWorksheet()->FindCell(LongWord(i), 0)->FormulaValue, cases[i].Formula);
+  }
+  EXPECT_THROW(read.WriteToBytes(sfOpenDocument), RaisedException);
 }
 
 // A reference over several worksheets read from an XLSX file keeps the
