@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -908,6 +909,38 @@ TEST(SheetFormulas, OdsReferencesOverSeveralWorksheetsRead) {
     EXPECT_EQ(back.GetFirstWorksheet()->FindCell(LongWord(i), 0)->FormulaValue, cases[i].Formula);
   }
   EXPECT_THROW(read.WriteToBytes(sfOpenDocument), RaisedException);
+}
+
+// Gnumeric's XLS file of references over several worksheets reads them
+// quoted as one ("'Jan:Feb'!A1"), with the file's values.
+TEST(SheetFormulas, XlsReferencesOverSeveralWorksheetsRead) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Итоги");
+  book.AddWorksheet("Jan")->WriteNumber(0, 0, 1000);
+  book.AddWorksheet("Feb")->WriteNumber(0, 0, 2000);
+  book.GetWorksheetByName("Feb")->WriteNumber(1, 0, 5);
+  s->WriteFormula(0, 0, "1+0");
+  s->WriteFormula(1, 0, "2+0");
+  TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+  TZipMemoryWriter out;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString data = zip.Read(name);
+    for (const auto& [from, to] : {std::pair{"<f>1+0</f>", "<f>SUM(Jan:Feb!A1)</f>"}, std::pair{"<f>2+0</f>", "<f>SUM(Jan:Feb!A1:A2)</f>"}})
+      if (const std::size_t at = data.find(from); at != std::string::npos) data.replace(at, std::strlen(from), to);
+    out.Add(name, data);
+  }
+  const std::string xlsx = dir.Write("three.xlsx", out.Finish());
+  Ssconvert(dir, xlsx, dir.File("three.xls"), "--recalc");
+  TsWorkbook read;
+  read.ReadFromFile(dir.File("three.xls"));
+  const TsWorksheet* r = read.GetWorksheetByName("Итоги");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->FindCell(0, 0)->FormulaValue, "SUM('Jan:Feb'!A1)");
+  EXPECT_EQ(r->FindCell(1, 0)->FormulaValue, "SUM('Jan:Feb'!A1:A2)");
+  EXPECT_EQ(r->ReadAsUTF8Text(0, 0), "3000");
+  EXPECT_EQ(r->ReadAsUTF8Text(1, 0), "3005");
 }
 
 // A reference over several worksheets read from an XLSX file keeps the
