@@ -15,6 +15,7 @@
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheet/xlsformula.h"
 #include "platform/zip/zipmem.h"
 
 namespace fpsheet_io {
@@ -1086,4 +1087,56 @@ void TsWorkbook::WriteToStream(TStream* AStream, TsSpreadsheetFormat AFormat) {
   if (!AStream) RaiseNew<EFPSpreadsheet>("No stream to write to");
   const AnsiString data = WriteToBytes(AFormat);
   if (!data.empty()) AStream->WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+}
+
+void TsWorksheet::WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& AFormula, bool ALocalized) {
+  AnsiString text = AFormula;
+  if (!text.empty() && text[0] == '=') text.erase(0, 1);
+  if (ALocalized) {
+    AnsiString out;
+    bool quoted = false;
+    for (char c : text) {
+      if (c == '"') quoted = !quoted;
+      if (!quoted && c == ';')
+        out += ',';
+      else if (!quoted && c == ',')
+        out += '.';
+      else
+        out += c;
+    }
+    text = out;
+  }
+  if (!text.empty()) CheckFormula(ARow, ACol, text);
+  TCell* cell = Touch(ARow, ACol);
+  SetValueKind(*cell, text.empty() ? cctEmpty : cctFormula);
+  cell->FormulaValue = text;
+}
+
+// A formula the spreadsheet programs would not take is refused before it
+// reaches a cell: past Excel's 8 192 characters, its 255 arguments of a
+// function or its 64 levels of nesting, or one that does not read.
+void TsWorksheet::CheckFormula(LongWord ARow, LongWord ACol, const AnsiString& AText) const {
+  const AnsiString where = "Worksheet \"" + Name() + "\", cell " + CellPosToText(ARow, ACol) + ": ";
+  const std::size_t length = Utf8Length(AText) + 1;  // with its "="
+  if (length > kMaxFormulaLength)
+    RaiseNew<EFPSpreadsheet>(where + "the formula has " + std::to_string(length) + " characters (the files hold " +
+                             std::to_string(kMaxFormulaLength) + ")");
+  fpsheet_io::TXlsTokenForm form;
+  form.Biff = fpsheet_io::kCalcTokenForm;
+  form.SheetIndex = [](const AnsiString&, Word& AIndex) {
+    AIndex = 0;
+    return true;
+  };
+  form.FunctionName = [](const AnsiString&, bool, Word& ASheetIndex, Word& ANameIndex) {
+    ASheetIndex = 0;
+    ANameIndex = 1;
+  };
+  AnsiString tokens, extra, why;
+  bool read = false;
+  try {
+    read = fpsheet_io::XlsFormulaTokens(AText, tokens, extra, why, form);
+  } catch (const RaisedException& e) {
+    RaiseNew<EFPSpreadsheet>(where + e.Object()->Message());
+  }
+  if (!read) RaiseNew<EFPSpreadsheet>(where + "the formula \"=" + AText.substr(0, 40) + "\" is refused: it holds " + why);
 }
