@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/app/application.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TsWorkbookTabControl)
@@ -128,10 +129,17 @@ void TsCellEdit::WriteToCell() {
   if (!sheet) return;
   const LongWord r = FSource->ActiveRow(), c = FSource->ActiveCol();
   FShown = Text();
-  if (FShown.empty())
-    sheet->EraseCell(r, c, true);
-  else
-    sheet->WriteCellValueAsString(r, c, FShown);
+  try {
+    if (FShown.empty())
+      sheet->EraseCell(r, c, true);
+    else
+      sheet->WriteCellValueAsString(r, c, FShown);
+  } catch (const RaisedException&) {
+    // A formula the worksheet refuses: the user is told, the cell keeps
+    // what it held.
+    if (Application) Application->HandleException(this);
+    return;
+  }
   FSource->CellChanged(r, c);
 }
 

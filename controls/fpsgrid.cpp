@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/app/application.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TsCustomWorksheetGrid)
@@ -979,14 +980,20 @@ void TsCustomWorksheetGrid::DoEditingDone() {
     FEditPending = false;
     TsWorksheet* sheet = EnsureWorksheet();
     const LongWord r = GetWorksheetRow(FEditRow), c = GetWorksheetCol(FEditCol);
-    if (FEditText.empty())
-      sheet->EraseCell(r, c, true);
-    else if (DetectsCellType() || FEditText[0] == '=')
-      sheet->WriteCellValueAsString(r, c, FEditText);
-    else
-      sheet->WriteUTF8Text(r, c, FEditText);
-    FEditStart = FEditText;
-    Changed(FEditCol, FEditRow);
+    try {
+      if (FEditText.empty())
+        sheet->EraseCell(r, c, true);
+      else if (DetectsCellType() || FEditText[0] == '=')
+        sheet->WriteCellValueAsString(r, c, FEditText);
+      else
+        sheet->WriteUTF8Text(r, c, FEditText);
+      FEditStart = FEditText;
+      Changed(FEditCol, FEditRow);
+    } catch (const RaisedException&) {
+      // A formula the worksheet refuses: the user is told, the cell keeps
+      // what it held.
+      if (Application) Application->HandleException(this);
+    }
   }
   TCustomDrawGrid::DoEditingDone();
 }

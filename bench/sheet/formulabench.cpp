@@ -67,9 +67,12 @@ int main(int argc, char** argv) {
     }
     return t;
   };
+  // A workbook of the formula in A1 alone, read from a file (WriteFormula
+  // refuses such texts).
   auto oneFormula = [](const AnsiString& AFormula) {
     auto book = std::make_unique<TsWorkbook>();
-    book->AddWorksheet("S")->WriteFormula(0, 0, AFormula);
+    book->ReadFromBytes(SharedFormulaXlsx(AFormula), sfOOXML);
+    for (LongWord r = 1; r < 100; ++r) book->GetFirstWorksheet()->EraseCell(r, 0);
     return book;
   };
   for (int n : {20000, 40000, 80000}) {

@@ -1043,28 +1043,6 @@ void TsWorksheet::WriteCellValueAsString(LongWord ARow, LongWord ACol, const Ans
   WriteUTF8Text(ARow, ACol, AValue);
 }
 
-void TsWorksheet::WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& AFormula, bool ALocalized) {
-  AnsiString text = AFormula;
-  if (!text.empty() && text[0] == '=') text.erase(0, 1);
-  if (ALocalized) {
-    AnsiString out;
-    bool quoted = false;
-    for (char c : text) {
-      if (c == '"') quoted = !quoted;
-      if (!quoted && c == ';')
-        out += ',';
-      else if (!quoted && c == ',')
-        out += '.';
-      else
-        out += c;
-    }
-    text = out;
-  }
-  TCell* cell = Touch(ARow, ACol);
-  SetValueKind(*cell, text.empty() ? cctEmpty : cctFormula);
-  cell->FormulaValue = text;
-}
-
 void TsWorksheet::WriteArrayFormula(LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
                                     const AnsiString& AFormula) {
   if (ARow1 > ARow2) std::swap(ARow1, ARow2);

@@ -299,8 +299,12 @@ class TsWorksheet : public TsBasicWorksheet {
   // A text as the value it reads as: a number, a percentage, a date, TRUE
   // or FALSE, a formula ("=..."), else text.
   void WriteCellValueAsString(LongWord ARow, LongWord ACol, const AnsiString& AValue);
-  // AFormula with or without its leading "=".
+  // AFormula with or without its leading "=".  A formula past Excel's
+  // limits (kMaxFormulaLength characters, 255 arguments, 64 levels of
+  // nesting) or one that does not read raises EFPSpreadsheet naming the
+  // worksheet and the cell; the cell stays as it was.
   void WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& AFormula, bool ALocalized = false);
+  static constexpr std::size_t kMaxFormulaLength = 8192;
   // An array formula over the range, kept in its first cell (ARow1, ACol1);
   // the other cells keep their values.
   void WriteArrayFormula(LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2, const AnsiString& AFormula);
@@ -432,6 +436,7 @@ class TsWorksheet : public TsBasicWorksheet {
  private:
   friend class TsWorkbook;
   TCell* Touch(LongWord ARow, LongWord ACol);  // the cell, made when missing, for a new value
+  void CheckFormula(LongWord ARow, LongWord ACol, const AnsiString& AText) const;
   void SetValueKind(TCell& ACell, TCellContentType AKind);
   // Moves the references to this worksheet in the formulas of the workbook
   // as a row (ARows) or column at AAt comes (AInsert) or goes.

@@ -15,6 +15,7 @@
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheet/xlsformula.h"
 #include "platform/zip/zipmem.h"
 
 namespace fpsheet_io {
@@ -371,8 +372,86 @@ std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut
   return stop;
 }
 
+namespace {
+
+// A name a formula would read as something else unquoted: a cell in either
+// notation ("A1", "XFD1048576", "R2", "C", "R1C1") or a truth value.
+bool NameLooksLikeValue(const AnsiString& AName) {
+  if (SameText(AName, "TRUE") || SameText(AName, "FALSE")) return true;
+  auto digitsFrom = [&](std::size_t AAt) {
+    while (AAt < AName.size() && std::isdigit(static_cast<unsigned char>(AName[AAt]))) ++AAt;
+    return AAt;
+  };
+  std::size_t i = 0;
+  while (i < AName.size() && i < 3 && std::isalpha(static_cast<unsigned char>(AName[i]))) ++i;
+  if (i > 0 && i < AName.size() && digitsFrom(i) == AName.size()) return true;
+  // R1C1: "R", "R2", "C", "C3", "RC", "R1C1".
+  i = 0;
+  if (i < AName.size() && (AName[i] == 'R' || AName[i] == 'r')) i = digitsFrom(i + 1);
+  if (i < AName.size() && (AName[i] == 'C' || AName[i] == 'c')) i = digitsFrom(i + 1);
+  return !AName.empty() && i == AName.size();
+}
+
+}  // namespace
+
+// The length of the error value at the start of AText ("#DIV/0!"), 0 for
+// none.
+std::size_t ErrorTokenLength(std::string_view AText) {
+  static const char* const kTexts[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+  for (const char* t : kTexts) {
+    const std::size_t len = std::strlen(t);
+    if (AText.size() >= len && SameText(AnsiString(AText.substr(0, len)), AnsiString(t))) return len;
+  }
+  return 0;
+}
+
+std::size_t ThreeDReferenceLength(std::string_view AText) {
+  std::size_t i = 0;
+  AnsiString first, last;
+  if (!ReadSheetName(AText, i, first) || i >= AText.size()) return 0;
+  // ("'Q1:Q2'!A1": the two names quoted as one; no worksheet's name holds
+  // a colon.)
+  if (AText[i] == '!' && first.find(':') == AnsiString::npos) return 0;
+  if (AText[i] == ':') {
+    ++i;
+    if (!ReadSheetName(AText, i, last) || i >= AText.size() || AText[i] != '!') return 0;
+  } else if (AText[i] != '!') {
+    return 0;
+  }
+  ++i;
+  const std::size_t start = i;
+  while (i < AText.size() && (std::isalnum(static_cast<unsigned char>(AText[i])) || AText[i] == '$' || AText[i] == ':')) ++i;
+  return i > start ? i : 0;
+}
+
+AnsiString ThreeDReferenceIn(std::string_view AFormula) {
+  for (std::size_t i = 0; i < AFormula.size();) {
+    const char c = AFormula[i];
+    if (c == '"') {
+      AnsiString skipped;
+      i = CopyQuoted(AFormula, i, skipped);
+      continue;
+    }
+    const bool starts = c == '\'' || (IsSheetNameChar(c) && (i == 0 || (!IsSheetNameChar(AFormula[i - 1]) &&
+                                                                      AFormula[i - 1] != '!' && AFormula[i - 1] != '.')));
+    if (starts) {
+      if (const std::size_t length = ThreeDReferenceLength(AFormula.substr(i))) return AnsiString(AFormula.substr(i, length));
+      if (c == '\'') {
+        // Past the quoted name.
+        std::size_t j = i;
+        AnsiString name;
+        if (!ReadSheetName(AFormula, j, name)) return {};
+        i = j;
+        continue;
+      }
+    }
+    ++i;
+  }
+  return {};
+}
+
 AnsiString SheetNameInFormula(const AnsiString& AName) {
-  bool plain = !AName.empty() && !std::isdigit(static_cast<unsigned char>(AName[0]));
+  bool plain = !AName.empty() && !std::isdigit(static_cast<unsigned char>(AName[0])) && !NameLooksLikeValue(AName);
   for (char c : AName)
     if (!IsSheetNameChar(c)) plain = false;
   if (plain) return AName;
@@ -511,6 +590,16 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
       i = CopyQuoted(AFormula, i, out);
       continue;
     }
+    if (c == '#') {
+      // An error value ("#DIV/0!") as it is: no worksheet's "!".
+      if (const std::size_t length = ErrorTokenLength(std::string_view(AFormula).substr(i))) {
+        if (!sheet.empty()) out += SheetNameInFormula(sheet) + "!";
+        sheet.clear();
+        out += AFormula.substr(i, length);
+        i += length;
+        continue;
+      }
+    }
     if (c == ',') {
       out += ARules.ArgSeparator;
       ++i;
@@ -625,6 +714,12 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
     AnsiString text;
     switch (cell.ContentType) {
       case cctNumber:
+        // A number shown as a date or a time is written as it shows, as
+        // a formula's date is (and as Gnumeric writes both).
+        if (cell.Format.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(cell.Format.NumberFormatStr)) {
+          text = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
+          break;
+        }
         text = NumberText(cell.NumberValue);
         if (ABook.CSVDecimalSeparator == ',' && delim != ',') std::replace(text.begin(), text.end(), '.', ',');
         break;
@@ -992,4 +1087,56 @@ void TsWorkbook::WriteToStream(TStream* AStream, TsSpreadsheetFormat AFormat) {
   if (!AStream) RaiseNew<EFPSpreadsheet>("No stream to write to");
   const AnsiString data = WriteToBytes(AFormat);
   if (!data.empty()) AStream->WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+}
+
+void TsWorksheet::WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& AFormula, bool ALocalized) {
+  AnsiString text = AFormula;
+  if (!text.empty() && text[0] == '=') text.erase(0, 1);
+  if (ALocalized) {
+    AnsiString out;
+    bool quoted = false;
+    for (char c : text) {
+      if (c == '"') quoted = !quoted;
+      if (!quoted && c == ';')
+        out += ',';
+      else if (!quoted && c == ',')
+        out += '.';
+      else
+        out += c;
+    }
+    text = out;
+  }
+  if (!text.empty()) CheckFormula(ARow, ACol, text);
+  TCell* cell = Touch(ARow, ACol);
+  SetValueKind(*cell, text.empty() ? cctEmpty : cctFormula);
+  cell->FormulaValue = text;
+}
+
+// A formula the spreadsheet programs would not take is refused before it
+// reaches a cell: past Excel's 8 192 characters, its 255 arguments of a
+// function or its 64 levels of nesting, or one that does not read.
+void TsWorksheet::CheckFormula(LongWord ARow, LongWord ACol, const AnsiString& AText) const {
+  const AnsiString where = "Worksheet \"" + Name() + "\", cell " + CellPosToText(ARow, ACol) + ": ";
+  const std::size_t length = Utf8Length(AText) + 1;  // with its "="
+  if (length > kMaxFormulaLength)
+    RaiseNew<EFPSpreadsheet>(where + "the formula has " + std::to_string(length) + " characters (the files hold " +
+                             std::to_string(kMaxFormulaLength) + ")");
+  fpsheet_io::TXlsTokenForm form;
+  form.Biff = fpsheet_io::kCalcTokenForm;
+  form.SheetIndex = [](const AnsiString&, Word& AIndex) {
+    AIndex = 0;
+    return true;
+  };
+  form.FunctionName = [](const AnsiString&, bool, Word& ASheetIndex, Word& ANameIndex) {
+    ASheetIndex = 0;
+    ANameIndex = 1;
+  };
+  AnsiString tokens, extra, why;
+  bool read = false;
+  try {
+    read = fpsheet_io::XlsFormulaTokens(AText, tokens, extra, why, form);
+  } catch (const RaisedException& e) {
+    RaiseNew<EFPSpreadsheet>(where + e.Object()->Message());
+  }
+  if (!read) RaiseNew<EFPSpreadsheet>(where + "the formula \"=" + AText.substr(0, 40) + "\" is refused: it holds " + why);
 }

@@ -187,9 +187,18 @@ std::vector<TsCellRange> CheckArrayFormulas(const TsWorksheet& ASheet, const cha
 // one, or to the end) to AOut; the place after it.
 std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut);
 // A worksheet's name as a formula writes it before "!": as it is when it
-// is plain (letters, digits and "_", not starting with a digit), else in
-// single quotes, its quotes doubled ("'Итоги 2026'").
+// is plain (letters, digits and "_", not starting with a digit, not to be
+// read as a cell of either notation or a truth value), else in single
+// quotes, its quotes doubled ("'Итоги 2026'", "'A1'", "'R1C1'", "'TRUE'").
 AnsiString SheetNameInFormula(const AnsiString& AName);
+// The length of the error value at the start of AText ("#DIV/0!" 7), 0
+// for none.
+std::size_t ErrorTokenLength(std::string_view AText);
+// The length of the reference over several worksheets at the start of
+// AText ("Jan:Feb!A1", "'Q 1':Q2!A1:B2"), 0 for none; the first such
+// reference of a formula (outside its texts), empty for none.
+std::size_t ThreeDReferenceLength(std::string_view AText);
+AnsiString ThreeDReferenceIn(std::string_view AFormula);
 // Reads a worksheet's name at APos of a formula: in single quotes (doubled
 // quotes inside), or plain; APos goes past it.  False, APos unchanged,
 // when there is none.

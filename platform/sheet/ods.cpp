@@ -104,6 +104,16 @@ AnsiString ReferenceFromODS(std::string_view AText) {
     }
     if (i >= AText.size() || AText[i] != '.') break;
     ++i;
+    if (part == 1 && !sheet.empty() && !first.empty() && sheet != first) {
+      // Over several worksheets ("[$Jan.A1:$Feb.B2]"): Excel's
+      // "Jan:Feb!A1:B2", quoted as one ("'Q1:Q2'!A1") when either needs it.
+      const std::size_t bang = out.rfind('!');
+      if (bang == AnsiString::npos || out.back() != ':') break;
+      const AnsiString firstCell = out.substr(bang + 1, out.size() - bang - 2), lastCell(AText.substr(i));
+      const AnsiString pair = first + ":" + sheet;
+      const bool plain = SheetNameInFormula(first) == first && SheetNameInFormula(sheet) == sheet;
+      return (plain ? pair : SheetNameInFormula(pair)) + "!" + firstCell + (lastCell == firstCell ? AnsiString() : ":" + lastCell);
+    }
     if (!sheet.empty() && (part == 0 || sheet != first)) out += SheetNameInFormula(sheet) + "!";
     if (part == 0) first = sheet;
     while (i < AText.size() && AText[i] != ':') out += AText[i++];
@@ -144,9 +154,22 @@ AnsiString FormulaFromODS(std::string_view AText) {
         if (AText[end] == '\'') quoted = !quoted;
         ++end;
       }
-      out += ReferenceFromODS(AText.substr(i + 1, end - i - 1));
+      // A reference lost to a deletion is written "[.#REF!]", "[#REF!]" or
+      // with the sheet's name or a cell left ("[$Sheet1.#REF!]").
+      const std::string_view ref = AText.substr(i + 1, end - i - 1);
+      out += ref.find("#REF!") != std::string_view::npos ? AnsiString("#REF!") : ReferenceFromODS(ref);
       i = end + 1;
       continue;
+    }
+    if (c == '#') {
+      // An error value keeps its text ("#DIV/0!", "#N/A"): its "!" is no
+      // intersection.
+      const std::size_t length = ErrorTokenLength(AText.substr(i));
+      if (length > 0) {
+        out += UpperCase(AnsiString(AText.substr(i, length)));
+        i += length;
+        continue;
+      }
     }
     // ("!" outside references intersects them: Excel's blank; "|"
     // separates the rows of an array.)
@@ -784,7 +807,15 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
   if (cell.IsArrayFormula())
     x += " table:number-matrix-columns-spanned=\"" + std::to_string(cell.ArrayCols) +
          "\" table:number-matrix-rows-spanned=\"" + std::to_string(cell.ArrayRows) + "\"";
-  if (cell.HasFormula()) x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
+  if (cell.HasFormula()) {
+    // OpenFormula's references over several worksheets are not written:
+    // refused, naming the cell, rather than saved as another formula.
+    if (const AnsiString threeD = ThreeDReferenceIn(cell.FormulaValue); !threeD.empty())
+      RaiseNew<EFPSpreadsheet>("Worksheet \"" + sheet.Name() + "\": the formula of the cell " + TsWorksheet::CellPosToText(row, col) +
+                               " cannot be written to an OpenDocument file: it holds the reference \"" + threeD +
+                               "\" over several worksheets");
+    x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
+  }
   AnsiString shown;
   switch (cell.ContentType) {
     case cctNumber:

@@ -919,9 +919,14 @@ class TXlsReader {
     }
     if (AIndex >= FExternSheets.size()) return false;
     const TExternSheet& e = FExternSheets[AIndex];
-    if (e.Book >= FBooks.size() || !FBooks[e.Book].Internal || e.First != e.Last || e.First >= FSheetNames.size())
-      return false;
+    if (e.Book >= FBooks.size() || !FBooks[e.Book].Internal || e.First >= FSheetNames.size()) return false;
     AName = FSheetNames[e.First];
+    // Over several worksheets: "Jan:Feb", which formulas quote as one
+    // ("'Jan:Feb'!A1").
+    if (e.Last != e.First) {
+      if (e.Last >= FSheetNames.size() || e.Last < e.First) return false;
+      AName += ":" + FSheetNames[e.Last];
+    }
     return true;
   }
 

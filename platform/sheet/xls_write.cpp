@@ -61,7 +61,8 @@ const Byte kErrorCodeOf[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2
 // The tokens of a cell's formula and the data after them (false: the cell
 // has none).  A formula the file cannot hold is refused, naming the
 // worksheet, the cell and what the file cannot hold (a formula too deeply
-// nested naming its cell): a formula never becomes a value alone.
+// nested naming its worksheet and cell): a formula never becomes a value
+// alone.
 bool CellFormulaTokens(const TsWorksheet& ASheet, const TCell& ACell, AnsiString& ATokens, AnsiString& AExtra,
                        const TXlsTokenForm& AForm) {
   if (!ACell.HasFormula()) return false;
@@ -69,7 +70,8 @@ bool CellFormulaTokens(const TsWorksheet& ASheet, const TCell& ACell, AnsiString
   try {
     if (XlsFormulaTokens(ACell.FormulaValue, ATokens, AExtra, why, AForm)) return true;
   } catch (const RaisedException& e) {
-    RaiseNew<EFPSpreadsheet>("Cell " + TsWorksheet::CellPosToText(ACell.Row, ACell.Col) + ": " + e.Object()->Message());
+    RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\", cell " + TsWorksheet::CellPosToText(ACell.Row, ACell.Col) +
+                             ": " + e.Object()->Message());
   }
   const char* file = AForm.Biff == 8 ? "Excel 97-2003" : AForm.Biff == 5 ? "Excel 5" : "Excel 2";
   RaiseNew<EFPSpreadsheet>("Worksheet \"" + ASheet.Name() + "\": the formula of the cell " +

@@ -1490,6 +1490,11 @@ class TFormulaParser {
       }
       return true;
     }
+    // A reference over several worksheets ("Jan:Feb!A1") is none the
+    // writer or the calculator takes.
+    if (const std::size_t length = ThreeDReferenceLength(FText.substr(FPos)))
+      return Fail("the reference \"" + AnsiString(FText.substr(FPos, length)) + "\" over several worksheets, which " +
+                  (Calc() ? AnsiString("the workbook does not calculate") : AnsiString(FileName()) + " files are not written with"));
     // Another worksheet's cell, range, column or row: its EXTERNSHEET entry first.
     {
       std::size_t i = FPos;

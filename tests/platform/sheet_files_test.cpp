@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/encoding.h"
@@ -196,15 +197,44 @@ TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
       {std::string(30000, '-') + "1", false},
       {"--1", true},
   };
+  // A file holding the formula in C2 of its worksheet "Лист".
+  auto fileWith = [](TsSpreadsheetFormat AFormat, const std::string& AFormula) {
+    TsWorkbook book;
+    book.AddWorksheet("Лист")->WriteFormula(1, 2, "1+0");
+    TZipMemoryReader zip(book.WriteToBytes(AFormat));
+    TZipMemoryWriter out;
+    for (const AnsiString& name : zip.Names()) {
+      AnsiString data = zip.Read(name);
+      const std::string from = AFormat == sfOOXML ? "<f>1+0</f>" : "of:=1+0";
+      std::string to = AFormula;
+      for (std::size_t at = 0; AFormat == sfOpenDocument && (at = to.find("A1", at)) != std::string::npos; at += 5)
+        to.replace(at, 2, "[.A1]");
+      if (const std::size_t at = data.find(from); at != std::string::npos)
+        data.replace(at, from.size(), AFormat == sfOOXML ? "<f>" + to + "</f>" : "of:=" + to);
+      out.Add(name, data, name == "mimetype");
+    }
+    return out.Finish();
+  };
   for (const TCase& c : cases) {
+    // A script's formula too deep (or too long) is refused at once.
     TsWorkbook book;
     TsWorksheet* s = book.AddWorksheet("Лист");
-    s->WriteFormula(1, 2, c.Formula);
+    try {
+      s->WriteFormula(1, 2, c.Formula);
+      EXPECT_TRUE(c.Written) << c.Formula.substr(0, 12);
+    } catch (const RaisedException& e) {
+      EXPECT_FALSE(c.Written) << c.Formula.substr(0, 12) << ": " << e.Object()->Message();
+      const std::string prefix = "Worksheet \"Лист\", cell C2: ";
+      EXPECT_EQ(e.Object()->Message().substr(0, prefix.size()), prefix) << c.Formula.substr(0, 12);
+      EXPECT_EQ(s->FindCell(1, 2), nullptr);
+    }
     // Straight to XLS, and through the files that keep any formula text.
     for (TsSpreadsheetFormat via : {sfExcel8, sfOOXML, sfOpenDocument}) {
+      if (via == sfExcel8 && !c.Written) continue;
       TsWorkbook source;
-      if (via != sfExcel8) source.ReadFromBytes(book.WriteToBytes(via), via);
+      if (via != sfExcel8) source.ReadFromBytes(fileWith(via, c.Formula), via);
       TsWorkbook& from = via == sfExcel8 ? book : source;
+      ASSERT_EQ(from.GetWorksheetByIndex(0)->FindCell(1, 2)->FormulaValue, c.Formula);
       for (TsSpreadsheetFormat to : {sfExcel8, sfExcel5, sfExcel2}) {
         const std::string where = c.Formula.substr(0, 12) + " via " + TsWorkbook::FormatName(via) + " to " + TsWorkbook::FormatName(to);
         try {
@@ -215,7 +245,7 @@ TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
           EXPECT_EQ(back.GetWorksheetByIndex(0)->FindCell(1, 2)->FormulaValue, c.Formula) << where;
         } catch (const RaisedException& e) {
           EXPECT_FALSE(c.Written) << where << ": " << e.Object()->Message();
-          EXPECT_EQ(e.Object()->Message(), "Cell C2: The formula is nested more than 64 levels deep") << where;
+          EXPECT_EQ(e.Object()->Message(), "Worksheet \"Лист\", cell C2: The formula is nested more than 64 levels deep") << where;
         }
       }
     }
@@ -298,6 +328,44 @@ TEST(SheetCSV, WrittenInTheirCodePage) {
   back.ReadFromBytes(bytes, sfCSV);
   EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, 0), "Яблоки");
   EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsNumber(0, 1), 1234.5);
+}
+
+
+// A number and a formula of the same value and format are written the
+// same: a date or a time as it shows (as Gnumeric's CSV has it), other
+// numbers as their value.
+TEST(SheetCSV, NumbersAndFormulasOfOneFormatWrittenAlike) {
+  struct TCase {
+    double Value;
+    TsNumberFormat Format;
+    const char* FormatText;
+  };
+  const TCase cases[] = {
+      {45000, nfShortDate, ""},       {58, nfShortDate, ""},      {60, nfShortDate, ""},
+      {45000.75, nfShortDateTime, ""}, {0.25, nfShortTime, ""},    {45000.5, nfCustom, "hh:mm"},
+      {2.5, nfFixed, "0.00"},          {0.25, nfPercentage, "0%"}, {1.0 / 3, nfGeneral, ""},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const LongWord r = LongWord(i);
+    s->WriteNumber(r, 0, cases[i].Value);
+    s->WriteFormula(r, 1, "A" + std::to_string(i + 1) + "+0");
+    for (LongWord c : {0u, 1u}) s->WriteNumberFormat(r, c, cases[i].Format, cases[i].FormatText);
+  }
+  book.CalcFormulas();
+  std::istringstream csv(book.WriteToBytes(sfCSV));
+  std::size_t i = 0;
+  for (std::string line; std::getline(csv, line) && i < std::size(cases); ++i) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t semi = line.find(';');
+    ASSERT_NE(semi, std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, semi), line.substr(semi + 1)) << i;
+    if (i < 6 && i != 2) {
+      EXPECT_EQ(line.substr(0, semi), s->ReadAsUTF8Text(LongWord(i), 0)) << i;
+    }
+  }
+  EXPECT_EQ(i, std::size(cases));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -703,6 +704,282 @@ TEST(SheetFormulas, LaterFunctionsOfGnumericFilesReadAsItReadsThem) {
     EXPECT_EQ(back.GetFirstWorksheet()->FindCell(10, 2)->FormulaValue, "CONCAT(\"a\",\"b\")");
     TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
     EXPECT_NE(zip.Read("xl/worksheets/sheet1.xml").find("<f>_xlfn.CONCAT("), std::string::npos);
+  }
+}
+
+
+// Error values in OpenFormula keep their "!" (which between references is
+// the intersection): in arguments, comparisons, arrays and lost references,
+// as Gnumeric and LibreOffice write them, and through our own files.
+TEST(SheetFormulas, OdsErrorValuesKeepTheirText) {
+  struct TCase {
+    const char* Ods;      // table:formula, XML-escaped
+    const char* Formula;  // as read
+    const char* Value;    // calculated, A1 = 1, B1 = 2 (nullptr: not looked at)
+  };
+  const TCase cases[] = {
+      {"of:=IF([.A1]&gt;0;#DIV/0!;1)", "IF(A1>0,#DIV/0!,1)", "#DIV/0!"},
+      {"of:=ISERROR(#REF!)", "ISERROR(#REF!)", "TRUE"},
+      {"of:=IFERROR(#NULL!;2)", "IFERROR(#NULL!,2)", "2"},
+      {"of:=SUM([.A1];#REF!)", "SUM(A1,#REF!)", "#REF!"},
+      {"of:=ERROR.TYPE(#VALUE!)", "ERROR.TYPE(#VALUE!)", nullptr},
+      {"of:=ISNA(#N/A)+ISERR(#NUM!)+ISERR(#NAME?)", "ISNA(#N/A)+ISERR(#NUM!)+ISERR(#NAME?)", nullptr},
+      {"of:=IF([.A1]=1;#n/a;0)", "IF(A1=1,#N/A,0)", "#N/A"},
+      {"of:=SUM([.#REF!])", "SUM(#REF!)", "#REF!"},
+      {"of:=[$'Other'.#REF!]+1", "#REF!+1", "#REF!"},
+      {"of:=COUNT({1;#N/A|#DIV/0!;2})", "COUNT({1,#N/A;#DIV/0!,2})", nullptr},
+      {"of:=[.A1:.A2]![.A1:.B1]", "A1:A2 A1:B1", "1"},
+      {"of:=&quot;Hi!&quot;&amp;&quot;#REF!&quot;", "\"Hi!\"&\"#REF!\"", "Hi!#REF!"},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Ошибки");
+  s->WriteNumber(0, 0, 1);
+  s->WriteNumber(0, 1, 2);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    s->WriteFormula(LongWord(i + 1), 2, std::to_string(i + 100) + "+0");
+  book.AddWorksheet("Other");
+  // The formulas put into the file as the other programs spell them.
+  TZipMemoryReader zip(book.WriteToBytes(sfOpenDocument));
+  TZipMemoryWriter out;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString data = zip.Read(name);
+    if (name == "content.xml")
+      for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string placeholder = "\"of:=" + std::to_string(i + 100) + "+0\"";
+        const std::size_t at = data.find(placeholder);
+        ASSERT_NE(at, std::string::npos) << placeholder;
+        data.replace(at, placeholder.size(), "\"" + std::string(cases[i].Ods) + "\"");
+      }
+    out.Add(name, data, name == "mimetype");
+  }
+  TsWorkbook read;
+  read.ReadFromBytes(out.Finish(), sfOpenDocument);
+  read.CalcFormulas();
+  const TsWorksheet* r = read.GetFirstWorksheet();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCell* cell = r->FindCell(LongWord(i + 1), 2);
+    ASSERT_NE(cell, nullptr) << cases[i].Ods;
+    EXPECT_EQ(cell->FormulaValue, cases[i].Formula) << cases[i].Ods;
+    if (cases[i].Value) {
+      EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, &read), cases[i].Value) << cases[i].Ods;
+    }
+  }
+  // Through our own files of each format the formulas come back the same.
+  for (TsSpreadsheetFormat f : {sfOpenDocument, sfOOXML, sfExcel8}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    TsWorkbook back;
+    back.ReadFromBytes(read.WriteToBytes(f), f);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ(back.GetFirstWorksheet()->FindCell(LongWord(i + 1), 2)->FormulaValue, cases[i].Formula);
+  }
+  // A reference a row deletion lost, saved and read again.
+  TsWorkbook lost;
+  TsWorksheet* l = lost.AddWorksheet("S");
+  l->WriteNumber(1, 0, 5);
+  l->WriteFormula(0, 1, "SUM(A2)");
+  l->DeleteRow(1);
+  TsWorkbook lostBack;
+  lostBack.ReadFromBytes(lost.WriteToBytes(sfOpenDocument), sfOpenDocument);
+  EXPECT_EQ(lostBack.GetFirstWorksheet()->FindCell(0, 1)->FormulaValue, "SUM(#REF!)");
+}
+
+
+// A worksheet named like a cell, an R1C1 cell or a truth value keeps its
+// quotes when a formula naming it is rewritten (rows inserted, cells
+// copied, files written).
+TEST(SheetFormulas, SheetNamesLikeCellsStayQuoted) {
+  const char* const names[] = {"A1", "XFD1048576", "R1C1", "R2", "C", "rc", "TRUE", "false", "Abc7"};
+  TsWorkbook book;
+  TsWorksheet* main = book.AddWorksheet("Main");
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    book.AddWorksheet(names[i])->WriteNumber(0, 0, double(i + 1));
+    main->WriteFormula(LongWord(i), 0, "'" + std::string(names[i]) + "'!A1+0");
+  }
+  main->InsertRow(0);
+  main->CopyCell(1, 0, 1, 1, main);
+  EXPECT_EQ(main->FindCell(1, 1)->FormulaValue, "'A1'!B1+0");
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    EXPECT_EQ(main->FindCell(LongWord(i + 1), 0)->FormulaValue, "'" + std::string(names[i]) + "'!A1+0");
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    TsWorkbook b;
+    b.ReadFromBytes(book.WriteToBytes(f), f);
+    b.CalcFormulas();
+    const TsWorksheet* s = b.GetFirstWorksheet();
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      EXPECT_EQ(s->FindCell(LongWord(i + 1), 0)->FormulaValue, "'" + std::string(names[i]) + "'!A1+0");
+      EXPECT_EQ(s->ReadAsUTF8Text(LongWord(i + 1), 0), std::to_string(i + 1)) << names[i];
+    }
+  }
+  TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+  EXPECT_NE(zip.Read("xl/worksheets/sheet1.xml").find("<f>'R1C1'!A1+0</f>"), std::string::npos);
+}
+
+
+std::string Repeated(const std::string& AHead, const std::string& APart, int ACount, const std::string& ATail) {
+  std::string f = AHead;
+  for (int i = 0; i < ACount; ++i) f += APart;
+  return f + ATail;
+}
+
+// WriteFormula refuses what Excel's files cannot hold (8 192 characters
+// with the "=", 255 arguments, 64 levels of nesting), what does not read,
+// and references over several worksheets, naming the worksheet and the
+// cell; the cell keeps what it held.
+TEST(SheetFormulas, WriteFormulaRefusesWhatTheFilesCannotHold) {
+  struct TCase {
+    std::string Formula;
+    const char* Refusal;  // part of the message, nullptr: written
+  };
+  const TCase cases[] = {
+      {Repeated("=A1", "+A1", 2729, "+1"), nullptr},  // 8 192 characters
+      {Repeated("=A1", "+A1", 2729, "+11"), "the formula has 8193 characters (the files hold 8192)"},
+      {Repeated("=1", "+1", 40000, ""), "the formula has 80002 characters"},
+      {Repeated("=SUM(1", ",1", 254, ")"), nullptr},
+      {Repeated("=SUM(1", ",1", 255, ")"), "the function SUM with 256 arguments"},
+      {Repeated("=CHOOSE(1", ",1", 260, ")"), "the function CHOOSE with 261 arguments"},
+      {Repeated("=", "ABS(", 64, "1") + std::string(64, ')'), nullptr},
+      {Repeated("=", "ABS(", 65, "1") + std::string(65, ')'), "nested more than 64 levels deep"},
+      {"=SUM(1,", "is refused: it holds"},
+      {"=1+", "is refused: it holds a formula that ends where a value is due"},
+      {"=(1", "is refused: it holds"},
+      {"=1)", "is refused: it holds"},
+      {"=SUM(Jan:Feb!A1)", "the reference \"Jan:Feb!A1\" over several worksheets"},
+      {"=SUM('Q 1':Q2!B2:C3)", "the reference \"'Q 1':Q2!B2:C3\" over several worksheets"},
+      {"=SUM('Q1:Q2'!A1)", "the reference \"'Q1:Q2'!A1\" over several worksheets"},
+      {"=SUM(A1:B2)+'Лист 2'!A1+Jan!A1+\"Jan:Feb!A1\"", nullptr},
+      {"=NOSUCHFUNCTION(1)+nosuchname", nullptr},
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("Итоги");
+    s->WriteNumber(4, 2, 7);
+    const std::string what = c.Formula.substr(0, 30);
+    try {
+      s->WriteFormula(4, 2, c.Formula);
+      EXPECT_EQ(c.Refusal, nullptr) << what;
+      EXPECT_EQ("=" + s->FindCell(4, 2)->FormulaValue, c.Formula);
+    } catch (const RaisedException& e) {
+      ASSERT_NE(c.Refusal, nullptr) << what << ": " << e.Object()->Message();
+      const std::string message = e.Object()->Message();
+      EXPECT_EQ(message.rfind("Worksheet \"Итоги\", cell C5: ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.Refusal), std::string::npos) << message;
+      EXPECT_FALSE(s->FindCell(4, 2)->HasFormula()) << what;
+      EXPECT_EQ(s->ReadAsNumber(4, 2), 7) << what;
+    }
+  }
+}
+
+// Gnumeric's ODS spelling of references over several worksheets
+// ("[$'Q1'.A1:$'Q2'.A2]") reads as Excel's, with the file's values.
+TEST(SheetFormulas, OdsReferencesOverSeveralWorksheetsRead) {
+  struct TCase {
+    const char* Ods;
+    const char* Formula;
+  };
+  const TCase cases[] = {
+      {"of:=SUM([$'Q1'.A1:$'Q2'.A1])", "SUM('Q1:Q2'!A1)"},
+      {"of:=SUM([$'Q1'.A1:$'Q2'.A2])", "SUM('Q1:Q2'!A1:A2)"},
+      {"of:=SUM([$Jan.A1:$Feb.A1])", "SUM(Jan:Feb!A1)"},
+      {"of:=SUM([$Jan.$A$1:$Feb.B2])+[$Jan.A1]", "SUM(Jan:Feb!$A$1:B2)+Jan!A1"},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Итоги");
+  for (const char* name : {"Q1", "Q2", "Jan", "Feb"}) book.AddWorksheet(name)->WriteNumber(0, 0, 1000);
+  for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 0, std::to_string(i + 100) + "+0");
+  book.CalcFormulas();
+  TZipMemoryReader zip(book.WriteToBytes(sfOpenDocument));
+  TZipMemoryWriter out;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString data = zip.Read(name);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string placeholder = "\"of:=" + std::to_string(i + 100) + "+0\"";
+      if (const std::size_t at = data.find(placeholder); at != std::string::npos)
+        data.replace(at, placeholder.size(), "\"" + std::string(cases[i].Ods) + "\"");
+    }
+    out.Add(name, data, name == "mimetype");
+  }
+  TsWorkbook read;
+  read.ReadFromBytes(out.Finish(), sfOpenDocument);
+  TsWorkbook back;
+  back.ReadFromBytes(read.WriteToBytes(sfOOXML), sfOOXML);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(read.GetFirstWorksheet()->FindCell(LongWord(i), 0)->FormulaValue, cases[i].Formula);
+    EXPECT_EQ(read.GetFirstWorksheet()->ReadAsUTF8Text(LongWord(i), 0), std::to_string(i + 100)) << cases[i].Ods;
+    EXPECT_EQ(back.GetFirstWorksheet()->FindCell(LongWord(i), 0)->FormulaValue, cases[i].Formula);
+  }
+  EXPECT_THROW(read.WriteToBytes(sfOpenDocument), RaisedException);
+}
+
+// Gnumeric's XLS file of references over several worksheets reads them
+// quoted as one ("'Jan:Feb'!A1"), with the file's values.
+TEST(SheetFormulas, XlsReferencesOverSeveralWorksheetsRead) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Итоги");
+  book.AddWorksheet("Jan")->WriteNumber(0, 0, 1000);
+  book.AddWorksheet("Feb")->WriteNumber(0, 0, 2000);
+  book.GetWorksheetByName("Feb")->WriteNumber(1, 0, 5);
+  s->WriteFormula(0, 0, "1+0");
+  s->WriteFormula(1, 0, "2+0");
+  TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+  TZipMemoryWriter out;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString data = zip.Read(name);
+    for (const auto& [from, to] : {std::pair{"<f>1+0</f>", "<f>SUM(Jan:Feb!A1)</f>"}, std::pair{"<f>2+0</f>", "<f>SUM(Jan:Feb!A1:A2)</f>"}})
+      if (const std::size_t at = data.find(from); at != std::string::npos) data.replace(at, std::strlen(from), to);
+    out.Add(name, data);
+  }
+  const std::string xlsx = dir.Write("three.xlsx", out.Finish());
+  Ssconvert(dir, xlsx, dir.File("three.xls"), "--recalc");
+  TsWorkbook read;
+  read.ReadFromFile(dir.File("three.xls"));
+  const TsWorksheet* r = read.GetWorksheetByName("Итоги");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->FindCell(0, 0)->FormulaValue, "SUM('Jan:Feb'!A1)");
+  EXPECT_EQ(r->FindCell(1, 0)->FormulaValue, "SUM('Jan:Feb'!A1:A2)");
+  EXPECT_EQ(r->ReadAsUTF8Text(0, 0), "3000");
+  EXPECT_EQ(r->ReadAsUTF8Text(1, 0), "3005");
+}
+
+// A reference over several worksheets read from an XLSX file keeps the
+// file's value; it goes back to XLSX as it is, and the writers of ODS and
+// XLS refuse it naming the cell.
+TEST(SheetFormulas, ReferencesOverSeveralWorksheetsKeptOrRefused) {
+  TsWorkbook book;
+  book.AddWorksheet("Jan")->WriteNumber(0, 0, 1000);
+  book.AddWorksheet("Feb")->WriteNumber(0, 0, 2000);
+  TsWorksheet* s = book.AddWorksheet("Итоги");
+  s->WriteFormula(1, 2, "1000+2000");
+  book.CalcFormulas();
+  TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+  TZipMemoryWriter out;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString data = zip.Read(name);
+    if (const std::size_t at = data.find("<f>1000+2000</f>"); at != std::string::npos)
+      data.replace(at, 16, "<f>SUM(Jan:Feb!A1)</f>");
+    out.Add(name, data);
+  }
+  TsWorkbook read;
+  read.ReadFromBytes(out.Finish(), sfOOXML);
+  const TCell* cell = read.GetWorksheetByName("Итоги")->FindCell(1, 2);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->FormulaValue, "SUM(Jan:Feb!A1)");
+  EXPECT_EQ(read.GetWorksheetByName("Итоги")->ReadAsUTF8Text(1, 2), "3000");
+  TsWorkbook back;
+  back.ReadFromBytes(read.WriteToBytes(sfOOXML), sfOOXML);
+  EXPECT_EQ(back.GetWorksheetByName("Итоги")->FindCell(1, 2)->FormulaValue, "SUM(Jan:Feb!A1)");
+  for (TsSpreadsheetFormat f : {sfOpenDocument, sfExcel8}) {
+    try {
+      read.WriteToBytes(f);
+      ADD_FAILURE() << TsWorkbook::FormatName(f) << " written";
+    } catch (const RaisedException& e) {
+      const std::string message = e.Object()->Message();
+      EXPECT_NE(message.find("Worksheet \"Итоги\""), std::string::npos) << message;
+      EXPECT_NE(message.find("C2"), std::string::npos) << message;
+      EXPECT_NE(message.find("the reference \"Jan:Feb!A1\" over several worksheets"), std::string::npos) << message;
+    }
   }
 }
 

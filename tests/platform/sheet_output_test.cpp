@@ -401,10 +401,27 @@ TEST(SheetFormulas, QuotesThatNameNoWorksheetLeaveTheOthers) {
       "'a''b'+'Второй лист'!$B$1",
       "LEN(\"'\")+'Второй лист'!A1",
   };
+  // WriteFormula refuses them: they come from an XLSX file.
+  TsWorkbook made;
+  TsWorksheet* first = made.AddWorksheet("Первый");
+  made.AddWorksheet("Второй лист")->WriteNumber(0, 0, 1);
+  for (std::size_t i = 0; i < std::size(formulas); ++i)
+    first->WriteFormula(static_cast<LongWord>(i), 0, std::to_string(i + 100) + "+0");
+  TZipMemoryReader zip(made.WriteToBytes(sfOOXML));
+  TZipMemoryWriter out;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString data = zip.Read(name);
+    for (std::size_t i = 0; i < std::size(formulas); ++i) {
+      const std::string placeholder = "<f>" + std::to_string(i + 100) + "+0</f>";
+      if (const std::size_t at = data.find(placeholder); at != std::string::npos)
+        data.replace(at, placeholder.size(), "<f>" + std::string(fpsheet_io::XmlEscape(formulas[i])) + "</f>");
+    }
+    out.Add(name, data);
+  }
   TsWorkbook book;
-  TsWorksheet* first = book.AddWorksheet("Первый");
-  book.AddWorksheet("Второй лист")->WriteNumber(0, 0, 1);
-  for (std::size_t i = 0; i < std::size(formulas); ++i) first->WriteFormula(static_cast<LongWord>(i), 0, formulas[i]);
+  book.ReadFromBytes(out.Finish(), sfOOXML);
+  for (std::size_t i = 0; i < std::size(formulas); ++i)
+    ASSERT_EQ(book.GetFirstWorksheet()->FindCell(static_cast<LongWord>(i), 0)->FormulaValue, formulas[i]);
   for (TsSpreadsheetFormat f : {sfOpenDocument, sfExcelXML, sfOOXML}) {
     TsWorkbook back;
     back.ReadFromBytes(book.WriteToBytes(f), f);

@@ -62,8 +62,8 @@ begin
   B2.Free;
 
   // Nesting deeper than Excel's 64 levels.
-  S.WriteFormula(1, 0, StringOfChar('(', 30000) + '1' + StringOfChar(')', 30000));
   try
+    S.WriteFormula(1, 0, StringOfChar('(', 70) + '1' + StringOfChar(')', 70));
     B.WriteToFileFormat('$DIR/deep.xls', sfExcel8, True);
     Print('wrote the deep formula');
   except
