@@ -10,9 +10,9 @@
 // calculated from their far end first.
 //
 // A formula the calculator does not take (a function of the spreadsheet
-// programs it does not know how to calculate, arrays of constants, array
-// formulas) leaves its cell's value as it was; a name no program knows
-// gives #NAME?.  Dates are the serials of the 1900 date system (see
+// programs it does not know how to calculate, array formulas) leaves its
+// cell's value as it was; a name no program knows gives #NAME?.  References
+// over several worksheets, unions and arrays of constants: fpcalc_refs.h.  Dates are the serials of the 1900 date system (see
 // fpcalc_values.h): a date cell's value is its day's serial.
 #include <algorithm>
 #include <cctype>
@@ -35,6 +35,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpcalc_array.h"
 #include "platform/sheet/fpcalc_more.h"
+#include "platform/sheet/fpcalc_refs.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
@@ -51,6 +52,10 @@ using fpcalc_array::ToBool;
 using fpcalc_array::ToNumber;
 using fpcalc_array::ToText;
 using fpcalc_array::TVal;
+using fpcalc_refs::Criterion;
+using fpcalc_refs::Matches;
+using fpcalc_refs::TCriterion;
+using fpcalc_refs::TUnionUse;
 
 // A formula the calculator does not take: its cell keeps its value.
 struct TNotCalculated {};
@@ -209,9 +214,13 @@ class TCalculator {
   TVal Scalar(const TVal& AValue) {
     if (AValue.Kind == TVal::vName) return TVal::Err(errWrongName);
     if (AValue.Kind == TVal::vMissing) return {};
-    // A function over an array in SUMPRODUCT's arguments ("ABS(A1:A3-2)")
-    // is not taken place by place: the formula is not calculated.
-    if (AValue.Kind == TVal::vArray) throw TNotCalculated();
+    // An array of constants as one value is its first; a function over an
+    // array in SUMPRODUCT's arguments ("ABS(A1:A3-2)") is not taken place
+    // by place: the formula is not calculated.
+    if (AValue.Kind == TVal::vArray) {
+      if (AValue.Constant) return AValue.Array->At(0, 0);
+      throw TNotCalculated();
+    }
     if (AValue.Kind != TVal::vRef) return AValue;
     if (AValue.IsUnion()) return TVal::Err(errWrongType);
     const TArea& a = AValue.Ref;
@@ -236,6 +245,7 @@ class TCalculator {
     std::vector<AnsiString> names;
     fpsheet_io::TXlsTokenForm form;
     form.Biff = fpsheet_io::kCalcTokenForm;
+    form.SheetRanges = true;
     form.SheetIndex = [this](const AnsiString& AName, Word& AIndex) {
       const TsWorksheet* sheet = SheetNamed(AName);
       AIndex = sheet ? static_cast<Word>(FBook.GetWorksheetIndex(sheet)) : 0xFFFF;
@@ -252,12 +262,12 @@ class TCalculator {
     } catch (const RaisedException&) {
       throw TNotCalculated();
     }
-    TVal v = Eval(tokens, names);
+    TVal v = Eval(tokens, extra, names);
     if (v.Kind == TVal::vRef || v.Kind == TVal::vName || v.Kind == TVal::vMissing) v = Scalar(v);
     return v;
   }
 
-  TVal Eval(const AnsiString& ATokens, const std::vector<AnsiString>& ANames) {
+  TVal Eval(const AnsiString& ATokens, const AnsiString& AExtra, const std::vector<AnsiString>& ANames) {
     const auto* p = reinterpret_cast<const unsigned char*>(ATokens.data());
     const std::size_t n = ATokens.size();
     std::size_t pos = 0;
@@ -282,6 +292,7 @@ class TCalculator {
       return v;
     };
     const std::vector<bool> arrays = fpcalc_array::ArrayPlaces(ATokens);
+    std::size_t extraAt = 0;  // the next array of constants' values
     while (pos < n) {
       const bool asArray = arrays[pos];
       const Byte t = p[pos++];
@@ -385,6 +396,24 @@ class TCalculator {
           v.Name = u16();
           u16();
           stack.push_back(v);
+          continue;
+        }
+        case tArray: {
+          need(7);
+          pos += 7;
+          if (!fpcalc_refs::ArrayConstant(AExtra, extraAt, stack.emplace_back())) throw TNotCalculated();
+          continue;
+        }
+        case tSheets: {
+          const Word from = u16(), to = u16();
+          TArea a;
+          a.R1 = u32();
+          a.R2 = u32();
+          a.C1 = u16() & 0x3FFF;
+          a.C2 = u16() & 0x3FFF;
+          if (a.R1 > a.R2) std::swap(a.R1, a.R2);
+          if (a.C1 > a.C2) std::swap(a.C1, a.C2);
+          stack.push_back(fpcalc_refs::SheetsReference(FBook, from, to, a));
           continue;
         }
         case tNameX: {  // an add-in's function (EDATE)
@@ -608,6 +637,14 @@ class TCalculator {
         }
         continue;
       }
+      if (arg.Kind == TVal::vArray && arg.Constant) {  // as cells
+        for (const TVal& v : arg.Array->Head)
+          if (v.Kind == TVal::vNumber)
+            AOut.Add(v.N);
+          else if (v.IsErr() && !ACounting)
+            return v.E;
+        continue;
+      }
       // A text or a boolean given as it is (not in a cell) is passed
       // over as it is in a cell, as Gnumeric does; an error is the result.
       const TVal v = Scalar(arg);
@@ -625,72 +662,6 @@ class TCalculator {
     return errOK;
   }
 
-  // A criterion of SUMIF, COUNTIF and AVERAGEIF: "<5", ">=x", "<>", "a*",
-  // a number.
-  struct TCriterion {
-    int Op = 0;  // 0 =, 1 <>, 2 <, 3 <=, 4 >, 5 >=
-    TVal Value;
-  };
-  static TCriterion Criterion(const TVal& AValue) {
-    TCriterion c;
-    if (AValue.Kind != TVal::vText) {
-      c.Value = AValue;
-      return c;
-    }
-    AnsiString s = AValue.S;
-    static const std::pair<const char*, int> ops[] = {{"<>", 1}, {"<=", 3}, {">=", 5}, {"<", 2}, {">", 4}, {"=", 0}};
-    for (const auto& [text, op] : ops)
-      if (s.rfind(text, 0) == 0) {
-        c.Op = op;
-        s.erase(0, std::strlen(text));
-        break;
-      }
-    Double x;
-    if (TextNumber(s, x))
-      c.Value = TVal::Num(x);
-    else if (SameText(s, "TRUE") || SameText(s, "FALSE"))
-      c.Value = TVal::Bool(SameText(s, "TRUE"));
-    else
-      c.Value = TVal::Text(s);
-    return c;
-  }
-  static bool Matches(const TCriterion& ACrit, const TVal& AValue) {
-    const TVal& want = ACrit.Value;
-    if (ACrit.Op <= 1) {
-      bool equal;
-      if (want.Kind == TVal::vText && want.S.empty())
-        equal = AValue.Kind == TVal::vEmpty || (AValue.Kind == TVal::vText && AValue.S.empty());
-      else if (want.Kind == TVal::vText)
-        equal = AValue.Kind == TVal::vText &&
-                (HasWild(want.S) ? WildMatch(want.S, AValue.S) : CompareText(want.S, AValue.S) == 0);
-      else if (want.Kind == TVal::vNumber) {
-        Double x;
-        equal = (AValue.Kind == TVal::vNumber && AValue.N == want.N) ||
-                (AValue.Kind == TVal::vText && TextNumber(AValue.S, x) && x == want.N);
-      } else if (want.Kind == TVal::vBool)
-        equal = AValue.Kind == TVal::vBool && AValue.N == want.N;
-      else if (want.Kind == TVal::vError)
-        equal = AValue.Kind == TVal::vError && AValue.E == want.E;
-      else
-        equal = AValue.Kind == TVal::vEmpty;
-      return ACrit.Op == 0 ? equal : !equal;
-    }
-    const bool numbers = want.Kind == TVal::vNumber && AValue.Kind == TVal::vNumber;
-    const bool texts = want.Kind == TVal::vText && AValue.Kind == TVal::vText;
-    if (!numbers && !texts) return false;
-    const int c = numbers ? (AValue.N < want.N ? -1 : AValue.N > want.N ? 1 : 0) : CompareText(AValue.S, want.S);
-    switch (ACrit.Op) {
-      case 2:
-        return c < 0;
-      case 3:
-        return c <= 0;
-      case 4:
-        return c > 0;
-      default:
-        return c >= 0;
-    }
-  }
-
   // SUMIF (0), COUNTIF (1), AVERAGEIF (2).
   TVal IfAggregate(int AKind, const std::vector<TVal>& AArgs) {
     if (AArgs.size() < 2 || AArgs.size() > (AKind == 1 ? 2u : 3u)) return TVal::Err(errWrongType);
@@ -701,7 +672,8 @@ class TCalculator {
     const TCriterion crit = Criterion(critValue);
     TArea target = range;
     if (AArgs.size() == 3 && AArgs[2].Kind != TVal::vMissing) {
-      if (AArgs[2].Kind != TVal::vRef) return TVal::Err(errWrongType);
+      // (A union to add up is #VALUE!; one to test matches no cell, as Gnumeric takes them.)
+      if (AArgs[2].Kind != TVal::vRef || AArgs[2].IsUnion()) return TVal::Err(errWrongType);
       // The cells to add up: as many as the range, from the given one's corner.
       target = AArgs[2].Ref;
       target.R2 = std::min<LongWord>(target.R1 + range.Rows() - 1, MaxSheetRow);
@@ -709,6 +681,7 @@ class TCalculator {
     }
     Double sum = 0;
     Double count = 0, held = 0;
+    if (AArgs[0].IsUnion()) return AKind == 2 ? TVal::Err(errDivideByZero) : TVal::Num(0);
     EachCell(range, [&](const TVal& v, LongWord r, LongWord c) {
       ++held;
       if (!Matches(crit, v)) return true;
@@ -746,7 +719,10 @@ class TCalculator {
       tests.emplace_back(AArgs[i].Ref, Criterion(critValue));
     }
     const TArea& shape = AKind == 1 ? tests[0].first : AArgs[0].Ref;
-    if (AKind != 1 && AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
+    if (AKind != 1 && (AArgs[0].Kind != TVal::vRef || AArgs[0].IsUnion())) return TVal::Err(errWrongType);
+    // A union to test meets no cell, as Gnumeric takes it.
+    for (std::size_t i = first; i < AArgs.size(); i += 2)
+      if (AArgs[i].IsUnion()) return AKind <= 1 ? TVal::Num(0) : TVal::Err(errDivideByZero);
     for (const auto& test : tests)
       if (test.first.Rows() != shape.Rows() || test.first.Cols() != shape.Cols()) return TVal::Err(errWrongType);
     auto meets = [&](LongWord ARow, LongWord ACol) {
@@ -1071,7 +1047,7 @@ class TCalculator {
     if (AName == "ROWS" || AName == "COLUMNS") {
       arity(1, 1);
       // A single value is an array of one.
-      if (AArgs[0].Kind != TVal::vRef || AArgs[0].IsUnion()) {
+      if (AArgs[0].Kind != TVal::vRef || (AArgs[0].IsUnion() && !AArgs[0].Sheets)) {
         AResult = AArgs[0].IsErr() ? AArgs[0] : AArgs[0].IsUnion() ? TVal::Err(errWrongType) : TVal::Num(1);
         return true;
       }
@@ -1315,15 +1291,11 @@ class TCalculator {
     if (name == "STDEV.P") name = "STDEVP";
     if (name == "VAR.S") name = "VAR";
     if (name == "VAR.P") name = "VARP";
-    // A union of references is taken by the functions over lists of values;
-    // a lookup finds nothing in one, and INDEX has no area to index.
-    static const std::set<std::string> kOverUnions = {"SUM",      "AVERAGE", "MIN",   "MAX",    "COUNT", "COUNTA",
-                                                      "SUBTOTAL", "MEDIAN",  "STDEV", "STDEVP", "VAR",   "VARP"};
+    // A union of references, or one over several worksheets, is taken by
+    // the functions over lists of values (fpcalc_refs.h).
     for (const TVal& arg : AArgs)
-      if (arg.IsUnion() && !kOverUnions.count(name))
-        return TVal::Err(name == "VLOOKUP" || name == "HLOOKUP" || name == "MATCH" ? errArgError
-                         : name == "INDEX"                                         ? errIllegalRef
-                                                                                   : errWrongType);
+      if (TsErrorValue e = errOK; arg.IsUnion() && fpcalc_refs::UnionUse(name, arg, e) == TUnionUse::Refused)
+        return TVal::Err(e);
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
 
     if (const fpcalc_more::TNumberFunction* f = fpcalc_more::NumberFunction(name)) {
@@ -1368,7 +1340,7 @@ class TCalculator {
       };
       for (const TVal& arg : AArgs) {
         if (arg.Kind == TVal::vRef)
-          EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) { return add(v); });
+          for (const TArea& area : arg.Areas()) EachCell(area, [&](const TVal& v, LongWord, LongWord) { return add(v); });
         else
           add(Scalar(arg));
         if (err != errOK) return TVal::Err(err);
@@ -1404,6 +1376,8 @@ class TCalculator {
               if (v.Kind != TVal::vEmpty) ++count;
               return true;
             });
+        else if (arg.Kind == TVal::vArray && arg.Constant)
+          count += Double(arg.Array->Head.size());
         else if (arg.Kind != TVal::vMissing)
           ++count;
       }
@@ -1412,13 +1386,18 @@ class TCalculator {
     if (name == "COUNTBLANK") {
       arity(1, 1);
       if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
-      const TArea& a = AArgs[0].Ref;
-      Double filled = 0;
-      EachCell(a, [&](const TVal& v, LongWord, LongWord) {
-        if (v.Kind != TVal::vEmpty && !(v.Kind == TVal::vText && v.S.empty())) ++filled;
-        return true;
-      });
-      return TVal::Num(Double(a.Rows()) * Double(a.Cols()) - filled);
+      // Those of each worksheet of a reference over several; a union has
+      // none, as Gnumeric counts.
+      if (AArgs[0].IsUnion() && !AArgs[0].Sheets) return TVal::Num(0);
+      Double blank = 0;
+      for (const TArea& a : AArgs[0].Areas()) {
+        blank += Double(a.Rows()) * Double(a.Cols());
+        EachCell(a, [&](const TVal& v, LongWord, LongWord) {
+          if (v.Kind != TVal::vEmpty && !(v.Kind == TVal::vText && v.S.empty())) --blank;
+          return true;
+        });
+      }
+      return TVal::Num(blank);
     }
     if (name == "IF") {
       arity(1, 3);
@@ -1679,13 +1658,14 @@ class TCalculator {
     }
     if (name == "INDEX") {
       arity(2, 3);
-      if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
-      const TArea& t = AArgs[0].Ref;
       Double r = 0, c = 0;
       if (!number(1, r)) return TVal::Err(err);
       if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, c)) return TVal::Err(err);
       r = std::trunc(r);
       c = std::trunc(c);
+      if (AArgs[0].Kind == TVal::vArray && AArgs[0].Constant) return fpcalc_refs::IndexOfArray(*AArgs[0].Array, r, c, argc > 2);
+      if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
+      const TArea& t = AArgs[0].Ref;
       // One row: the number given is the column.
       if (argc == 2 && t.Rows() == 1 && t.Cols() > 1) std::swap(r, c);
       if (argc == 2 && t.Cols() == 1 && c == 0) c = 1;

@@ -269,6 +269,14 @@ std::vector<bool> ArrayPlaces(const AnsiString& ATokens) {
             ok = skip(14);
             starts.push_back(at);
             break;
+          case tSheets:
+            ok = skip(16);
+            starts.push_back(at);
+            break;
+          case tArray:
+            ok = skip(7);
+            starts.push_back(at);
+            break;
           default:
             return places;
         }

@@ -30,6 +30,8 @@ struct TVal {
   TsErrorValue E = errOK;
   TArea Ref;
   std::vector<TArea> More;  // vRef: the other areas of a union ("(A1:A2,C1:C2)")
+  bool Sheets = false;      // vRef: over several worksheets, More the cells of the others ("Jan:Mar!A1")
+  bool Constant = false;    // vArray: an array of constants written in the formula ("{1,2}")
   bool Date = false;        // a date or time: a date cell's, or DATE's, TODAY's, NOW's
   Word Name = 0;            // vName: the 1-based number of a function's name (0: a name no workbook defines)
   std::shared_ptr<const TMatrix> Array;  // vArray

@@ -1344,6 +1344,42 @@ class TFormulaParser {
     return true;
   }
 
+  // A reference over several worksheets in the calculator's form: "Jan:Mar!A1",
+  // "'Q 1':'Q 3'!A1:B2", "'Q1:Q3'!A1" (the two names quoted as one).
+  bool SheetRange() {
+    std::size_t i = FPos;
+    AnsiString first, last;
+    ReadSheetName(FText, i, first);
+    if (FText[i] == ':') {
+      ++i;
+      ReadSheetName(FText, i, last);
+    } else {
+      const std::size_t colon = first.find(':');
+      last = first.substr(colon + 1);
+      first.erase(colon);
+    }
+    Word from = 0xFFFF, to = 0xFFFF;
+    if (FForm.SheetIndex && (!FForm.SheetIndex(first, from) || !FForm.SheetIndex(last, to))) from = to = 0xFFFF;
+    FPos = i + 1;
+    AnsiString head;
+    for (Word index : {from, to}) {
+      head += static_cast<char>(index & 0xFF);
+      head += static_cast<char>(index >> 8);
+    }
+    const std::size_t at = FOut.size();
+    const int ref = Reference(head, false);
+    if (ref <= 0) return ref == 0 ? Fail("\"" + AnsiString(FText.substr(FPos, 16)) + "\", which is no reference") : false;
+    // One cell as a range of one.
+    const Byte cls = static_cast<Byte>(FOut[at]) & 0x60;
+    if ((static_cast<Byte>(FOut[at]) & 0x1F) == tRef) {
+      const AnsiString row = FOut.substr(at + 5, 4), col = FOut.substr(at + 9, 2);
+      FOut.resize(at + 5);
+      FOut += row + row + col + col;
+    }
+    FOut[at] = static_cast<char>(cls | tSheets);
+    return true;
+  }
+
   // An array of constants ("{1,2;3,4}"): its token, the values in the data
   // after the tokens (Excel 97).
   bool ArrayConstant() {
@@ -1491,7 +1527,9 @@ class TFormulaParser {
       return true;
     }
     // A reference over several worksheets ("Jan:Feb!A1") is none the
-    // writer or the calculator takes.
+    // writers take; the calculator reads it when asked.
+    if (const std::size_t length = ThreeDReferenceLength(FText.substr(FPos)); length && Calc() && FForm.SheetRanges)
+      return SheetRange();
     if (const std::size_t length = ThreeDReferenceLength(FText.substr(FPos)))
       return Fail("the reference \"" + AnsiString(FText.substr(FPos, length)) + "\" over several worksheets, which " +
                   (Calc() ? AnsiString("the workbook does not calculate") : AnsiString(FileName()) + " files are not written with"));

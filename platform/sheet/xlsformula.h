@@ -35,7 +35,11 @@ enum : Byte {
   tArray = 0x00, tFunc = 0x01, tFuncVar = 0x02, tName = 0x03, tRef = 0x04, tArea = 0x05, tMemArea = 0x06,
   tMemErr = 0x07, tMemNoMem = 0x08, tMemFunc = 0x09, tRefErr = 0x0A, tAreaErr = 0x0B, tRefN = 0x0C, tAreaN = 0x0D,
   tMemAreaN = 0x0E, tMemNoMemN = 0x0F, tNameX = 0x19, tRef3d = 0x1A, tArea3d = 0x1B, tRefErr3d = 0x1C,
-  tAreaErr3d = 0x1D
+  tAreaErr3d = 0x1D,
+  // The calculator's form alone: a range of worksheets' cell or range
+  // ("Jan:Mar!A1:B2"): the first and last worksheet's index, then the cells
+  // as tArea's.
+  tSheets = 0x10
 };
 }  // namespace xls_tokens
 // The error codes of the files and their texts ({code, "#DIV/0!"}).
@@ -75,6 +79,9 @@ struct TXlsTokenForm {
   // The calculator's form: the number a name no workbook defines is
   // written with (none given: 0).
   std::function<Word(const AnsiString& AName)> NameNumber;
+  // The calculator's form: references over several worksheets are read
+  // (tSheets); without it they are refused.
+  bool SheetRanges = false;
 };
 
 // What reading a formula's tokens needs beyond them.

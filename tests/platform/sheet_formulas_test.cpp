@@ -200,8 +200,7 @@ TEST(SheetFormulas, OurCalculatorAgreesWithGnumeric) {
     else
       EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, &book), expected) << what;
   }
-  // (Arrays of constants are not taken.)
-  EXPECT_EQ(notTaken, "SUM ");
+  EXPECT_EQ(notTaken, "");
 }
 
 // openpyxl reads our XLSX formulas, and Gnumeric's XLSX of our XLS file

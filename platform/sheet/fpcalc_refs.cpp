@@ -1,0 +1,190 @@
+// References over several worksheets and unions as arguments, arrays of
+// constants and criteria of the formula calculator (see fpcalc_refs.h).
+#include "platform/sheet/fpcalc_refs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+#include "platform/sheet/fpcalc_values.h"
+#include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
+
+namespace fpcalc_refs {
+
+using fpcalc::CompareText;
+using fpcalc::HasWild;
+using fpcalc::TextNumber;
+using fpcalc::WildMatch;
+
+TCriterion Criterion(const TVal& AValue) {
+  TCriterion c;
+  if (AValue.Kind != TVal::vText) {
+    c.Value = AValue;
+    return c;
+  }
+  AnsiString s = AValue.S;
+  static const std::pair<const char*, int> ops[] = {{"<>", 1}, {"<=", 3}, {">=", 5}, {"<", 2}, {">", 4}, {"=", 0}};
+  for (const auto& [text, op] : ops)
+    if (s.rfind(text, 0) == 0) {
+      c.Op = op;
+      s.erase(0, std::strlen(text));
+      break;
+    }
+  Double x;
+  if (TextNumber(s, x))
+    c.Value = TVal::Num(x);
+  else if (SameText(s, "TRUE") || SameText(s, "FALSE"))
+    c.Value = TVal::Bool(SameText(s, "TRUE"));
+  else
+    c.Value = TVal::Text(s);
+  return c;
+}
+
+bool Matches(const TCriterion& ACrit, const TVal& AValue) {
+  const TVal& want = ACrit.Value;
+  if (ACrit.Op <= 1) {
+    bool equal;
+    if (want.Kind == TVal::vText && want.S.empty())
+      equal = AValue.Kind == TVal::vEmpty || (AValue.Kind == TVal::vText && AValue.S.empty());
+    else if (want.Kind == TVal::vText)
+      equal = AValue.Kind == TVal::vText &&
+              (HasWild(want.S) ? WildMatch(want.S, AValue.S) : CompareText(want.S, AValue.S) == 0);
+    else if (want.Kind == TVal::vNumber) {
+      Double x;
+      equal = (AValue.Kind == TVal::vNumber && AValue.N == want.N) ||
+              (AValue.Kind == TVal::vText && TextNumber(AValue.S, x) && x == want.N);
+    } else if (want.Kind == TVal::vBool)
+      equal = AValue.Kind == TVal::vBool && AValue.N == want.N;
+    else if (want.Kind == TVal::vError)
+      equal = AValue.Kind == TVal::vError && AValue.E == want.E;
+    else
+      equal = AValue.Kind == TVal::vEmpty;
+    return ACrit.Op == 0 ? equal : !equal;
+  }
+  const bool numbers = want.Kind == TVal::vNumber && AValue.Kind == TVal::vNumber;
+  const bool texts = want.Kind == TVal::vText && AValue.Kind == TVal::vText;
+  if (!numbers && !texts) return false;
+  const int c = numbers ? (AValue.N < want.N ? -1 : AValue.N > want.N ? 1 : 0) : CompareText(AValue.S, want.S);
+  switch (ACrit.Op) {
+    case 2:
+      return c < 0;
+    case 3:
+      return c <= 0;
+    case 4:
+      return c > 0;
+    default:
+      return c >= 0;
+  }
+}
+
+bool ArrayConstant(std::string_view AExtra, std::size_t& APos, TVal& AOut) {
+  std::size_t pos = APos;
+  auto need = [&](std::size_t ACount) { return pos + ACount <= AExtra.size(); };
+  auto byte = [&]() { return static_cast<Byte>(AExtra[pos++]); };
+  if (!need(3)) return false;
+  const LongWord cols = LongWord(byte()) + 1;
+  const LongWord lo = byte();
+  const LongWord rows = (lo | (LongWord(byte()) << 8)) + 1;
+  auto matrix = std::make_shared<fpcalc_array::TMatrix>();
+  matrix->Rows = matrix->HeadRows = rows;
+  matrix->Cols = cols;
+  for (LongWord i = 0; i < rows * cols; ++i) {
+    if (!need(1)) return false;
+    const Byte kind = byte();
+    if (kind == 0x02) {  // a text: its UTF-16 code units
+      if (!need(3)) return false;
+      const std::size_t length = byte();
+      const std::size_t units = length | (std::size_t(byte()) << 8);
+      byte();
+      if (!need(units * 2)) return false;
+      std::u16string text;
+      for (std::size_t k = 0; k < units; ++k) {
+        const Byte low = byte();
+        text += static_cast<char16_t>(low | (byte() << 8));
+      }
+      matrix->Head.push_back(TVal::Text(Utf16ToUtf8(text)));
+      continue;
+    }
+    if (!need(8)) return false;
+    const char* value = AExtra.data() + pos;
+    pos += 8;
+    if (kind == 0x01) {
+      Double x;
+      std::memcpy(&x, value, 8);
+      matrix->Head.push_back(TVal::Num(x));
+    } else if (kind == 0x04) {
+      matrix->Head.push_back(TVal::Bool(value[0] != 0));
+    } else if (kind == 0x10) {
+      TsErrorValue e = errArgError;
+      for (const auto& entry : fpsheet_io::kErrorCodes)
+        if (entry[0][0] == value[0]) e = ErrorValueFromText(entry[1]);
+      matrix->Head.push_back(TVal::Err(e));
+    } else {
+      matrix->Head.emplace_back();
+    }
+  }
+  matrix->Tail.assign(cols, TVal());
+  AOut = TVal();
+  AOut.Kind = TVal::vArray;
+  AOut.Constant = true;
+  AOut.Array = std::move(matrix);
+  APos = pos;
+  return true;
+}
+
+TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol, bool AColGiven) {
+  if (!AColGiven && AArray.Rows == 1) std::swap(ARow, ACol);
+  if (!AColGiven && AArray.Cols == 1) ACol = 1;
+  if (ARow < 0 || ACol < 0 || ARow > AArray.Rows || ACol > AArray.Cols) return TVal::Err(errIllegalRef);
+  if (ARow < 1 || ACol < 1) return TVal::Err(errWrongType);
+  return AArray.At(LongWord(ARow) - 1, LongWord(ACol) - 1);
+}
+
+TVal SheetsReference(TsWorkbook& ABook, Word AFrom, Word ATo, const TArea& ACells) {
+  const Integer count = ABook.GetWorksheetCount();
+  if (AFrom >= count || ATo >= count) return TVal::Err(errIllegalRef);
+  const Word first = std::min(AFrom, ATo), last = std::max(AFrom, ATo);
+  TArea area = ACells;
+  area.Sheet = ABook.GetWorksheetByIndex(first);
+  TVal v = TVal::Area(area);
+  for (Word i = first + 1; i <= last; ++i) {
+    area.Sheet = ABook.GetWorksheetByIndex(i);
+    v.More.push_back(area);
+  }
+  v.Sheets = last > first;
+  return v;
+}
+
+TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AError) {
+  // The functions of lists take the cells of each area.
+  static const std::set<std::string> kCells = {"SUM",     "AVERAGE", "MIN",      "MAX",    "COUNT",  "COUNTA",
+                                               "SUBTOTAL", "MEDIAN", "STDEV",    "STDEVP", "VAR",    "VARP"};
+  // Over several worksheets, more of them.
+  static const std::set<std::string> kSheetCells = {"PRODUCT", "SUMSQ", "AVERAGEA", "MAXA",    "MINA",    "LARGE",
+                                                    "SMALL",   "RANK",  "RANK.EQ",  "RANK.AVG", "MODE",   "GEOMEAN",
+                                                    "HARMEAN", "DEVSQ", "AVEDEV",   "KURT",    "SKEW"};
+  static const std::set<std::string> kCriteria = {"SUMIF",  "COUNTIF", "AVERAGEIF", "SUMIFS",    "COUNTIFS",
+                                                  "AVERAGEIFS", "MAXIFS", "MINIFS", "COUNTBLANK"};
+  static const std::set<std::string> kValue = {"ISERROR", "ISERR", "ISNA",  "ISNUMBER", "ISTEXT",  "ISBLANK",
+                                               "ISLOGICAL", "ISNONTEXT", "ISREF", "N", "T", "ERROR.TYPE",
+                                               "IFERROR", "IFNA", "ROWS", "COLUMNS"};
+  if (kCells.count(AName) || kCriteria.count(AName) || (AArg.Sheets && kSheetCells.count(AName)))
+    return kCriteria.count(AName) ? TUnionUse::Criteria : TUnionUse::Cells;
+  if (AArg.Sheets) {
+    if (kValue.count(AName)) return TUnionUse::Value;
+    AError = errWrongType;
+    return TUnionUse::Refused;
+  }
+  // A lookup finds nothing in a union, and INDEX has no area to index.
+  AError = AName == "VLOOKUP" || AName == "HLOOKUP" || AName == "MATCH" ? errArgError
+           : AName == "INDEX"                                         ? errIllegalRef
+                                                                       : errWrongType;
+  return TUnionUse::Refused;
+}
+
+}  // namespace fpcalc_refs

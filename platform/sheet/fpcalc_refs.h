@@ -1,0 +1,51 @@
+// The formula calculator's references over several worksheets
+// ("Jan:Mar!A1:B2") and over unions of ranges ("(A1:A2,C1:C2)") as
+// arguments, its arrays of constants ("{1,#N/A;3,4}"), and the criteria of
+// SUMIF, COUNTIF and their kind.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/sheet/fpcalc_array.h"
+
+namespace fpcalc_refs {
+
+using fpcalc_array::TArea;
+using fpcalc_array::TVal;
+
+// A criterion of SUMIF, COUNTIF and AVERAGEIF: "<5", ">=x", "<>", "a*",
+// a number (a text of one read as the machine's settings write numbers).
+struct TCriterion {
+  int Op = 0;  // 0 =, 1 <>, 2 <, 3 <=, 4 >, 5 >=
+  TVal Value;
+};
+TCriterion Criterion(const TVal& AValue);
+bool Matches(const TCriterion& ACrit, const TVal& AValue);
+
+// The array of constants at APos of the data after the formula's tokens
+// (Excel 97's form: columns less one, rows less one, then each value);
+// APos moves past it.  False when the data ends before it.
+bool ArrayConstant(std::string_view AExtra, std::size_t& APos, TVal& AOut);
+
+// INDEX of an array of constants: the value at the row and column (one
+// number given: the place in a row or column of them); a whole row or
+// column (0) is #VALUE!, a place past the array #REF!.
+TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol, bool AColGiven);
+
+// A reference over the worksheets of the indexes AFrom to ATo (in either
+// order: those between them in the workbook's order), the cells ACells of
+// each; #REF! when either is no worksheet.
+TVal SheetsReference(TsWorkbook& ABook, Word AFrom, Word ATo, const TArea& ACells);
+
+// How a function takes an argument that is a union of ranges or a
+// reference over several worksheets, as Gnumeric does.
+enum class TUnionUse {
+  Cells,     // the cells of every area (SUM, COUNT, AVERAGE, ...)
+  Criteria,  // SUMIF, COUNTIF, COUNTBLANK and their kind decide
+  Value,     // its value (#VALUE!) or the reference itself (ISREF, ROWS)
+  Refused    // the function's result is AError
+};
+TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AError);
+
+}  // namespace fpcalc_refs

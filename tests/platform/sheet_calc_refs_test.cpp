@@ -1,0 +1,307 @@
+// The formula calculator against Gnumeric (ssconvert --recalc of an XLSX of
+// the same cells written by openpyxl, the values kept here): error values
+// written in a formula, arrays of constants, the functions of criteria over
+// unions of ranges, references over several worksheets ("Jan:Mar!A1:B2"),
+// numbers and dates read from texts in the machine's format settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+#include "tests/platform/sheet_calc_data.h"
+
+namespace {
+
+using sheet_calc_data::FillCalcData;
+using sheet_calc_data::TCalcCase;
+
+// The cell's value against Gnumeric's text of it: numbers to 14 digits,
+// the rest (texts, errors, Booleans) as texts; "" for no value.
+void ExpectCalculated(const TCell* ACell, const std::string& AExpected, const std::string& AWhat) {
+  ASSERT_NE(ACell, nullptr) << AWhat;
+  const AnsiString shown = TsWorksheet::ReadAsUTF8Text(*ACell, nullptr);
+  Double number;
+  const bool isNumber = fpsheet_io::ParseNumber(AExpected, number) ||
+                        (AExpected.size() > 1 && AExpected[0] == '-' &&
+                         fpsheet_io::ParseNumber(AExpected.substr(1), number) && (number = -number, true));
+  if (isNumber) {
+    const Double value = ACell->ContentType == cctDateTime
+                             ? fpsheet_io::FileSerialOf(ACell->DateTimeValue, fpsheet_io::FormatTextOf(ACell->Format))
+                             : ACell->NumberValue;
+    EXPECT_TRUE(ACell->ContentType == cctNumber || ACell->ContentType == cctDateTime) << AWhat << " gives " << shown;
+    EXPECT_NEAR(value, number, std::fabs(number) * 1e-14) << AWhat << " gives " << shown;
+  } else {
+    EXPECT_EQ(shown, AExpected) << AWhat;
+  }
+}
+
+// The calculator's data (sheet_calc_data.h) and four worksheets after it,
+// Jan, Feb, Mid and Mar, with A1:B2 of 1 2 / 3 "x", 10 20 / (empty) TRUE,
+// 100 200 / 300 400 and 1000 "5" / 0.5 -2.
+void FillSheetsData(TsWorkbook& ABook) {
+  FillCalcData(ABook);
+  TsWorksheet* jan = ABook.AddWorksheet("Jan");
+  jan->WriteNumber(0, 0, 1);
+  jan->WriteNumber(0, 1, 2);
+  jan->WriteNumber(1, 0, 3);
+  jan->WriteUTF8Text(1, 1, "x");
+  TsWorksheet* feb = ABook.AddWorksheet("Feb");
+  feb->WriteNumber(0, 0, 10);
+  feb->WriteNumber(0, 1, 20);
+  feb->WriteBoolValue(1, 1, true);
+  TsWorksheet* mid = ABook.AddWorksheet("Mid");
+  for (LongWord r = 0; r < 2; ++r)
+    for (LongWord c = 0; c < 2; ++c) mid->WriteNumber(r, c, 100.0 * (r * 2 + c + 1));
+  TsWorksheet* mar = ABook.AddWorksheet("Mar");
+  mar->WriteNumber(0, 0, 1000);
+  mar->WriteUTF8Text(0, 1, "5");
+  mar->WriteNumber(1, 0, 0.5);
+  mar->WriteNumber(1, 1, -2);
+}
+
+// The formulas go to column H; AAsFile: put in the cells as a file's
+// reader puts them (a script cannot write a reference over several
+// worksheets), else written with WriteFormula.
+template <std::size_t N>
+void ExpectTable(const TCalcCase (&ACases)[N], bool AAsFile = false) {
+  TsWorkbook book;
+  FillSheetsData(book);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!AAsFile) {
+      s->WriteFormula(LongWord(i), 7, ACases[i].Formula);
+      continue;
+    }
+    TCell* cell = s->GetCell(LongWord(i), 7);
+    cell->FormulaValue = ACases[i].Formula;
+    cell->ContentType = cctFormula;
+  }
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < N; ++i)
+    ExpectCalculated(s->FindCell(LongWord(i), 7), ACases[i].Gnumeric, ACases[i].Formula);
+}
+
+}  // namespace
+
+// Each error value written in a formula, through every IS- function,
+// ERROR.TYPE, IFERROR and IFNA; errors in arrays of constants.
+TEST(SheetCalc, ErrorValuesWrittenInAFormula) {
+  const TCalcCase cases[] = {
+      {"ISERROR(#NULL!)", "TRUE"},
+      {"ISERR(#NULL!)", "TRUE"},
+      {"ISNA(#NULL!)", "FALSE"},
+      {"ISNUMBER(#NULL!)", "FALSE"},
+      {"ISTEXT(#NULL!)", "FALSE"},
+      {"ISBLANK(#NULL!)", "FALSE"},
+      {"ISLOGICAL(#NULL!)", "FALSE"},
+      {"ISNONTEXT(#NULL!)", "TRUE"},
+      {"ISREF(#NULL!)", "FALSE"},
+      {"ERROR.TYPE(#NULL!)", "1"},
+      {"N(#NULL!)", "#NULL!"},
+      {"T(#NULL!)", "#NULL!"},
+      {"IFERROR(#NULL!,1)", "1"},
+      {"IFNA(#NULL!,1)", "#NULL!"},
+      {"#NULL!", "#NULL!"},
+      {"ISERROR(#DIV/0!)", "TRUE"},
+      {"ISERR(#DIV/0!)", "TRUE"},
+      {"ISNA(#DIV/0!)", "FALSE"},
+      {"ISNUMBER(#DIV/0!)", "FALSE"},
+      {"ISTEXT(#DIV/0!)", "FALSE"},
+      {"ISBLANK(#DIV/0!)", "FALSE"},
+      {"ISLOGICAL(#DIV/0!)", "FALSE"},
+      {"ISNONTEXT(#DIV/0!)", "TRUE"},
+      {"ISREF(#DIV/0!)", "FALSE"},
+      {"ERROR.TYPE(#DIV/0!)", "2"},
+      {"N(#DIV/0!)", "#DIV/0!"},
+      {"T(#DIV/0!)", "#DIV/0!"},
+      {"IFERROR(#DIV/0!,1)", "1"},
+      {"IFNA(#DIV/0!,1)", "#DIV/0!"},
+      {"#DIV/0!", "#DIV/0!"},
+      {"ISERROR(#VALUE!)", "TRUE"},
+      {"ISERR(#VALUE!)", "TRUE"},
+      {"ISNA(#VALUE!)", "FALSE"},
+      {"ISNUMBER(#VALUE!)", "FALSE"},
+      {"ISTEXT(#VALUE!)", "FALSE"},
+      {"ISBLANK(#VALUE!)", "FALSE"},
+      {"ISLOGICAL(#VALUE!)", "FALSE"},
+      {"ISNONTEXT(#VALUE!)", "TRUE"},
+      {"ISREF(#VALUE!)", "FALSE"},
+      {"ERROR.TYPE(#VALUE!)", "3"},
+      {"N(#VALUE!)", "#VALUE!"},
+      {"T(#VALUE!)", "#VALUE!"},
+      {"IFERROR(#VALUE!,1)", "1"},
+      {"IFNA(#VALUE!,1)", "#VALUE!"},
+      {"#VALUE!", "#VALUE!"},
+      {"ISERROR(#REF!)", "TRUE"},
+      {"ISERR(#REF!)", "TRUE"},
+      {"ISNA(#REF!)", "FALSE"},
+      {"ISNUMBER(#REF!)", "FALSE"},
+      {"ISTEXT(#REF!)", "FALSE"},
+      {"ISBLANK(#REF!)", "FALSE"},
+      {"ISLOGICAL(#REF!)", "FALSE"},
+      {"ISNONTEXT(#REF!)", "TRUE"},
+      {"ISREF(#REF!)", "FALSE"},
+      {"ERROR.TYPE(#REF!)", "4"},
+      {"N(#REF!)", "#REF!"},
+      {"T(#REF!)", "#REF!"},
+      {"IFERROR(#REF!,1)", "1"},
+      {"IFNA(#REF!,1)", "#REF!"},
+      {"#REF!", "#REF!"},
+      {"ISERROR(#NAME?)", "TRUE"},
+      {"ISERR(#NAME?)", "TRUE"},
+      {"ISNA(#NAME?)", "FALSE"},
+      {"ISNUMBER(#NAME?)", "FALSE"},
+      {"ISTEXT(#NAME?)", "FALSE"},
+      {"ISBLANK(#NAME?)", "FALSE"},
+      {"ISLOGICAL(#NAME?)", "FALSE"},
+      {"ISNONTEXT(#NAME?)", "TRUE"},
+      {"ISREF(#NAME?)", "FALSE"},
+      {"ERROR.TYPE(#NAME?)", "5"},
+      {"N(#NAME?)", "#NAME?"},
+      {"T(#NAME?)", "#NAME?"},
+      {"IFERROR(#NAME?,1)", "1"},
+      {"IFNA(#NAME?,1)", "#NAME?"},
+      {"#NAME?", "#NAME?"},
+      {"ISERROR(#NUM!)", "TRUE"},
+      {"ISERR(#NUM!)", "TRUE"},
+      {"ISNA(#NUM!)", "FALSE"},
+      {"ISNUMBER(#NUM!)", "FALSE"},
+      {"ISTEXT(#NUM!)", "FALSE"},
+      {"ISBLANK(#NUM!)", "FALSE"},
+      {"ISLOGICAL(#NUM!)", "FALSE"},
+      {"ISNONTEXT(#NUM!)", "TRUE"},
+      {"ISREF(#NUM!)", "FALSE"},
+      {"ERROR.TYPE(#NUM!)", "6"},
+      {"N(#NUM!)", "#NUM!"},
+      {"T(#NUM!)", "#NUM!"},
+      {"IFERROR(#NUM!,1)", "1"},
+      {"IFNA(#NUM!,1)", "#NUM!"},
+      {"#NUM!", "#NUM!"},
+      {"ISERROR(#N/A)", "TRUE"},
+      {"ISERR(#N/A)", "FALSE"},
+      {"ISNA(#N/A)", "TRUE"},
+      {"ISNUMBER(#N/A)", "FALSE"},
+      {"ISTEXT(#N/A)", "FALSE"},
+      {"ISBLANK(#N/A)", "FALSE"},
+      {"ISLOGICAL(#N/A)", "FALSE"},
+      {"ISNONTEXT(#N/A)", "TRUE"},
+      {"ISREF(#N/A)", "FALSE"},
+      {"ERROR.TYPE(#N/A)", "7"},
+      {"N(#N/A)", "#N/A"},
+      {"T(#N/A)", "#N/A"},
+      {"IFERROR(#N/A,1)", "1"},
+      {"IFNA(#N/A,1)", "1"},
+      {"#N/A", "#N/A"},
+      {"COUNT({1,#N/A,2})", "2"},
+      {"COUNTA({1,#N/A,2})", "3"},
+      {"SUM({1,#N/A,2})", "#N/A"},
+      {"ISERROR({#N/A})", "TRUE"},
+      {"ISNA({#N/A,1})", "TRUE"},
+      {"ERROR.TYPE({#DIV/0!})", "2"},
+      {"MAX({1,#NUM!})", "#NUM!"},
+      {"IFERROR({#REF!},2)", "2"},
+      {"AVERAGE({1,#N/A,2})", "#N/A"},
+      {"INDEX({1,#N/A,2},1,2)", "#N/A"},
+      {"ISNA(INDEX({1,#N/A,2},1,2))", "TRUE"},
+      {"ISERROR(#N/A+1)", "TRUE"},
+      {"ERROR.TYPE(#N/A)+1", "8"},
+      {"IF(ISNA(#N/A),\"y\",\"n\")", "y"},
+  };
+  ExpectTable(cases);
+}
+
+// The functions of criteria over a union of ranges: as Gnumeric, a union
+// to test matches no cell, a union of cells to add up is #VALUE!.
+TEST(SheetCalc, CriteriaOverAUnionOfRanges) {
+  const TCalcCase cases[] = {
+      {"COUNTIF((A1:A2,D1:D2),\">1\")", "0"},
+      {"SUMIF((A1:A2,D1:D2),\">1\")", "0"},
+      {"AVERAGEIF((A1:A2,D1:D2),\">1\")", "#DIV/0!"},
+      {"COUNTIFS((A1:A2,D1:D2),\">1\")", "0"},
+      {"SUMIFS((A1:A2,D1:D2),A1:A2,\">0\")", "#VALUE!"},
+      {"SUMIFS(A1:A2,(A1:A2,D1:D2),\">0\")", "0"},
+      {"AVERAGEIFS((A1:A2,D1:D2),A1:A2,\">0\")", "#VALUE!"},
+      {"COUNTBLANK((A1:A2,D1:D2))", "0"},
+      {"SUMIF(A1:A2,\">1\",(A1:A2,D1:D2))", "#VALUE!"},
+      {"COUNTIF((A1:A2),\">1\")", "1"},
+      {"COUNTIF((A1:A5,A1:A5),\">1\")", "0"},
+      {"MAXIFS((A1:A2,D1:D2),A1:A2,\">0\")", "#VALUE!"},
+      {"MINIFS(A1:A2,(A1:A2,D1:D2),\">0\")", "#DIV/0!"},
+  };
+  ExpectTable(cases);
+}
+
+// References over several worksheets: the cells of each worksheet from
+// the first named to the last, in the workbook's order, for the functions
+// of lists; #VALUE! as a single value.
+TEST(SheetCalc, ReferencesOverSeveralWorksheets) {
+  const TCalcCase cases[] = {
+      {"SUM(Jan:Mar!A1:B2)", "2034.5"},
+      {"COUNT(Jan:Mar!A1:B2)", "12"},
+      {"COUNTA(Jan:Mar!A1:B2)", "15"},
+      {"AVERAGE(Jan:Mar!A1:B2)", "169.54166666666666667"},
+      {"MIN(Jan:Mar!A1:B2)", "-2"},
+      {"MAX(Jan:Mar!A1:B2)", "1000"},
+      {"PRODUCT(Jan:Mar!A1:B2)", "-2880000000000000"},
+      {"STDEV(Jan:Mar!A1:B2)", "294.73959680409828546"},
+      {"VAR(Jan:Mar!A1:B2)", "86871.42992424242424"},
+      {"STDEVP(Jan:Mar!A1:B2)", "282.19167970941705675"},
+      {"VARP(Jan:Mar!A1:B2)", "79632.14409722222222"},
+      {"STDEV.S(Jan:Mar!A1:B2)", "294.73959680409828546"},
+      {"STDEV.P(Jan:Mar!A1:B2)", "282.19167970941705675"},
+      {"VAR.S(Jan:Mar!A1:B2)", "86871.42992424242424"},
+      {"VAR.P(Jan:Mar!A1:B2)", "79632.14409722222222"},
+      {"MEDIAN(Jan:Mar!A1:B2)", "15"},
+      {"AVERAGEA(Jan:Mar!A1:B2)", "135.7"},
+      {"MAXA(Jan:Mar!A1:B2)", "1000"},
+      {"MINA(Jan:Mar!A1:B2)", "-2"},
+      {"COUNTBLANK(Jan:Mar!A1:B2)", "1"},
+      {"SUMSQ(Jan:Mar!A1:B2)", "1300518.25"},
+      {"LARGE(Jan:Mar!A1,2)", "100"},
+      {"SMALL(Jan:Mar!A1,2)", "10"},
+      {"MODE(Jan:Mar!A1:B2)", "#N/A"},
+      {"GEOMEAN(Jan:Mar!A1:B2)", "#NUM!"},
+      {"DEVSQ(Jan:Mar!A1:B2)", "955585.7291666666667"},
+      {"AVEDEV(Jan:Mar!A1:B2)", "203.63888888888888891"},
+      {"RANK(10,Jan:Mar!A1)", "3"},
+      {"COUNTIF(Jan:Mar!A1,\">5\")", "0"},
+      {"SUMIF(Jan:Mar!A1,\">5\")", "0"},
+      {"ABS(Jan:Mar!A1:B2)", "#VALUE!"},
+      {"ISREF(Jan:Mar!A1:B2)", "TRUE"},
+      {"INDEX(Jan:Mar!A1,1,1)", "#VALUE!"},
+      {"ROWS(Jan:Mar!A1:B2)", "2"},
+      {"COLUMNS(Jan:Mar!A1:B2)", "2"},
+      {"N(Jan:Mar!A1:B2)", "#VALUE!"},
+      {"ISERROR(Jan:Mar!A1:B2)", "TRUE"},
+      {"VLOOKUP(1,Jan:Mar!A1,1,FALSE)", "#VALUE!"},
+      {"MATCH(1,Jan:Mar!A1,0)", "#VALUE!"},
+      {"SUBTOTAL(9,Jan:Mar!A1)", "1111"},
+      {"SUM(Jan:Feb!A1)", "11"},
+      // (Gnumeric does not read these two; Excel's values.)
+      {"SUM('Jan:Mar'!A1:B2)", "2034.5"},
+      {"SUM(Mar:Jan!A1)", "1111"},
+      {"SUM(Feb:Feb!A1)", "10"},
+      {"SUM(Jan:Mid!A1,Mar!A1)", "1111"},
+      {"Jan:Feb!A1", "#VALUE!"},
+      {"Jan:Feb!A1+1", "#VALUE!"},
+      {"-Jan:Feb!A1", "#VALUE!"},
+      {"SUM(Jan:Nope!A1)", "#REF!"},
+      {"SUM(Jan:Mar!A1:A2)", "1414.5"},
+      {"COUNT(Jan:Mar!A1:B2,1)", "13"},
+      {"SUM(Jan:Mar!A:A)", "1414.5"},
+      {"SUM(Jan:Mar!1:1)", "1333"},
+      {"SUM(Jan:Mar!$A$1)", "1111"},
+      {"MAX(Jan:Feb!B2)", "0"},
+      {"SUM(Feb:Mid!B1)", "220"},
+      {"SUM((Jan:Feb!A1,Mar!A1))", "1011"},
+      {"SUM(Jan:Mar!A1 Jan:Mar!A1:B1)", "#VALUE!"},
+      {"IFERROR(Jan:Feb!A1,9)", "9"},
+      {"SUM(Sheet1:Jan!A1)", "109"},
+  };
+  ExpectTable(cases, true);
+}
