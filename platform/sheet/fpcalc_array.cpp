@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheetio.h"
@@ -102,8 +103,13 @@ bool ToNumber(const TVal& AValue, Double& ANumber, TsErrorValue& AError) {
 }
 AnsiString ToText(const TVal& AValue) {
   switch (AValue.Kind) {
-    case TVal::vNumber:
-      return NumberText(AValue.N);
+    case TVal::vNumber: {
+      // With the machine's decimal separator, as TEXT writes a number and
+      // a text is read as one ("x"&2.5 is "x2,5" beside a decimal comma).
+      AnsiString text = NumberText(AValue.N);
+      std::replace(text.begin(), text.end(), '.', FormatSettings().DecimalSeparator);
+      return text;
+    }
     case TVal::vText:
       return AValue.S;
     case TVal::vBool:

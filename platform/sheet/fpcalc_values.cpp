@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpsheetio.h"
@@ -79,18 +80,24 @@ bool Digits(string_view& t, Int64& AValue, std::size_t AMax = 9) {
   return true;
 }
 
-// A number in its plain spelling: digits with commas between groups of
-// three before the decimal point, a fraction, an exponent.
+// A number in its plain spelling: digits with thousands separators between
+// groups of three before the decimal separator, a fraction, an exponent.
+// The separators are the machine's decimal separator and, beside a decimal
+// point, the comma ("1,234.5"), beside another (a comma) its thousands
+// separator ("1 234,5", "1.234,5"); a point is then no decimal point.
 bool PlainNumber(string_view t, Double& AValue) {
+  const TFormatSettings& settings = FormatSettings();
+  const char point = settings.DecimalSeparator;
+  const char comma = point == '.' ? ',' : settings.ThousandSeparator != point ? settings.ThousandSeparator : '\0';
   std::size_t i = 0;
-  while (i < t.size() && (IsDigit(t[i]) || t[i] == ',')) ++i;
-  AnsiString whole(t.substr(0, i));
-  if (whole.find(',') != AnsiString::npos) {
-    // "1,234,567": digits before each comma, at least three after it.
+  while (i < t.size() && (IsDigit(t[i]) || (comma && t[i] == comma))) ++i;
+  AnsiString whole(t.substr(0, i)), rest(t.substr(i));
+  if (comma && whole.find(comma) != AnsiString::npos) {
+    // "1,234,567": digits before each separator, at least three after it.
     std::size_t group = 0, at = 0;
     bool first = true;
     for (std::size_t k = 0; k <= whole.size(); ++k) {
-      if (k < whole.size() && whole[k] != ',') continue;
+      if (k < whole.size() && whole[k] != comma) continue;
       group = k - at;
       if (group == 0 || (!first && group < 3)) return false;
       first = false;
@@ -98,10 +105,26 @@ bool PlainNumber(string_view t, Double& AValue) {
     }
     AnsiString digits;
     for (char c : whole)
-      if (c != ',') digits += c;
+      if (c != comma) digits += c;
     whole = digits;
   }
-  return fpsheet_io::ParseNumber(whole + AnsiString(t.substr(i)), AValue) && t.find(' ') == string_view::npos;
+  if (point != '.') {
+    if (rest.find('.') != AnsiString::npos) return false;
+    if (!rest.empty() && rest[0] == point) rest[0] = '.';
+  }
+  return fpsheet_io::ParseNumber(whole + rest, AValue) && rest.find(' ') == AnsiString::npos;
+}
+
+// Whether dates of numbers are read day first: the machine's short date
+// format, when one is set (not the platform's default), names the day
+// before the month ("dd.mm.yyyy"); with the default, as Gnumeric reads
+// them in the C locale, month first.
+bool DayFirst() {
+  const AnsiString& format = FormatSettings().ShortDateFormat;
+  if (format == DefaultFormatSettings().ShortDateFormat) return false;
+  const AnsiString upper = UpperCase(format);
+  const std::size_t day = upper.find('D'), month = upper.find('M');
+  return day != AnsiString::npos && (month == AnsiString::npos || day < month);
 }
 
 const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
@@ -134,13 +157,14 @@ bool YearAt(string_view& t, Int64& AYear) {
   const std::size_t before = t.size();
   if (!Digits(t, AYear, 4)) return false;
   const std::size_t n = before - t.size();
-  if (n != 2 && n != 4) return false;
+  if (n == 3) return false;
   AYear = FullYear(AYear, n);
   return true;
 }
 
-// A date at the front of the text: year-month-day, month/day/year,
-// day-month's name-year, month's name day, year.
+// A date at the front of the text: year-month-day, month/day/year (or
+// day/month/year, DayFirst) with "/", "-" or "." between, day-month's
+// name-year, month's name day, year.
 bool DateAt(string_view& t, Int64& ADay) {
   string_view s = t;
   Int64 y = 0, m = 0, d = 0;
@@ -171,24 +195,29 @@ bool DateAt(string_view& t, Int64& ADay) {
   const std::size_t n = before - s.size();
   if (s.empty()) return false;
   const char c = s.front();
-  if (n == 4 && (c == '-' || c == '/')) {  // "2024-03-08"
+  if (n == 4 && (c == '-' || c == '/' || c == '.')) {  // "2024-03-08", "2024.3.8"
     y = a;
     s.remove_prefix(1);
     return Digits(s, m, 2) && sep(c) && Digits(s, d, 2) && done();
   }
   if (n > 2) return false;
-  if (c == '/') {  // "3/8/2024"; "3/8" a day of this year
-    m = a;
+  if (c == '/' || ((c == '-' || c == '.') && s.size() > 1 && IsDigit(s[1]))) {
+    // "3/8/2024", "3-8-24", "3.8.2024"; "3/8" a day of this year
+    const bool dayFirst = DayFirst();
     s.remove_prefix(1);
-    if (!Digits(s, d, 2)) return false;
-    if (s.empty() || s.front() != '/') {
+    Int64 b;
+    if (!Digits(s, b, 2)) return false;
+    m = dayFirst ? b : a;
+    d = dayFirst ? a : b;
+    if (s.empty() || s.front() != c) {
+      if (c != '/') return false;
       const std::time_t now = std::time(nullptr);
       std::tm local{};
       localtime_r(&now, &local);
       y = local.tm_year + 1900;
       return done();
     }
-    return sep('/') && YearAt(s, y) && done();
+    return sep(c) && YearAt(s, y) && done();
   }
   if (c == '-' || c == ' ') {  // "8-Mar-2024", "8 March 2024"
     d = a;
@@ -200,7 +229,8 @@ bool DateAt(string_view& t, Int64& ADay) {
   return false;
 }
 
-// A time of day: hours:minutes, seconds, a fraction of them, AM or PM.
+// A time of day: hours:minutes, seconds, a fraction of them (after the
+// machine's decimal separator), AM or PM.
 bool TimeAt(string_view& t, Double& AFraction) {
   string_view s = t;
   Int64 h, m, sec = 0;
@@ -211,10 +241,10 @@ bool TimeAt(string_view& t, Double& AFraction) {
   if (!s.empty() && s.front() == ':') {
     s.remove_prefix(1);
     if (!Digits(s, sec, 2) || sec > 59) return false;
-    if (!s.empty() && s.front() == '.') {
+    if (!s.empty() && s.front() == FormatSettings().DecimalSeparator) {
       std::size_t n = 1;
       while (n < s.size() && IsDigit(s[n])) ++n;
-      part = std::strtod(AnsiString("0" + AnsiString(s.substr(0, n))).c_str(), nullptr);
+      part = std::strtod(AnsiString("0." + AnsiString(s.substr(1, n - 1))).c_str(), nullptr);
       s.remove_prefix(n);
     }
   }

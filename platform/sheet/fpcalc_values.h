@@ -38,6 +38,12 @@ int DateDifference(Double AFrom, Double ATo, const AnsiString& AUnit, Double& AR
 // "1:30 PM"), or both; a sign apart or at the end ("- 5", "5-"), a whole
 // number and a fraction ("1 1/2"), a month and day of this year ("3/8");
 // the digits of other scripts ("٣", "１２") as digits.  ADate (when given) tells a date or time.
+// The machine's format settings are followed as a spreadsheet program run
+// in its locale follows them: another decimal separator than "." is the
+// decimal separator, the thousands separator then its ("1 234,5"); a short
+// date format set (not the platform's default) with the day before the
+// month reads dates of numbers day first ("8.3.2024", "8/3/24").  With the
+// defaults texts read as Gnumeric reads them in the C locale.
 bool TextNumber(const AnsiString& AText, Double& AValue, bool* ADate = nullptr);
 
 // A number as a formula's text shows it: up to 15 significant digits.

@@ -2,7 +2,8 @@
 // the same cells written by openpyxl, the values kept here): error values
 // written in a formula, arrays of constants, the functions of criteria over
 // unions of ranges, references over several worksheets ("Jan:Mar!A1:B2"),
-// numbers and dates read from texts in the machine's format settings.
+// numbers and dates read from texts in the machine's format settings (Gnumeric
+// in the C locale and in ru_RU).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ void ExpectCalculated(const TCell* ACell, const std::string& AExpected, const st
   const bool isNumber = fpsheet_io::ParseNumber(AExpected, number) ||
                         (AExpected.size() > 1 && AExpected[0] == '-' &&
                          fpsheet_io::ParseNumber(AExpected.substr(1), number) && (number = -number, true));
-  if (isNumber) {
+  if (isNumber && ACell->ContentType != cctUTF8String) {
     const Double value = ACell->ContentType == cctDateTime
                              ? fpsheet_io::FileSerialOf(ACell->DateTimeValue, fpsheet_io::FormatTextOf(ACell->Format))
                              : ACell->NumberValue;
@@ -304,4 +305,141 @@ TEST(SheetCalc, ReferencesOverSeveralWorksheets) {
       {"SUM(Sheet1:Jan!A1)", "109"},
   };
   ExpectTable(cases, true);
+}
+
+namespace {
+
+// The process-wide format settings for a test, put back after it.
+class TSettingsKept {
+ public:
+  TSettingsKept() : FSaved(FormatSettings()) {}
+  ~TSettingsKept() { FormatSettings() = FSaved; }
+  TSettingsKept(const TSettingsKept&) = delete;
+  TSettingsKept& operator=(const TSettingsKept&) = delete;
+
+ private:
+  TFormatSettings FSaved;
+};
+
+struct TLocaleCase {
+  const char* Formula;
+  const char* C;      // Gnumeric in the C locale
+  const char* Comma;  // Gnumeric in ru_RU (decimal comma, day first); nullptr: not held to it
+  bool Date;          // the row reads a date: the machine's Russian defaults read it as Comma, else as C
+};
+
+template <std::size_t N>
+void ExpectLocaleTable(const TLocaleCase (&ACases)[N], int ASettings) {
+  TsWorkbook book;
+  FillCalcData(book);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  for (std::size_t i = 0; i < N; ++i) s->WriteFormula(LongWord(i), 7, ACases[i].Formula);
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < N; ++i) {
+    const TLocaleCase& c = ACases[i];
+    const char* expected = ASettings == 0 ? c.C : ASettings == 1 ? c.Comma : c.Date ? c.Comma : c.C;
+    if (expected) ExpectCalculated(s->FindCell(LongWord(i), 7), expected, std::string(c.Formula) + " in settings " + std::to_string(ASettings));
+  }
+}
+
+}  // namespace
+
+// Texts read as numbers and dates, and numbers written as texts, follow the
+// machine's format settings as a spreadsheet program run in that locale:
+// with the platform's defaults as Gnumeric in the C locale; with a decimal
+// comma, a space between thousands and the short date format "dd.mm.yyyy"
+// as Gnumeric in ru_RU; with the machine's Russian defaults (a decimal
+// point, "dd.mm.yyyy") dates day first and numbers as in the C locale.
+// A number written as a text by the calculator ("x"&2.5, TEXT) reads back.
+TEST(SheetCalc, TextsReadInTheMachinesFormatSettings) {
+  const TLocaleCase cases[] = {
+      {"\"2,5\"+0", "#VALUE!", "2.5", false},
+      {"\"1.5\"+0", "1.5", "#VALUE!", false},
+      {"\"1 234,5\"+0", "#VALUE!", "1234.5", false},
+      {"\"1.234,5\"+0", "#VALUE!", "#VALUE!", false},
+      {"\"1,234.5\"+0", "1234.5", "#VALUE!", false},
+      {"\"-2,5\"+0", "#VALUE!", "-2.5", false},
+      {"\"(2,5)\"+0", "#VALUE!", "-2.5", false},
+      {"\"2,5%\"+0", "#VALUE!", "0.025", false},
+      {"\"1,5E+3\"+0", "#VALUE!", "1500", false},
+      {"\"$2,5\"+0", "#VALUE!", "2.5", false},
+      {"\"2,5-\"+0", "#VALUE!", "-2.5", false},
+      {"\"12:30:15,5\"+0", "#VALUE!", "0.52101273148148148146", false},
+      {"\"12:30:15.5\"+0", "0.52101273148148148146", "#VALUE!", false},
+      {"\"8.3.2024\"+0", "45507", "45359", true},
+      {"\"13.8.2024\"+0", "#VALUE!", "45517", true},
+      {"\"8.13.2024\"+0", "45517", "#VALUE!", true},
+      {"\"2024.3.8\"+0", "45359", "45359", true},
+      {"\"2024.03.08\"+0", "45359", "45359", true},
+      {"\"8.3.24\"+0", "45507", "45359", true},
+      {"\"08.03.2024\"+0", "45507", "45359", true},
+      {"\"8.3.2024 12:30\"+0", "45507.520833333333332", "45359.520833333333332", true},
+      {"\"8.3.2024 1:30 PM\"+0", "45507.5625", "45359.5625", true},
+      {"\"8.3.2024 12:30:15\"+0", "45507.521006944444444", "45359.521006944444444", true},
+      {"\"2024.3.8 6:00\"+0", "45359.25", "45359.25", true},
+      {"\"31.12.9999\"+0", "#VALUE!", "2958465", true},
+      {"\"1.2.3\"+0", "37623", "37653", true},
+      {"\"8.3\"+0", "8.3", "#VALUE!", false},
+      {"\"3/8/2024\"+0", "45359", "45507", true},
+      {"\"8/3/24\"+0", "45507", "45359", true},
+      {"\"13/8/2024\"+0", "#VALUE!", "45517", true},
+      {"\"3/8/24 12:30\"+0", "45359.520833333333332", "45507.520833333333332", true},
+      {"\"8-3-2024\"+0", "45507", "45359", true},
+      {"\"13-8-2024\"+0", "#VALUE!", "45517", true},
+      {"\"2024/3/8\"+0", "45359", "45359", true},
+      {"\"2024-3-8\"+0", "45359", "45359", true},
+      {"\"8.3.1899\"+0", "-150", "-298", true},
+      {"\"8.3.30\"+0", "11173", "11025", true},
+      {"\"8.3.29\"+0", "47333", "47185", true},
+      {"\"8.3.99\"+0", "36375", "36227", true},
+      {"\"29.2.2023\"+0", "#VALUE!", "#VALUE!", true},
+      {"\"2.29.2024\"+0", "45351", "#VALUE!", true},
+      {"\"8.3.2024.\"+0", "#VALUE!", "#VALUE!", true},
+      {"\"8. 3. 2024\"+0", "#VALUE!", "#VALUE!", true},
+      {"\"1.13.24\"+0", "45304", "#VALUE!", true},
+      {"\"24.3.8\"+0", "#VALUE!", "39531", true},
+      {"\"2024.13.1\"+0", "#VALUE!", "#VALUE!", true},
+      {"\"8-Mar-2024\"+0", "45359", nullptr, true},
+      {"\"March 8, 2024\"+0", "45359", nullptr, true},
+      {"VALUE(\"2,5\")", "#VALUE!", "2.5", false},
+      {"VALUE(\"8.3.2024\")", "45507", "45359", true},
+      {"VALUE(\"13.8.2024\")", "#VALUE!", "45517", true},
+      {"VALUE(\"12:30:15,5\")", "#VALUE!", "0.52101273148148148146", false},
+      {"DATEVALUE(\"8.3.2024\")", "45507", "45359", true},
+      {"DATEVALUE(\"13.8.2024\")", "#VALUE!", "45517", true},
+      {"DATEVALUE(\"3/8/2024\")", "45359", "45507", true},
+      {"\"x\"&2.5", "x2.5", "x2,5", false},
+      {"TEXT(2.5,\"0.00\")", "2.50", "2,50", false},  // (Gnumeric reads the format's "." as a point)
+      {"VALUE(TEXT(2.5,\"0.00\"))", "2.5", "2.5", false},  // (Gnumeric reads the format's "." as a point)
+      {"TEXT(2.5,\"0.00\")+1", "3.5", "3.5", false},  // (Gnumeric reads the format's "." as a point)
+      {"2.5&\"\"", "2.5", "2,5", false},
+      {"VALUE(2.5&\"\")", "2.5", "2.5", false},
+      {"LEN(2.5)", "3", "3", false},
+      {"(\"x\"&-0.25)", "x-0.25", "x-0,25", false},
+      {"CONCATENATE(1.5,\"\")", "1.5", "1,5", false},
+      {"TEXT(45359,\"dd.mm.yyyy\")", "08.03.2024", "08.03.2024", false},
+      {"VALUE(TEXT(45359,\"dd.mm.yyyy\"))", "45507", "45359", true},
+      {"TEXT(45359,\"dd.mm.yyyy\")+1", "45508", "45360", true},
+      {"COUNTIF(D1:F2,\">2,5\")", "0", "4", false},
+      {"COUNTIF(D1:F2,\">\"&2.5)", "4", "4", false},
+      {"SUMIF(D1:F2,\"<2,5\")", "0", "3", false},
+      {"COUNTIF(D1:F2,\"<\"&TEXT(2.5,\"0.00\"))", "2", "2", false},  // (Gnumeric reads the format's "." as a point)
+      {"SUMIF(D1:F2,\">\"&1.5,D1:F2)", "65", "65", false},
+      {"COUNTIF(D1:F2,\">=8.3.2024\")", "0", "0", true},
+      {"\"2,5\"*2", "#VALUE!", "5", false},
+      {"\"2.5\"*2", "5", "#VALUE!", false},
+      {"SUM(\"2,5\",1)", "1", "1", false},
+      {"VALUE(\"1,5E+3\")", "#VALUE!", "1500", false},
+  };
+  TSettingsKept kept;
+  FormatSettings() = DefaultFormatSettings();
+  ExpectLocaleTable(cases, 0);
+  FormatSettings().DecimalSeparator = ',';
+  FormatSettings().ThousandSeparator = ' ';
+  FormatSettings().ShortDateFormat = "dd.mm.yyyy";
+  FormatSettings().DateSeparator = '.';
+  ExpectLocaleTable(cases, 1);
+  FormatSettings() = DefaultFormatSettings();
+  SetRussianFormatSettings();
+  ExpectLocaleTable(cases, 2);
 }
