@@ -175,8 +175,9 @@ TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AEr
                                                "IFERROR", "IFNA", "ROWS", "COLUMNS"};
   if (kCells.count(AName) || kCriteria.count(AName) || (AArg.Sheets && kSheetCells.count(AName)))
     return kCriteria.count(AName) ? TUnionUse::Criteria : TUnionUse::Cells;
+  // (ROWS and COLUMNS of a union, which has no one size, are #VALUE!.)
+  if (kValue.count(AName) && (AArg.Sheets || (AName != "ROWS" && AName != "COLUMNS"))) return TUnionUse::Value;
   if (AArg.Sheets) {
-    if (kValue.count(AName)) return TUnionUse::Value;
     AError = errWrongType;
     return TUnionUse::Refused;
   }

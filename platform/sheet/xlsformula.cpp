@@ -1532,7 +1532,7 @@ class TFormulaParser {
       return SheetRange();
     if (const std::size_t length = ThreeDReferenceLength(FText.substr(FPos)))
       return Fail("the reference \"" + AnsiString(FText.substr(FPos, length)) + "\" over several worksheets, which " +
-                  (Calc() ? AnsiString("the workbook does not calculate") : AnsiString(FileName()) + " files are not written with"));
+                  (Calc() ? AnsiString("ODS and Excel 97-2003 files cannot hold") : AnsiString(FileName()) + " files are not written with"));
     // Another worksheet's cell, range, column or row: its EXTERNSHEET entry first.
     {
       std::size_t i = FPos;

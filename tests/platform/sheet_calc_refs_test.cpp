@@ -233,6 +233,9 @@ TEST(SheetCalc, CriteriaOverAUnionOfRanges) {
       {"COUNTIF((A1:A5,A1:A5),\">1\")", "0"},
       {"MAXIFS((A1:A2,D1:D2),A1:A2,\">0\")", "#VALUE!"},
       {"MINIFS(A1:A2,(A1:A2,D1:D2),\">0\")", "#DIV/0!"},
+      {"ISERROR((A1:A2,D1:D2))", "TRUE"},
+      {"IFERROR((A1:A2,D1:D2),7)", "7"},
+      {"ISREF((A1:A2,D1:D2))", "TRUE"},  // (Excel's; Gnumeric gives FALSE)
   };
   ExpectTable(cases);
 }
@@ -303,6 +306,10 @@ TEST(SheetCalc, ReferencesOverSeveralWorksheets) {
       {"SUM(Jan:Mar!A1 Jan:Mar!A1:B1)", "#VALUE!"},
       {"IFERROR(Jan:Feb!A1,9)", "9"},
       {"SUM(Sheet1:Jan!A1)", "109"},
+      {"SUM('My Sheet':Jan!A1)", "8"},
+      {"SUM(Sheet2:'My Sheet'!A1:A3)", "307"},
+      {"COUNTA('My Sheet':Feb!A1:B2)", "8"},
+      {"AVERAGE(Sheet2:Sheet2!A1:A3)", "150"},
   };
   ExpectTable(cases, true);
 }
