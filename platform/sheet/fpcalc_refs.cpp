@@ -138,8 +138,12 @@ bool ArrayConstant(std::string_view AExtra, std::size_t& APos, TVal& AOut) {
 }
 
 TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol, bool AColGiven) {
-  if (!AColGiven && AArray.Rows == 1) std::swap(ARow, ACol);
-  if (!AColGiven && AArray.Cols == 1) ACol = 1;
+  if (!AColGiven && AArray.Rows == 1) {
+    ACol = ARow;
+    ARow = 1;
+  } else if (!AColGiven && AArray.Cols == 1) {
+    ACol = 1;
+  }
   if (ARow < 0 || ACol < 0 || ARow > AArray.Rows || ACol > AArray.Cols) return TVal::Err(errIllegalRef);
   if (ARow < 1 || ACol < 1) return TVal::Err(errWrongType);
   return AArray.At(LongWord(ARow) - 1, LongWord(ACol) - 1);
