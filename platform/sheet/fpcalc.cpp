@@ -1047,6 +1047,10 @@ class TCalculator {
     if (AName == "ROWS" || AName == "COLUMNS") {
       arity(1, 1);
       // A single value is an array of one.
+      if (const TVal& a = AArgs[0]; a.Kind == TVal::vArray && a.Constant) {
+        AResult = TVal::Num(Double(AName == "ROWS" ? a.Array->Rows : a.Array->Cols));
+        return true;
+      }
       if (AArgs[0].Kind != TVal::vRef || (AArgs[0].IsUnion() && !AArgs[0].Sheets)) {
         AResult = AArgs[0].IsErr() ? AArgs[0] : AArgs[0].IsUnion() ? TVal::Err(errWrongType) : TVal::Num(1);
         return true;

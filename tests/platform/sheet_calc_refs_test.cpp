@@ -237,6 +237,10 @@ TEST(SheetCalc, ErrorValuesWrittenInAFormula) {
       {"INDEX({1,2;3,4},2,2)", "4"},
       {"INDEX({1;2;3},2)", "2"},
       {"INDEX({1,2;3,4},3,1)", "#REF!"},
+      {"SUMPRODUCT({1,2},{3,4})", "11"},
+      {"{1,2}+0", "1"},
+      {"MAX({1,2;3,4})+0", "4"},
+      {"ROWS({1,2;3,4})", "2"},
       {"INDEX({1,2,3},3)", "3"},  // (Excel's, as INDEX of a row of cells; Gnumeric gives #REF!)
   };
   ExpectTable(cases);
