@@ -166,17 +166,17 @@ TVal SheetsReference(TsWorkbook& ABook, Word AFrom, Word ATo, const TArea& ACell
 
 TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AError) {
   // The functions of lists take the cells of each area.
-  static const std::set<std::string> kCells = {"SUM",     "AVERAGE", "MIN",      "MAX",    "COUNT",  "COUNTA",
-                                               "SUBTOTAL", "MEDIAN", "STDEV",    "STDEVP", "VAR",    "VARP"};
+  static const std::set<std::string> kCells = {"SUM",      "AVERAGE", "MIN",   "MAX",    "COUNT", "COUNTA",
+                                               "SUBTOTAL", "MEDIAN",  "STDEV", "STDEVP", "VAR",   "VARP"};
   // Over several worksheets, more of them.
-  static const std::set<std::string> kSheetCells = {"PRODUCT", "SUMSQ", "AVERAGEA", "MAXA",    "MINA",    "LARGE",
-                                                    "SMALL",   "RANK",  "RANK.EQ",  "RANK.AVG", "MODE",   "GEOMEAN",
-                                                    "HARMEAN", "DEVSQ", "AVEDEV",   "KURT",    "SKEW"};
-  static const std::set<std::string> kCriteria = {"SUMIF",  "COUNTIF", "AVERAGEIF", "SUMIFS",    "COUNTIFS",
-                                                  "AVERAGEIFS", "MAXIFS", "MINIFS", "COUNTBLANK"};
-  static const std::set<std::string> kValue = {"ISERROR", "ISERR", "ISNA",  "ISNUMBER", "ISTEXT",  "ISBLANK",
-                                               "ISLOGICAL", "ISNONTEXT", "ISREF", "N", "T", "ERROR.TYPE",
-                                               "IFERROR", "IFNA", "ROWS", "COLUMNS"};
+  static const std::set<std::string> kSheetCells = {"PRODUCT", "SUMSQ", "AVERAGEA", "MAXA",     "MINA", "LARGE",
+                                                    "SMALL",   "RANK",  "RANK.EQ",  "RANK.AVG", "MODE", "GEOMEAN",
+                                                    "HARMEAN", "DEVSQ", "AVEDEV",   "KURT",     "SKEW"};
+  static const std::set<std::string> kCriteria = {"SUMIF",      "COUNTIF", "AVERAGEIF", "SUMIFS",    "COUNTIFS",
+                                                  "AVERAGEIFS", "MAXIFS",  "MINIFS",    "COUNTBLANK"};
+  static const std::set<std::string> kValue = {"ISERROR",   "ISERR",     "ISNA",  "ISNUMBER", "ISTEXT", "ISBLANK",
+                                               "ISLOGICAL", "ISNONTEXT", "ISREF", "N",        "T",      "ERROR.TYPE",
+                                               "IFERROR",   "IFNA",      "ROWS",  "COLUMNS"};
   if (kCells.count(AName) || kCriteria.count(AName) || (AArg.Sheets && kSheetCells.count(AName)))
     return kCriteria.count(AName) ? TUnionUse::Criteria : TUnionUse::Cells;
   // (ROWS and COLUMNS of a union, which has no one size, are #VALUE!.)
@@ -187,8 +187,8 @@ TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AEr
   }
   // A lookup finds nothing in a union, and INDEX has no area to index.
   AError = AName == "VLOOKUP" || AName == "HLOOKUP" || AName == "MATCH" ? errArgError
-           : AName == "INDEX"                                         ? errIllegalRef
-                                                                       : errWrongType;
+           : AName == "INDEX"                                           ? errIllegalRef
+                                                                        : errWrongType;
   return TUnionUse::Refused;
 }
 

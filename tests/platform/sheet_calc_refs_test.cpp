@@ -375,7 +375,9 @@ void ExpectLocaleTable(const TLocaleCase (&ACases)[N], int ASettings) {
   for (std::size_t i = 0; i < N; ++i) {
     const TLocaleCase& c = ACases[i];
     const char* expected = ASettings == 0 ? c.C : ASettings == 1 ? c.Comma : c.Date ? c.Comma : c.C;
-    if (expected) ExpectCalculated(s->FindCell(LongWord(i), 7), expected, std::string(c.Formula) + " in settings " + std::to_string(ASettings));
+    if (expected)
+      ExpectCalculated(s->FindCell(LongWord(i), 7), expected,
+                       std::string(c.Formula) + " in settings " + std::to_string(ASettings));
   }
 }
 
@@ -446,9 +448,9 @@ TEST(SheetCalc, TextsReadInTheMachinesFormatSettings) {
       {"DATEVALUE(\"13.8.2024\")", "#VALUE!", "45517", true},
       {"DATEVALUE(\"3/8/2024\")", "45359", "45507", true},
       {"\"x\"&2.5", "x2.5", "x2,5", false},
-      {"TEXT(2.5,\"0.00\")", "2.50", "2,50", false},  // (Gnumeric reads the format's "." as a point)
-      {"VALUE(TEXT(2.5,\"0.00\"))", "2.5", "2.5", false},  // (Gnumeric reads the format's "." as a point)
-      {"TEXT(2.5,\"0.00\")+1", "3.5", "3.5", false},  // (Gnumeric reads the format's "." as a point)
+      {"TEXT(2.5,\"0.00\")", "2.50", "2,50", false},       // (Gnumeric in ru_RU reads this format otherwise)
+      {"VALUE(TEXT(2.5,\"0.00\"))", "2.5", "2.5", false},  // (Gnumeric in ru_RU reads this format otherwise)
+      {"TEXT(2.5,\"0.00\")+1", "3.5", "3.5", false},       // (Gnumeric in ru_RU reads this format otherwise)
       {"2.5&\"\"", "2.5", "2,5", false},
       {"VALUE(2.5&\"\")", "2.5", "2.5", false},
       {"LEN(2.5)", "3", "3", false},
@@ -460,7 +462,7 @@ TEST(SheetCalc, TextsReadInTheMachinesFormatSettings) {
       {"COUNTIF(D1:F2,\">2,5\")", "0", "4", false},
       {"COUNTIF(D1:F2,\">\"&2.5)", "4", "4", false},
       {"SUMIF(D1:F2,\"<2,5\")", "0", "3", false},
-      {"COUNTIF(D1:F2,\"<\"&TEXT(2.5,\"0.00\"))", "2", "2", false},  // (Gnumeric reads the format's "." as a point)
+      {"COUNTIF(D1:F2,\"<\"&TEXT(2.5,\"0.00\"))", "2", "2", false},  // (Gnumeric in ru_RU reads this format otherwise)
       {"SUMIF(D1:F2,\">\"&1.5,D1:F2)", "65", "65", false},
       {"COUNTIF(D1:F2,\">=8.3.2024\")", "0", "0", true},
       {"\"2,5\"*2", "#VALUE!", "5", false},
