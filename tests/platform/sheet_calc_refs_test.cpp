@@ -8,12 +8,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/zip/zipmem.h"
 #include "tests/platform/sheet_calc_data.h"
 
 namespace {
@@ -342,6 +344,34 @@ TEST(SheetCalc, ReferencesOverSeveralWorksheets) {
       {"AVERAGE(Sheet2:Sheet2!A1:A3)", "150"},
   };
   ExpectTable(cases, true);
+}
+
+// From an XLSX file (its value left wrong), a reference over several
+// worksheets is calculated, and WriteFormula still refuses one.
+TEST(SheetCalc, ReferencesOverSeveralWorksheetsFromAFile) {
+  TsWorkbook book;
+  FillSheetsData(book);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  s->WriteFormula(0, 7, "1+0");
+  s->WriteFormula(1, 7, "2+0");
+  book.CalcFormulas();
+  TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+  TZipMemoryWriter out;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString data = zip.Read(name);
+    for (const auto& [from, to] : {std::pair{"<f>1+0</f><v>1</v>", "<f>SUM(Jan:Mar!A1:B2)</f><v>5</v>"},
+                                   std::pair{"<f>2+0</f><v>2</v>", "<f>COUNT('Jan:Mid'!B1:B2)</f><v>5</v>"}})
+      if (const std::size_t at = data.find(from); at != std::string::npos) data.replace(at, std::strlen(from), to);
+    out.Add(name, data);
+  }
+  TsWorkbook read;
+  read.ReadFromBytes(out.Finish(), sfOOXML);
+  TsWorksheet* r = read.GetFirstWorksheet();
+  ASSERT_EQ(r->FindCell(0, 7)->FormulaValue, "SUM(Jan:Mar!A1:B2)");
+  read.CalcFormulas();
+  EXPECT_EQ(r->ReadAsUTF8Text(0, 7), "2034.5");
+  EXPECT_EQ(r->ReadAsUTF8Text(1, 7), "4");  // 2, 20, 200 and 400; not "x" and TRUE
+  EXPECT_THROW(r->WriteFormula(2, 7, "SUM(Jan:Mar!A1:B2)"), RaisedException);
 }
 
 namespace {
