@@ -82,22 +82,25 @@ bool Digits(string_view& t, Int64& AValue, std::size_t AMax = 9) {
 
 // A number in its plain spelling: digits with thousands separators between
 // groups of three before the decimal separator, a fraction, an exponent.
-// The separators are the machine's decimal separator and, beside a decimal
-// point, the comma ("1,234.5"), beside another (a comma) its thousands
-// separator ("1 234,5", "1.234,5"); a point is then no decimal point.
+// The separators are the machine's decimal separator and thousands
+// separator (as TEXT writes them: "1 234,5", "1.234,5", "1 234.5"), and
+// beside a decimal point the comma too ("1,234.5"); beside another decimal
+// separator a point is no decimal point.
 bool PlainNumber(string_view t, Double& AValue) {
   const TFormatSettings& settings = FormatSettings();
   const char point = settings.DecimalSeparator;
-  const char comma = point == '.' ? ',' : settings.ThousandSeparator != point ? settings.ThousandSeparator : '\0';
+  const char thousands = settings.ThousandSeparator != point ? settings.ThousandSeparator : '\0';
+  const char comma = point == '.' ? ',' : thousands;
+  auto isGroup = [&](char c) { return c && (c == comma || c == thousands); };
   std::size_t i = 0;
-  while (i < t.size() && (IsDigit(t[i]) || (comma && t[i] == comma))) ++i;
+  while (i < t.size() && (IsDigit(t[i]) || isGroup(t[i]))) ++i;
   AnsiString whole(t.substr(0, i)), rest(t.substr(i));
-  if (comma && whole.find(comma) != AnsiString::npos) {
+  if (std::any_of(whole.begin(), whole.end(), isGroup)) {
     // "1,234,567": digits before each separator, at least three after it.
     std::size_t group = 0, at = 0;
     bool first = true;
     for (std::size_t k = 0; k <= whole.size(); ++k) {
-      if (k < whole.size() && whole[k] != comma) continue;
+      if (k < whole.size() && !isGroup(whole[k])) continue;
       group = k - at;
       if (group == 0 || (!first && group < 3)) return false;
       first = false;
@@ -105,7 +108,7 @@ bool PlainNumber(string_view t, Double& AValue) {
     }
     AnsiString digits;
     for (char c : whole)
-      if (c != comma) digits += c;
+      if (!isGroup(c)) digits += c;
     whole = digits;
   }
   if (point != '.') {

@@ -499,6 +499,10 @@ TEST(SheetCalc, TextsReadInTheMachinesFormatSettings) {
       {"\"2.5\"*2", "5", "#VALUE!", false},
       {"SUM(\"2,5\",1)", "1", "1", false},
       {"VALUE(\"1,5E+3\")", "#VALUE!", "1500", false},
+      // (Gnumeric in ru_RU reads these formats otherwise; the machine's
+      // Russian defaults write "1 234.50" and read it back.)
+      {"VALUE(TEXT(1234.5,\"#,##0.00\"))", "1234.5", "1234.5", false},
+      {"TEXT(1234.5,\"#,##0.00\")+0", "1234.5", "1234.5", false},
   };
   TSettingsKept kept;
   FormatSettings() = DefaultFormatSettings();
