@@ -263,7 +263,8 @@ class TCalculator {
       throw TNotCalculated();
     }
     TVal v = Eval(tokens, extra, names);
-    if (v.Kind == TVal::vRef || v.Kind == TVal::vName || v.Kind == TVal::vMissing) v = Scalar(v);
+    if (v.Kind == TVal::vRef || v.Kind == TVal::vName || v.Kind == TVal::vMissing || v.Kind == TVal::vArray)
+      v = Scalar(v);
     return v;
   }
 
@@ -1297,9 +1298,11 @@ class TCalculator {
     if (name == "VAR.P") name = "VARP";
     // A union of references, or one over several worksheets, is taken by
     // the functions over lists of values (fpcalc_refs.h).
-    for (const TVal& arg : AArgs)
+    for (const TVal& arg : AArgs) {
       if (TsErrorValue e = errOK; arg.IsUnion() && fpcalc_refs::UnionUse(name, arg, e) == TUnionUse::Refused)
         return TVal::Err(e);
+      if (arg.Kind == TVal::vArray && arg.Constant && !fpcalc_refs::TakesConstantArrays(name)) throw TNotCalculated();
+    }
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
 
     if (const fpcalc_more::TNumberFunction* f = fpcalc_more::NumberFunction(name)) {

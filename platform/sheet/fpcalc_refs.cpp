@@ -149,6 +149,16 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
   return AArray.At(LongWord(ARow) - 1, LongWord(ACol) - 1);
 }
 
+bool TakesConstantArrays(const std::string& AName) {
+  static const std::set<std::string> kNames = {
+      "SUM",        "AVERAGE",    "MIN",     "MAX",    "COUNT",      "COUNTA",   "PRODUCT", "SUMSQ",     "LARGE",
+      "SMALL",      "MEDIAN",     "STDEV",   "STDEVP", "VAR",        "VARP",     "GEOMEAN", "HARMEAN",   "DEVSQ",
+      "AVEDEV",     "MODE",       "KURT",    "SKEW",   "PERCENTILE", "QUARTILE", "INDEX",   "ROWS",      "COLUMNS",
+      "SUMPRODUCT", "ISERROR",    "ISERR",   "ISNA",   "ISNUMBER",   "ISTEXT",   "ISBLANK", "ISLOGICAL", "ISNONTEXT",
+      "ISREF",      "ERROR.TYPE", "IFERROR", "IFNA",   "N",          "T"};
+  return kNames.count(AName) != 0;
+}
+
 TVal SheetsReference(TsWorkbook& ABook, Word AFrom, Word ATo, const TArea& ACells) {
   const Integer count = ABook.GetWorksheetCount();
   if (AFrom >= count || ATo >= count) return TVal::Err(errIllegalRef);

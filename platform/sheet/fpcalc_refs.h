@@ -33,6 +33,12 @@ bool ArrayConstant(std::string_view AExtra, std::size_t& APos, TVal& AOut);
 // column (0) is #VALUE!, a place past the array #REF!.
 TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol, bool AColGiven);
 
+// Whether a function takes an array of constants as an argument: the
+// functions of lists (its values as a range's cells), INDEX, ROWS,
+// COLUMNS, SUMPRODUCT, and the tests of a value (its first value).  With
+// another function the formula is not calculated.
+bool TakesConstantArrays(const std::string& AName);
+
 // A reference over the worksheets of the indexes AFrom to ATo (in either
 // order: those between them in the workbook's order), the cells ACells of
 // each; #REF! when either is no worksheet.

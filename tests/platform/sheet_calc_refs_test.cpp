@@ -243,6 +243,10 @@ TEST(SheetCalc, ErrorValuesWrittenInAFormula) {
       {"{1,2}+0", "1"},
       {"MAX({1,2;3,4})+0", "4"},
       {"ROWS({1,2;3,4})", "2"},
+      {"{1,2;3,4}", "1"},
+      // (Not yet calculated with arrays of constants: no value.)
+      {"VLOOKUP(2,{1,\"a\";2,\"b\"},2,FALSE)", ""},
+      {"AND({TRUE,FALSE})", ""},
       {"INDEX({1,2,3},3)", "3"},  // (Excel's, as INDEX of a row of cells; Gnumeric gives #REF!)
   };
   ExpectTable(cases);
