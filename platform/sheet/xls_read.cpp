@@ -937,9 +937,11 @@ class TXlsReader {
     TXlsFormulaSource source;
     source.SheetOf = [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); };
     source.NameText = [this, ADepth](Word AIndex, AnsiString& AText) { return NameText(AIndex, AText, ADepth); };
-    source.ExternName = [this](Word ASheetIndex, Word AIndex, AnsiString& AName) {
+    source.ExternName = [this, ADepth](Word ASheetIndex, Word AIndex, AnsiString& AName) {
       if (ASheetIndex >= FExternSheets.size()) return false;
       const Word book = FExternSheets[ASheetIndex].Book;
+      // Through the workbook's own book: its NAME records ("_xlfn.SUMIFS").
+      if (book < FBooks.size() && FBooks[book].Internal) return NameText(AIndex, AName, ADepth);
       if (book >= FBooks.size() || !FBooks[book].AddIn || AIndex == 0 || AIndex > FBooks[book].Names.size()) return false;
       AName = FunctionNameOfFile(FBooks[book].Names[AIndex - 1]);
       return true;

@@ -182,20 +182,33 @@ std::string Nested(const std::string& AOpen, int ALevels, const std::string& AIn
   return f;
 }
 
-// Excel nests at most 64 levels; deeper formulas are refused with an error
-// of the spreadsheet, whichever way they came (a script, an XLSX or ODS file
-// read and saved as XLS), never by running out of stack.
+// Excel nests functions at most 64 levels deep (parentheses and signs are
+// no level: Gnumeric calculates 4 000 parentheses and 5 000 signs); deeper
+// functions, and parentheses past the parser's 256 levels, are refused with
+// an error of the spreadsheet, whichever way they came (a script, an XLSX
+// or ODS file read and saved as XLS), never by running out of stack.
 TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
+  const std::string functions = "The formula's functions are nested more than 64 levels deep";
+  const std::string parentheses = "The formula's parentheses are nested more than 256 levels deep";
   struct TCase {
     std::string Formula;
-    bool Written;
-  } cases[] = {
-      {Nested("(", 30000, "1"), false},
-      {Nested("SUM(", 64, "1"), true},
-      {Nested("SUM(", 65, "1"), false},
-      {Nested("(", 64, "A1+1"), true},
-      {std::string(30000, '-') + "1", false},
-      {"--1", true},
+    std::string Refusal;  // the script's (and XLS writer's) error; empty: written
+    std::string XlsRefusal = {};  // the XLS writers' when one refuses what the script wrote
+  };
+  const std::string signs(30000, '-');
+  const TCase cases[] = {
+      {Nested("(", 30000, "1"), parentheses},
+      {Nested("SUM(", 64, "1"), ""},
+      {Nested("SUM(", 65, "1"), functions},
+      {Nested("(", 64, "A1+1"), ""},
+      {Nested("(", 65, "A1+1"), ""},
+      {Nested("(", 256, "1"), "", "it holds 259 bytes of tokens (the file holds 255)"},  // (Excel 2's 255)
+      {Nested("(", 257, "1"), parentheses},
+      {Nested("ABS((", 32, "1") + std::string(32, ')'), ""},  // 32 functions, 64 parentheses
+      {Nested("(ABS(", 65, "1") + std::string(65, ')'), functions},
+      {Nested("-(", 100, "-1"), ""},
+      {signs + "1", "", "it holds 30003 bytes of tokens"},  // too long for a script; too many tokens for XLS
+      {"--1", ""},
   };
   // A file holding the formula in C2 of its worksheet "Лист".
   auto fileWith = [](TsSpreadsheetFormat AFormat, const std::string& AFormula) {
@@ -215,37 +228,50 @@ TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
     }
     return out.Finish();
   };
+  const std::string prefix = "Worksheet \"Лист\", cell C2: ";
   for (const TCase& c : cases) {
+    const std::string what = c.Formula.substr(0, 12) + "... (" + std::to_string(c.Formula.size()) + ")";
     // A script's formula too deep (or too long) is refused at once.
     TsWorkbook book;
     TsWorksheet* s = book.AddWorksheet("Лист");
+    bool written = true;
     try {
       s->WriteFormula(1, 2, c.Formula);
-      EXPECT_TRUE(c.Written) << c.Formula.substr(0, 12);
     } catch (const RaisedException& e) {
-      EXPECT_FALSE(c.Written) << c.Formula.substr(0, 12) << ": " << e.Object()->Message();
-      const std::string prefix = "Worksheet \"Лист\", cell C2: ";
-      EXPECT_EQ(e.Object()->Message().substr(0, prefix.size()), prefix) << c.Formula.substr(0, 12);
+      written = false;
+      const std::string message = e.Object()->Message();
+      EXPECT_EQ(message.substr(0, prefix.size()), prefix) << what;
+      if (c.Formula.size() >= 8192) {
+        EXPECT_NE(message.find("characters (the files hold 8192)"), std::string::npos) << message;
+      } else {
+        EXPECT_EQ(message, prefix + c.Refusal) << what;
+      }
       EXPECT_EQ(s->FindCell(1, 2), nullptr);
     }
+    EXPECT_EQ(written, c.Refusal.empty() && c.Formula.size() < 8192) << what;
     // Straight to XLS, and through the files that keep any formula text.
     for (TsSpreadsheetFormat via : {sfExcel8, sfOOXML, sfOpenDocument}) {
-      if (via == sfExcel8 && !c.Written) continue;
+      if (via == sfExcel8 && !written) continue;
       TsWorkbook source;
       if (via != sfExcel8) source.ReadFromBytes(fileWith(via, c.Formula), via);
       TsWorkbook& from = via == sfExcel8 ? book : source;
       ASSERT_EQ(from.GetWorksheetByIndex(0)->FindCell(1, 2)->FormulaValue, c.Formula);
       for (TsSpreadsheetFormat to : {sfExcel8, sfExcel5, sfExcel2}) {
-        const std::string where = c.Formula.substr(0, 12) + " via " + TsWorkbook::FormatName(via) + " to " + TsWorkbook::FormatName(to);
+        const std::string where = what + " via " + TsWorkbook::FormatName(via) + " to " + TsWorkbook::FormatName(to);
         try {
           const AnsiString bytes = from.WriteToBytes(to);
-          EXPECT_TRUE(c.Written) << where;
+          EXPECT_TRUE(c.Refusal.empty()) << where;
           TsWorkbook back;
           back.ReadFromBytes(bytes, to);
           EXPECT_EQ(back.GetWorksheetByIndex(0)->FindCell(1, 2)->FormulaValue, c.Formula) << where;
         } catch (const RaisedException& e) {
-          EXPECT_FALSE(c.Written) << where << ": " << e.Object()->Message();
-          EXPECT_EQ(e.Object()->Message(), "Worksheet \"Лист\", cell C2: The formula is nested more than 64 levels deep") << where;
+          const std::string message = e.Object()->Message();
+          if (!c.Refusal.empty()) {
+            EXPECT_EQ(message, prefix + c.Refusal) << where;
+          } else {
+            ASSERT_FALSE(c.XlsRefusal.empty()) << where << ": " << message;
+            EXPECT_NE(message.find(c.XlsRefusal), std::string::npos) << where << ": " << message;
+          }
         }
       }
     }
@@ -367,6 +393,7 @@ TEST(SheetCSV, NumbersAndFormulasOfOneFormatWrittenAlike) {
   }
   EXPECT_EQ(i, std::size(cases));
 }
+
 
 }  // namespace
 
