@@ -3,6 +3,8 @@
 // made up of a damaged file's bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -12,6 +14,7 @@
 #include "platform/sheet/fpsheetio.h"
 #include "platform/zip/zipmem.h"
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 
 using namespace test_support;
@@ -358,8 +361,7 @@ TEST(SheetCSV, WrittenInTheirCodePage) {
 
 
 // A number and a formula of the same value and format are written the
-// same: a date or a time as it shows (as Gnumeric's CSV has it), other
-// numbers as their value.
+// same: as their value (as Gnumeric's CSV has it).
 TEST(SheetCSV, NumbersAndFormulasOfOneFormatWrittenAlike) {
   struct TCase {
     double Value;
@@ -371,6 +373,9 @@ TEST(SheetCSV, NumbersAndFormulasOfOneFormatWrittenAlike) {
       {45000.75, nfShortDateTime, ""}, {0.25, nfShortTime, ""},    {45000.5, nfCustom, "hh:mm"},
       {2.5, nfFixed, "0.00"},          {0.25, nfPercentage, "0%"}, {1.0 / 3, nfGeneral, ""},
   };
+  // Their values, not what they show (see EveryFormatWritesItsValueAsGnumericDoes).
+  const char* const written[] = {"2023/03/15", "1900/02/27", "60", "2023/03/15 18:00:00", "06:00:00",
+                                 "2023/03/15 12:00:00", "2.5", "0.25"};
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("S");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -387,13 +392,106 @@ TEST(SheetCSV, NumbersAndFormulasOfOneFormatWrittenAlike) {
     const std::size_t semi = line.find(';');
     ASSERT_NE(semi, std::string::npos) << line;
     EXPECT_EQ(line.substr(0, semi), line.substr(semi + 1)) << i;
-    if (i < 6 && i != 2) {
-      EXPECT_EQ(line.substr(0, semi), s->ReadAsUTF8Text(LongWord(i), 0)) << i;
+    if (i < std::size(written)) {
+      EXPECT_EQ(line.substr(0, semi), written[i]) << i;
     }
   }
   EXPECT_EQ(i, std::size(cases));
 }
 
+// CSV holds each cell's value, never its format's look, as Gnumeric's CSV
+// does (sheet/csvvalues.ssconvert.csv, by "ssconvert c.xlsx c.csv" of an
+// openpyxl XLSX of the table): a number in every number format as its
+// value; a date "2023/03/15", with its clock time when it has one; in a
+// format of a clock time alone a value under a day as the time, another as
+// the date and time; in a format of elapsed time the count of hours
+// ("36:00:00"); the serial 60, which is no day, as the number.  Read back,
+// each is the value again, and the cells of formulas write the same.
+TEST(SheetCSV, EveryFormatWritesItsValueAsGnumericDoes) {
+  const char* const formats[] = {"dd.mm.yyyy", "yyyy-mm-dd hh:mm", "hh:mm", "h:mm AM/PM", "mm:ss", "[h]:mm",
+                                 "[h]:mm:ss", "[mm]:ss", "dd/mm/yy hh:mm:ss.000", "mmm yyyy", "d mmmm", "hh:mm:ss.0",
+                                 "General", "0.00", "#,##0", "0%", "0.00E+00", "# ?/?", "\"$\"#,##0.00",
+                                 "0.00;[Red](0.00)", "0;-0;\"zero\";\"T:\"@", "@", "0.0\" руб.\"",
+                                 "#,##0.00 [$€-407]"};
+  const Double values[] = {45000, 45000.75, 0.5,  1.75,        58,        60,         61,         0, 0.123456789,
+                           -0.25, 1.5,      45000.999999,  2958465.5, 1.0 / 86400 / 3, -1234.5678, 1e-7};
+  std::ifstream in(std::string(TestDir()) + "/platform/sheet/csvvalues.ssconvert.csv", std::ios::binary);
+  std::vector<std::vector<std::string>> theirs;
+  for (std::string line; std::getline(in, line);) {
+    theirs.emplace_back();
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');)
+      theirs.back().push_back(f.size() > 1 && f[0] == '"' ? f.substr(1, f.size() - 2) : f);
+  }
+  ASSERT_EQ(theirs.size(), std::size(formats));
+  TsWorkbook book;
+  book.CSVDelimiter = ',';
+  TsWorksheet* s = book.AddWorksheet("Значения");
+  const LongWord cols = LongWord(std::size(values));
+  for (std::size_t r = 0; r < std::size(formats); ++r)
+    for (LongWord c = 0; c < cols; ++c) {
+      s->WriteNumber(LongWord(r), c, values[c], nfCustom, formats[r]);
+      // The same value from a formula, in the columns after.
+      s->WriteFormula(LongWord(r), cols + c, fpsheet_io::NumberText(values[c]) + "+0");
+      s->WriteNumberFormat(LongWord(r), cols + c, nfCustom, formats[r]);
+    }
+  book.CalcFormulas();
+  const AnsiString csv = book.WriteToBytes(sfCSV);
+  std::istringstream lines(csv);
+  std::size_t r = 0;
+  for (std::string line; std::getline(lines, line) && r < std::size(formats); ++r) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> ours;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');) ours.push_back(f);
+    ASSERT_EQ(ours.size(), 2 * std::size_t(cols)) << line;
+    ASSERT_EQ(theirs[r].size(), std::size_t(cols)) << formats[r];
+    for (LongWord c = 0; c < cols; ++c) {
+      const std::string where = std::string(formats[r]) + " of " + std::to_string(values[c]);
+      EXPECT_EQ(ours[cols + c], ours[c]) << where << ": the formula's";
+      const bool number = r >= 12;  // (the number formats' rows)
+      if (number) {
+        EXPECT_EQ(std::stod(ours[c]), std::stod(theirs[r][c])) << where;
+      } else if (values[c] == 60 && IsElapsedFormat(formats[r])) {
+        EXPECT_EQ(ours[c], "1440:00:00") << where;  // (Gnumeric: "60", as for the dates)
+      } else if (values[c] == -1234.5678 && !IsElapsedFormat(formats[r])) {
+        // (Gnumeric keeps the second that the milliseconds of a time of a
+        // negative serial borrow: "1896/08/13 10:22:23.080".)
+        EXPECT_EQ(ours[c], "1896/08/13 10:22:22.080") << where;
+      } else {
+        EXPECT_EQ(ours[c], theirs[r][c]) << where;
+      }
+    }
+  }
+  EXPECT_EQ(r, std::size(formats));
+  // Read back: the values again, the dates and times as such, which
+  // write the same CSV (a whole day from a format of a clock time alone,
+  // "2023/03/15 00:00:00", reads as a date and time and writes as the day).
+  TsWorkbook back;
+  back.CSVDelimiter = ',';
+  back.ReadFromBytes(csv, sfCSV);
+  auto days = [](std::string AText) {
+    for (std::size_t at; (at = AText.find(" 00:00:00,")) != std::string::npos;) AText.erase(at, 9);
+    return AText;
+  };
+  EXPECT_EQ(days(back.WriteToBytes(sfCSV)), days(csv));
+  const TsWorksheet* b = back.GetFirstWorksheet();
+  TDateTime date = 0;
+  EXPECT_TRUE(b->ReadAsDateTime(0, 1, date));  // "2023/03/15 18:00:00"
+  EXPECT_EQ(date, EncodeDate(2023, 3, 15) + 0.75);
+  EXPECT_EQ(b->ReadAsNumber(2, 2), 0.5);  // "12:00:00", hh:mm
+  EXPECT_EQ(b->ReadAsNumber(5, 10), 1.5);  // "36:00:00", [h]:mm
+  EXPECT_EQ(b->ReadAsNumber(5, 9), -0.25);  // "-6:00:00"
+  EXPECT_EQ(b->ReadAsNumber(13, 14), -1234.5678);  // General
+  EXPECT_EQ(b->FindCell(13, 14)->ContentType, cctNumber);
+  // Beyond the dates and the counts of hours: the number.
+  TsWorkbook far;
+  TsWorksheet* f = far.AddWorksheet("Далеко");
+  f->WriteNumber(0, 0, 1e300, nfCustom, "[h]:mm");
+  f->WriteNumber(0, 1, 3e6, nfCustom, "dd.mm.yyyy");
+  f->WriteNumber(0, 2, -1e300, nfCustom, "hh:mm");
+  EXPECT_EQ(far.WriteToBytes(sfCSV), "1e+300;3e+06;-1e+300\r\n");
+}
 
 }  // namespace
 
