@@ -961,10 +961,11 @@ class TXlsReader {
       return name.Known;
     }
     if (name.Flags & 0x0020) return false;  // a built-in name (a print area...)
-    // A function's name, or one without a formula (a user's function).
+    // A function's name, or one without a formula (a user's function), or
+    // a later function's "_xlfn." name whatever formula it holds (#NAME?).
     AnsiString text;
     bool known;
-    if ((name.Flags & 0x0002) || name.Tokens.empty()) {
+    if ((name.Flags & 0x0002) || name.Tokens.empty() || SameText(name.Name.substr(0, 6), "_xlfn.")) {
       text = FunctionNameOfFile(name.Name);
       known = !text.empty();
     } else {

@@ -760,6 +760,7 @@ TEST(SheetXLS, FunctionsCalledThroughNamesReadInEveryShape) {
     char Call;              // the class of tFuncVar
     Word Flags;             // of the NAME record
     const char* ExternName; // the add-in's name (nullptr: EOMONTH as written)
+    const char* NameTokens; // the NAME record's formula (nullptr: none)
     bool Arguments;         // false: the call without them
     const char* Formula;    // read ("": none, the value alone)
     const char* XlsxText;   // in the XLSX file saved of it
@@ -769,27 +770,34 @@ TEST(SheetXLS, FunctionsCalledThroughNamesReadInEveryShape) {
   const char* sumifs = "SUMIFS(A1:A5,B1:B5,\"k1\")";
   const char* xlsx = "<f>SUMIFS(A1:A5,B1:B5,&quot;k1&quot;)</f>";  // (a function of XLSX files)
   const TCase cases[] = {
-      {"tName, as Gnumeric and we write it", "\x23" + name, '\x42', 0x000E, nullptr, true, sumifs, xlsx},
-      {"tName of the value class", "\x43" + name, '\x22', 0x000E, nullptr, true, sumifs, xlsx},
-      {"tName of the array class", "\x63" + name, '\x62', 0x000E, nullptr, true, sumifs, xlsx},
-      {"a name without flags", "\x23" + name, '\x42', 0x0000, nullptr, true, sumifs, xlsx},
-      {"a hidden function's name", "\x23" + name, '\x42', 0x0003, nullptr, true, sumifs, xlsx},
-      {"tNameX through the workbook's own book", "\x39" + internal, '\x42', 0x000E, nullptr, true, sumifs, xlsx},
-      {"tNameX of the value class", "\x59" + internal, '\x22', 0x000E, nullptr, true, sumifs, xlsx},
-      {"an add-in's name", "\x39" + addIn, '\x42', 0x000E, "SUMIFS", true, sumifs, xlsx},
-      {"an add-in's name with the prefix", "\x79" + addIn, '\x62', 0x000E, "_xlfn.SUMIFS", true, sumifs, xlsx},
-      {"no arguments (Gnumeric's SUMIFS)", "\x23" + name, '\x42', 0x000E, nullptr, false, "", "<v>6</v>"},
-      {"no arguments, an add-in's", "\x39" + addIn, '\x42', 0x000E, "_xlfn.COUNTIFS", false, "", "<v>6</v>"},
-      {"no arguments, a function taking none", "\x39" + addIn, '\x42', 0x000E, "_xlfn.SHEETS", false, "SHEETS()", "<f>_xlfn.SHEETS()</f>"},
-      {"no arguments, a user's function", "\x39" + addIn, '\x42', 0x000E, "Моя", false, "Моя()", "<f>Моя()</f>"},
+      {"tName, as Gnumeric and we write it", "\x23" + name, '\x42', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"tName of the value class", "\x43" + name, '\x22', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"tName of the array class", "\x63" + name, '\x62', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"a name without flags", "\x23" + name, '\x42', 0x0000, nullptr, nullptr, true, sumifs, xlsx},
+      {"a hidden function's name", "\x23" + name, '\x42', 0x0003, nullptr, nullptr, true, sumifs, xlsx},
+      {"a name of #NAME?", "\x23" + name, '\x42', 0x0000, nullptr, "\x1C\x1D", true, sumifs, xlsx},
+      {"tNameX through the workbook's own book", "\x39" + internal, '\x42', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"tNameX of the value class", "\x59" + internal, '\x22', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"an add-in's name", "\x39" + addIn, '\x42', 0x000E, "SUMIFS", nullptr, true, sumifs, xlsx},
+      {"an add-in's name with the prefix", "\x79" + addIn, '\x62', 0x000E, "_xlfn.SUMIFS", nullptr, true, sumifs, xlsx},
+      {"no arguments (Gnumeric's SUMIFS)", "\x23" + name, '\x42', 0x000E, nullptr, nullptr, false, "", "<v>6</v>"},
+      {"no arguments, an add-in's", "\x39" + addIn, '\x42', 0x000E, "_xlfn.COUNTIFS", nullptr, false, "", "<v>6</v>"},
+      {"no arguments, a function taking none", "\x39" + addIn, '\x42', 0x000E, "_xlfn.SHEETS", nullptr, false, "SHEETS()", "<f>_xlfn.SHEETS()</f>"},
+      {"no arguments, a user's function", "\x39" + addIn, '\x42', 0x000E, "Моя", nullptr, false, "Моя()", "<f>Моя()</f>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Title);
     std::vector<TRecord> patched;
     std::size_t grown = 0;  // by the records of the workbook (the worksheets' places move)
     for (TRecord r : records) {
-      if (r.Type == 0x0018 && r.Data.find(std::string("_\0x\0l\0f\0n\0.\0S\0U\0M", 18)) != std::string::npos)
+      if (r.Type == 0x0018 && r.Data.find(std::string("_\0x\0l\0f\0n\0.\0S\0U\0M", 18)) != std::string::npos) {
         r.Data.replace(0, 2, u16(c.Flags));
+        if (c.NameTokens) {
+          r.Data.replace(4, 2, u16(Word(std::strlen(c.NameTokens))));
+          r.Data += c.NameTokens;
+          grown += std::strlen(c.NameTokens);
+        }
+      }
       if (r.Type == 0x0023 && c.ExternName) {
         // (The name 8-bit, or UTF-16 for "Моя"; no formula: #REF!.)
         const std::string text = std::string(c.ExternName) == "Моя"
