@@ -684,6 +684,87 @@ void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARo
 
 // --- CSV -------------------------------------------------------------------------------------
 
+namespace {
+
+// A day's clock time of ADays (0 <= ADays < 1, to the millisecond; a day
+// that rounds up to the next is AOver): "hh:mm:ss" (".mmm" when there are
+// milliseconds).
+AnsiString ClockText(Double ADays, bool& AOver) {
+  long long ms = std::llround(ADays * 86400000.0);
+  AOver = ms >= 86400000;
+  if (AOver) ms = 0;
+  char b[32];
+  std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60);
+  AnsiString text = b;
+  if (ms % 1000) {
+    std::snprintf(b, sizeof b, ".%03lld", ms % 1000);
+    text += b;
+  }
+  return text;
+}
+
+// The date and clock time of a serial as CSV holds them: "yyyy/mm/dd", and
+// the clock time after a blank when it has one or AWithTime (the whole
+// days of a negative serial count down, its time of day goes on from the
+// day's start: -0.25 is 1899-12-30 18:00, as the spreadsheet programs show
+// it); false beyond the years 1-9999.
+bool CsvDateTimeText(Double ASerial, bool AWithTime, AnsiString& AText) {
+  if (!std::isfinite(ASerial) || ASerial < -693593 || ASerial >= 2958466) return false;
+  Double day = std::floor(ASerial);
+  bool over = false;
+  const AnsiString clock = ClockText(ASerial - day, over);
+  if (over) day += 1;
+  const TDateTime date = DateTimeShownBySerial(day, "yyyy-mm-dd");
+  if (date >= 2958466) return false;
+  Word y, m, d;
+  DecodeDate(date, y, m, d);
+  char b[32];
+  std::snprintf(b, sizeof b, "%04u/%02u/%02u", unsigned(y), unsigned(m), unsigned(d));
+  AText = b;
+  if (AWithTime || clock != "00:00:00") AText += " " + clock;
+  return true;
+}
+
+// A count of days as elapsed time: "h:mm:ss" (hours as many as there are,
+// ".mmm" when there are milliseconds, "-" before a negative count).
+bool CsvElapsedText(Double ADays, AnsiString& AText) {
+  if (!std::isfinite(ADays) || std::fabs(ADays) > 1e9) return false;  // (its milliseconds in 64 bits)
+  const long long ms = std::llround(std::fabs(ADays) * 86400000.0);
+  char b[64];
+  std::snprintf(b, sizeof b, "%s%lld:%02lld:%02lld", ADays < 0 && ms ? "-" : "", ms / 3600000, ms / 60000 % 60,
+                ms / 1000 % 60);
+  AText = b;
+  if (ms % 1000) {
+    std::snprintf(b, sizeof b, ".%03lld", ms % 1000);
+    AText += b;
+  }
+  return true;
+}
+
+// The text CSV holds for a number or date-time in a date or time format:
+// its value, not what the format shows (as Gnumeric writes CSV): a date
+// "2024/03/08", with its clock time when it has one ("2024/03/08
+// 18:00:00"); in a format of a clock time alone a value under a day as
+// the time ("12:00:00"), another as the date and time; in a format of
+// elapsed time the count ("36:00:00").  False: the number as it is (the
+// serial 60, which is no day; values beyond the dates).
+bool CsvDateText(const TCell& ACell, AnsiString& AText) {
+  const AnsiString& format = ACell.Format.NumberFormatStr;
+  // (A date-time's serial, as the calculator takes it.)
+  const Double v = ACell.ContentType == cctNumber ? ACell.NumberValue : FileSerialOf(ACell.DateTimeValue, format);
+  if (IsElapsedFormat(format)) return CsvElapsedText(v, AText);
+  if (std::floor(v) == 60) return false;
+  if (IsTimeOnlyFormat(format) && v > -1 && v < 1) {
+    bool over = false;
+    AText = ClockText(v - std::floor(v), over);
+    if (over) AText = "00:00:00";
+    return true;
+  }
+  return CsvDateTimeText(v, IsTimeOnlyFormat(format), AText);
+}
+
+}  // namespace
+
 AnsiString WriteCSV(const TsWorkbook& ABook) {
   const TsWorksheet* sheet = ABook.GetFirstWorksheet();
   if (!sheet) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
@@ -711,16 +792,18 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
       col = 0;
     }
     for (; col < cell.Col; ++col) out += delim;
+    // Each cell's value, never its format's look (as Gnumeric writes CSV):
+    // a number in any number format (a formula's too) as its value; a date
+    // or time in a date or time format as CsvDateText writes it.
     AnsiString text;
+    const bool dated = cell.Format.UsedFormattingFields.Contains(uffNumberFormat) &&
+                       IsDateTimeFormat(cell.Format.NumberFormatStr);
     switch (cell.ContentType) {
       case cctNumber:
-        // A number shown as a date or a time is written as it shows, as
-        // a formula's date is (and as Gnumeric writes both).
-        if (cell.Format.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(cell.Format.NumberFormatStr)) {
-          text = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
-          break;
-        }
-        text = NumberText(cell.NumberValue);
+      case cctDateTime:
+        if ((dated || cell.ContentType == cctDateTime) && CsvDateText(cell, text)) break;
+        text = NumberText(cell.ContentType == cctNumber ? cell.NumberValue
+                                                         : FileSerialOf(cell.DateTimeValue, cell.Format.NumberFormatStr));
         if (ABook.CSVDecimalSeparator == ',' && delim != ',') std::replace(text.begin(), text.end(), '.', ',');
         break;
       case cctUTF8String: text = cell.UTF8StringValue; break;
@@ -812,6 +895,62 @@ bool DottedDate(const AnsiString& AText, TDateTime& AValue, bool& ATime) {
   return true;
 }
 
+// The dates and times WriteCSV writes, as Gnumeric does: "2024/03/08",
+// "2024/03/08 18:00:00", a clock time "12:00:00" (two digits of hours,
+// under 24) and elapsed time "36:00:00", "-6:00:00", each with
+// milliseconds or without ("02:57:46.667"); the serial and the format it
+// takes.
+bool CsvDateTime(std::string_view AText, Double& AValue, const char*& AFormat) {
+  std::size_t i = 0;
+  auto digits = [&](std::size_t AMin, std::size_t AMax, unsigned long long& AOut) {
+    const std::size_t from = i;
+    AOut = 0;
+    while (i < AText.size() && i - from < AMax && std::isdigit(static_cast<unsigned char>(AText[i])))
+      AOut = AOut * 10 + static_cast<unsigned>(AText[i++] - '0');
+    return i - from >= AMin;
+  };
+  auto take = [&](char C) { return i < AText.size() && AText[i] == C && (++i, true); };
+  // "h:mm:ss[.fff]" from i to the end: the seconds in it.
+  auto clock = [&](std::size_t AMinHours, std::size_t AMaxHours, Double& ASeconds) {
+    unsigned long long h, m, sec;
+    if (!digits(AMinHours, AMaxHours, h) || !take(':') || !digits(2, 2, m) || !take(':') || !digits(2, 2, sec) ||
+        m > 59 || sec > 59)
+      return false;
+    Double fraction = 0;
+    if (take('.')) {
+      const std::size_t from = i;
+      unsigned long long f;
+      if (!digits(1, 9, f)) return false;
+      fraction = static_cast<Double>(f) / std::pow(10.0, static_cast<Double>(i - from));
+    }
+    ASeconds = static_cast<Double>(h) * 3600 + static_cast<Double>(m) * 60 + static_cast<Double>(sec) + fraction;
+    return i == AText.size();
+  };
+  Double seconds = 0;
+  if (AText.size() >= 10 && AText[4] == '/' && AText[7] == '/') {
+    unsigned long long y, m, d;
+    TDateTime date;
+    if (!digits(4, 4, y) || !take('/') || !digits(2, 2, m) || !take('/') || !digits(2, 2, d) ||
+        !TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date))
+      return false;
+    const bool time = take(' ');
+    if (time && !clock(2, 2, seconds)) return false;
+    if (i != AText.size() || seconds >= 86400) return false;
+    // The serial: days before 1900-03-01 one less (the 1900-02-29 that
+    // never was), the time of day on from the day's start.
+    AValue = (date < 61 ? date - 1 : date) + seconds / 86400;
+    AFormat = time ? "yyyy-mm-dd hh:mm:ss" : "yyyy-mm-dd";
+    return true;
+  }
+  const bool negative = take('-');
+  const std::size_t hoursAt = i;
+  if (!clock(1, 12, seconds)) return false;
+  const bool ofDay = !negative && AText.find(':') - hoursAt == 2 && seconds < 86400;
+  AValue = (negative ? -seconds : seconds) / 86400;
+  AFormat = ofDay ? "hh:mm:ss" : "[h]:mm:ss";
+  return true;
+}
+
 }  // namespace
 
 void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
@@ -836,8 +975,11 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
       Double number;
       bool percent, time;
       TDateTime date;
+      const char* dateFormat = nullptr;
       if (quoted) {
         sheet->WriteUTF8Text(row, col, value);
+      } else if (CsvDateTime(value, number, dateFormat)) {
+        sheet->WriteNumber(row, col, number, nfCustom, dateFormat);
       } else if (decimalComma && value.find(',') != AnsiString::npos && CommaNumber(value, number, percent)) {
         sheet->WriteNumber(row, col, number);
         if (percent) sheet->WriteNumberFormat(row, col, nfPercentage);

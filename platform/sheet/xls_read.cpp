@@ -937,9 +937,11 @@ class TXlsReader {
     TXlsFormulaSource source;
     source.SheetOf = [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); };
     source.NameText = [this, ADepth](Word AIndex, AnsiString& AText) { return NameText(AIndex, AText, ADepth); };
-    source.ExternName = [this](Word ASheetIndex, Word AIndex, AnsiString& AName) {
+    source.ExternName = [this, ADepth](Word ASheetIndex, Word AIndex, AnsiString& AName) {
       if (ASheetIndex >= FExternSheets.size()) return false;
       const Word book = FExternSheets[ASheetIndex].Book;
+      // Through the workbook's own book: its NAME records ("_xlfn.SUMIFS").
+      if (book < FBooks.size() && FBooks[book].Internal) return NameText(AIndex, AName, ADepth);
       if (book >= FBooks.size() || !FBooks[book].AddIn || AIndex == 0 || AIndex > FBooks[book].Names.size()) return false;
       AName = FunctionNameOfFile(FBooks[book].Names[AIndex - 1]);
       return true;
@@ -959,10 +961,11 @@ class TXlsReader {
       return name.Known;
     }
     if (name.Flags & 0x0020) return false;  // a built-in name (a print area...)
-    // A function's name, or one without a formula (a user's function).
+    // A function's name, or one without a formula (a user's function), or
+    // a later function's "_xlfn." name whatever formula it holds (#NAME?).
     AnsiString text;
     bool known;
-    if ((name.Flags & 0x0002) || name.Tokens.empty()) {
+    if ((name.Flags & 0x0002) || name.Tokens.empty() || SameText(name.Name.substr(0, 6), "_xlfn.")) {
       text = FunctionNameOfFile(name.Name);
       known = !text.empty();
     } else {

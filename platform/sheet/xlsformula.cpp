@@ -162,6 +162,19 @@ AnsiString PrefixedLater(std::string_view AName) {
          UpperCase(AnsiString(AName));
 }
 
+// A later or add-in function (called through a name) given no argument,
+// where each of them but these takes one at least: Gnumeric writes some
+// (SUMIFS, COUNTIFS, AVERAGEIF, AVERAGEIFS) to XLS files so, its
+// arguments lost.
+bool WithoutItsArguments(std::string_view AName, std::size_t AArgs) {
+  static const char* const kTakingNone[] = {"RANDARRAY", "SHEET", "SHEETS"};
+  if (AArgs > 0) return false;
+  const AnsiString bare = UpperCase(FunctionWithoutPrefix(AName));
+  if (InList(bare, std::begin(kTakingNone), std::end(kTakingNone))) return false;
+  return IsExcel2007Function(bare) || IsAfterExcel2007Function(bare) ||
+         InList(bare, std::begin(kAddInFunctions), std::end(kAddInFunctions));
+}
+
 const TXlsFunction* FunctionById(Word AId) {
   for (const TXlsFunction& f : kFunctions)
     if (f.Id == AId) return &f;
@@ -217,12 +230,13 @@ AnsiString AreaText(LongWord ARow1, LongWord ARow2, Word ACol1, Word ACol2, Long
 // The name a file gives a function, and back.
 // (A name under the prefix of a function no list here has keeps it, so
 // that it goes back to the files as it came.)
+// (Gnumeric's XLS files name FILTER and SORT "_XLWS.FILTER".)
 AnsiString NameOfFunction(std::string_view AName) {
-  if (StartsWithText(AName, kLaterPrefix)) {
-    std::string_view bare = AName.substr(kLaterPrefix.size());
-    if (StartsWithText(bare, kWorksheetPrefix)) bare.remove_prefix(kWorksheetPrefix.size());
-    if (IsExcel2007Function(bare) || IsAfterExcel2007Function(bare)) return UpperCase(AnsiString(bare));
-  }
+  std::string_view bare = AName;
+  if (StartsWithText(bare, kLaterPrefix)) bare.remove_prefix(kLaterPrefix.size());
+  if (StartsWithText(bare, kWorksheetPrefix)) bare.remove_prefix(kWorksheetPrefix.size());
+  if (bare.size() != AName.size() && (IsExcel2007Function(bare) || IsAfterExcel2007Function(bare)))
+    return UpperCase(AnsiString(bare));
   return AnsiString(AName);
 }
 
@@ -282,12 +296,40 @@ class TFormulaReader {
   // The call of AName with the AArgs texts on top of the stack.
   bool Call(const AnsiString& AName, std::size_t AArgs) {
     if (FStack.size() < AArgs) return false;
-    AnsiString s = AName + "(";
-    for (std::size_t k = FStack.size() - AArgs; k < FStack.size(); ++k)
-      s += (k > FStack.size() - AArgs ? "," : "") + FStack[k];
+    std::vector<AnsiString> args(FStack.end() - static_cast<std::ptrdiff_t>(AArgs), FStack.end());
     FStack.resize(FStack.size() - AArgs);
+    AnsiString name = AName;
+    if (!FCalc) GnumericCall(name, args);
+    AnsiString s = name + "(";
+    for (std::size_t k = 0; k < args.size(); ++k) s += (k ? "," : "") + args[k];
     FStack.push_back(s + ")");
     return true;
+  }
+  // Gnumeric writes some of Excel's later functions to XLS files as calls
+  // of its own ("BINOM.INV(10,0.5,0.3)" as "R.QBINOM(0.3,10,0.5)",
+  // "CHISQ.DIST(2,3,FALSE)" as "R.DCHISQ(2,3)"): read as Excel's.
+  static void GnumericCall(AnsiString& AName, std::vector<AnsiString>& AArgs) {
+    static const struct {
+      const char* Gnumeric;
+      std::size_t Args;
+      const char* Excel;
+      bool FirstLast;          // its first argument goes last
+      const char* Cumulative;  // an argument added at the end (nullptr: none)
+    } kCalls[] = {
+        {"R.QBINOM", 3, "BINOM.INV", true, nullptr},       {"R.QCHISQ", 2, "CHISQ.INV", false, nullptr},
+        {"R.QF", 3, "F.INV", false, nullptr},              {"R.QT", 2, "T.INV", false, nullptr},
+        {"R.PCHISQ", 2, "CHISQ.DIST", false, "TRUE"},      {"R.DCHISQ", 2, "CHISQ.DIST", false, "FALSE"},
+        {"R.PF", 3, "F.DIST", false, "TRUE"},              {"R.DF", 3, "F.DIST", false, "FALSE"},
+        {"R.PLNORM", 3, "LOGNORM.DIST", false, "TRUE"},    {"R.DLNORM", 3, "LOGNORM.DIST", false, "FALSE"},
+        {"R.PNBINOM", 3, "NEGBINOM.DIST", false, "TRUE"},  {"R.DNBINOM", 3, "NEGBINOM.DIST", false, "FALSE"},
+    };
+    for (const auto& c : kCalls) {
+      if (AArgs.size() != c.Args || !SameText(AName, c.Gnumeric)) continue;
+      AName = c.Excel;
+      if (c.FirstLast) std::rotate(AArgs.begin(), AArgs.begin() + 1, AArgs.end());
+      if (c.Cumulative) AArgs.emplace_back(c.Cumulative);
+      return;
+    }
   }
   Word LastRow() const { return FOld ? 0x3FFF : 0xFFFF; }
 
@@ -607,6 +649,8 @@ class TFormulaReader {
           // The first argument is the function's name.
           if (args == 0 || FStack.size() < args) return false;
           const AnsiString name = FStack[FStack.size() - args];
+          // A call whose arguments the file lost: the cell keeps its value.
+          if (WithoutItsArguments(name, args - 1)) return false;
           FStack.erase(FStack.end() - static_cast<std::ptrdiff_t>(args));
           return Call(name, args - 1);
         }
@@ -1058,32 +1102,32 @@ class TFormulaParser {
     }
     return true;
   }
-  // Excel nests functions and parentheses at most 64 levels deep; a deeper
-  // formula is refused (it would also take the parser's stack).
+  // Excel nests functions at most 64 levels deep (a function in an
+  // argument of another is one level down; parentheses and signs are no
+  // level); a deeper formula is refused.  Parentheses, which neither Excel
+  // nor the files count, are taken kMaxFormulaParentheses deep.
   struct TNest {
-    explicit TNest(int& ALevel) : Level(ALevel) {
-      if (++Level > kMaxFormulaNesting + 1)  // the formula's own level is the first
-        RaiseNew<EFPSpreadsheet>("The formula is nested more than " + std::to_string(kMaxFormulaNesting) +
-                                 " levels deep");
+    TNest(int& ALevel, int ALimit, const char* AWhat) : Level(ALevel) {
+      if (++Level > ALimit)
+        RaiseNew<EFPSpreadsheet>("The formula's " + AnsiString(AWhat) + " are nested more than " +
+                                 std::to_string(ALimit) + " levels deep");
     }
     ~TNest() { --Level; }
     int& Level;
   };
 
+  // Signs before an operand, any number of them (taken in a loop: they
+  // are no nesting), and percent signs after it.
   bool Unary() {
-    TNest nest(FNesting);
-    if (Take("-")) {
-      if (!Unary()) return false;
-      U8(tUminus);
-      return true;
-    }
-    if (Take("+")) {
-      if (!Unary()) return false;
-      U8(tUplus);
-      return true;
+    std::vector<Byte> signs;
+    for (;;) {
+      if (Take("-")) signs.push_back(tUminus);
+      else if (Take("+")) signs.push_back(tUplus);
+      else break;
     }
     if (!Intersection()) return false;
     while (Take("%")) U8(tPercent);
+    for (auto sign = signs.rbegin(); sign != signs.rend(); ++sign) U8(*sign);
     return true;
   }
 
@@ -1463,6 +1507,7 @@ class TFormulaParser {
     if (FPos >= FText.size()) return Fail("a formula that ends where a value is due");
     const char c = FText[FPos];
     if (c == '(') {
+      TNest nest(FParentheses, kMaxFormulaParentheses, "parentheses");
       ++FPos;
       if (!Comparison()) return false;
       // A union of references in parentheses ("(A1:A3,C1:C3)"): the union
@@ -1603,20 +1648,23 @@ class TFormulaParser {
       }
     }
     std::size_t args = 0;
-    ++FDepth;
-    if (!Take(")")) {
-      for (;;) {
-        Blanks();
-        if (FPos < FText.size() && (FText[FPos] == ',' || FText[FPos] == ')'))
-          U8(tMissArg);
-        else if (!Comparison())
-          return false;
-        ++args;
-        if (Take(")")) break;
-        if (!Take(",")) return Fail("the arguments of " + AName + ", which end without their closing parenthesis");
+    {
+      TNest nest(FDepth, kMaxFormulaNesting, "functions");
+      if (!Take(")")) {
+        for (;;) {
+          Blanks();
+          if (FPos < FText.size() && (FText[FPos] == ',' || FText[FPos] == ')'))
+            U8(tMissArg);
+          else if (!Comparison())
+            return false;
+          ++args;
+          if (Take(")")) break;
+          if (!Take(",")) return Fail("the arguments of " + AName + ", which end without their closing parenthesis");
+        }
       }
     }
-    --FDepth;
+    if (!f && WithoutItsArguments(AName, args))
+      return Fail("the function " + AName + " without arguments, which it takes");
     if (f && f->Args >= 0 && !Calc()) {
       if (args != static_cast<std::size_t>(f->Args))
         return Fail("the function " + AnsiString(f->Name) + " with " + std::to_string(args) + " arguments (it takes " +
@@ -1641,7 +1689,7 @@ class TFormulaParser {
   const TXlsTokenForm& FForm;
   std::size_t FPos = 0;
   int FDepth = 0;
-  int FNesting = 0;
+  int FParentheses = 0;
   AnsiString FOut, FExtra, FWhy;
 };
 

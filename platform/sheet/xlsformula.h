@@ -147,12 +147,18 @@ bool MayMove(const TParsedFormula& AParsed, bool AOwn, const AnsiString& ASheet,
 // say (the cell keeps its value alone).
 bool XlsFormulaText(std::string_view ATokens, const TXlsFormulaSource& ASource, AnsiString& AText,
                     const TXlsTokenForm& AForm = {});
+// Excel's levels of functions in the arguments of functions, and the
+// levels of parentheses the parser takes (neither Excel nor the files
+// bound them; this bound keeps the parser, which recurses for each, within
+// a thread's stack).
 inline constexpr int kMaxFormulaNesting = 64;
+inline constexpr int kMaxFormulaParentheses = 256;
 // The tokens of a formula text (with or without "="), and the data after
 // them (arrays of constants); false, with AWhy saying what the file cannot
 // hold ("a text of 300 characters (the file holds 255)"), for a formula it
-// cannot keep.  A formula nested more than kMaxFormulaNesting levels deep
-// raises EFPSpreadsheet.
+// cannot keep.  A formula whose functions are nested more than
+// kMaxFormulaNesting levels deep, or its parentheses more than
+// kMaxFormulaParentheses, raises EFPSpreadsheet.
 bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, AnsiString& AExtra, AnsiString& AWhy,
                       const TXlsTokenForm& AForm = {});
 // A formula text (without "=") whose references AMove moves as rows or

@@ -3,6 +3,8 @@
 // made up of a damaged file's bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -12,6 +14,7 @@
 #include "platform/sheet/fpsheetio.h"
 #include "platform/zip/zipmem.h"
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 
 using namespace test_support;
@@ -182,20 +185,33 @@ std::string Nested(const std::string& AOpen, int ALevels, const std::string& AIn
   return f;
 }
 
-// Excel nests at most 64 levels; deeper formulas are refused with an error
-// of the spreadsheet, whichever way they came (a script, an XLSX or ODS file
-// read and saved as XLS), never by running out of stack.
+// Excel nests functions at most 64 levels deep (parentheses and signs are
+// no level: Gnumeric calculates 4 000 parentheses and 5 000 signs); deeper
+// functions, and parentheses past the parser's 256 levels, are refused with
+// an error of the spreadsheet, whichever way they came (a script, an XLSX
+// or ODS file read and saved as XLS), never by running out of stack.
 TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
+  const std::string functions = "The formula's functions are nested more than 64 levels deep";
+  const std::string parentheses = "The formula's parentheses are nested more than 256 levels deep";
   struct TCase {
     std::string Formula;
-    bool Written;
-  } cases[] = {
-      {Nested("(", 30000, "1"), false},
-      {Nested("SUM(", 64, "1"), true},
-      {Nested("SUM(", 65, "1"), false},
-      {Nested("(", 64, "A1+1"), true},
-      {std::string(30000, '-') + "1", false},
-      {"--1", true},
+    std::string Refusal;  // the script's (and XLS writer's) error; empty: written
+    std::string XlsRefusal = {};  // the XLS writers' when one refuses what the script wrote
+  };
+  const std::string signs(30000, '-');
+  const TCase cases[] = {
+      {Nested("(", 30000, "1"), parentheses},
+      {Nested("SUM(", 64, "1"), ""},
+      {Nested("SUM(", 65, "1"), functions},
+      {Nested("(", 64, "A1+1"), ""},
+      {Nested("(", 65, "A1+1"), ""},
+      {Nested("(", 256, "1"), "", "it holds 259 bytes of tokens (the file holds 255)"},  // (Excel 2's 255)
+      {Nested("(", 257, "1"), parentheses},
+      {Nested("ABS((", 32, "1") + std::string(32, ')'), ""},  // 32 functions, 64 parentheses
+      {Nested("(ABS(", 65, "1") + std::string(65, ')'), functions},
+      {Nested("-(", 100, "-1"), ""},
+      {signs + "1", "", "it holds 30003 bytes of tokens"},  // too long for a script; too many tokens for XLS
+      {"--1", ""},
   };
   // A file holding the formula in C2 of its worksheet "Лист".
   auto fileWith = [](TsSpreadsheetFormat AFormat, const std::string& AFormula) {
@@ -215,37 +231,50 @@ TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
     }
     return out.Finish();
   };
+  const std::string prefix = "Worksheet \"Лист\", cell C2: ";
   for (const TCase& c : cases) {
+    const std::string what = c.Formula.substr(0, 12) + "... (" + std::to_string(c.Formula.size()) + ")";
     // A script's formula too deep (or too long) is refused at once.
     TsWorkbook book;
     TsWorksheet* s = book.AddWorksheet("Лист");
+    bool written = true;
     try {
       s->WriteFormula(1, 2, c.Formula);
-      EXPECT_TRUE(c.Written) << c.Formula.substr(0, 12);
     } catch (const RaisedException& e) {
-      EXPECT_FALSE(c.Written) << c.Formula.substr(0, 12) << ": " << e.Object()->Message();
-      const std::string prefix = "Worksheet \"Лист\", cell C2: ";
-      EXPECT_EQ(e.Object()->Message().substr(0, prefix.size()), prefix) << c.Formula.substr(0, 12);
+      written = false;
+      const std::string message = e.Object()->Message();
+      EXPECT_EQ(message.substr(0, prefix.size()), prefix) << what;
+      if (c.Formula.size() >= 8192) {
+        EXPECT_NE(message.find("characters (the files hold 8192)"), std::string::npos) << message;
+      } else {
+        EXPECT_EQ(message, prefix + c.Refusal) << what;
+      }
       EXPECT_EQ(s->FindCell(1, 2), nullptr);
     }
+    EXPECT_EQ(written, c.Refusal.empty() && c.Formula.size() < 8192) << what;
     // Straight to XLS, and through the files that keep any formula text.
     for (TsSpreadsheetFormat via : {sfExcel8, sfOOXML, sfOpenDocument}) {
-      if (via == sfExcel8 && !c.Written) continue;
+      if (via == sfExcel8 && !written) continue;
       TsWorkbook source;
       if (via != sfExcel8) source.ReadFromBytes(fileWith(via, c.Formula), via);
       TsWorkbook& from = via == sfExcel8 ? book : source;
       ASSERT_EQ(from.GetWorksheetByIndex(0)->FindCell(1, 2)->FormulaValue, c.Formula);
       for (TsSpreadsheetFormat to : {sfExcel8, sfExcel5, sfExcel2}) {
-        const std::string where = c.Formula.substr(0, 12) + " via " + TsWorkbook::FormatName(via) + " to " + TsWorkbook::FormatName(to);
+        const std::string where = what + " via " + TsWorkbook::FormatName(via) + " to " + TsWorkbook::FormatName(to);
         try {
           const AnsiString bytes = from.WriteToBytes(to);
-          EXPECT_TRUE(c.Written) << where;
+          EXPECT_TRUE(c.Refusal.empty()) << where;
           TsWorkbook back;
           back.ReadFromBytes(bytes, to);
           EXPECT_EQ(back.GetWorksheetByIndex(0)->FindCell(1, 2)->FormulaValue, c.Formula) << where;
         } catch (const RaisedException& e) {
-          EXPECT_FALSE(c.Written) << where << ": " << e.Object()->Message();
-          EXPECT_EQ(e.Object()->Message(), "Worksheet \"Лист\", cell C2: The formula is nested more than 64 levels deep") << where;
+          const std::string message = e.Object()->Message();
+          if (!c.Refusal.empty()) {
+            EXPECT_EQ(message, prefix + c.Refusal) << where;
+          } else {
+            ASSERT_FALSE(c.XlsRefusal.empty()) << where << ": " << message;
+            EXPECT_NE(message.find(c.XlsRefusal), std::string::npos) << where << ": " << message;
+          }
         }
       }
     }
@@ -332,8 +361,7 @@ TEST(SheetCSV, WrittenInTheirCodePage) {
 
 
 // A number and a formula of the same value and format are written the
-// same: a date or a time as it shows (as Gnumeric's CSV has it), other
-// numbers as their value.
+// same: as their value (as Gnumeric's CSV has it).
 TEST(SheetCSV, NumbersAndFormulasOfOneFormatWrittenAlike) {
   struct TCase {
     double Value;
@@ -345,6 +373,9 @@ TEST(SheetCSV, NumbersAndFormulasOfOneFormatWrittenAlike) {
       {45000.75, nfShortDateTime, ""}, {0.25, nfShortTime, ""},    {45000.5, nfCustom, "hh:mm"},
       {2.5, nfFixed, "0.00"},          {0.25, nfPercentage, "0%"}, {1.0 / 3, nfGeneral, ""},
   };
+  // Their values, not what they show (see EveryFormatWritesItsValueAsGnumericDoes).
+  const char* const written[] = {"2023/03/15", "1900/02/27", "60", "2023/03/15 18:00:00", "06:00:00",
+                                 "2023/03/15 12:00:00", "2.5", "0.25"};
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("S");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -361,11 +392,105 @@ TEST(SheetCSV, NumbersAndFormulasOfOneFormatWrittenAlike) {
     const std::size_t semi = line.find(';');
     ASSERT_NE(semi, std::string::npos) << line;
     EXPECT_EQ(line.substr(0, semi), line.substr(semi + 1)) << i;
-    if (i < 6 && i != 2) {
-      EXPECT_EQ(line.substr(0, semi), s->ReadAsUTF8Text(LongWord(i), 0)) << i;
+    if (i < std::size(written)) {
+      EXPECT_EQ(line.substr(0, semi), written[i]) << i;
     }
   }
   EXPECT_EQ(i, std::size(cases));
+}
+
+// CSV holds each cell's value, never its format's look, as Gnumeric's CSV
+// does (sheet/csvvalues.ssconvert.csv, by "ssconvert c.xlsx c.csv" of an
+// openpyxl XLSX of the table): a number in every number format as its
+// value; a date "2023/03/15", with its clock time when it has one; in a
+// format of a clock time alone a value under a day as the time, another as
+// the date and time; in a format of elapsed time the count of hours
+// ("36:00:00"); the serial 60, which is no day, as the number.  Read back,
+// each is the value again, and the cells of formulas write the same.
+TEST(SheetCSV, EveryFormatWritesItsValueAsGnumericDoes) {
+  const char* const formats[] = {"dd.mm.yyyy", "yyyy-mm-dd hh:mm", "hh:mm", "h:mm AM/PM", "mm:ss", "[h]:mm",
+                                 "[h]:mm:ss", "[mm]:ss", "dd/mm/yy hh:mm:ss.000", "mmm yyyy", "d mmmm", "hh:mm:ss.0",
+                                 "General", "0.00", "#,##0", "0%", "0.00E+00", "# ?/?", "\"$\"#,##0.00",
+                                 "0.00;[Red](0.00)", "0;-0;\"zero\";\"T:\"@", "@", "0.0\" руб.\"",
+                                 "#,##0.00 [$€-407]"};
+  const Double values[] = {45000, 45000.75, 0.5,  1.75,        58,        60,         61,         0, 0.123456789,
+                           -0.25, 1.5,      45000.999999,  2958465.5, 1.0 / 86400 / 3, -1234.5678, 1e-7};
+  std::ifstream in(std::string(TestDir()) + "/platform/sheet/csvvalues.ssconvert.csv", std::ios::binary);
+  std::vector<std::vector<std::string>> theirs;
+  for (std::string line; std::getline(in, line);) {
+    theirs.emplace_back();
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');)
+      theirs.back().push_back(f.size() > 1 && f[0] == '"' ? f.substr(1, f.size() - 2) : f);
+  }
+  ASSERT_EQ(theirs.size(), std::size(formats));
+  TsWorkbook book;
+  book.CSVDelimiter = ',';
+  TsWorksheet* s = book.AddWorksheet("Значения");
+  const LongWord cols = LongWord(std::size(values));
+  for (std::size_t r = 0; r < std::size(formats); ++r)
+    for (LongWord c = 0; c < cols; ++c) {
+      s->WriteNumber(LongWord(r), c, values[c], nfCustom, formats[r]);
+      // The same value from a formula, in the columns after.
+      s->WriteFormula(LongWord(r), cols + c, fpsheet_io::NumberText(values[c]) + "+0");
+      s->WriteNumberFormat(LongWord(r), cols + c, nfCustom, formats[r]);
+    }
+  book.CalcFormulas();
+  const AnsiString csv = book.WriteToBytes(sfCSV);
+  std::istringstream lines(csv);
+  std::size_t r = 0;
+  for (std::string line; std::getline(lines, line) && r < std::size(formats); ++r) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> ours;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');) ours.push_back(f);
+    ASSERT_EQ(ours.size(), 2 * std::size_t(cols)) << line;
+    ASSERT_EQ(theirs[r].size(), std::size_t(cols)) << formats[r];
+    for (LongWord c = 0; c < cols; ++c) {
+      const std::string where = std::string(formats[r]) + " of " + std::to_string(values[c]);
+      EXPECT_EQ(ours[cols + c], ours[c]) << where << ": the formula's";
+      const bool number = r >= 12;  // (the number formats' rows)
+      if (number) {
+        EXPECT_EQ(std::stod(ours[c]), std::stod(theirs[r][c])) << where;
+      } else if (values[c] == 60 && IsElapsedFormat(formats[r])) {
+        EXPECT_EQ(ours[c], "1440:00:00") << where;  // (Gnumeric: "60", as for the dates)
+      } else if (values[c] == -1234.5678 && !IsElapsedFormat(formats[r])) {
+        // (Gnumeric keeps the second that the milliseconds of a time of a
+        // negative serial borrow: "1896/08/13 10:22:23.080".)
+        EXPECT_EQ(ours[c], "1896/08/13 10:22:22.080") << where;
+      } else {
+        EXPECT_EQ(ours[c], theirs[r][c]) << where;
+      }
+    }
+  }
+  EXPECT_EQ(r, std::size(formats));
+  // Read back: the values again, the dates and times as such, which
+  // write the same CSV (a whole day from a format of a clock time alone,
+  // "2023/03/15 00:00:00", reads as a date and time and writes as the day).
+  TsWorkbook back;
+  back.CSVDelimiter = ',';
+  back.ReadFromBytes(csv, sfCSV);
+  auto days = [](std::string AText) {
+    for (std::size_t at; (at = AText.find(" 00:00:00,")) != std::string::npos;) AText.erase(at, 9);
+    return AText;
+  };
+  EXPECT_EQ(days(back.WriteToBytes(sfCSV)), days(csv));
+  const TsWorksheet* b = back.GetFirstWorksheet();
+  TDateTime date = 0;
+  EXPECT_TRUE(b->ReadAsDateTime(0, 1, date));  // "2023/03/15 18:00:00"
+  EXPECT_EQ(date, EncodeDate(2023, 3, 15) + 0.75);
+  EXPECT_EQ(b->ReadAsNumber(2, 2), 0.5);  // "12:00:00", hh:mm
+  EXPECT_EQ(b->ReadAsNumber(5, 10), 1.5);  // "36:00:00", [h]:mm
+  EXPECT_EQ(b->ReadAsNumber(5, 9), -0.25);  // "-6:00:00"
+  EXPECT_EQ(b->ReadAsNumber(13, 14), -1234.5678);  // General
+  EXPECT_EQ(b->FindCell(13, 14)->ContentType, cctNumber);
+  // Beyond the dates and the counts of hours: the number.
+  TsWorkbook far;
+  TsWorksheet* f = far.AddWorksheet("Далеко");
+  f->WriteNumber(0, 0, 1e300, nfCustom, "[h]:mm");
+  f->WriteNumber(0, 1, 3e6, nfCustom, "dd.mm.yyyy");
+  f->WriteNumber(0, 2, -1e300, nfCustom, "hh:mm");
+  EXPECT_EQ(far.WriteToBytes(sfCSV), "1e+300;3e+06;-1e+300\r\n");
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 // formulas, defined names, add-in functions) read as their formulas.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 #include "platform/zip/zipmem.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
@@ -660,18 +663,20 @@ for row in openpyxl.load_workbook(sys.argv[1]).worksheets[0].iter_rows(min_col=2
 // "COM.MICROSOFT.CONCAT".  The texts are those Gnumeric reads back from
 // its files, the values those xlrd reads.  (Gnumeric 1.12.55 writes
 // AVERAGEIF, SUMIFS, COUNTIFS and AVERAGEIFS to XLS without their
-// arguments: its file holds none, and Gnumeric itself reads "SUMIFS()".)
+// arguments, warning "Too many arguments for function '_xlfn.SUMIFS'": its
+// file holds none, and Gnumeric itself reads "SUMIFS()"; those cells keep
+// their values alone.)
 TEST(SheetFormulas, LaterFunctionsOfGnumericFilesReadAsItReadsThem) {
   const struct {
     const char* Xls;
     const char* Ods;
     const char* Value;
   } cases[] = {
-      {"AVERAGEIF()", "AVERAGEIF(A1:A5,\">2\")", "4"},
-      {"SUMIFS()", "SUMIFS(A1:A5,B1:B5,\"k1\",A1:A5,\">1\")", "6"},
-      {"COUNTIFS()", "COUNTIFS(B1:B5,\"k0\")", "3"},
+      {"", "AVERAGEIF(A1:A5,\">2\")", "4"},
+      {"", "SUMIFS(A1:A5,B1:B5,\"k1\",A1:A5,\">1\")", "6"},
+      {"", "COUNTIFS(B1:B5,\"k0\")", "3"},
       {"IFERROR(1/0,7)", "IFERROR(1/0,7)", "7"},
-      {"AVERAGEIFS()", "AVERAGEIFS(A1:A5,B1:B5,\"k0\")", "3"},
+      {"", "AVERAGEIFS(A1:A5,B1:B5,\"k0\")", "3"},
       {"EOMONTH(45359,1)", "EOMONTH(45359,1)", "45412"},
       {"NETWORKDAYS(45352,45382)", "NETWORKDAYS(45352,45382)", "21"},
       {"STDEV(A1:A5)", "STDEV(A1:A5)", "1.58113883008419"},
@@ -704,6 +709,448 @@ TEST(SheetFormulas, LaterFunctionsOfGnumericFilesReadAsItReadsThem) {
     TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
     EXPECT_NE(zip.Read("xl/worksheets/sheet1.xml").find("<f>_xlfn.CONCAT("), std::string::npos);
   }
+}
+
+
+// The shapes in which XLS files call a function the file has no number for
+// (tFuncVar 255 with the function's name first): a NAME record of the
+// workbook ("_xlfn.SUMIFS", with or without the function flags, hidden or
+// not) through tName, or through tNameX and the workbook's own SUPBOOK, or
+// an EXTERNNAME of an add-in's SUPBOOK ("SUMIFS", "_xlfn.SUMIFS") through
+// tNameX; each token in each of its classes.  Each reads as the call.  A
+// later or add-in function given no argument (Gnumeric writes SUMIFS,
+// COUNTIFS, AVERAGEIF and AVERAGEIFS to XLS so) is a call whose arguments
+// the file lost: the cell keeps its value, and no "SUMIFS()" goes on to
+// other files.
+TEST(SheetXLS, FunctionsCalledThroughNamesReadInEveryShape) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Имена");
+  for (LongWord r = 0; r < 5; ++r) {
+    s->WriteNumber(r, 0, r + 1.0);
+    s->WriteUTF8Text(r, 1, r % 2 ? "k1" : "k0");
+  }
+  s->WriteFormula(0, 2, "SUMIFS(A1:A5,B1:B5,\"k1\")");
+  s->WriteFormula(1, 2, "EOMONTH(45359,1)");
+  book.CalcFormulas();
+  const std::vector<TRecord> records = RecordsOf(fpsheet_io::XlsWorkbookStream(book.WriteToBytes(sfExcel8)));
+  // The NAME record of "_xlfn.SUMIFS" (1-based), the EXTERNSHEET entry of
+  // the add-in's book, and C1's tokens.
+  Word nameIndex = 0, names = 0, addInEntry = 0;
+  std::string tokens;
+  for (const TRecord& r : records) {
+    if (r.Type == 0x0018 && ++names && r.Data.find(std::string("_\0x\0l\0f\0n\0.\0S\0U\0M", 18)) != std::string::npos)
+      nameIndex = names;
+    if (r.Type == 0x0017)
+      for (Word i = 0; 2 + 6 * (std::size_t(i) + 1) <= r.Data.size(); ++i)
+        if (r.Data[2 + 6 * i] == 1) addInEntry = i;
+    if (r.Type == 0x0006 && r.Data[0] == 0 && r.Data[2] == 2) tokens = r.Data.substr(22);
+  }
+  ASSERT_NE(nameIndex, 0);
+  ASSERT_NE(addInEntry, 0);
+  // tName, the arguments, tFuncVar: the name's token and the call's class
+  // are replaced.
+  ASSERT_EQ(tokens.substr(0, 5), std::string("\x23", 1) + char(nameIndex) + std::string(3, '\0'));
+  ASSERT_EQ(tokens.substr(tokens.size() - 4), std::string("\x42\x04\xFF\x00", 4));
+  const std::string arguments = tokens.substr(5, tokens.size() - 9);
+  auto u16 = [](Word V) { return std::string{char(V & 0xFF), char(V >> 8)}; };
+  struct TCase {
+    const char* Title;
+    std::string Name;       // the name's token
+    char Call;              // the class of tFuncVar
+    Word Flags;             // of the NAME record
+    const char* ExternName; // the add-in's name (nullptr: EOMONTH as written)
+    const char* NameTokens; // the NAME record's formula (nullptr: none)
+    bool Arguments;         // false: the call without them
+    const char* Formula;    // read ("": none, the value alone)
+    const char* XlsxText;   // in the XLSX file saved of it
+  };
+  const std::string name = u16(nameIndex) + u16(0);
+  const std::string internal = u16(0) + u16(nameIndex) + u16(0), addIn = u16(addInEntry) + u16(1) + u16(0);
+  const char* sumifs = "SUMIFS(A1:A5,B1:B5,\"k1\")";
+  const char* xlsx = "<f>SUMIFS(A1:A5,B1:B5,&quot;k1&quot;)</f>";  // (a function of XLSX files)
+  const TCase cases[] = {
+      {"tName, as Gnumeric and we write it", "\x23" + name, '\x42', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"tName of the value class", "\x43" + name, '\x22', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"tName of the array class", "\x63" + name, '\x62', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"a name without flags", "\x23" + name, '\x42', 0x0000, nullptr, nullptr, true, sumifs, xlsx},
+      {"a hidden function's name", "\x23" + name, '\x42', 0x0003, nullptr, nullptr, true, sumifs, xlsx},
+      {"a name of #NAME?", "\x23" + name, '\x42', 0x0000, nullptr, "\x1C\x1D", true, sumifs, xlsx},
+      {"tNameX through the workbook's own book", "\x39" + internal, '\x42', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"tNameX of the value class", "\x59" + internal, '\x22', 0x000E, nullptr, nullptr, true, sumifs, xlsx},
+      {"an add-in's name", "\x39" + addIn, '\x42', 0x000E, "SUMIFS", nullptr, true, sumifs, xlsx},
+      {"an add-in's name with the prefix", "\x79" + addIn, '\x62', 0x000E, "_xlfn.SUMIFS", nullptr, true, sumifs, xlsx},
+      {"no arguments (Gnumeric's SUMIFS)", "\x23" + name, '\x42', 0x000E, nullptr, nullptr, false, "", "<v>6</v>"},
+      {"no arguments, an add-in's", "\x39" + addIn, '\x42', 0x000E, "_xlfn.COUNTIFS", nullptr, false, "", "<v>6</v>"},
+      {"no arguments, a function taking none", "\x39" + addIn, '\x42', 0x000E, "_xlfn.SHEETS", nullptr, false, "SHEETS()", "<f>_xlfn.SHEETS()</f>"},
+      {"no arguments, a user's function", "\x39" + addIn, '\x42', 0x000E, "Моя", nullptr, false, "Моя()", "<f>Моя()</f>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    std::vector<TRecord> patched;
+    std::size_t grown = 0;  // by the records of the workbook (the worksheets' places move)
+    for (TRecord r : records) {
+      if (r.Type == 0x0018 && r.Data.find(std::string("_\0x\0l\0f\0n\0.\0S\0U\0M", 18)) != std::string::npos) {
+        r.Data.replace(0, 2, u16(c.Flags));
+        if (c.NameTokens) {
+          r.Data.replace(4, 2, u16(Word(std::strlen(c.NameTokens))));
+          r.Data += c.NameTokens;
+          grown += std::strlen(c.NameTokens);
+        }
+      }
+      if (r.Type == 0x0023 && c.ExternName) {
+        // (The name 8-bit, or UTF-16 for "Моя"; no formula: #REF!.)
+        const std::string text = std::string(c.ExternName) == "Моя"
+                                     ? std::string("\x03\x01\x1C\x04\x3E\x04\x4F\x04", 8)
+                                     : char(std::strlen(c.ExternName)) + std::string(1, '\0') + c.ExternName;
+        grown -= r.Data.size();
+        r.Data = r.Data.substr(0, 6) + text + std::string("\x02\x00\x1C\x17", 4);
+        grown += r.Data.size();
+      }
+      if (r.Type == 0x0006 && r.Data[0] == 0 && r.Data[2] == 2) {
+        std::string t = c.Name + (c.Arguments ? arguments : std::string()) + c.Call + (c.Arguments ? '\x04' : '\x01');
+        t += '\xFF';
+        t += '\0';
+        r.Data = r.Data.substr(0, 20) + u16(Word(t.size())) + t;
+      }
+      patched.push_back(r);
+    }
+    for (TRecord& r : patched)
+      if (r.Type == 0x0085) {  // BOUNDSHEET: the place of the worksheet's BOF
+        LongWord at = 0;
+        std::memcpy(&at, r.Data.data(), 4);
+        at += LongWord(grown);
+        std::memcpy(r.Data.data(), &at, 4);
+      }
+    TsWorkbook back;
+    back.ReadFromBytes(fpsheet_io::XlsCompoundFile(StreamOf(patched)), sfExcel8);
+    const TCell* cell = back.GetFirstWorksheet()->FindCell(0, 2);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->FormulaValue, c.Formula);
+    EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, &back), "6");  // the file's value
+    // Saved as XLSX: the call under its prefix, or the value.
+    TZipMemoryReader zip(back.WriteToBytes(sfOOXML));
+    const std::string sheet = zip.Read("xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find(c.XlsxText), std::string::npos) << sheet.substr(0, 800);
+    EXPECT_EQ(sheet.find("IFS()"), std::string::npos);
+    TsWorkbook xlsx;
+    xlsx.ReadFromBytes(back.WriteToBytes(sfOOXML), sfOOXML);
+    EXPECT_EQ(xlsx.GetFirstWorksheet()->FindCell(0, 2)->FormulaValue, c.Formula);
+    EXPECT_EQ(xlsx.GetFirstWorksheet()->ReadAsNumber(0, 2), 6);
+  }
+}
+
+
+// A call of every function Excel added in 2007 and after, and of the
+// Analysis ToolPak's (A1:A5 = 1..5, B1:B5 = k0, k1, k0, k1, k0; the
+// formulas in C1...), with the value Gnumeric calculates from openpyxl's
+// XLSX of them ("#NAME?": a function Gnumeric does not have).
+const struct TLaterCall {
+  const char* Formula;
+  const char* Gnumeric;
+} kLaterCalls[] = {
+    {"AVERAGEIF(A1:A5,\">2\")", "4"},
+    {"AVERAGEIFS(A1:A5,B1:B5,\"k0\")", "3"},
+    {"COUNTIFS(B1:B5,\"k0\")", "3"},
+    {"IFERROR(1/0,7)", "7"},
+    {"SUMIFS(A1:A5,B1:B5,\"k1\",A1:A5,\">1\")", "6"},
+    {"ACOT(2)", "0.4636476090008061162"},
+    {"ACOTH(2)", "0.54930614433405484568"},
+    {"AGGREGATE(9,4,A1:A5)", "#NAME?"},
+    {"ARABIC(\"XIV\")", "14"},
+    {"BASE(255,16)", "FF"},
+    {"BETA.DIST(0.5,2,3,TRUE)", "0.68749999999999999984"},
+    {"BETA.INV(0.5,2,3)", "0.38572756813238954823"},
+    {"BINOM.DIST(3,10,0.5,FALSE)", "0.117187499999999999986"},
+    {"BINOM.DIST.RANGE(10,0.5,3)", "0.117187499999999999986"},
+    {"BINOM.INV(10,0.5,0.5)", "5"},
+    {"BITAND(12,10)", "8"},
+    {"BITLSHIFT(1,3)", "8"},
+    {"BITOR(12,10)", "14"},
+    {"BITRSHIFT(16,2)", "4"},
+    {"BITXOR(12,10)", "6"},
+    {"CEILING.MATH(2.5)", "#NAME?"},
+    {"CEILING.PRECISE(2.5)", "#NAME?"},
+    {"CHISQ.DIST(2,3,TRUE)", "0.4275932955291201665"},
+    {"CHISQ.DIST.RT(2,3)", "0.5724067044708798335"},
+    {"CHISQ.INV(0.5,3)", "2.3659738843753382667"},
+    {"CHISQ.INV.RT(0.5,3)", "2.3659738843753382667"},
+    {"CHISQ.TEST(A1:A2,A3:A4)", "0.12663045794761719236"},
+    {"COMBINA(4,2)", "10"},
+    {"CONCAT(\"a\",\"b\")", "ab"},
+    {"CONFIDENCE.NORM(0.05,1,100)", "0.19599639845400541179"},
+    {"CONFIDENCE.T(0.05,1,100)", "0.19842169515864181672"},
+    {"COT(1)", "0.642092615934330703"},
+    {"COTH(1)", "1.3130352854993313037"},
+    {"COVARIANCE.P(A1:A5,A1:A5)", "2"},
+    {"COVARIANCE.S(A1:A5,A1:A5)", "2.5"},
+    {"CSC(1)", "1.1883951057781212162"},
+    {"CSCH(1)", "0.8509181282393215451"},
+    {"DAYS(10,2)", "8"},
+    {"DECIMAL(\"FF\",16)", "255"},
+    {"ERF.PRECISE(0.5)", "0.52049987781304653766"},
+    {"ERFC.PRECISE(0.5)", "0.47950012218695346232"},
+    {"EXPON.DIST(1,2,TRUE)", "0.8646647167633873081"},
+    {"F.DIST(1,2,3,TRUE)", "0.53524199845510992134"},
+    {"F.DIST.RT(1,2,3)", "0.46475800154489007866"},
+    {"F.INV(0.5,2,3)", "0.8811015779522993398"},
+    {"F.INV.RT(0.5,2,3)", "0.8811015779522993398"},
+    {"F.TEST(A1:A5,A1:A5)", "1"},
+    {"FLOOR.MATH(2.5)", "#NAME?"},
+    {"FLOOR.PRECISE(2.5)", "#NAME?"},
+    {"FORECAST.LINEAR(6,A1:A5,A1:A5)", "#NAME?"},
+    {"FORMULATEXT(C1)", "#NAME?"},
+    {"GAMMA(5)", "24"},
+    {"GAMMA.DIST(2,3,1,TRUE)", "0.32332358381693654053"},
+    {"GAMMA.INV(0.5,3,1)", "2.674060313723560318"},
+    {"GAMMALN.PRECISE(5)", "#NAME?"},
+    {"GAUSS(1)", "#NAME?"},
+    {"HYPGEOM.DIST(1,4,8,20,FALSE)", "0.3632610939112487457"},
+    {"IFNA(NA(),3)", "3"},
+    {"IFS(1>2,1,TRUE,2)", "2"},
+    {"IMCOSH(\"1+i\")", "0.83373002513114904895+0.9888977057628650964i"},
+    {"IMCOT(\"1+i\")", "0.21762156185440268139-0.8680141428959249486i"},
+    {"IMCSC(\"1+i\")", "0.6215180171704284212-0.30393100162842645031i"},
+    {"IMCSCH(\"1+i\")", "0.30393100162842645031-0.62151801717042842125i"},
+    {"IMSEC(\"1+i\")", "0.4983370305551867852+0.591083841721045048i"},
+    {"IMSECH(\"1+i\")", "0.4983370305551867852-0.591083841721045048i"},
+    {"IMSINH(\"1+i\")", "0.6349639147847361083+1.2984575814159772949i"},
+    {"IMTAN(\"1+i\")", "0.27175258531951171657+1.0839233273386945435i"},
+    {"ISFORMULA(C1)", "TRUE"},
+    {"ISO.CEILING(2.5)", "#NAME?"},
+    {"ISOWEEKNUM(45359)", "10"},
+    {"LOGNORM.DIST(2,0,1,TRUE)", "0.75589140421441726594"},
+    {"LOGNORM.INV(0.5,0,1)", "1"},
+    {"MAXIFS(A1:A5,A1:A5,\"<4\")", "3"},
+    {"MINIFS(A1:A5,A1:A5,\">2\")", "3"},
+    {"MODE.SNGL(1,2,2,3)", "2"},
+    {"MUNIT(1)", "1"},
+    {"NEGBINOM.DIST(2,3,0.5,FALSE)", "0.1875"},
+    {"NETWORKDAYS.INTL(45352,45382,1)", "#NAME?"},
+    {"NORM.DIST(1,0,1,TRUE)", "0.8413447460685429486"},
+    {"NORM.INV(0.5,0,1)", "0"},
+    {"NORM.S.DIST(1,TRUE)", "#NAME?"},
+    {"NORM.S.INV(0.5)", "0"},
+    {"NUMBERVALUE(\"1.5\")", "#N/A"},
+    {"PDURATION(0.1,1,2)", "#NAME?"},
+    {"PERCENTILE.EXC(A1:A5,0.5)", "3"},
+    {"PERCENTILE.INC(A1:A5,0.5)", "3"},
+    {"PERCENTRANK.EXC(A1:A5,3)", "0.49999999999999999997"},
+    {"PERCENTRANK.INC(A1:A5,3)", "0.49999999999999999997"},
+    {"PERMUTATIONA(3,2)", "9"},
+    {"PHI(0)", "#NAME?"},
+    {"POISSON.DIST(2,3,FALSE)", "0.22404180765538774341"},
+    {"QUARTILE.EXC(A1:A5,1)", "1.5"},
+    {"QUARTILE.INC(A1:A5,1)", "2"},
+    {"RANK.AVG(2,A1:A5)", "4"},
+    {"RANK.EQ(2,A1:A5)", "4"},
+    {"RRI(2,1,2)", "0.41421356237309504876"},
+    {"SEC(1)", "1.8508157176809256179"},
+    {"SECH(1)", "0.6480542736638853995"},
+    {"SHEET()", "1"},
+    {"SHEETS()", "1"},
+    {"SKEW.P(A1:A5)", "#NAME?"},
+    {"STDEV.P(A1:A5)", "1.4142135623730950488"},
+    {"STDEV.S(A1:A5)", "1.581138830084189666"},
+    {"SWITCH(2,1,\"a\",2,\"b\")", "b"},
+    {"T.DIST(1,3,TRUE)", "#NAME?"},
+    {"T.DIST.2T(1,3)", "#NAME?"},
+    {"T.DIST.RT(1,3)", "#NAME?"},
+    {"T.INV(0.5,3)", "0"},
+    {"T.INV.2T(0.5,3)", "0.76489232840434528016"},
+    {"T.TEST(A1:A5,A1:A5,2,1)", "#DIV/0!"},
+    {"TEXTJOIN(\"-\",TRUE,\"a\",\"b\")", "a-b"},
+    {"UNICHAR(1046)", "Ж"},
+    {"UNICODE(\"Ж\")", "1046"},
+    {"VAR.P(A1:A5)", "2"},
+    {"VAR.S(A1:A5)", "2.5"},
+    {"WEIBULL.DIST(1,2,3,TRUE)", "0.10516068318563022543"},
+    {"WORKDAY.INTL(45352,5,1)", "#NAME?"},
+    {"XOR(TRUE,FALSE)", "TRUE"},
+    {"Z.TEST(A1:A5,2)", "0.07864960352514256531"},
+    {"EOMONTH(45359,1)", "2024/04/30"},
+    {"NETWORKDAYS(45352,45382)", "21"},
+    {"EDATE(45359,1)", "2024/04/08"},
+    {"WORKDAY(45352,5)", "2024/03/08"},
+    {"YEARFRAC(45292,45474)", "0.5"},
+    {"ISEVEN(4)", "TRUE"},
+    {"ISODD(4)", "FALSE"},
+    {"GCD(12,18)", "6"},
+    {"LCM(4,6)", "12"},
+    {"MROUND(7,3)", "6"},
+    {"QUOTIENT(7,2)", "3"},
+    {"RANDBETWEEN(1,1)", "1"},
+    {"WEEKNUM(45359)", "10"},
+    {"SQRTPI(1)", "1.7724538509055160273"},
+    {"HEX2DEC(\"FF\")", "255"},
+    {"DEC2HEX(255)", "FF"},
+    {"BIN2DEC(\"101\")", "5"},
+    {"CONVERT(1,\"m\",\"cm\")", "100"},
+    {"DELTA(1,1)", "1"},
+    {"ERF(0.5)", "0.52049987781304653766"},
+    {"ERFC(0.5)", "0.47950012218695346232"},
+    {"FACTDOUBLE(5)", "15"},
+    {"MULTINOMIAL(1,2)", "3"},
+    {"SERIESSUM(1,0,1,A1:A2)", "3"},
+    {"EFFECT(0.1,4)", "0.103812890625"},
+    {"NOMINAL(0.1,4)", "0.09645475633778051762"},
+    {"XNPV(0.1,A1:A2,A3:A4)", "2.999477820619122412"},
+    {"COMPLEX(1,1)", "1+i"},
+    {"IMABS(\"3+4i\")", "5"},
+    {"IMREAL(\"3+4i\")", "3"},
+    {"IMSUM(\"1+i\",\"2\")", "3+i"},
+    {"BESSELJ(1,0)", "0.76519768655796655145"},
+    {"MODE.MULT(1,2,2,3)", "2"},
+    {"UNIQUE(A1:A5)", "#NAME?"},
+    {"XLOOKUP(3,A1:A5,A1:A5)", "#NAME?"},
+    {"XMATCH(3,A1:A5)", "#NAME?"},
+    {"SEQUENCE(1)", "#NAME?"},
+    {"FILTER(A1:A5,A1:A5>3)", "#NAME?"},
+    {"SORT(A1:A5)", "#NAME?"},
+    {"TEXTBEFORE(\"a-b\",\"-\")", "#NAME?"},
+    {"TEXTAFTER(\"a-b\",\"-\")", "#NAME?"},
+    {"VSTACK(1,2)", "#NAME?"},
+
+};
+
+void FillLaterCalls(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Later");
+  for (LongWord r = 0; r < 5; ++r) {
+    s->WriteNumber(r, 0, r + 1.0);
+    s->WriteUTF8Text(r, 1, r % 2 ? "k1" : "k0");
+  }
+  for (std::size_t i = 0; i < std::size(kLaterCalls); ++i) s->WriteFormula(LongWord(i), 2, kLaterCalls[i].Formula);
+}
+
+// XLSX → XLS → XLSX (and ODS) keeps each call's name and arguments; the XLSX file
+// names the functions after Excel 2007 under "_xlfn." (FILTER and SORT
+// under "_xlfn._xlws."), the XLS file calls them through NAME records
+// "_xlfn.NAME" and the Analysis ToolPak's through the add-in's EXTERNNAME.
+TEST(SheetFormulas, EveryLaterFunctionGoesThroughXlsxAndXls) {
+  TsWorkbook book;
+  FillLaterCalls(book);
+  TsWorkbook xlsx, xls, again, ods;
+  xlsx.ReadFromBytes(book.WriteToBytes(sfOOXML), sfOOXML);
+  const AnsiString xlsBytes = xlsx.WriteToBytes(sfExcel8);
+  xls.ReadFromBytes(xlsBytes, sfExcel8);
+  again.ReadFromBytes(xls.WriteToBytes(sfOOXML), sfOOXML);
+  ods.ReadFromBytes(again.WriteToBytes(sfOpenDocument), sfOpenDocument);
+  TZipMemoryReader zip(xls.WriteToBytes(sfOOXML));
+  const std::string sheet = zip.Read("xl/worksheets/sheet1.xml");
+  const std::set<std::string> names = NameRecords(xlsBytes);
+  for (std::size_t i = 0; i < std::size(kLaterCalls); ++i) {
+    const std::string formula = kLaterCalls[i].Formula;
+    for (TsWorkbook* b : {&xlsx, &xls, &again, &ods})
+      EXPECT_EQ(b->GetFirstWorksheet()->FindCell(LongWord(i), 2)->FormulaValue, formula);
+    const std::string name = formula.substr(0, formula.find('('));
+    const bool excel2007 = i < 5, addIn = fpsheet_io::IsAddInFunction(name);
+    const std::string prefix = excel2007 || addIn ? "" : name == "FILTER" || name == "SORT" ? "_xlfn._xlws." : "_xlfn.";
+    EXPECT_NE(sheet.find("<f>" + prefix + std::string(fpsheet_io::XmlEscape(formula)) + "</f>"), std::string::npos)
+        << formula;
+    if (!addIn) {
+      EXPECT_EQ(names.count(prefix.empty() ? "_xlfn." + name : prefix + name), 1u) << formula;
+    }
+  }
+}
+
+// Gnumeric's XLS of openpyxl's XLSX of the calls, and after them the
+// calls it writes as its own functions with other arguments
+// (sheet/laterall.ssconvert.xls, by "ssconvert fx.xlsx fx.xls"): each reads
+// as the call, with the value Gnumeric gave it, and goes so to XLSX; but
+// where the file holds another call (Gnumeric's): the four whose arguments
+// it lost keep their values alone, and some go under older names of the
+// same function.
+TEST(SheetFormulas, GnumericsXlsOfEveryLaterFunctionReads) {
+  const std::map<std::string, std::string> other = {
+      {"AVERAGEIF(A1:A5,\">2\")", ""},
+      {"AVERAGEIFS(A1:A5,B1:B5,\"k0\")", ""},
+      {"COUNTIFS(B1:B5,\"k0\")", ""},
+      {"SUMIFS(A1:A5,B1:B5,\"k1\",A1:A5,\">1\")", ""},
+      // (Older names Gnumeric gives the same functions.)
+      {"BETA.INV(0.5,2,3)", "BETAINV(0.5,2,3)"}, {"BINOM.DIST(3,10,0.5,FALSE)", "BINOMDIST(3,10,0.5,FALSE)"},
+      {"CHISQ.DIST.RT(2,3)", "CHIDIST(2,3)"}, {"CHISQ.INV.RT(0.5,3)", "CHIINV(0.5,3)"},
+      {"CHISQ.TEST(A1:A2,A3:A4)", "CHITEST(A1:A2,A3:A4)"},
+      {"CONFIDENCE.NORM(0.05,1,100)", "CONFIDENCE(0.05,1,100)"},
+      {"COVARIANCE.P(A1:A5,A1:A5)", "COVAR(A1:A5,A1:A5)"}, {"ERF.PRECISE(0.5)", "ERF(0.5)"},
+      {"ERFC.PRECISE(0.5)", "ERFC(0.5)"}, {"EXPON.DIST(1,2,TRUE)", "EXPONDIST(1,2,TRUE)"},
+      {"F.DIST.RT(1,2,3)", "FDIST(1,2,3)"}, {"F.INV.RT(0.5,2,3)", "FINV(0.5,2,3)"},
+      {"F.TEST(A1:A5,A1:A5)", "FTEST(A1:A5,A1:A5)"}, {"GAMMA.DIST(2,3,1,TRUE)", "GAMMADIST(2,3,1,TRUE)"},
+      {"GAMMA.INV(0.5,3,1)", "GAMMAINV(0.5,3,1)"}, {"HYPGEOM.DIST(1,4,8,20,FALSE)", "HYPGEOMDIST(1,4,8,20)"},
+      {"LOGNORM.INV(0.5,0,1)", "LOGINV(0.5,0,1)"}, {"MODE.SNGL(1,2,2,3)", "MODE(1,2,2,3)"},
+      {"NORM.DIST(1,0,1,TRUE)", "NORMDIST(1,0,1,TRUE)"}, {"NORM.INV(0.5,0,1)", "NORMINV(0.5,0,1)"},
+      {"NORM.S.INV(0.5)", "NORMSINV(0.5)"}, {"PERCENTILE.INC(A1:A5,0.5)", "PERCENTILE(A1:A5,0.5)"},
+      {"PERCENTRANK.INC(A1:A5,3)", "PERCENTRANK(A1:A5,3)"}, {"POISSON.DIST(2,3,FALSE)", "POISSON(2,3,FALSE)"},
+      {"QUARTILE.INC(A1:A5,1)", "QUARTILE(A1:A5,1)"}, {"RANK.EQ(2,A1:A5)", "RANK(2,A1:A5)"},
+      {"STDEV.P(A1:A5)", "STDEVP(A1:A5)"}, {"STDEV.S(A1:A5)", "STDEV(A1:A5)"}, {"T.INV.2T(0.5,3)", "TINV(0.5,3)"},
+      {"T.TEST(A1:A5,A1:A5,2,1)", "TTEST(A1:A5,A1:A5,2,1)"}, {"VAR.P(A1:A5)", "VARP(A1:A5)"},
+      {"VAR.S(A1:A5)", "VAR(A1:A5)"}, {"WEIBULL.DIST(1,2,3,TRUE)", "WEIBULL(1,2,3,TRUE)"},
+      {"Z.TEST(A1:A5,2)", "ZTEST(A1:A5,2)"},
+  };
+  const struct {
+    const char* Formula;
+    const char* Value;
+  } own[] = {
+      {"CHISQ.DIST(2,3,FALSE)", "0.20755374871029735168"},    {"F.DIST(1,2,3,FALSE)", "0.27885480092693401576"},
+      {"LOGNORM.DIST(2,0,1,FALSE)", "0.15687401927898109134"}, {"NEGBINOM.DIST(2,3,0.5,TRUE)", "0.5"},
+      {"BINOM.INV(10,0.5,0.3)", "4"},                         {"CHISQ.INV(0.5,3)", "2.3659738843753382667"},
+      {"F.INV(0.5,2,3)", "0.8811015779522993398"},
+  };
+  TsWorkbook book;
+  book.ReadFromFile(std::string(TestDir()) + "/platform/sheet/laterall.ssconvert.xls");
+  TsWorkbook xlsx;
+  xlsx.ReadFromBytes(book.WriteToBytes(sfOOXML), sfOOXML);
+  auto check = [&](LongWord ARow, const std::string& AFormula, const std::string& AValue) {
+    const auto found = other.find(AFormula);
+    const std::string formula = found != other.end() ? found->second : AFormula;
+    for (const TsWorkbook* b : {&book, &xlsx}) {
+      const TCell* cell = b->GetFirstWorksheet()->FindCell(ARow, 2);
+      ASSERT_NE(cell, nullptr) << AFormula;
+      EXPECT_EQ(cell->FormulaValue, formula) << AFormula;
+      const std::string value = TsWorksheet::ReadAsUTF8Text(*cell, b);
+      char* end = nullptr;
+      const double number = std::strtod(value.c_str(), &end);
+      if (!value.empty() && *end == '\0' && std::isdigit(static_cast<unsigned char>(AValue.back())) &&
+          AValue.find('/') == std::string::npos) {  // (the dates shown as dates apart)
+        EXPECT_NEAR(number, std::strtod(AValue.c_str(), nullptr), std::fabs(number) * 1e-12) << AFormula;
+      }
+    }
+  };
+  for (std::size_t i = 0; i < std::size(kLaterCalls); ++i) check(LongWord(i), kLaterCalls[i].Formula, kLaterCalls[i].Gnumeric);
+  for (std::size_t i = 0; i < std::size(own); ++i) check(LongWord(std::size(kLaterCalls) + i), own[i].Formula, own[i].Value);
+}
+
+// Gnumeric calculates each call from our XLS file as from openpyxl's XLSX,
+// but for the functions it calculates under names of its own (BINOM.INV as
+// R.QBINOM, ERF.PRECISE as ERF...): it reads them from XLSX files, and
+// writes them to XLS files under its names, but does not know them under
+// "_xlfn." in an XLS file, where Excel keeps them (#NAME?).
+TEST(SheetFormulas, GnumericCalculatesEveryLaterFunctionFromOurXls) {
+  const std::set<std::string> renamed = {"BINOM.INV",    "CHISQ.DIST",   "ERF.PRECISE",   "ERFC.PRECISE",
+                                         "F.DIST",       "LOGNORM.DIST", "NEGBINOM.DIST", "T.INV"};
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillLaterCalls(book);
+  book.WriteToFile(dir.File("later.xls"), true);
+  std::istringstream csv(Ssconvert(dir, dir.File("later.xls"), dir.File("later.csv"), "--recalc"));
+  std::size_t i = 0;
+  for (std::string line; std::getline(csv, line) && i < std::size(kLaterCalls); ++i) {
+    // (The third field; Gnumeric quotes those with a comma.)
+    std::size_t at = line.find(',', line.find(',') + 1) + 1;
+    std::string value = line.substr(at);
+    if (value.size() > 1 && value[0] == '"') value = value.substr(1, value.size() - 2);
+    const std::string formula = kLaterCalls[i].Formula;
+    const std::string expected =
+        renamed.count(formula.substr(0, formula.find('('))) ? "#NAME?" : kLaterCalls[i].Gnumeric;
+    char* end = nullptr;
+    const double ours = std::strtod(value.c_str(), &end);
+    if (!value.empty() && *end == '\0' && std::isdigit(static_cast<unsigned char>(expected.back())) &&
+        expected.find_first_of("i+") == std::string::npos) {
+      EXPECT_NEAR(ours, std::strtod(expected.c_str(), nullptr), std::fabs(ours) * 1e-12) << kLaterCalls[i].Formula;
+    } else {
+      EXPECT_EQ(value, expected) << kLaterCalls[i].Formula;
+    }
+  }
+  EXPECT_EQ(i, std::size(kLaterCalls));
 }
 
 
@@ -822,7 +1269,7 @@ std::string Repeated(const std::string& AHead, const std::string& APart, int ACo
 }
 
 // WriteFormula refuses what Excel's files cannot hold (8 192 characters
-// with the "=", 255 arguments, 64 levels of nesting), what does not read,
+// with the "=", 255 arguments, 64 levels of functions nested), what does not read,
 // and references over several worksheets, naming the worksheet and the
 // cell; the cell keeps what it held.
 TEST(SheetFormulas, WriteFormulaRefusesWhatTheFilesCannotHold) {
@@ -838,7 +1285,10 @@ TEST(SheetFormulas, WriteFormulaRefusesWhatTheFilesCannotHold) {
       {Repeated("=SUM(1", ",1", 255, ")"), "the function SUM with 256 arguments"},
       {Repeated("=CHOOSE(1", ",1", 260, ")"), "the function CHOOSE with 261 arguments"},
       {Repeated("=", "ABS(", 64, "1") + std::string(64, ')'), nullptr},
-      {Repeated("=", "ABS(", 65, "1") + std::string(65, ')'), "nested more than 64 levels deep"},
+      {Repeated("=", "ABS(", 65, "1") + std::string(65, ')'), "functions are nested more than 64 levels deep"},
+      {Repeated("=", "(", 65, "1") + std::string(65, ')'), nullptr},  // parentheses are no level
+      {Repeated("=", "-(", 256, "+1") + std::string(256, ')'), nullptr},
+      {Repeated("=", "(", 257, "1") + std::string(257, ')'), "parentheses are nested more than 256 levels deep"},
       {"=SUM(1,", "is refused: it holds"},
       {"=1+", "is refused: it holds a formula that ends where a value is due"},
       {"=(1", "is refused: it holds"},
@@ -848,6 +1298,10 @@ TEST(SheetFormulas, WriteFormulaRefusesWhatTheFilesCannotHold) {
       {"=SUM('Q1:Q2'!A1)", "the reference \"'Q1:Q2'!A1\" over several worksheets"},
       {"=SUM(A1:B2)+'Лист 2'!A1+Jan!A1+\"Jan:Feb!A1\"", nullptr},
       {"=NOSUCHFUNCTION(1)+nosuchname", nullptr},
+      {"=SUMIFS()", "the function SUMIFS without arguments, which it takes"},
+      {"=_xlfn.STDEV.S()+1", "the function _xlfn.STDEV.S without arguments"},
+      {"=EOMONTH()", "the function EOMONTH without arguments"},
+      {"=SHEETS()+NOSUCHFUNCTION()", nullptr},
   };
   for (const TCase& c : cases) {
     TsWorkbook book;

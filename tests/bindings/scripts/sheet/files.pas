@@ -8,6 +8,7 @@ var
   S: TsWorksheet;
   D: TDateTime;
   i: Integer;
+  Deep: String;
   F, Line: string;
 
 procedure Row(ASheet: TsWorksheet; const ATitle: string);
@@ -61,9 +62,13 @@ begin
   end;
   B2.Free;
 
-  // Nesting deeper than Excel's 64 levels.
+  // Functions nested deeper than Excel's 64 levels (parentheses are no
+  // level of them).
   try
-    S.WriteFormula(1, 0, StringOfChar('(', 70) + '1' + StringOfChar(')', 70));
+    S.WriteFormula(1, 1, StringOfChar('(', 70) + '1' + StringOfChar(')', 70));
+    Deep := '1+';
+    for i := 1 to 70 do Deep := Deep + 'ABS(';
+    S.WriteFormula(1, 0, Deep + '1' + StringOfChar(')', 70));
     B.WriteToFileFormat('$DIR/deep.xls', sfExcel8, True);
     Print('wrote the deep formula');
   except
