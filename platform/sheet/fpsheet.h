@@ -300,9 +300,9 @@ class TsWorksheet : public TsBasicWorksheet {
   // or FALSE, a formula ("=..."), else text.
   void WriteCellValueAsString(LongWord ARow, LongWord ACol, const AnsiString& AValue);
   // AFormula with or without its leading "=".  A formula past Excel's
-  // limits (kMaxFormulaLength characters, 255 arguments, 64 levels of
-  // nesting) or one that does not read raises EFPSpreadsheet naming the
-  // worksheet and the cell; the cell stays as it was.
+  // limits (kMaxFormulaLength characters, 255 arguments, functions nested
+  // 64 levels deep) or one that does not read raises EFPSpreadsheet naming
+  // the worksheet and the cell; the cell stays as it was.
   void WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& AFormula, bool ALocalized = false);
   static constexpr std::size_t kMaxFormulaLength = 8192;
   // An array formula over the range, kept in its first cell (ARow1, ACol1);
