@@ -35,6 +35,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpcalc_array.h"
 #include "platform/sheet/fpcalc_more.h"
+#include "platform/sheet/fpcalc_stat.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
@@ -211,6 +212,8 @@ class TCalculator {
     if (AValue.Kind == TVal::vMissing) return {};
     // A function over an array in SUMPRODUCT's arguments ("ABS(A1:A3-2)")
     // is not taken place by place: the formula is not calculated.
+    // (A function's array result gives its first value.)
+    if (AValue.Kind == TVal::vArray && AValue.Array->Whole) return fpcalc_stat::FirstOf(AValue);
     if (AValue.Kind == TVal::vArray) throw TNotCalculated();
     if (AValue.Kind != TVal::vRef) return AValue;
     if (AValue.IsUnion()) return TVal::Err(errWrongType);
@@ -253,7 +256,8 @@ class TCalculator {
       throw TNotCalculated();
     }
     TVal v = Eval(tokens, names);
-    if (v.Kind == TVal::vRef || v.Kind == TVal::vName || v.Kind == TVal::vMissing) v = Scalar(v);
+    if (v.Kind == TVal::vRef || v.Kind == TVal::vName || v.Kind == TVal::vMissing || v.Kind == TVal::vArray)
+      v = Scalar(v);
     return v;
   }
 
@@ -595,6 +599,15 @@ class TCalculator {
   TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting, bool AReadTexts = false) {
     TsErrorValue error = errOK;
     for (const TVal& arg : AArgs) {
+      if (arg.Kind == TVal::vArray && arg.Array->Whole) {
+        // The numbers of a function's array (SUM(MMULT(...))).
+        for (const TVal& v : arg.Array->Head)
+          if (v.Kind == TVal::vNumber)
+            AOut.Add(v.N);
+          else if (v.IsErr() && !ACounting)
+            return v.E;
+        continue;
+      }
       if (arg.Kind == TVal::vRef) {
         for (const TArea& area : arg.Areas()) {
           EachCell(area, [&](const TVal& v, LongWord, LongWord) {
@@ -1325,6 +1338,17 @@ class TCalculator {
                          : name == "INDEX"                                         ? errIllegalRef
                                                                                    : errWrongType);
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
+    // The distributions, tests, regressions and matrices.
+    struct THost final : fpcalc_stat::TStatHost {
+      explicit THost(TCalculator& ACalc) : Calc(ACalc) {}
+      TVal Scalar(const TVal& AValue) override { return Calc.Scalar(AValue); }
+      bool Matrix(const TVal& AValue, TMatrix& AOut) override { return Calc.MatrixOf(AValue, AOut); }
+      TCalculator& Calc;
+    } host(*this);
+    if (TVal v; fpcalc_stat::StatFunction(name, AArgs, host, v) != fpcalc_stat::TStatOutcome::NotStatistical) {
+      if (v.Kind == TVal::vEmpty) throw TNotCalculated();
+      return v;
+    }
 
     if (const fpcalc_more::TNumberFunction* f = fpcalc_more::NumberFunction(name)) {
       arity(std::size_t(f->MinArgs), std::size_t(f->MaxArgs));
@@ -1679,6 +1703,11 @@ class TCalculator {
     }
     if (name == "INDEX") {
       arity(2, 3);
+      if (AArgs[0].Kind == TVal::vArray && AArgs[0].Array->Whole) {
+        Double r = 0, c = 0;
+        if (!number(1, r) || (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, c))) return TVal::Err(err);
+        return fpcalc_stat::IndexOf(AArgs[0], r, c, argc > 2 && AArgs[2].Kind != TVal::vMissing);
+      }
       if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
       const TArea& t = AArgs[0].Ref;
       Double r = 0, c = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/rtl/sysutils.h"
+#include "platform/sheet/fpcalc_stat.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/sheet/xlsformula.h"
@@ -236,7 +237,7 @@ std::vector<bool> ArrayPlaces(const AnsiString& ATokens) {
             // values (its cell in the formula's row of a range), as
             // Gnumeric takes them.
             const char* name = fpsheet_io::XlsFunctionName(id);
-            const bool arrays = name && std::strcmp(name, "SUMPRODUCT") == 0;
+            const bool arrays = name && (std::strcmp(name, "SUMPRODUCT") == 0 || fpcalc_stat::TakesArrays(name));
             for (std::size_t i = first; count > 0 && i < at; ++i)
               if (arrays && !single[i])
                 places[i] = true;

@@ -1,0 +1,480 @@
+// The statistical functions of the formula calculator against Gnumeric
+// (ssconvert --recalc of an XLSX the machine wrote with the same cells and
+// formulas, the values kept here): the distributions and their inverses,
+// the tests, the functions of pairs of lists, the regressions and matrices
+// (a cell takes the first value of an array; INDEX picks the others), and
+// the list functions that count texts and Booleans.  Where Gnumeric has no
+// function of a later name (NORM.S.DIST, T.DIST, GAUSS, PHI, SKEW.P...), the
+// value is Gnumeric's of the older function it stands for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/sheet/fpcalc_stat.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+
+namespace {
+
+struct TStatCase {
+  const char* Formula;
+  const char* Gnumeric;  // its 17 digits, or the error
+};
+
+// The data: A1:A6 x, B1:B6 y, C1:C6 another list; D1:D6 1, "abc", TRUE,
+// 4, (empty), FALSE; E1:F2 and G1:H2 2x2 matrices, E4:G6 a 3x3 one; I1:I3
+// the bins 3, 6, 9 and J1:J3 their probabilities; K1:K4 counts seen and
+// L1:L4 those expected.  The formulas go to column P.
+void FillStatData(TsWorksheet* S) {
+  const double x[] = {2, 3.5, 5, 7, 8.5, 11}, y[] = {1.2, 2.9, 4.1, 6.5, 6.9, 9.8}, z[] = {3, 1, 4, 1, 5, 9};
+  for (LongWord r = 0; r < 6; ++r) {
+    S->WriteNumber(r, 0, x[r]);
+    S->WriteNumber(r, 1, y[r]);
+    S->WriteNumber(r, 2, z[r]);
+  }
+  S->WriteNumber(0, 3, 1);
+  S->WriteUTF8Text(1, 3, "abc");
+  S->WriteBoolValue(2, 3, true);
+  S->WriteNumber(3, 3, 4);
+  S->WriteBoolValue(5, 3, false);
+  const double m2[2][4] = {{2, 1, 1, 2}, {1, 3, 0, 1}}, m3[3][3] = {{4, 7, 2}, {3, 6, 1}, {2, 5, 3}};
+  for (LongWord r = 0; r < 2; ++r)
+    for (LongWord c = 0; c < 4; ++c) S->WriteNumber(r, 4 + c, m2[r][c]);
+  for (LongWord r = 0; r < 3; ++r)
+    for (LongWord c = 0; c < 3; ++c) S->WriteNumber(3 + r, 4 + c, m3[r][c]);
+  const double bins[] = {3, 6, 9}, probs[] = {0.2, 0.3, 0.5};
+  for (LongWord r = 0; r < 3; ++r) {
+    S->WriteNumber(r, 8, bins[r]);
+    S->WriteNumber(r, 9, probs[r]);
+  }
+  const double seen[] = {12, 18, 25, 45}, expected[] = {15, 20, 25, 40};
+  for (LongWord r = 0; r < 4; ++r) {
+    S->WriteNumber(r, 10, seen[r]);
+    S->WriteNumber(r, 11, expected[r]);
+  }
+}
+
+// Each formula's value against Gnumeric's: numbers to 1e-12 of their
+// size (1e-300 about 0), errors by their text.
+template <std::size_t N>
+void ExpectStatTable(const TStatCase (&ACases)[N]) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  FillStatData(s);
+  for (std::size_t i = 0; i < N; ++i) s->WriteFormula(LongWord(i), 15, ACases[i].Formula);
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < N; ++i) {
+    const TCell* cell = s->FindCell(LongWord(i), 15);
+    const std::string want = ACases[i].Gnumeric;
+    ASSERT_NE(cell, nullptr) << ACases[i].Formula;
+    if (want[0] == '#') {
+      EXPECT_EQ(cell->ContentType, cctError) << ACases[i].Formula;
+      EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, nullptr), want) << ACases[i].Formula;
+      continue;
+    }
+    const double number = std::stod(want);
+    EXPECT_EQ(cell->ContentType, cctNumber)
+        << ACases[i].Formula << " gives " << TsWorksheet::ReadAsUTF8Text(*cell, nullptr);
+    EXPECT_NEAR(cell->NumberValue, number, std::max(std::fabs(number) * 1e-12, 1e-300)) << ACases[i].Formula;
+  }
+}
+
+}  // namespace
+
+// The distributions, old names and later ones, their densities, parts
+// below and above, and inverses; arguments outside the domain are #NUM!.
+TEST(SheetCalcStat, DistributionsAndTheirInverses) {
+  const TStatCase cases[] = {
+      {"NORMDIST(1.5,1,2,TRUE)", "0.5987063256829237"},
+      {"NORMDIST(1.5,1,2,FALSE)", "0.1933340584014246"},
+      {"NORMDIST(-40,0,1,TRUE)", "0"},
+      {"NORMDIST(1,0,0,TRUE)", "#NUM!"},
+      {"NORMDIST(1,0,-1,TRUE)", "#NUM!"},
+      {"NORMSDIST(-3.2)", "0.0006871379379158485"},
+      {"NORMSDIST(8)", "0.9999999999999993"},
+      {"NORM.DIST(2,1,3,TRUE)", "0.6305586598182363"},
+      {"NORM.S.DIST(0.7,TRUE)", "0.758036347776927"},
+      {"NORM.S.DIST(0.7,FALSE)", "0.31225393336676127"},
+      {"NORMINV(0.975,10,2)", "13.919927969080108"},
+      {"NORMINV(0,0,1)", "#NUM!"},
+      {"NORMINV(1,0,1)", "#NUM!"},
+      {"NORMINV(0.5,0,-1)", "#NUM!"},
+      {"NORMSINV(0.001)", "-3.090232306167813"},
+      {"NORMSINV(1E-10)", "-6.361340902404056"},
+      {"NORMSINV(0.3)", "-0.5244005127080408"},
+      {"NORMSINV(0.02425)", "-1.9729610513118847"},
+      {"NORM.INV(0.2,5,3)", "2.475136299281257"},
+      {"NORM.S.INV(0.75)", "0.6744897501960817"},
+      {"LOGNORMDIST(2,0.5,1.2)", "0.5639359658118673"},
+      {"LOGNORMDIST(0,0,1)", "#NUM!"},
+      {"LOGNORM.DIST(2,0.5,1.2,FALSE)", "0.16408664214188606"},
+      {"LOGNORM.DIST(2,0.5,1.2,TRUE)", "0.5639359658118673"},
+      {"LOGINV(0.3,1,0.5)", "2.091328988688217"},
+      {"LOGNORM.INV(0.95,0,1)", "5.180251602233015"},
+      {"LOGINV(1,0,1)", "#NUM!"},
+      {"BINOMDIST(3,10,0.3,FALSE)", "0.266827932"},
+      {"BINOMDIST(3,10,0.3,TRUE)", "0.6496107184"},
+      {"BINOMDIST(3.7,10.2,0.3,TRUE)", "0.6496107184"},
+      {"BINOMDIST(50,100,0.5,FALSE)", "0.07958923738717877"},
+      {"BINOMDIST(480,1000,0.5,TRUE)", "0.10872414660207047"},
+      {"BINOMDIST(11,10,0.3,TRUE)", "#NUM!"},
+      {"BINOMDIST(0,10,0,FALSE)", "1"},
+      {"BINOMDIST(2,10,1.5,FALSE)", "#NUM!"},
+      {"BINOM.DIST(7,20,0.25,TRUE)", "0.8981881430772773"},
+      {"BINOM.DIST.RANGE(10,0.3,2,4)", "0.7004233215"},
+      {"BINOM.DIST.RANGE(10,0.3,3)", "0.266827932"},
+      {"BINOM.DIST.RANGE(10,0.3,5,4)", "0"},
+      {"CRITBINOM(10,0.3,0.5)", "3"},
+      {"CRITBINOM(100,0.5,0.975)", "60"},
+      {"CRITBINOM(10,0.5,0)", "0"},
+      {"CRITBINOM(10,0.5,1)", "10"},
+      {"CRITBINOM(10,1.5,0.5)", "#NUM!"},
+      {"BINOM.INV(30,0.2,0.8)", "8"},
+      {"NEGBINOMDIST(4,3,0.4)", "0.124416"},
+      {"NEGBINOMDIST(0,1,0.5)", "#NUM!"},
+      {"NEGBINOMDIST(4,0,0.4)", "#NUM!"},
+      {"NEGBINOM.DIST(4,3,0.4,TRUE)", "0.580096"},
+      {"NEGBINOM.DIST(4,3,0.4,FALSE)", "0.124416"},
+      {"HYPGEOMDIST(1,4,8,20)", "0.3632610939112487"},
+      {"HYPGEOMDIST(5,4,8,20)", "0"},
+      {"HYPGEOMDIST(2,10,5,30)", "0.35998484274346343"},
+      {"HYPGEOM.DIST(2,10,5,30,TRUE)", "0.8087659466969812"},
+      {"HYPGEOM.DIST(1,4,5,10,FALSE)", "0.23809523809523808"},
+      {"POISSON(3,2.5,FALSE)", "0.21376301724973645"},
+      {"POISSON(3,2.5,TRUE)", "0.7575761331330659"},
+      {"POISSON(30,25,TRUE)", "0.8633088691526638"},
+      {"POISSON(3.9,2.5,FALSE)", "0.21376301724973645"},
+      {"POISSON(-1,2,TRUE)", "#NUM!"},
+      {"POISSON(0,0,TRUE)", "#NUM!"},
+      {"POISSON.DIST(10,12.5,TRUE)", "0.2970747399466173"},
+      {"EXPONDIST(0.5,3,TRUE)", "0.7768698398515702"},
+      {"EXPONDIST(0.5,3,FALSE)", "0.6693904804452895"},
+      {"EXPONDIST(-1,3,TRUE)", "#NUM!"},
+      {"EXPON.DIST(2,0.5,TRUE)", "0.6321205588285577"},
+      {"WEIBULL(2,1.5,3,TRUE)", "0.41977020402532716"},
+      {"WEIBULL(2,1.5,3,FALSE)", "0.2368778222828562"},
+      {"WEIBULL(2,0,3,TRUE)", "#NUM!"},
+      {"WEIBULL.DIST(1,2,3,FALSE)", "0.1988531815143044"},
+      {"GAMMADIST(2,3,1.5,TRUE)", "0.15063144384932486"},
+      {"GAMMADIST(2,3,1.5,FALSE)", "0.15620571147598625"},
+      {"GAMMADIST(0.001,0.5,2,TRUE)", "0.025227120630039613"},
+      {"GAMMADIST(50,10,2,TRUE)", "0.9997785233617512"},
+      {"GAMMADIST(-1,3,1,TRUE)", "#NUM!"},
+      {"GAMMA.DIST(5,2,2,TRUE)", "0.7127025048163542"},
+      {"GAMMAINV(0.3,3,1.5)", "2.8706636911905936"},
+      {"GAMMAINV(0.999,0.5,1)", "5.413783085331366"},
+      {"GAMMAINV(1E-8,2,1)", "0.00014142802333612885"},
+      {"GAMMAINV(1,2,1)", "#NUM!"},
+      {"GAMMAINV(0.5,0,1)", "#NUM!"},
+      {"GAMMA.INV(0.8,10,2)", "25.03750563963741"},
+      {"GAMMALN(4.5)", "2.4537365708424423"},
+      {"GAMMALN(0.1)", "2.252712651734206"},
+      {"GAMMALN(100)", "359.1342053695754"},
+      {"GAMMALN(1)", "0"},
+      {"GAMMALN(0)", "#NUM!"},
+      {"GAMMALN(-1.5)", "0.860047015376481"},
+      {"GAMMALN.PRECISE(3.5)", "1.2009736023470743"},
+      {"GAMMA(5)", "24"},
+      {"GAMMA(0.5)", "1.772453850905516"},
+      {"GAMMA(-1.5)", "2.363271801207355"},
+      {"GAMMA(0)", "#NUM!"},
+      {"BETADIST(0.3,2,3)", "0.3483"},
+      {"BETADIST(2,2,3,1,3)", "0.6875"},
+      {"BETADIST(0.3,0,3)", "#NUM!"},
+      {"BETADIST(1.5,2,3)", "#NUM!"},
+      {"BETADIST(0.999,0.5,0.5)", "0.9798649583666225"},
+      {"BETADIST(0.2,50,40)", "6.139715492807362e-14"},
+      {"BETA.DIST(0.3,2,3,FALSE)", "1.764"},
+      {"BETA.DIST(0.3,2,3,TRUE)", "0.3483"},
+      {"BETA.DIST(2,2,3,TRUE,1,3)", "0.6875"},
+      {"BETAINV(0.3,2,3)", "0.27238394207510536"},
+      {"BETAINV(0.9,0.5,0.5)", "0.9755282581475768"},
+      {"BETAINV(0.5,2,3,1,3)", "1.771455136264779"},
+      {"BETAINV(1E-6,3,4)", "0.003694265299405909"},
+      {"BETAINV(0.99,40,50)", "0.5666105102264885"},
+      {"BETAINV(0.3,-2,3)", "#NUM!"},
+      {"BETA.INV(0.7,4,2)", "0.7819730842367754"},
+      {"CHIDIST(3.5,4)", "0.47787834448872407"},
+      {"CHIDIST(3.5,4.9)", "0.47787834448872407"},
+      {"CHIDIST(100,3)", "1.554159431389605e-21"},
+      {"CHIDIST(-1,3)", "1"},
+      {"CHIDIST(3,0)", "#NUM!"},
+      {"CHISQ.DIST(2,3,TRUE)", "0.4275932955291202"},
+      {"CHISQ.DIST(2,3,FALSE)", "0.20755374871029736"},
+      {"CHISQ.DIST(0.5,1,FALSE)", "0.4393912894677224"},
+      {"CHISQ.DIST.RT(12,5)", "0.03478778050624185"},
+      {"CHIINV(0.05,10)", "18.307038053275146"},
+      {"CHIINV(0.999,2)", "0.002001000667167067"},
+      {"CHIINV(1E-10,3)", "49.542155927523666"},
+      {"CHIINV(0.5,1)", "0.4549364231195728"},
+      {"CHIINV(0,3)", "#NUM!"},
+      {"CHIINV(1,3)", "0"},
+      {"CHISQ.INV(0.3,3)", "1.4236522430352796"},
+      {"CHISQ.INV(0.01,1)", "0.00015708785790970197"},
+      {"CHISQ.INV.RT(0.3,3)", "3.6648707831703176"},
+      {"TDIST(1.5,10,1)", "0.08225366322272029"},
+      {"TDIST(1.5,10,2)", "0.16450732644544058"},
+      {"TDIST(1.5,10.7,2)", "0.16253010104420998"},
+      {"TDIST(-1,10,2)", "#NUM!"},
+      {"TDIST(1,10,3)", "#NUM!"},
+      {"TDIST(1,0,1)", "#NUM!"},
+      {"TDIST(40,2,1)", "0.0003122073360923703"},
+      {"T.DIST(-1.2,5,TRUE)", "0.14194552835305107"},
+      {"T.DIST(1.2,5,TRUE)", "0.8580544716469489"},
+      {"T.DIST(1.2,5,FALSE)", "0.17765861346493533"},
+      {"T.DIST.2T(1.2,5)", "0.28389105670610215"},
+      {"T.DIST.RT(1.2,5)", "0.14194552835305108"},
+      {"TINV(0.05,10)", "2.2281388519862753"},
+      {"TINV(0.5,1)", "1"},
+      {"TINV(1E-6,3)", "130.15458955835794"},
+      {"TINV(0.9,30)", "0.1267296131320736"},
+      {"TINV(0,3)", "#NUM!"},
+      {"TINV(1,3)", "0"},
+      {"T.INV(0.3,3)", "-0.5843897274398187"},
+      {"T.INV(0.975,7)", "2.3646242515927853"},
+      {"T.INV.2T(0.3,3)", "1.2497781050332253"},
+      {"FDIST(2,3,4)", "0.25638719752817596"},
+      {"FDIST(0.5,10,20)", "0.8701603741696"},
+      {"FDIST(2,3.9,4.9)", "0.25638719752817596"},
+      {"FDIST(-1,3,4)", "#NUM!"},
+      {"FDIST(2,0,4)", "#NUM!"},
+      {"F.DIST(2,3,4,TRUE)", "0.743612802471824"},
+      {"F.DIST(2,3,4,FALSE)", "0.13942740046346702"},
+      {"F.DIST.RT(2,3,4)", "0.25638719752817596"},
+      {"FINV(0.05,3,10)", "3.7082648190468444"},
+      {"FINV(0.9,5,5)", "0.2896047324217296"},
+      {"FINV(1E-7,2,30)", "28.929668469378548"},
+      {"FINV(0,3,4)", "#NUM!"},
+      {"FINV(1,3,4)", "0"},
+      {"F.INV(0.3,3,4)", "0.5038966866244771"},
+      {"F.INV.RT(0.3,3,4)", "1.721495049615952"},
+      {"CONFIDENCE(0.05,2.5,50)", "0.692951912174839"},
+      {"CONFIDENCE(0.05,2.5,50.9)", "0.692951912174839"},
+      {"CONFIDENCE(0,2.5,50)", "#NUM!"},
+      {"CONFIDENCE(0.05,0,50)", "#NUM!"},
+      {"CONFIDENCE.NORM(0.1,1,10)", "0.5201483878755575"},
+      {"CONFIDENCE.T(0.05,1,10)", "0.7153569059706651"},
+      {"CONFIDENCE.T(0.05,1,1)", "#DIV/0!"},
+      {"FISHER(0.75)", "0.9729550745276566"},
+      {"FISHER(1)", "#NUM!"},
+      {"FISHER(-0.3)", "-0.3095196042031117"},
+      {"FISHERINV(0.973)", "0.7500196542319053"},
+      {"FISHERINV(-2)", "-0.9640275800758169"},
+      {"STANDARDIZE(42,40,1.5)", "1.3333333333333333"},
+      {"STANDARDIZE(42,40,0)", "#NUM!"},
+      {"PHI(0.75)", "0.30113743215480443"},
+      {"GAUSS(2)", "0.4772498680518208"},
+  };
+  ExpectStatTable(cases);
+}
+
+// The tests of lists (CHITEST, TTEST of each type, FTEST, ZTEST, PROB),
+// STDEVA and its kin (texts count 0, Booleans 1 or 0), TRIMMEAN,
+// PERCENTRANK, the .INC and .EXC forms, MODE.SNGL and MODE.MULT.
+TEST(SheetCalcStat, TestsAndListFunctions) {
+  const TStatCase cases[] = {
+      {"CHITEST(K1:K4,L1:L4)", "0.6996851977155364"},
+      {"CHISQ.TEST(K1:K4,L1:L4)", "0.6996851977155364"},
+      {"CHITEST(E1:F2,G1:H2)", "#DIV/0!"},
+      {"CHITEST(K1:K4,L1:L3)", "#N/A"},
+      {"TTEST(A1:A6,B1:B6,2,1)", "0.002508207893176639"},
+      {"TTEST(A1:A6,B1:B6,1,1)", "0.0012541039465883196"},
+      {"TTEST(A1:A6,C1:C6,2,2)", "0.2304712235592726"},
+      {"TTEST(A1:A6,C1:C6,2,3)", "0.230779323100328"},
+      {"TTEST(A1:A6,C1:C5,1,3)", "0.03284185854732085"},
+      {"TTEST(A1:A6,C1:C5,1,1)", "#N/A"},
+      {"TTEST(A1:A6,B1:B6,3,1)", "#NUM!"},
+      {"T.TEST(A1:A6,C1:C6,1,2)", "0.1152356117796363"},
+      {"FTEST(A1:A6,C1:C6)", "0.8230191708238349"},
+      {"F.TEST(A1:A6,B1:B6)", "0.8838909200554994"},
+      {"ZTEST(A1:A6,5)", "0.19515888912563012"},
+      {"ZTEST(A1:A6,5,2)", "0.07652094207941004"},
+      {"ZTEST(A1:A6,8)", "0.911479483183908"},
+      {"Z.TEST(C1:C6,3)", "0.24772149507859526"},
+      {"PROB(I1:I3,J1:J3,3,6)", "0.5"},
+      {"PROB(I1:I3,J1:J3,6)", "0.3"},
+      {"PROB(I1:I3,J1:J3,7)", "0"},
+      {"PROB(I1:I3,B1:B3,7)", "#NUM!"},
+      {"PROB(A1:A4,B1:B4,3)", "#NUM!"},
+      {"STDEVA(D1:D6)", "1.6431676725154984"},
+      {"STDEVPA(D1:D6)", "1.469693845669907"},
+      {"VARA(D1:D6)", "2.7"},
+      {"VARPA(D1:D6)", "2.16"},
+      {"VARA(D1:D6,5)", "4.566666666666666"},
+      {"STDEVA(1)", "#VALUE!"},
+      {"STDEV(D1:D6)", "2.1213203435596424"},
+      {"TRIMMEAN(C1:C6,0.4)", "3.25"},
+      {"TRIMMEAN(A1:A6,0.2)", "6.166666666666667"},
+      {"TRIMMEAN(A1:A6,0.35)", "6"},
+      {"TRIMMEAN(A1:A6,1)", "#NUM!"},
+      {"PERCENTRANK(A1:A6,4)", "0.266"},
+      {"PERCENTRANK(A1:A6,4,5)", "0.26666"},
+      {"PERCENTRANK(A1:A6,7)", "0.6"},
+      {"PERCENTRANK(A1:A6,1)", "#N/A"},
+      {"PERCENTRANK(C1:C6,1)", "0"},
+      {"PERCENTRANK.INC(A1:A6,4)", "0.266"},
+      {"PERCENTRANK.EXC(A1:A6,4)", "0.333"},
+      {"PERCENTRANK.EXC(A1:A6,11)", "0.857"},
+      {"PERCENTILE.INC(A1:A6,0.3)", "4.25"},
+      {"PERCENTILE.EXC(A1:A6,0.3)", "3.65"},
+      {"PERCENTILE.EXC(A1:A6,0.1)", "#NUM!"},
+      {"PERCENTILE.EXC(A1:A6,0.9)", "#NUM!"},
+      {"QUARTILE.INC(A1:A6,3)", "8.125"},
+      {"QUARTILE.EXC(A1:A6,1)", "3.125"},
+      {"QUARTILE.EXC(A1:A6,3)", "9.125"},
+      {"QUARTILE.EXC(A1:A6,0)", "#NUM!"},
+      {"MODE.SNGL(C1:C6)", "1"},
+      {"MODE.SNGL(A1:A6)", "#N/A"},
+      {"MODE.MULT(C1:C6)", "1"},
+      {"SKEW.P(A1:A6)", "0.19820383693921495"},
+      {"STDEV(1)", "#DIV/0!"},
+      {"STDEVA(1,2)", "0.7071067811865476"},
+      {"VARPA(1)", "0"},
+      {"STDEVA(E20:E22)", "#VALUE!"},
+      {"PROB(I1:I3,J1:J2,3)", "#N/A"},
+      {"STDEVA(D1:D6,\"abc\")", "1.5491933384829668"},
+      {"STDEVA(D1:D6,\"3\")", "1.5491933384829668"},
+      {"STDEVA(D1:D6,TRUE)", "1.4719601443879744"},
+      {"MODE.MULT(A1:C6)", "1"},
+      {"SKEW(A1:A6)", "0.2714017811892093"},
+      {"ZTEST(A1:A6,5,0)", "#DIV/0!"},
+      {"FTEST(A1:A6,A1:A6*0)", "#DIV/0!"},
+      {"TTEST(A1:A6,A1:A6,2,1)", "#DIV/0!"},
+      {"PERCENTRANK(A1:A6,4,0)", "#NUM!"},
+      {"TRIMMEAN(A1:A6,-0.1)", "#NUM!"},
+      {"CHITEST(K1:K4,L1:L4*0)", "#DIV/0!"},
+  };
+  ExpectStatTable(cases);
+}
+
+// The functions of two lists: places without a number in both are passed
+// over; lists of other sizes are #VALUE! (PROB and a paired TTEST: #N/A);
+// operators over the lists are taken cell by cell.
+TEST(SheetCalcStat, PairsOfLists) {
+  const TStatCase cases[] = {
+      {"CORREL(A1:A6,B1:B6)", "0.9942928791722335"},
+      {"CORREL(A1:A6,C1:C6)", "0.7261302876257304"},
+      {"CORREL(A1:A6,B1:B5)", "#VALUE!"},
+      {"CORREL(A1:A6,D1:D6)", "1"},
+      {"CORREL(A1:A2,A1:A2*0+1)", "#VALUE!"},
+      {"PEARSON(A1:A6,C1:C6)", "0.7261302876257304"},
+      {"COVAR(A1:A6,B1:B6)", "8.561111111111112"},
+      {"COVAR(A1:A6,C1:C6)", "6.027777777777778"},
+      {"COVARIANCE.P(A1:A6,C1:C6)", "6.027777777777778"},
+      {"COVARIANCE.S(A1:A6,C1:C6)", "7.233333333333333"},
+      {"RSQ(B1:B6,A1:A6)", "0.9886183295726098"},
+      {"RSQ(C1:C6,A1:A6)", "0.5272651946074259"},
+      {"SLOPE(B1:B6,A1:A6)", "0.9283132530120481"},
+      {"SLOPE(C1:C6,A1:A6)", "0.6536144578313253"},
+      {"INTERCEPT(B1:B6,A1:A6)", "-0.49126506024096384"},
+      {"INTERCEPT(C1:C6,A1:A6)", "-0.19728915662650603"},
+      {"STEYX(B1:B6,A1:A6)", "0.37046454068320017"},
+      {"STEYX(C1:C6,A1:A6)", "2.3018621325154194"},
+      {"FORECAST(9,B1:B6,A1:A6)", "7.8635542168674695"},
+      {"FORECAST(9,C1:C6,A1:A6)", "5.6852409638554215"},
+      {"FORECAST.LINEAR(9,B1:B6,A1:A6)", "7.8635542168674695"},
+      {"SUMX2MY2(A1:A6,B1:B6)", "70.94"},
+      {"SUMX2PY2(A1:A6,B1:B6)", "496.06"},
+      {"SUMXMY2(A1:A6,C1:C6)", "60.5"},
+      {"SUMXMY2(A1:A6,D1:D6)", "10"},
+      {"CORREL(A1:A6*2,B1:B6)", "0.9942928791722335"},
+      {"SLOPE(B1:B6,A1:A6^2)", "0.06854598638399213"},
+      {"CORREL(A1:A6,A1:A6*0)", "#VALUE!"},
+      {"CORREL(I1:I3,J1:J3*0+1)", "#VALUE!"},
+      {"SLOPE(A1:A6,A1:A6*0)", "0"},
+      {"COVAR(A1:A6,B1:B5)", "#VALUE!"},
+      {"SLOPE(A1:A6,B1:B5)", "#VALUE!"},
+      {"PEARSON(A1:A6,B1:B5)", "#VALUE!"},
+      {"SUMXMY2(A1:A6,B1:B5)", "#VALUE!"},
+      {"FORECAST(1,A1:A6,B1:B5)", "#VALUE!"},
+      {"STEYX(A1:A2,B1:B2)", "0"},
+      {"RSQ(A1:A6,A1:A6*0)", "#VALUE!"},
+      {"INTERCEPT(A1:A6,A1:A6*0)", "6.166666666666667"},
+      {"CORREL(A1:A6,D1:D6*1)", "#VALUE!"},
+      {"CORREL(A1:A6,B1:B6+0)", "0.9942928791722335"},
+  };
+  ExpectStatTable(cases);
+}
+
+// LINEST, LOGEST, TREND, GROWTH, MMULT, MINVERSE, MDETERM, TRANSPOSE and
+// FREQUENCY: a cell takes the array's first value; INDEX picks any other,
+// past the array is #REF!; SUM adds the whole array.
+TEST(SheetCalcStat, RegressionsAndMatricesGiveArrays) {
+  const TStatCase cases[] = {
+      {"MMULT(E1:F2,G1:H2)", "2"},
+      {"INDEX(MMULT(E1:F2,G1:H2),2,2)", "5"},
+      {"INDEX(MMULT(E1:F2,G1:H2),1,2)", "5"},
+      {"MMULT(E1:F2,E4:G6)", "#VALUE!"},
+      {"MINVERSE(E4:G6)", "1.4444444444444444"},
+      {"INDEX(MINVERSE(E4:G6),2,3)", "0.2222222222222222"},
+      {"INDEX(MINVERSE(E4:G6),3,1)", "0.3333333333333333"},
+      {"MINVERSE(E1:F1)", "#VALUE!"},
+      {"MINVERSE(A1:B2*0)", "#NUM!"},
+      {"MDETERM(E4:G6)", "9"},
+      {"MDETERM(E1:F2)", "5"},
+      {"MDETERM(E1:G2)", "#VALUE!"},
+      {"TRANSPOSE(E1:F2)", "2"},
+      {"INDEX(TRANSPOSE(E1:F2),1,2)", "1"},
+      {"FREQUENCY(C1:C6,I1:I3)", "3"},
+      {"INDEX(FREQUENCY(C1:C6,I1:I3),2)", "2"},
+      {"INDEX(FREQUENCY(C1:C6,I1:I3),4)", "0"},
+      {"SUM(FREQUENCY(C1:C6,I1:I3))", "6"},
+      {"SUM(MMULT(E1:F2,G1:H2))", "13"},
+      {"LINEST(B1:B6,A1:A6)", "0.9283132530120481"},
+      {"INDEX(LINEST(B1:B6,A1:A6),1,2)", "-0.49126506024096384"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),2,1)", "0.04980273905655392"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),2,2)", "0.3423372323141879"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),3,1)", "0.9886183295726098"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),3,2)", "0.37046454068320017"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),4,1)", "347.44226197007936"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),4,2)", "4"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),5,1)", "47.68435742971887"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),5,2)", "0.5489759036144578"},
+      {"LINEST(B1:B6,A1:A6,FALSE)", "0.8641975308641975"},
+      {"INDEX(LINEST(B1:B6,A1:A6,FALSE,TRUE),3,1)", "0.9960876696543489"},
+      {"INDEX(LINEST(B1:B6,A1:A6,FALSE,TRUE),2,1)", "0.024221274748785594"},
+      {"LINEST(B1:B6)", "1.64"},
+      {"LOGEST(B1:B6,A1:A6)", "1.2388878689503842"},
+      {"INDEX(LOGEST(B1:B6,A1:A6),1,2)", "1.1460263452751496"},
+      {"INDEX(LOGEST(B1:B6,A1:A6,TRUE,TRUE),3,1)", "0.8880208745423359"},
+      {"TREND(B1:B6,A1:A6,9)", "7.8635542168674695"},
+      {"TREND(B1:B6,A1:A6)", "1.3653614457831325"},
+      {"INDEX(TREND(B1:B6,A1:A6),3)", "4.150301204819277"},
+      {"TREND(B1:B6,A1:A6,9,FALSE)", "7.777777777777778"},
+      {"GROWTH(B1:B6,A1:A6,9)", "7.879208720377456"},
+      {"INDEX(GROWTH(B1:B6,A1:A6),6)", "12.093349546329655"},
+      {"INDEX(MODE.MULT(A1:C6),2)", "5"},
+      {"LINEST(C1:C6,A1:B6)", "-3.3529024470536597"},
+      {"INDEX(LINEST(C1:C6,A1:B6),1,2)", "3.7661582354877647"},
+      {"INDEX(LINEST(C1:C6,A1:B6),1,3)", "-1.8444529792603972"},
+      {"INDEX(LINEST(C1:C6,A1:B6,TRUE,TRUE),2,2)", "2.81979258596677"},
+      {"INDEX(LINEST(C1:C6,A1:B6,TRUE,TRUE),3,1)", "0.6649208594120006"},
+      {"INDEX(LINEST(C1:C6,A1:B6,TRUE,TRUE),4,1)", "2.9765543965756525"},
+      {"INDEX(LINEST(C1:C6,A1:B6,TRUE,TRUE),4,3)", "#N/A"},
+      {"INDEX(LINEST(B1:B6,A1:A6,TRUE,TRUE),5,3)", "#REF!"},
+      {"TREND(C1:C6,A1:B6,E1:F1)", "2.3349610446614726"},
+      {"LINEST(A1:A6,I1:I3)", "#REF!"},
+      {"MINVERSE(E1:F2)+1", "1.6"},
+      {"ABS(MMULT(E1:F2,G1:H2))", "2"},
+      {"ROWS(MMULT(E1:F2,E4:F6))", "#VALUE!"},
+      {"INDEX(LINEST(B1:B6,A1:A6,FALSE,TRUE),2,2)", "#N/A"},
+      {"INDEX(LINEST(B1:B6,A1:A6,FALSE,TRUE),4,2)", "5"},
+      {"MDETERM(A1:B2*0)", "0"},
+      {"TRANSPOSE(D1:D6)", "1"},
+      {"INDEX(TRANSPOSE(D1:D6),1,5)", "0"},
+      {"MMULT(E1:F2,D1:E2)", "2"},
+  };
+  ExpectStatTable(cases);
+}
+
+// The special functions at points whose values are known exactly.
+TEST(SheetCalcStat, SpecialFunctionsHoldTheirDigits) {
+  EXPECT_NEAR(fpcalc_stat::LogGamma(0.5), 0.5723649429247000870717137, 1e-15);
+  EXPECT_NEAR(fpcalc_stat::LogGamma(10), 12.8018274800814696112077, 1e-14);
+  EXPECT_DOUBLE_EQ(fpcalc_stat::NormalCdf(0), 0.5);
+  for (double p : {1e-300, 1e-20, 1e-5, 0.02, 0.3, 0.5, 0.7, 0.98, 1 - 1e-9}) {
+    const double x = fpcalc_stat::NormalQuantile(p);
+    EXPECT_NEAR(fpcalc_stat::NormalCdf(x), p, p * 1e-13) << p;
+  }
+}
