@@ -343,7 +343,7 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     const bool old = AName == "TDIST", withCum = AName == "T.DIST";
     if (!need(old || withCum ? 3 : 2, old || withCum ? 3 : 2)) return {};
     Double tails = AName == "T.DIST.2T" ? 2 : 1;
-    if (!C.Num(0, x) || !C.Num(1, a) || (old && !C.Whole(2, tails)) || (withCum && !C.Flag(2, cum))) return C.Error();
+    if (!C.Num(0, x) || !C.Num(1, a) || (old && !C.Num(2, tails)) || (withCum && !C.Flag(2, cum))) return C.Error();
     if (a < 1 || (old && tails != 1 && tails != 2) || (AName != "T.DIST.RT" && !withCum && x < 0)) return kNoNumber;
     if (withCum && !cum)
       return NumOrNum(std::exp(LogGamma((a + 1) / 2) - LogGamma(a / 2) - (a + 1) / 2 * std::log1p(x * x / a)) /
@@ -354,7 +354,6 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
   if (AName == "TINV" || AName == "T.INV.2T" || AName == "T.INV") {
     if (!need(2, 2)) return {};
     if (!C.Nums({{0, &x}, {1, &a}})) return C.Error();
-    if (AName == "TINV") a = std::trunc(a);
     if (x <= 0 || x > 1 || a < 1 || (AName == "T.INV" && x >= 1)) return kNoNumber;
     if (AName == "T.INV") return NumOrNum(StudentQuantile(x, a, false));
     return NumOrNum(StudentQuantile(x / 2, a, true));
@@ -696,12 +695,13 @@ TVal PairFunction(const std::string& AName, TCall& C, bool& AKnown) {
       syy += (y[i] - my) * (y[i] - my);
     }
     if (AName == "COVAR" || AName == "COVARIANCE.P") return NumOrNum(sxy / n);
-    if (AName == "COVARIANCE.S") return n < 2 ? TVal::Err(errDivideByZero) : NumOrNum(sxy / (n - 1));
+    // (Too few pairs: #VALUE!, as Gnumeric gives it.)
+    if (AName == "COVARIANCE.S") return n < 2 ? TVal::Err(errWrongType) : NumOrNum(sxy / (n - 1));
     // The line of X all one value is flat (as Gnumeric fits it).
     const Double slope = sxx == 0 ? 0 : sxy / sxx;
     if (AName == "SLOPE" || AName == "INTERCEPT") return NumOrNum(AName == "SLOPE" ? slope : my - slope * mx);
     if (AName == "STEYX") {
-      if (n < 2) return TVal::Err(errDivideByZero);
+      if (n < 2) return TVal::Err(errWrongType);
       return NumOrNum(n == 2 ? 0 : std::sqrt(std::max(0.0, (syy - slope * sxy) / (n - 2))));
     }
     // No spread: no correlation (#VALUE!, as Gnumeric gives it).

@@ -49,8 +49,9 @@ TVal ArrayOf(const TNumbers& AM) {
 }
 
 // An argument as a matrix of numbers: a place without a number counts 0
-// (as Gnumeric takes it), an error is the result.  0: not taken (too large).
-int NumbersOf(TStatHost& AHost, const TVal& AArg, TNumbers& AOut, TsErrorValue& AError) {
+// (AStrict: is #VALUE!, as in the regressions), an error is the result.
+// 0: not taken (too large).
+int NumbersOf(TStatHost& AHost, const TVal& AArg, TNumbers& AOut, TsErrorValue& AError, bool AStrict = false) {
   TMatrix m;
   if (!AHost.Matrix(AArg, m)) {
     AError = errWrongType;
@@ -63,8 +64,8 @@ int NumbersOf(TStatHost& AHost, const TVal& AArg, TNumbers& AOut, TsErrorValue& 
   for (LongWord r = 0; r < m.Rows; ++r)
     for (LongWord c = 0; c < m.Cols; ++c) {
       const TVal v = m.At(r, c);
-      if (v.IsErr()) {
-        AError = v.E;
+      if (v.IsErr() || (AStrict && v.Kind != TVal::vNumber)) {
+        AError = v.IsErr() ? v.E : errWrongType;
         return -1;
       }
       AOut.V.push_back(v.Kind == TVal::vNumber ? v.N : 0);
@@ -154,6 +155,7 @@ bool FitLine(const TNumbers& X, const std::vector<Double>& Y, bool AConst, TFit&
     ssTotal += (Y[i] - my) * (Y[i] - my);
   }
   AFit.Df = Double(n) - Double(k) - (AConst ? 1 : 0);
+  if (AFit.Df < 0) return false;
   AFit.SsResid = ssResid;
   AFit.SsReg = ssTotal - ssResid;
   AFit.R2 = ssTotal == 0 ? 1 : AFit.SsReg / ssTotal;
@@ -184,7 +186,7 @@ TsErrorValue ReadRegression(TStatHost& AHost, const std::vector<TVal>& AArgs, bo
   ATaken = true;
   TsErrorValue e = errOK;
   TNumbers y;
-  int r = NumbersOf(AHost, AArgs[0], y, e);
+  int r = NumbersOf(AHost, AArgs[0], y, e, true);
   if (r <= 0) return ATaken = r < 0, e;
   AOut.ByRows = y.Cols == 1;
   if (y.Rows != 1 && y.Cols != 1) return errIllegalRef;
@@ -197,7 +199,7 @@ TsErrorValue ReadRegression(TStatHost& AHost, const std::vector<TVal>& AArgs, bo
   const LongWord n = LongWord(AOut.Y.size());
   if (AArgs.size() > 1 && AArgs[1].Kind != TVal::vMissing) {
     TNumbers x;
-    r = NumbersOf(AHost, AArgs[1], x, e);
+    r = NumbersOf(AHost, AArgs[1], x, e, true);
     if (r <= 0) return ATaken = r < 0, e;
     // Each observation a row of X: as the Y go down, or across (then X is turned).
     if (AOut.ByRows ? x.Rows != n : x.Cols != n) {
@@ -257,7 +259,8 @@ TStatOutcome Regression(const std::string& AName, const std::vector<TVal>& AArgs
       at(1, k) = withConst ? TVal::Num(fit.SeB) : TVal::Err(errArgError);
       at(2, 0) = TVal::Num(fit.R2);
       at(2, 1) = TVal::Num(fit.SeY);
-      at(3, 0) = TVal::Num(fit.F);
+      // (No degrees of freedom left: no F, as Gnumeric gives it.)
+      at(3, 0) = fit.Df > 0 ? TVal::Num(fit.F) : TVal::Err(errOverflow);
       at(3, 1) = TVal::Num(fit.Df);
       at(4, 0) = TVal::Num(fit.SsReg);
       at(4, 1) = TVal::Num(fit.SsResid);
@@ -276,7 +279,7 @@ TStatOutcome Regression(const std::string& AName, const std::vector<TVal>& AArgs
   LongWord outRows = reg.ByRows ? reg.X.Rows : 1, outCols = reg.ByRows ? 1 : reg.X.Rows;
   if (AArgs.size() > 2 && AArgs[2].Kind != TVal::vMissing) {
     TNumbers nx;
-    const int r = NumbersOf(AHost, AArgs[2], nx, e);
+    const int r = NumbersOf(AHost, AArgs[2], nx, e, true);
     if (r == 0) return TStatOutcome::NotCalculated;
     if (r < 0) {
       AResult = TVal::Err(e);
@@ -395,21 +398,13 @@ TStatOutcome ArrayFunction(const std::string& AName, const std::vector<TVal>& AA
         if (v.Kind == TVal::vNumber) lists[i].push_back(v.N);
       }
     }
-    const std::vector<Double>& bins = lists[1];
-    // Each value counts in the least bin not below it, bins in their order given.
-    std::vector<std::size_t> order(bins.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bins[a] < bins[b]; });
+    // Each value counts in the least bin not below it; the counts go in
+    // the bins' order from the least, as Gnumeric gives them (Excel: in the
+    // order the bins are given).
+    std::vector<Double>& bins = lists[1];
+    std::sort(bins.begin(), bins.end());
     std::vector<Double> counts(bins.size() + 1, 0.0);
-    for (Double x : lists[0]) {
-      std::size_t at = bins.size();
-      for (std::size_t i : order)
-        if (x <= bins[i]) {
-          at = i;
-          break;
-        }
-      ++counts[at];
-    }
+    for (Double x : lists[0]) ++counts[std::size_t(std::lower_bound(bins.begin(), bins.end(), x) - bins.begin())];
     AResult = ArrayOf(TNumbers{LongWord(counts.size()), 1, counts});
     return outcome;
   }

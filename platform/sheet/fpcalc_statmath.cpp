@@ -2,6 +2,7 @@
 #include "platform/sheet/fpcalc_statmath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -66,6 +67,38 @@ Double DevianceTerm(Double X, Double M) {
   return X * std::log(X / M) + M - X;
 }
 
+// zeta(k) - 1 for k = 2..48: the sum to 29 and the Euler-Maclaurin tail.
+Double ZetaMinusOne(int k) {
+  static const auto table = [] {
+    std::array<Double, 49> t{};
+    for (int j = 2; j <= 48; ++j) {
+      long double sum = 0;
+      for (int n = 2; n < 30; ++n) sum += std::pow(static_cast<long double>(n), -j);
+      const long double N = 30, kk = j;
+      sum += std::pow(N, 1 - kk) / (kk - 1) + std::pow(N, -kk) / 2 + kk * std::pow(N, -kk - 1) / 12 -
+             kk * (kk + 1) * (kk + 2) * std::pow(N, -kk - 3) / 720 +
+             kk * (kk + 1) * (kk + 2) * (kk + 3) * (kk + 4) * std::pow(N, -kk - 5) / 30240;
+      t[std::size_t(j)] = Double(sum);
+    }
+    return t;
+  }();
+  return table[std::size_t(k)];
+}
+
+// log(Gamma(2 + E)) for |E| <= 0.5 by its power series, which keeps the
+// digits near the zeros of the function at 1 and 2.
+Double LogGammaNearTwo(Double E) {
+  constexpr Double kEuler = 0.577215664901532860606512090082;
+  Double sum = 0, power = -E;  // (-E)^k
+  for (int k = 2; k <= 48; ++k) {
+    power *= -E;
+    const Double term = ZetaMinusOne(k) * power / k;
+    sum += term;
+    if (std::fabs(term) < 1e-17 * std::fabs(sum)) break;
+  }
+  return (1 - kEuler) * E + sum;
+}
+
 }  // namespace
 
 Double LogGamma(Double X) {
@@ -73,6 +106,7 @@ Double LogGamma(Double X) {
   if (X <= 0 && X == std::floor(X)) return std::numeric_limits<Double>::infinity();
   if (X < 0.5) return std::log(kPi / std::fabs(std::sin(kPi * X))) - LogGamma(1 - X);
   if (X == 1 || X == 2) return 0;
+  if (X > 0.5 && X < 2.5) return X < 1.5 ? LogGammaNearTwo(X - 1) - std::log1p(X - 1) : LogGammaNearTwo(X - 2);
   if (X >= 15) {
     // Stirling's series.
     const Double r = 1 / X, r2 = r * r;
@@ -151,7 +185,8 @@ Double BinomialPmf(Double X, Double N, Double P, Double Q) {
   if (X < 0 || X > N) return 0;
   const Double lc =
       StirlingError(N) - StirlingError(X) - StirlingError(N - X) - DevianceTerm(X, N * P) - DevianceTerm(N - X, N * Q);
-  const Double lf = std::log(2 * kPi) + std::log(X) + std::log1p(-X / N);
+  // log(1 - X / N), from N - X where X is near N.
+  const Double lf = std::log(2 * kPi) + std::log(X) + (X < N / 2 ? std::log1p(-X / N) : std::log((N - X) / N));
   return std::exp(lc - 0.5 * lf);
 }
 
@@ -217,33 +252,38 @@ Double BetaI(Double X, Double Y, Double A, Double B, bool AUpper) {
   if (X <= 0) return AUpper ? 1 : 0;
   if (Y <= 0) return AUpper ? 0 : 1;
   if (X > (A + 1) / (A + B + 2)) return BetaI(Y, X, B, A, !AUpper);
-  // x^a y^b / (a B(a, b)), then the continued fraction (Lentz's way).
+  // x^a y^b / (a B(a, b)), then the continued fraction (Lentz's way), in
+  // the longer numbers: near the mean (x near (a + 1) / (a + b + 2)) its
+  // first terms take away most of their digits.  An x near 1 is taken from
+  // y, which holds its digits.
   const Double front = BinomialPmf(A, A + B, X, Y) * B / (A + B);
-  const Double qab = A + B, qap = A + 1, qam = A - 1;
-  Double c = 1, d = 1 - qab * X / qap;
-  if (std::fabs(d) < kTiny) d = kTiny;
+  using Long = long double;
+  const Long x = X <= 0.5 ? Long(X) : 1 - Long(Y), tiny = kTiny;
+  const Long qab = Long(A) + B, qap = Long(A) + 1, qam = Long(A) - 1;
+  Long c = 1, d = (1 - Long(B) + qab * (1 - x)) / qap;
+  if (std::fabs(d) < tiny) d = tiny;
   d = 1 / d;
-  Double h = d;
+  Long h = d;
   for (int m = 1; m < 100000; ++m) {
-    const Double m2 = 2.0 * m;
-    Double aa = m * (B - m) * X / ((qam + m2) * (A + m2));
+    const Long m2 = 2.0L * m;
+    Long aa = m * (B - m) * x / ((qam + m2) * (A + m2));
     d = 1 + aa * d;
-    if (std::fabs(d) < kTiny) d = kTiny;
+    if (std::fabs(d) < tiny) d = tiny;
     c = 1 + aa / c;
-    if (std::fabs(c) < kTiny) c = kTiny;
+    if (std::fabs(c) < tiny) c = tiny;
     d = 1 / d;
     h *= d * c;
-    aa = -(A + m) * (qab + m) * X / ((A + m2) * (qap + m2));
+    aa = -(A + m) * (qab + m) * x / ((A + m2) * (qap + m2));
     d = 1 + aa * d;
-    if (std::fabs(d) < kTiny) d = kTiny;
+    if (std::fabs(d) < tiny) d = tiny;
     c = 1 + aa / c;
-    if (std::fabs(c) < kTiny) c = kTiny;
+    if (std::fabs(c) < tiny) c = tiny;
     d = 1 / d;
-    const Double del = d * c;
+    const Long del = d * c;
     h *= del;
-    if (std::fabs(del - 1) < kEpsilon) break;
+    if (std::fabs(del - 1) < 1e-19L) break;
   }
-  const Double i = front * h;
+  const Double i = Double(front * h);
   return AUpper ? 1 - i : i;
 }
 

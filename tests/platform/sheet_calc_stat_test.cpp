@@ -468,10 +468,109 @@ TEST(SheetCalcStat, RegressionsAndMatricesGiveArrays) {
   ExpectStatTable(cases);
 }
 
+// Arguments far out (large degrees of freedom and counts, tails of 1e-300,
+// shapes near 0), texts and Booleans as arguments, and the edges of the
+// lists and arrays: too few values, flat lines, bins out of order.
+TEST(SheetCalcStat, FarArgumentsAndEdges) {
+  const TStatCase cases[] = {
+      {"CHIINV(0.05,1000)", "1074.679448803441"},
+      {"CHIINV(0.5,1E5)", "99999.33333412347"},
+      {"TINV(0.05,1000000)", "1.959966356814108"},
+      {"TINV(0.05,10.7)", "2.208537614849556"},
+      {"TINV(1E-12,1)", "636619772367.5813"},
+      {"T.INV(1E-10,2)", "-70710.67810804815"},
+      {"FINV(0.01,100,200)", "1.4810559192611927"},
+      {"FINV(0.05,10.7,20.3)", "2.347877566998312"},
+      {"F.INV(0.05,10.7,20.3)", "0.3733460774371187"},
+      {"BETAINV(0.5,1000,2000)", "0.3332962917247533"},
+      {"BETAINV(0.01,0.1,0.1)", "8.869280655550213e-18"},
+      {"BETADIST(0.01,0.1,0.1)", "0.3203082503756263"},
+      {"BETADIST(0.5,1000,1000)", "0.5"},
+      {"GAMMAINV(0.5,1000,1)", "999.6666864269652"},
+      {"GAMMAINV(0.01,0.01,1)", "5.660738147061881e-201"},
+      {"GAMMADIST(1E-5,0.01,1,TRUE)", "0.8963367982671973"},
+      {"GAMMADIST(1000,1000,1,TRUE)", "0.5042052441802155"},
+      {"BINOMDIST(5000,10000,0.5,TRUE)", "0.5039893230696911"},
+      {"BINOMDIST(5000,10000,0.5,FALSE)", "0.007978646139382154"},
+      {"BINOMDIST(100,10000,0.02,FALSE)", "1.1361951404640954e-15"},
+      {"POISSON(1000,1000,TRUE)", "0.508409367168506"},
+      {"POISSON(1000,1000,FALSE)", "0.012614611348721499"},
+      {"POISSON(5,1E-3,FALSE)", "8.325004165278124e-18"},
+      {"NORMSINV(1E-300)", "-37.0470962993612"},
+      {"NORMSINV(0.9)", "1.2815515655446004"},
+      {"NORMSDIST(-37)", "5.725571222524577e-300"},
+      {"TDIST(1E5,3,1)", "1.1026577904466273e-15"},
+      {"TDIST(0.001,1E6,2)", "0.9992021157716491"},
+      {"CHIDIST(1E-8,1)", "0.9999202115440526"},
+      {"CHIDIST(1500,1000)", "1.0454640385979658e-22"},
+      {"FDIST(1E-6,5,5)", "0.9999999999999946"},
+      {"FDIST(100,1,1)", "0.06345103486110713"},
+      {"HYPGEOMDIST(500,1000,5000,10000)", "0.026589429961294035"},
+      {"NEGBINOMDIST(100,200,0.6)", "0.0019013790284657037"},
+      {"CRITBINOM(1000,0.3,0.001)", "256"},
+      {"CRITBINOM(1000,0.3,0.999)", "345"},
+      {"GAMMALN(1E-10)", "23.025850929882736"},
+      {"GAMMALN(1.5)", "-0.12078223763524522"},
+      {"GAMMALN(1E10)", "220258509288.81058"},
+      {"GAMMA(170.5)", "5.56209241456e+305"},
+      {"GAMMA(-0.5)", "-3.544907701811032"},
+      {"NORMSDIST(\"1\")", "0.8413447460685429"},
+      {"NORMSDIST(TRUE)", "0.8413447460685429"},
+      {"NORMSDIST(\"abc\")", "#VALUE!"},
+      {"NORMSDIST(A1:A6)", "#VALUE!"},
+      {"NORMSDIST(D2)", "#VALUE!"},
+      {"BINOMDIST(3,10,0.3,\"TRUE\")", "0.6496107184"},
+      {"BINOMDIST(3,10,0.3,2)", "0.6496107184"},
+      {"TDIST(1.5,10,1.9)", "#NUM!"},
+      {"CHIDIST(3.5,\"4\")", "0.47787834448872407"},
+      {"LOGEST(B1:B6-2,A1:A6)", "#NUM!"},
+      {"LINEST(B1:F1,B2:F2)", "#VALUE!"},
+      {"LINEST(A1:A6,D1:D6)", "#VALUE!"},
+      {"LINEST(D1:D6,A1:A6)", "#VALUE!"},
+      {"TREND(B1:B6,A1:A6,E1:G1)", "1.3653614457831325"},
+      {"INDEX(TREND(B1:B6,A1:A6,E1:G1),1,3)", "0.43704819277108437"},
+      {"GROWTH(B1:B6,A1:A6,9,FALSE)", "8.068971294059033"},
+      {"INDEX(LOGEST(B1:B6,A1:A6,FALSE,TRUE),2,1)", "0.015531455560445377"},
+      {"LINEST(A1:A1,B1:B1)", "#NUM!"},
+      {"LINEST(A1:A2,B1:B2,TRUE,TRUE)", "0.8823529411764706"},
+      {"INDEX(LINEST(A1:A2,B1:B2,TRUE,TRUE),4,1)", "#NUM!"},
+      {"TREND(A1:A6)", "1.7380952380952381"},
+      {"FREQUENCY(A1:A6,E1:E2)", "0"},
+      {"INDEX(FREQUENCY(A1:A6,E1:E2),2)", "1"},
+      {"INDEX(FREQUENCY(A1:A6,E1:E2),3)", "5"},
+      {"FREQUENCY(A1:A6,K10)", "6"},
+      {"MMULT(A1:A6,TRANSPOSE(A1:A6))", "4"},
+      {"INDEX(MMULT(TRANSPOSE(A1:A6),A1:A6),1,1)", "283.5"},
+      {"MDETERM(E1:E1)", "2"},
+      {"MINVERSE(E1)", "0.5"},
+      {"MODE.MULT(A1:A6)", "#N/A"},
+      {"PERCENTRANK(A1:A6,11)", "1"},
+      {"PERCENTRANK(A1:A6,2)", "0"},
+      {"PERCENTRANK.EXC(A1:A6,2)", "0.142"},
+      {"PERCENTRANK.EXC(A1:A6,4,1)", "0.3"},
+      {"QUARTILE.INC(A1:A6,4.5)", "11"},
+      {"TRIMMEAN(A1:A6,0.99)", "6"},
+      {"ZTEST(E1,1)", "#DIV/0!"},
+      {"CONFIDENCE.T(0.05,1,2.7)", "8.98464353209376"},
+      {"STDEVPA(E20:E22)", "#VALUE!"},
+      {"VARPA(D2)", "0"},
+      {"STEYX(A1:A1,B1:B1)", "#VALUE!"},
+      {"FORECAST(1,A1:A6,A1:A6*0)", "6.166666666666667"},
+      {"COVARIANCE.S(A1,B1)", "#VALUE!"},
+      {"SUMX2MY2(A1:A6,D1:D6)", "36"},
+      {"CORREL(A1:B3,B1:C3)", "0.5891619038966465"},
+  };
+  ExpectStatTable(cases);
+}
+
 // The special functions at points whose values are known exactly.
 TEST(SheetCalcStat, SpecialFunctionsHoldTheirDigits) {
   EXPECT_NEAR(fpcalc_stat::LogGamma(0.5), 0.5723649429247000870717137, 1e-15);
   EXPECT_NEAR(fpcalc_stat::LogGamma(10), 12.8018274800814696112077, 1e-14);
+  // Near the zeros at 1 and 2 (Python's decimal sum of the series;
+  // Gnumeric gives 4.2278465756539765e-07 and -5.7721558265453465e-08).
+  EXPECT_NEAR(fpcalc_stat::LogGamma(2.000001), 4.227846576245292362e-07, 1e-22);
+  EXPECT_NEAR(fpcalc_stat::LogGamma(1.0000001), -5.772155829918507097e-08, 1e-23);
   EXPECT_DOUBLE_EQ(fpcalc_stat::NormalCdf(0), 0.5);
   for (double p : {1e-300, 1e-20, 1e-5, 0.02, 0.3, 0.5, 0.7, 0.98, 1 - 1e-9}) {
     const double x = fpcalc_stat::NormalQuantile(p);
