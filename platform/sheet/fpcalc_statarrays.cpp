@@ -1,6 +1,6 @@
 // The statistical functions whose results are arrays: the regressions
 // (LINEST, LOGEST, TREND, GROWTH), the matrices (MMULT, MINVERSE, MDETERM,
-// TRANSPOSE) and FREQUENCY; and INDEX over an array.
+// TRANSPOSE, MUNIT) and FREQUENCY; and INDEX over an array.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -14,8 +14,9 @@ namespace {
 
 using fpcalc_array::ToBool;
 
-// The most values a matrix function takes.
-constexpr Double kMaxCells = 1 << 20;
+// The most values a matrix function takes (a larger matrix leaves the
+// formula's value as it was).
+constexpr Double kMaxCells = 1 << 16;
 
 // A matrix of numbers, in row order.
 struct TNumbers {
@@ -361,6 +362,21 @@ TStatOutcome ArrayFunction(const std::string& AName, const std::vector<TVal>& AA
       AResult = std::isfinite(det) ? TVal::Num(det) : TVal::Err(errOverflow);
     else
       AResult = regular ? ArrayOf(inverse) : TVal::Err(errOverflow);
+    return outcome;
+  }
+  if (AName == "MUNIT") {
+    if (argc != 1) return TStatOutcome::NotCalculated;
+    Double n;
+    if (!fpcalc_array::ToNumber(AHost.Scalar(AArgs[0]), n, e)) {
+      AResult = TVal::Err(e);
+      return outcome;
+    }
+    n = std::trunc(n);
+    if (n < 1 || n * n > kMaxCells) {
+      AResult = TVal::Err(n < 1 ? errOverflow : errWrongType);
+      return outcome;
+    }
+    AResult = ArrayOf(Identity(LongWord(n)));
     return outcome;
   }
   if (AName == "TRANSPOSE") {
