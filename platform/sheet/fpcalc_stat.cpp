@@ -259,7 +259,8 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!need(later ? 4 : 3, later ? 4 : 3)) return {};
     cum = true;
     if (!C.Nums({{0, &x}, {1, &a}, {2, &b}}) || (later && !C.Flag(3, cum))) return C.Error();
-    if (x <= 0 || b <= 0) return kNoNumber;
+    // (The older name takes no negative mean, as Gnumeric has it.)
+    if (x <= 0 || b <= 0 || (!later && a < 0)) return kNoNumber;
     const Double z = (std::log(x) - a) / b;
     return NumOrNum(cum ? NormalCdf(z) : NormalPdf(z) / (b * x));
   }
