@@ -118,6 +118,15 @@ struct TFit {
   Double B = 0;              // the constant
   std::vector<Double> SeCoef;
   Double SeB = 0, R2 = 0, SeY = 0, F = 0, Df = 0, SsReg = 0, SsResid = 0;
+  // The means the fit was made about (0 through 0): a value is fitted from
+  // them, which keeps its digits where X are far from 0.
+  std::vector<Double> Mx;
+  Double My = 0;
+  Double At(const TNumbers& X, LongWord ARow) const {
+    Double v = My;
+    for (LongWord j = 0; j < X.Cols; ++j) v += Coef[j] * (X(ARow, j) - Mx[j]);
+    return v;
+  }
 };
 bool FitLine(const TNumbers& X, const std::vector<Double>& Y, bool AConst, TFit& AFit) {
   const LongWord n = X.Rows, k = X.Cols;
@@ -148,10 +157,11 @@ bool FitLine(const TNumbers& X, const std::vector<Double>& Y, bool AConst, TFit&
   for (LongWord j = 0; j < k; ++j) AFit.Coef[j] = coef(j, 0);
   AFit.B = my;
   for (LongWord j = 0; j < k; ++j) AFit.B -= AFit.Coef[j] * mx[j];
+  AFit.Mx = mx;
+  AFit.My = my;
   Double ssTotal = 0, ssResid = 0;
   for (LongWord i = 0; i < n; ++i) {
-    Double fitted = AFit.B;
-    for (LongWord j = 0; j < k; ++j) fitted += AFit.Coef[j] * X(i, j);
+    const Double fitted = AFit.At(X, i);
     ssResid += (Y[i] - fitted) * (Y[i] - fitted);
     ssTotal += (Y[i] - my) * (Y[i] - my);
   }
@@ -307,11 +317,7 @@ TStatOutcome Regression(const std::string& AName, const std::vector<TVal>& AArgs
     }
   }
   TNumbers result{outRows, outCols, {}};
-  for (LongWord i = 0; i < x.Rows; ++i) {
-    Double v = withConst ? fit.B : 0;
-    for (LongWord j = 0; j < k; ++j) v += fit.Coef[j] * x(i, j);
-    result.V.push_back(out(v));
-  }
+  for (LongWord i = 0; i < x.Rows; ++i) result.V.push_back(out(fit.At(x, i)));
   AResult = ArrayOf(result);
   return TStatOutcome::Done;
 }

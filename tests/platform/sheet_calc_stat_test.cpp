@@ -25,7 +25,8 @@ struct TStatCase {
 // The data: A1:A6 x, B1:B6 y, C1:C6 another list; D1:D6 1, "abc", TRUE,
 // 4, (empty), FALSE; E1:F2 and G1:H2 2x2 matrices, E4:G6 a 3x3 one; I1:I3
 // the bins 3, 6, 9 and J1:J3 their probabilities; K1:K4 counts seen and
-// L1:L4 those expected.  The formulas go to column P.
+// L1:L4 those expected; M1:M6 1000001 to 1000006, N1:N6 the squares of
+// A1:A6.  The formulas go to column P.
 void FillStatData(TsWorksheet* S) {
   const double x[] = {2, 3.5, 5, 7, 8.5, 11}, y[] = {1.2, 2.9, 4.1, 6.5, 6.9, 9.8}, z[] = {3, 1, 4, 1, 5, 9};
   for (LongWord r = 0; r < 6; ++r) {
@@ -52,6 +53,11 @@ void FillStatData(TsWorksheet* S) {
   for (LongWord r = 0; r < 4; ++r) {
     S->WriteNumber(r, 10, seen[r]);
     S->WriteNumber(r, 11, expected[r]);
+  }
+  // Far from 0 (1000001...) beside the squares of x.
+  for (LongWord r = 0; r < 6; ++r) {
+    S->WriteNumber(r, 12, 1000001.0 + r);
+    S->WriteNumber(r, 13, x[r] * x[r]);
   }
 }
 
@@ -641,6 +647,59 @@ TEST(SheetCalcStat, DistributionsAtRandomArguments) {
       {"LOGNORM.DIST(2,-0.5,1,FALSE)", "0.09789245400630215"},
       {"LOGNORMDIST(2,-0.5,1)", "#NUM!"},
       {"LOGINV(0.3,-0.5,1)", "0.3590116238132841"},
+  };
+  ExpectStatTable(cases);
+}
+
+// Regressions and lists over values far from 0 (1000001...: fitted from
+// their means, the sums of squares keep their digits), two X at once, and
+// the arrays of functions in SUM, AVERAGE, MAX, COUNT, MEDIAN, LARGE and
+// SUMPRODUCT.
+TEST(SheetCalcStat, FarFromZeroAndArraysInOtherFunctions) {
+  const TStatCase cases[] = {
+      {"SLOPE(B1:B6,M1:M6)", "1.64"},
+      {"INTERCEPT(B1:B6,M1:M6)", "-1640000.5066666666"},
+      {"CORREL(B1:B6,M1:M6)", "0.9878459739651715"},
+      {"RSQ(B1:B6,M1:M6)", "0.9758396682791983"},
+      {"STEYX(B1:B6,M1:M6)", "0.5397530299436338"},
+      {"FORECAST(1000007,B1:B6,M1:M6)", "10.973333333333358"},
+      {"COVAR(B1:B6,M1:M6)", "4.783333333333333"},
+      {"INDEX(LINEST(B1:B6,M1:M6,TRUE,TRUE),2,1)", "0.12902565267271096"},
+      {"INDEX(LINEST(B1:B6,M1:M6,TRUE,TRUE),2,2)", "129026.10426268348"},
+      {"INDEX(LINEST(B1:B6,M1:M6,TRUE,TRUE),4,1)", "161.56064073226545"},
+      {"LINEST(B1:B6,M1:N6)", "0.019644441953233747"},
+      {"INDEX(LINEST(B1:B6,M1:N6),1,2)", "1.1971581513971021"},
+      {"INDEX(LINEST(B1:B6,M1:N6),1,3)", "-1197158.0363171808"},
+      {"INDEX(LINEST(B1:B6,M1:N6,TRUE,TRUE),2,1)", "0.01947835212852911"},
+      {"INDEX(LINEST(B1:B6,M1:N6,TRUE,TRUE),2,2)", "0.45758435562152666"},
+      {"INDEX(LINEST(B1:B6,M1:N6,TRUE,TRUE),2,3)", "457585.07399746496"},
+      {"INDEX(LINEST(B1:B6,M1:N6,TRUE,TRUE),3,1)", "0.9819570045225481"},
+      {"INDEX(LINEST(B1:B6,M1:N6,TRUE,TRUE),3,2)", "0.5386012177222781"},
+      {"INDEX(LINEST(B1:B6,M1:N6,TRUE,TRUE),4,1)", "81.63475452978594"},
+      {"INDEX(LINEST(B1:B6,M1:N6,TRUE,TRUE),5,1)", "47.36305951813757"},
+      {"INDEX(LINEST(B1:B6,M1:N6,TRUE,TRUE),5,2)", "0.8702738151957624"},
+      {"INDEX(LINEST(B1:B6,M1:N6,FALSE,TRUE),1,1)", "0.06854589679663871"},
+      {"INDEX(LINEST(B1:B6,M1:N6,FALSE,TRUE),3,1)", "0.9865643407469004"},
+      {"INDEX(LINEST(B1:B6,M1:N6,FALSE,TRUE),2,2)", "5.32955417969232e-07"},
+      {"TREND(B1:B6,M1:M6,1000008)", "12.613333333333344"},
+      {"INDEX(TREND(B1:B6,M1:N6,M1:N6),6)", "9.67500630587712"},
+      {"INDEX(LOGEST(B1:B6,M1:N6),1,2)", "1.9502573564185306"},
+      {"INDEX(LOGEST(B1:B6,M1:N6,TRUE,TRUE),3,1)", "0.9602828563004894"},
+      {"INDEX(LINEST(A1:F1,A2:F2,TRUE,TRUE),1,1)", "#VALUE!"},
+      {"MDETERM(M1:N2)", "8250004.25"},
+      {"INDEX(MINVERSE(M1:N2),1,1)", "1.4848477199269322e-06"},
+      {"VARA(M1:M6)", "3.5"},
+      {"STDEVA(M1:N6)", "522210.1210169086"},
+      {"TRIMMEAN(M1:N6,0.3)", "500029.45"},
+      {"PERCENTRANK(M1:M6,1000003.5)", "0.5"},
+      {"AVERAGE(MMULT(E1:F2,G1:H2))", "3.25"},
+      {"MAX(TRANSPOSE(E4:G6))", "7"},
+      {"COUNT(FREQUENCY(C1:C6,I1:I3))", "4"},
+      {"MEDIAN(MINVERSE(E4:G6))", "0.2222222222222222"},
+      {"SUMPRODUCT(MMULT(E1:F2,G1:H2))", "13"},
+      {"SUMPRODUCT(MMULT(E1:F2,G1:H2),E1:F2)", "25"},
+      {"LARGE(MMULT(E1:F2,G1:H2),2)", "5"},
+      {"SLOPE(B1:B6,A1:A6)*2+INDEX(LINEST(B1:B6,A1:A6),1)", "2.7849397590361447"},
   };
   ExpectStatTable(cases);
 }
