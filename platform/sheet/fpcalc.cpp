@@ -285,7 +285,7 @@ class TCalculator {
       stack.pop_back();
       return v;
     };
-    const std::vector<bool> arrays = fpcalc_array::ArrayPlaces(ATokens);
+    const std::vector<bool> arrays = fpcalc_array::ArrayPlaces(ATokens, ANames);
     while (pos < n) {
       const bool asArray = arrays[pos];
       const Byte t = p[pos++];

@@ -102,8 +102,10 @@ bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError);
 int Compare(TVal A, TVal B);
 
 // The places (offsets of the tokens) calculated as arrays: the arguments
-// of SUMPRODUCT.  Tokens in the calculator's form.
-std::vector<bool> ArrayPlaces(const AnsiString& ATokens);
+// of SUMPRODUCT (and of the statistical functions of lists).  Tokens in
+// the calculator's form; ANames the names of its named functions, by
+// their numbers from 1.
+std::vector<bool> ArrayPlaces(const AnsiString& ATokens, const std::vector<AnsiString>& ANames = {});
 
 // The size of the array an operator makes of two: the larger rows and
 // columns; HeadRows as far as either side's values differ row by row.

@@ -356,7 +356,8 @@ TEST(SheetCalcStat, TestsAndListFunctions) {
 
 // The functions of two lists: places without a number in both are passed
 // over; lists of other sizes are #VALUE! (PROB and a paired TTEST: #N/A);
-// operators over the lists are taken cell by cell.
+// operators over the lists are taken cell by cell, under the later names
+// too.
 TEST(SheetCalcStat, PairsOfLists) {
   const TStatCase cases[] = {
       {"CORREL(A1:A6,B1:B6)", "0.9942928791722335"},
@@ -386,6 +387,12 @@ TEST(SheetCalcStat, PairsOfLists) {
       {"SUMXMY2(A1:A6,D1:D6)", "10"},
       {"CORREL(A1:A6*2,B1:B6)", "0.9942928791722335"},
       {"SLOPE(B1:B6,A1:A6^2)", "0.06854598638399213"},
+      {"COVARIANCE.S(A1:A6*2,B1:B6)", "20.546666666666667"},
+      {"COVARIANCE.P(A1:A6^2,B1:B6)", "110.33333333333333"},
+      {"FORECAST.LINEAR(9,B1:B6*2,A1:A6)", "15.72710843373494"},
+      {"CHISQ.TEST(K1:K4*2,L1:L4*2)", "0.41533502916279874"},
+      {"T.TEST(A1:A6*2,C1:C6,2,2)", "0.017142098021740195"},
+      {"F.TEST(A1:A6*2,C1:C6)", "0.1044497859504621"},
       {"CORREL(A1:A6,A1:A6*0)", "#VALUE!"},
       {"CORREL(I1:I3,J1:J3*0+1)", "#VALUE!"},
       {"SLOPE(A1:A6,A1:A6*0)", "0"},
