@@ -599,8 +599,8 @@ class TCalculator {
   TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting, bool AReadTexts = false) {
     TsErrorValue error = errOK;
     for (const TVal& arg : AArgs) {
-      if (arg.Kind == TVal::vArray && arg.Array->Whole) {
-        // The numbers of a function's array (SUM(MMULT(...))).
+      if (arg.Kind == TVal::vArray) {
+        // The numbers of an array (SUM(MMULT(...)), LARGE(A1:A9*2;2)).
         for (const TVal& v : arg.Array->Head)
           if (v.Kind == TVal::vNumber)
             AOut.Add(v.N);
@@ -1114,7 +1114,7 @@ class TCalculator {
         AResult = TVal::Err(err);
         return true;
       }
-      if (AArgs[1].Kind != TVal::vRef) {
+      if (AArgs[1].Kind != TVal::vRef && AArgs[1].Kind != TVal::vArray) {
         AResult = TVal::Err(errWrongType);
         return true;
       }
@@ -1703,7 +1703,7 @@ class TCalculator {
     }
     if (name == "INDEX") {
       arity(2, 3);
-      if (AArgs[0].Kind == TVal::vArray && AArgs[0].Array->Whole) {
+      if (AArgs[0].Kind == TVal::vArray) {
         Double r = 0, c = 0;
         if (!number(1, r) || (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, c))) return TVal::Err(err);
         return fpcalc_stat::IndexOf(AArgs[0], r, c, argc > 2 && AArgs[2].Kind != TVal::vMissing);

@@ -744,11 +744,24 @@ TStatOutcome StatFunction(const std::string& AName, const std::vector<TVal>& AAr
 }
 
 bool TakesArrays(const char* AName) {
-  static const std::set<std::string> kNames = {
-      "CORREL", "PEARSON",  "COVAR",           "COVARIANCE.P", "COVARIANCE.S", "RSQ",      "SLOPE",   "INTERCEPT",
-      "STEYX",  "FORECAST", "FORECAST.LINEAR", "SUMX2MY2",     "SUMX2PY2",     "SUMXMY2",  "CHITEST", "CHISQ.TEST",
-      "TTEST",  "T.TEST",   "FTEST",           "F.TEST",       "PROB",         "LINEST",   "LOGEST",  "TREND",
-      "GROWTH", "MMULT",    "MINVERSE",        "MDETERM",      "TRANSPOSE",    "FREQUENCY"};
+  // (As Gnumeric takes them; MEDIAN, STDEV and the like cut a range under
+  // an operator to the formula's row.)
+  static const std::set<std::string> kNames = {"CORREL",       "PEARSON",         "COVAR",
+                                               "COVARIANCE.P", "COVARIANCE.S",    "RSQ",
+                                               "SLOPE",        "INTERCEPT",       "STEYX",
+                                               "FORECAST",     "FORECAST.LINEAR", "SUMX2MY2",
+                                               "SUMX2PY2",     "SUMXMY2",         "CHITEST",
+                                               "CHISQ.TEST",   "TTEST",           "T.TEST",
+                                               "FTEST",        "F.TEST",          "PROB",
+                                               "ZTEST",        "Z.TEST",          "TRIMMEAN",
+                                               "PERCENTRANK",  "PERCENTRANK.INC", "PERCENTRANK.EXC",
+                                               "PERCENTILE",   "PERCENTILE.INC",  "PERCENTILE.EXC",
+                                               "QUARTILE",     "QUARTILE.INC",    "QUARTILE.EXC",
+                                               "LARGE",        "SMALL",           "RANK",
+                                               "RANK.EQ",      "RANK.AVG",        "INDEX",
+                                               "LINEST",       "LOGEST",          "TREND",
+                                               "GROWTH",       "MMULT",           "MINVERSE",
+                                               "MDETERM",      "TRANSPOSE",       "FREQUENCY"};
   return kNames.count(AName) > 0;
 }
 

@@ -711,6 +711,52 @@ TEST(SheetCalcStat, FarFromZeroAndArraysInOtherFunctions) {
   ExpectStatTable(cases);
 }
 
+// The functions Gnumeric gives arrays (the tests, the percentiles and
+// ranks, LARGE, SMALL, INDEX, the regressions and matrices) take a range
+// under an operator cell by cell; the others (STDEVA, MODE.SNGL, GEOMEAN,
+// AVEDEV) take its cell in the formula's row, here none (#VALUE!).
+TEST(SheetCalcStat, RangesUnderOperatorsAreArrays) {
+  const TStatCase cases[] = {
+      {"ZTEST(A1:A6*2,5)", "0.003468601737816519"},
+      {"TRIMMEAN(A1:A6*2,0.2)", "12.333333333333334"},
+      {"PERCENTRANK(A1:A6*2,8)", "0.266"},
+      {"MODE.MULT(C1:C6*2)", "#N/A"},
+      {"FREQUENCY(C1:C6*2,I1:I3)", "2"},
+      {"PROB(I1:I3*1,J1:J3,3,6)", "0.5"},
+      {"TRANSPOSE(E1:F2*2)", "4"},
+      {"MDETERM(E1:F2*2)", "20"},
+      {"LINEST(B1:B6*2,A1:A6)", "1.8566265060240963"},
+      {"MMULT(E1:F2*2,G1:H2)", "4"},
+      {"QUARTILE.EXC(A1:A6*2,1)", "6.25"},
+      {"PERCENTILE.INC(A1:A6*2,0.5)", "12"},
+      {"STDEVA(A1:A6*2)", "#VALUE!"},
+      {"MINVERSE(E1:F2*2)", "0.3"},
+      {"TREND(B1:B6*2,A1:A6,9)", "15.727108433734939"},
+      {"MODE.SNGL(C1:C6*2)", "#VALUE!"},
+      {"Z.TEST(A1:A6*2,5)", "0.003468601737816519"},
+      {"INDEX(MMULT(E1:F2,G1:H2)*2,1,2)", "10"},
+      {"MMULT(E1:F2,G1:H2)*2", "4"},
+      {"CORREL(MMULT(E1:F2,G1:H2),E1:F2)", "0.37998029782867415"},
+      {"PERCENTILE(A1:A6*2,0.5)", "12"},
+      {"QUARTILE(A1:A6*2,1)", "7.75"},
+      {"LARGE(A1:A6*2,2)", "17"},
+      {"SMALL(A1:A6*2,2)", "7"},
+      {"RANK(4,A1:A6*2)", "6"},
+      {"PERCENTILE.EXC(A1:A6*2,0.5)", "12"},
+      {"QUARTILE.INC(A1:A6*2,1)", "7.75"},
+      {"PERCENTRANK.INC(A1:A6*2,8)", "0.266"},
+      {"PERCENTRANK.EXC(A1:A6*2,8)", "0.333"},
+      {"INDEX(A1:A6*2,3)", "10"},
+      {"INDEX(E1:F2*2,2,2)", "6"},
+      {"GEOMEAN(A1:A6*2)", "#VALUE!"},
+      {"AVEDEV(A1:A6*2)", "#VALUE!"},
+      {"TRIMMEAN(D1:D6*1,0.2)", "#VALUE!"},
+      {"TRIMMEAN(D1:D6,0.2)", "2.5"},
+      {"ZTEST(D1:D6,0)", "0.04779035227281471"},
+  };
+  ExpectStatTable(cases);
+}
+
 // The special functions at points whose values are known exactly.
 TEST(SheetCalcStat, SpecialFunctionsHoldTheirDigits) {
   EXPECT_NEAR(fpcalc_stat::LogGamma(0.5), 0.5723649429247000870717137, 1e-15);
