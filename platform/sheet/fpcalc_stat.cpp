@@ -270,6 +270,13 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (x <= 0 || x >= 1 || b <= 0) return kNoNumber;
     return NumOrNum(std::exp(a + b * NormalQuantile(x)));
   }
+  if (AName == "PERMUTATIONA") {
+    // Arrangements of K of N kinds, each kind again and again: N^K.
+    if (!need(2, 2)) return {};
+    if (!C.Whole(0, x) || !C.Whole(1, a)) return C.Error();
+    if (x < 0 || a < 0) return kNoNumber;
+    return NumOrNum(std::pow(x, a));
+  }
   if (AName == "STANDARDIZE") {
     if (!need(3, 3)) return {};
     if (!C.Nums({{0, &x}, {1, &a}, {2, &b}})) return C.Error();
