@@ -408,15 +408,9 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!C.Nums({{0, &x}, {1, &a}, {2, &b}})) return C.Error();
     if ((C.Given(3) && !C.Num(3, lo)) || (C.Given(4) && !C.Num(4, hi))) return C.Error();
     if (x < 0 || x > 1 || a <= 0 || b <= 0 || lo >= hi) return kNoNumber;
+    // Solved on the smaller part, which holds its digits.
     auto cdf = [a, b](Double v, bool u) { return BetaI(v, 1 - v, a, b, u); };
-    // Solved on the smaller part, from the nearer end.
-    Double y;
-    if (x == 0 || x == 1)
-      y = x;
-    else if (x > 0.5)
-      y = 1 - Quantile([a, b](Double v, bool u) { return BetaI(v, 1 - v, b, a, u); }, 1 - x, false, 0, 1);
-    else
-      y = Quantile(cdf, x, false, 0, 1);
+    const Double y = x == 0 || x == 1 ? x : x > 0.5 ? Quantile(cdf, 1 - x, true, 0, 1) : Quantile(cdf, x, false, 0, 1);
     return NumOrNum(lo + y * (hi - lo));
   }
   if (AName == "BINOMDIST" || AName == "BINOM.DIST") {
