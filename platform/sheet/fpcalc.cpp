@@ -1083,12 +1083,13 @@ class TCalculator {
     }
     if (AName == "ROWS" || AName == "COLUMNS") {
       arity(1, 1);
-      // A single value is an array of one.
-      if (AArgs[0].Kind != TVal::vRef || AArgs[0].IsUnion()) {
+      // A single value is an array of one; a function's array has its size.
+      if (AArgs[0].Kind == TVal::vArray)
+        AResult = TVal::Num(Double(AName == "ROWS" ? AArgs[0].Array->Rows : AArgs[0].Array->Cols));
+      else if (AArgs[0].Kind != TVal::vRef || AArgs[0].IsUnion())
         AResult = AArgs[0].IsErr() ? AArgs[0] : AArgs[0].IsUnion() ? TVal::Err(errWrongType) : TVal::Num(1);
-        return true;
-      }
-      AResult = TVal::Num(Double(AName == "ROWS" ? AArgs[0].Ref.Rows() : AArgs[0].Ref.Cols()));
+      else
+        AResult = TVal::Num(Double(AName == "ROWS" ? AArgs[0].Ref.Rows() : AArgs[0].Ref.Cols()));
       return true;
     }
     if (AName == "INDIRECT") {
