@@ -49,8 +49,9 @@ TVal ArrayOf(const TNumbers& AM) {
   return ArrayOf(AM.Rows, AM.Cols, std::move(values));
 }
 
-// An argument as a matrix of numbers: a place without a number counts 0
-// (AStrict: is #VALUE!, as in the regressions), an error is the result.
+// An argument as a matrix of numbers: a place without a number counts 0,
+// an error is the result (AStrict: either is #VALUE!, as in the
+// regressions of Gnumeric).
 // 0: not taken (too large).
 int NumbersOf(TStatHost& AHost, const TVal& AArg, TNumbers& AOut, TsErrorValue& AError, bool AStrict = false) {
   TMatrix m;
@@ -66,7 +67,7 @@ int NumbersOf(TStatHost& AHost, const TVal& AArg, TNumbers& AOut, TsErrorValue& 
     for (LongWord c = 0; c < m.Cols; ++c) {
       const TVal v = m.At(r, c);
       if (v.IsErr() || (AStrict && v.Kind != TVal::vNumber)) {
-        AError = v.IsErr() ? v.E : errWrongType;
+        AError = v.IsErr() && !AStrict ? v.E : errWrongType;
         return -1;
       }
       AOut.V.push_back(v.Kind == TVal::vNumber ? v.N : 0);

@@ -733,7 +733,8 @@ TEST(SheetCalcStat, FarFromZeroAndArraysInOtherFunctions) {
 // The functions Gnumeric gives arrays (the tests, the percentiles and
 // ranks, LARGE, SMALL, INDEX, the regressions and matrices) take a range
 // under an operator cell by cell; the others (STDEVA, MODE.SNGL, GEOMEAN,
-// AVEDEV) take its cell in the formula's row, here none (#VALUE!).
+// AVEDEV) take its cell in the formula's row, here none (#VALUE!).  An
+// error in the array is the result (in the regressions #VALUE!).
 TEST(SheetCalcStat, RangesUnderOperatorsAreArrays) {
   const TStatCase cases[] = {
       {"ZTEST(A1:A6*2,5)", "0.003468601737816519"},
@@ -757,6 +758,18 @@ TEST(SheetCalcStat, RangesUnderOperatorsAreArrays) {
       {"MMULT(E1:F2,G1:H2)*2", "4"},
       {"CORREL(MMULT(E1:F2,G1:H2),E1:F2)", "0.37998029782867415"},
       {"PERCENTILE(A1:A6*2,0.5)", "12"},
+      {"CORREL(A1:A6,1/(C1:C6-1))", "#DIV/0!"},
+      {"TRIMMEAN(1/(C1:C6-1),0.2)", "#DIV/0!"},
+      {"LARGE(1/(C1:C6-1),1)", "#DIV/0!"},
+      {"FREQUENCY(1/(C1:C6-1),I1:I3)", "#DIV/0!"},
+      {"MMULT(1/(E1:F2-1),G1:H2)", "#DIV/0!"},
+      {"LINEST(1/(C1:C6-1),A1:A6)", "#VALUE!"},
+      {"PROB(I1:I3,J1:J3/0,3)", "#DIV/0!"},
+      {"SUMX2MY2(A1:A6,1/(C1:C6-1))", "#DIV/0!"},
+      {"ZTEST(1/(C1:C6-1),1)", "#DIV/0!"},
+      {"INDEX(1/(C1:C6-1),2)", "#DIV/0!"},
+      {"INDEX(1/(C1:C6-1),1)", "0.5"},
+      {"TRANSPOSE(1/(C1:C6-1))", "0.5"},
       {"QUARTILE(A1:A6*2,1)", "7.75"},
       {"LARGE(A1:A6*2,2)", "17"},
       {"SMALL(A1:A6*2,2)", "7"},
