@@ -36,6 +36,7 @@
 #include "platform/sheet/fpcalc_array.h"
 #include "platform/sheet/fpcalc_more.h"
 #include "platform/sheet/fpcalc_refs.h"
+#include "platform/sheet/fpcalc_stat.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
@@ -214,11 +215,13 @@ class TCalculator {
   TVal Scalar(const TVal& AValue) {
     if (AValue.Kind == TVal::vName) return TVal::Err(errWrongName);
     if (AValue.Kind == TVal::vMissing) return {};
-    // An array of constants as one value is its first; a function over an
-    // array in SUMPRODUCT's arguments ("ABS(A1:A3-2)") is not taken place
-    // by place: the formula is not calculated.
+    // An array of constants as one value is its first, as is a function's
+    // array result; a function over an array in SUMPRODUCT's arguments
+    // ("ABS(A1:A3-2)") is not taken place by place: the formula is not
+    // calculated.
     if (AValue.Kind == TVal::vArray) {
       if (AValue.Constant) return AValue.Array->At(0, 0);
+      if (AValue.Array->Whole) return fpcalc_stat::FirstOf(AValue);
       throw TNotCalculated();
     }
     if (AValue.Kind != TVal::vRef) return AValue;
@@ -292,7 +295,7 @@ class TCalculator {
       stack.pop_back();
       return v;
     };
-    const std::vector<bool> arrays = fpcalc_array::ArrayPlaces(ATokens);
+    const std::vector<bool> arrays = fpcalc_array::ArrayPlaces(ATokens, ANames);
     std::size_t extraAt = 0;  // the next array of constants' values
     while (pos < n) {
       const bool asArray = arrays[pos];
@@ -625,6 +628,15 @@ class TCalculator {
   TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting, bool AReadTexts = false) {
     TsErrorValue error = errOK;
     for (const TVal& arg : AArgs) {
+      if (arg.Kind == TVal::vArray) {
+        // The numbers of an array (SUM(MMULT(...)), LARGE(A1:A9*2;2)).
+        for (const TVal& v : arg.Array->Head)
+          if (v.Kind == TVal::vNumber)
+            AOut.Add(v.N);
+          else if (v.IsErr() && !ACounting)
+            return v.E;
+        continue;
+      }
       if (arg.Kind == TVal::vRef) {
         for (const TArea& area : arg.Areas()) {
           EachCell(area, [&](const TVal& v, LongWord, LongWord) {
@@ -1047,16 +1059,14 @@ class TCalculator {
     }
     if (AName == "ROWS" || AName == "COLUMNS") {
       arity(1, 1);
-      // A single value is an array of one.
-      if (const TVal& a = AArgs[0]; a.Kind == TVal::vArray && a.Constant) {
-        AResult = TVal::Num(Double(AName == "ROWS" ? a.Array->Rows : a.Array->Cols));
-        return true;
-      }
-      if (AArgs[0].Kind != TVal::vRef || (AArgs[0].IsUnion() && !AArgs[0].Sheets)) {
+      // A single value is an array of one; an array of constants or a
+      // function's array has its size.
+      if (AArgs[0].Kind == TVal::vArray)
+        AResult = TVal::Num(Double(AName == "ROWS" ? AArgs[0].Array->Rows : AArgs[0].Array->Cols));
+      else if (AArgs[0].Kind != TVal::vRef || (AArgs[0].IsUnion() && !AArgs[0].Sheets))
         AResult = AArgs[0].IsErr() ? AArgs[0] : AArgs[0].IsUnion() ? TVal::Err(errWrongType) : TVal::Num(1);
-        return true;
-      }
-      AResult = TVal::Num(Double(AName == "ROWS" ? AArgs[0].Ref.Rows() : AArgs[0].Ref.Cols()));
+      else
+        AResult = TVal::Num(Double(AName == "ROWS" ? AArgs[0].Ref.Rows() : AArgs[0].Ref.Cols()));
       return true;
     }
     if (AName == "INDIRECT") {
@@ -1082,7 +1092,7 @@ class TCalculator {
         AResult = TVal::Err(err);
         return true;
       }
-      if (AArgs[1].Kind != TVal::vRef) {
+      if (AArgs[1].Kind != TVal::vRef && AArgs[1].Kind != TVal::vArray) {
         AResult = TVal::Err(errWrongType);
         return true;
       }
@@ -1304,6 +1314,17 @@ class TCalculator {
       if (arg.Kind == TVal::vArray && arg.Constant && !fpcalc_refs::TakesConstantArrays(name)) throw TNotCalculated();
     }
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
+    // The distributions, tests, regressions and matrices.
+    struct THost final : fpcalc_stat::TStatHost {
+      explicit THost(TCalculator& ACalc) : Calc(ACalc) {}
+      TVal Scalar(const TVal& AValue) override { return Calc.Scalar(AValue); }
+      bool Matrix(const TVal& AValue, TMatrix& AOut) override { return Calc.MatrixOf(AValue, AOut); }
+      TCalculator& Calc;
+    } host(*this);
+    if (TVal v; fpcalc_stat::StatFunction(name, AArgs, host, v) != fpcalc_stat::TStatOutcome::NotStatistical) {
+      if (v.Kind == TVal::vEmpty) throw TNotCalculated();
+      return v;
+    }
 
     if (const fpcalc_more::TNumberFunction* f = fpcalc_more::NumberFunction(name)) {
       arity(std::size_t(f->MinArgs), std::size_t(f->MaxArgs));
@@ -1665,6 +1686,11 @@ class TCalculator {
     }
     if (name == "INDEX") {
       arity(2, 3);
+      if (AArgs[0].Kind == TVal::vArray && !AArgs[0].Constant) {
+        Double r = 0, c = 0;
+        if (!number(1, r) || (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, c))) return TVal::Err(err);
+        return fpcalc_stat::IndexOf(AArgs[0], r, c, argc > 2 && AArgs[2].Kind != TVal::vMissing);
+      }
       Double r = 0, c = 0;
       if (!number(1, r)) return TVal::Err(err);
       if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, c)) return TVal::Err(err);

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/sheet/fpcalc_stat.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/sheet/xlsformula.h"
@@ -173,7 +174,7 @@ TVal TMatrix::At(LongWord ARow, LongWord ACol) const {
   return Tail[ACol];
 }
 
-std::vector<bool> ArrayPlaces(const AnsiString& ATokens) {
+std::vector<bool> ArrayPlaces(const AnsiString& ATokens, const std::vector<AnsiString>& ANames) {
   const auto* p = reinterpret_cast<const unsigned char*>(ATokens.data());
   const std::size_t n = ATokens.size();
   std::vector<bool> places(n, false), single(n, false);
@@ -242,7 +243,16 @@ std::vector<bool> ArrayPlaces(const AnsiString& ATokens) {
             // values (its cell in the formula's row of a range), as
             // Gnumeric takes them.
             const char* name = fpsheet_io::XlsFunctionName(id);
-            const bool arrays = name && std::strcmp(name, "SUMPRODUCT") == 0;
+            // A later function's name is its first argument's (a name token).
+            AnsiString later;
+            if (id == fpsheet_io::kNamedFunction && count > 0 && (p[first] & 0x1F) == tName && first + 2 < n) {
+              const Word index = static_cast<Word>(p[first + 1] | (p[first + 2] << 8));
+              if (index >= 1 && index <= ANames.size()) {
+                later = UpperCase(fpsheet_io::FunctionWithoutPrefix(ANames[index - 1]));
+                name = later.c_str();
+              }
+            }
+            const bool arrays = name && (std::strcmp(name, "SUMPRODUCT") == 0 || fpcalc_stat::TakesArrays(name));
             for (std::size_t i = first; count > 0 && i < at; ++i)
               if (arrays && !single[i])
                 places[i] = true;

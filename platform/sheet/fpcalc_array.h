@@ -84,6 +84,7 @@ struct TMatrix {
   LongWord Rows = 1, Cols = 1, HeadRows = 1;
   std::vector<TVal> Head;  // HeadRows * Cols values, in row order
   std::vector<TVal> Tail;  // Cols values
+  bool Whole = false;      // a function's result (MMULT): its first value where one value is wanted
   // The value at a place; a row or column of one stands for each row or
   // column; a place past the array is empty (as Gnumeric takes it).
   TVal At(LongWord ARow, LongWord ACol) const;
@@ -103,8 +104,10 @@ bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError);
 int Compare(TVal A, TVal B);
 
 // The places (offsets of the tokens) calculated as arrays: the arguments
-// of SUMPRODUCT.  Tokens in the calculator's form.
-std::vector<bool> ArrayPlaces(const AnsiString& ATokens);
+// of SUMPRODUCT (and of the statistical functions of lists).  Tokens in
+// the calculator's form; ANames the names of its named functions, by
+// their numbers from 1.
+std::vector<bool> ArrayPlaces(const AnsiString& ATokens, const std::vector<AnsiString>& ANames = {});
 
 // The size of the array an operator makes of two: the larger rows and
 // columns; HeadRows as far as either side's values differ row by row.
