@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -34,6 +35,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpcalc_array.h"
+#include "platform/sheet/fpcalc_fin.h"
 #include "platform/sheet/fpcalc_more.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheet.h"
@@ -76,7 +78,7 @@ std::vector<std::size_t> CharStarts(const AnsiString& AText) {
   return starts;
 }
 
-class TCalculator {
+class TCalculator : public fpcalc_fin::TCalcCells {
  public:
   explicit TCalculator(TsWorkbook& ABook) : FBook(ABook) {}
 
@@ -1315,6 +1317,7 @@ class TCalculator {
     if (name == "STDEV.P") name = "STDEVP";
     if (name == "VAR.S") name = "VAR";
     if (name == "VAR.P") name = "VARP";
+    if (TVal v; fpcalc_fin::Function(*this, name, AArgs, v)) return v;
     // A union of references is taken by the functions over lists of values;
     // a lookup finds nothing in one, and INDEX has no area to index.
     static const std::set<std::string> kOverUnions = {"SUM",      "AVERAGE", "MIN",   "MAX",    "COUNT", "COUNTA",
@@ -1937,6 +1940,16 @@ class TCalculator {
     if (fpsheet_io::IsKnownFunction(AName)) throw TNotCalculated();
     return TVal::Err(errWrongName);
   }
+
+  // What the functions of fpcalc_fin read of the workbook (Scalar, CellVal,
+  // HeldRows and HeldCols above are the others).
+  void EachCell(const TArea& AArea, const std::function<bool(const TVal&, LongWord, LongWord)>& AFunc) override {
+    EachCell(AArea, [&](const TVal& v, LongWord r, LongWord c) { return AFunc(v, r, c); });
+  }
+  bool MeetsCriterion(const TVal& ACriterion, const TVal& AValue) override {
+    return Matches(Criterion(ACriterion), AValue);
+  }
+  [[noreturn]] void NotCalculated() override { throw TNotCalculated(); }
 
   TsWorkbook& FBook;
   std::unordered_map<const TCell*, Byte> FState;  // 1: under way, 2: done
