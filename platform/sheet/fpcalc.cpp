@@ -1949,6 +1949,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   bool MeetsCriterion(const TVal& ACriterion, const TVal& AValue) override {
     return Matches(Criterion(ACriterion), AValue);
   }
+  Integer SheetCount() override { return FBook.GetWorksheetCount(); }
+  Integer SheetNumber(const TsWorksheet* ASheet) override {
+    return FBook.GetWorksheetIndex(ASheet ? ASheet : FAt.Sheet) + 1;
+  }
+  Integer SheetNumberNamed(const AnsiString& AName) override {
+    const TsWorksheet* sheet = SheetNamed(AName);
+    return sheet ? FBook.GetWorksheetIndex(sheet) + 1 : 0;
+  }
   [[noreturn]] void NotCalculated() override { throw TNotCalculated(); }
 
   TsWorkbook& FBook;

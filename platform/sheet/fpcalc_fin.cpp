@@ -4,6 +4,7 @@
 #include "platform/sheet/fpcalc_fin.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheet/fpcalc_more.h"
 #include "platform/sheet/fpcalc_values.h"
 
 namespace fpcalc_fin {
@@ -463,6 +465,101 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
   return TVal::Err(errOK);
 }
 
+// --- Securities paid at maturity, discounted and Treasury bills -------------
+
+// The days from one date to a later one and the days of a year, by a
+// basis: 0 30/360 (US), 1 actual days in a year of 365 or 366 (the
+// first date's), 2 actual/360, 3 actual/365, 4 30/360 (European).
+Double BasisDays(Double AFrom, Double ATo, int ABasis) {
+  if (ABasis == 0 || ABasis == 4) {
+    const TVal v = fpcalc_more::Days360(AFrom, ATo, ABasis == 4);
+    if (v.IsErr()) Fail(v.E);
+    return v.N;
+  }
+  return ATo - AFrom;
+}
+Double BasisYear(Double AFrom, int ABasis) {
+  if (ABasis == 3) return 365;
+  if (ABasis != 1) return 360;
+  Int64 day, y, m, d;
+  if (!fpcalc::DayOfSerial(AFrom, day)) Fail(errOverflow);
+  fpcalc::CivilFromDays(day, y, m, d);
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 366 : 365;
+}
+
+TVal Securities(const std::string_view AName, const TArgs& A) {
+  // The settlement and maturity dates (whole days; the first before the
+  // second), and the basis at AAt.
+  auto dates = [&](Double& AFrom, Double& ATo) {
+    AFrom = std::floor(A.Num(0));
+    ATo = std::floor(A.Num(1));
+    Int64 day;
+    if (!fpcalc::DayOfSerial(AFrom, day) || !fpcalc::DayOfSerial(ATo, day) || AFrom < 0 || AFrom >= ATo)
+      Fail(errOverflow);
+  };
+  auto basis = [&](std::size_t AAt) {
+    const Double b = std::trunc(A.Num(AAt, 0));
+    if (b < 0 || b > 4) Fail(errOverflow);
+    return int(b);
+  };
+  static const char* const kDiscounted[] = {"DISC", "INTRATE", "RECEIVED", "PRICEDISC", "YIELDDISC"};
+  if (std::find(std::begin(kDiscounted), std::end(kDiscounted), AName) != std::end(kDiscounted)) {
+    A.Arity(4, 5);
+    Double from, to;
+    dates(from, to);
+    const Double x = A.Num(2), y = A.Num(3);
+    const int b = basis(4);
+    // (DISC takes any price, as Gnumeric does.)
+    if ((x <= 0 && AName != "DISC") || y <= 0) Fail(errOverflow);
+    const Double part = BasisDays(from, to, b) / BasisYear(from, b);
+    if (part <= 0) Fail(errOverflow);
+    if (AName == "DISC") return Number((y - x) / y / part);
+    if (AName == "INTRATE") return Number((y - x) / x / part);
+    if (AName == "YIELDDISC") return Number((y / x - 1) / part);
+    if (AName == "PRICEDISC") return Number(y - x * y * part);
+    if (1 - y * part == 0) Fail(errOverflow);
+    return Number(x / (1 - y * part));  // RECEIVED
+  }
+  if (AName == "PRICEMAT" || AName == "YIELDMAT") {
+    A.Arity(5, 6);
+    Double from, to;
+    dates(from, to);
+    const Double issue = std::floor(A.Num(2)), rate = A.Num(3), x = A.Num(4);
+    const int b = basis(5);
+    if (rate < 0 || x < 0 || issue > from) Fail(errOverflow);
+    const Double year = BasisYear(from, b);
+    const Double held = BasisDays(issue, to, b) / year, accrued = BasisDays(issue, from, b) / year,
+                 left = BasisDays(from, to, b) / year;
+    if (AName == "PRICEMAT") return Number((100 + held * rate * 100) / (1 + left * x) - accrued * rate * 100);
+    return Number(((1 + held * rate) / (x / 100 + accrued * rate) - 1) / left);
+  }
+  if (AName == "ACCRINTM") {
+    A.Arity(3, 5);
+    Double from, to;
+    dates(from, to);
+    const Double rate = A.Num(2), par = A.Num(3, 1000);
+    const int b = basis(4);
+    if (rate <= 0 || par <= 0) Fail(errOverflow);
+    return Number(par * rate * BasisDays(from, to, b) / BasisYear(from, b));
+  }
+  if (AName == "TBILLPRICE" || AName == "TBILLYIELD" || AName == "TBILLEQ") {
+    A.Arity(3, 3);
+    Double from, to;
+    dates(from, to);
+    const Double x = A.Num(2), days = to - from;
+    if (x < 0 || (x == 0 && AName != "TBILLPRICE") || days > 365) Fail(errOverflow);
+    if (AName == "TBILLPRICE") {
+      const Double price = 100 * (1 - x * days / 360);
+      if (price <= 0) Fail(errOverflow);
+      return Number(price);
+    }
+    if (AName == "TBILLYIELD") return Number((100 - x) / x * 360 / days);
+    if (360 - x * days == 0) Fail(errOverflow);
+    return Number(365 * x / (360 - x * days));
+  }
+  return TVal::Err(errOK);
+}
+
 // --- Texts ------------------------------------------------------------------
 
 // The characters 128 to 159 of Windows code page 1252 (0: none).
@@ -498,15 +595,25 @@ AnsiString Fixed(Double AValue, Double AFigures, bool AGroups) {
   return negative ? "-" + digits : digits;
 }
 
-AnsiString Roman(Int64 AValue) {
-  static const std::pair<int, const char*> kParts[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"},
-                                                       {90, "XC"},  {50, "L"},   {40, "XL"},  {10, "X"},   {9, "IX"},
-                                                       {5, "V"},    {4, "IV"},   {1, "I"}};
+// A Roman number: the classic form (0), or a shorter one (1 to 4) that
+// takes a letter from one further away as many steps (49: XLIX, VLIV,
+// IL).
+AnsiString Roman(Int64 AValue, int AForm) {
+  struct TPart {
+    int Value, Form;
+    const char* Letters;
+  };
+  static const TPart kParts[] = {
+      {1000, 0, "M"}, {999, 4, "IM"}, {995, 3, "VM"}, {990, 2, "XM"}, {950, 1, "LM"}, {900, 0, "CM"},
+      {500, 0, "D"},  {499, 4, "ID"}, {495, 3, "VD"}, {490, 2, "XD"}, {450, 1, "LD"}, {400, 0, "CD"},
+      {100, 0, "C"},  {99, 2, "IC"},  {95, 1, "VC"},  {90, 0, "XC"},  {50, 0, "L"},   {49, 2, "IL"},
+      {45, 1, "VL"},  {40, 0, "XL"},  {10, 0, "X"},   {9, 0, "IX"},   {5, 0, "V"},    {4, 0, "IV"},
+      {1, 0, "I"}};
   AnsiString out;
-  for (const auto& [value, letters] : kParts)
-    while (AValue >= value) {
-      out += letters;
-      AValue -= value;
+  for (const TPart& part : kParts)
+    while (part.Form <= AForm && AValue >= part.Value) {
+      out += part.Letters;
+      AValue -= part.Value;
     }
   return out;
 }
@@ -581,15 +688,10 @@ TVal Texts(const std::string_view AName, const TArgs& A) {
   if (AName == "ROMAN") {
     A.Arity(1, 2);
     const Double n = std::trunc(A.Num(0));
-    Double form = 0;
-    if (A.Given(1)) {
-      const TVal v = A.Value(1);
-      form = v.Kind == TVal::vBool ? (v.N != 0 ? 0 : 4) : std::trunc(A.Num(1));
-    }
+    // (TRUE is the form 1, as Gnumeric reads it; Excel's is the classic.)
+    const Double form = std::trunc(A.Num(1, 0));
     if (n < 0 || n > 3999 || form < 0 || form > 4) Fail(errWrongType);
-    // The shorter forms (1 to 4) are not calculated.
-    if (form != 0) A.Cells.NotCalculated();
-    return TVal::Text(Roman(Int64(n)));
+    return TVal::Text(Roman(Int64(n), int(form)));
   }
   if (AName == "ARABIC") {
     A.Arity(1, 1);
@@ -624,6 +726,29 @@ TVal Texts(const std::string_view AName, const TArgs& A) {
         sum += v;
     }
     return TVal::Num(sum);
+  }
+  if (AName == "BASE") {
+    A.Arity(2, 3);
+    const Double n = std::trunc(A.Num(0)), radix = std::trunc(A.Num(1)), least = std::trunc(A.Num(2, 0));
+    if (n < 0 || n >= 9007199254740992.0 || radix < 2 || radix > 36 || least < 0 || least > 255) Fail(errOverflow);
+    AnsiString digits;
+    for (Int64 k = Int64(n); k > 0; k /= Int64(radix)) digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[k % Int64(radix)]);
+    if (digits.size() < std::size_t(least)) digits.insert(0, std::size_t(least) - digits.size(), '0');
+    return TVal::Text(digits.empty() ? AnsiString("0") : digits);
+  }
+  if (AName == "DECIMAL") {
+    A.Arity(2, 2);
+    const AnsiString text = A.Text(0);
+    const Double radix = std::trunc(A.Num(1));
+    if (radix < 2 || radix > 36) Fail(errOverflow);
+    Double value = 0;
+    for (char c : text) {
+      const int u = std::toupper(static_cast<unsigned char>(c));
+      const int digit = u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'Z' ? u - 'A' + 10 : 99;
+      if (digit >= radix) Fail(errOverflow);
+      value = value * radix + digit;
+    }
+    return Number(value);
   }
   if (AName == "HYPERLINK") {
     A.Arity(1, 2);
@@ -704,6 +829,35 @@ TVal References(const std::string_view AName, const TArgs& A) {
       s = (plain ? sheet : "'" + quoted + "'") + "!" + s;
     }
     return TVal::Text(s);
+  }
+  if (AName == "CELL") {
+    // The kinds whose value does not hang on the program or the file.
+    A.Arity(2, 2);
+    const AnsiString kind = LowerCase(A.Text(0));
+    const TArea& a = A.Ref(1);
+    if (kind == "address") return TVal::Text("$" + ColumnLetters(a.C1) + "$" + IntToStr(Int64(a.R1) + 1));
+    if (kind == "row") return TVal::Num(Double(a.R1) + 1);
+    if (kind == "col") return TVal::Num(Double(a.C1) + 1);
+    const TVal v = A.Cells.CellVal(a.Sheet, a.R1, a.C1);
+    if (kind == "contents") return v.Kind == TVal::vEmpty ? TVal::Num(0) : v;
+    if (kind == "type") return TVal::Text(v.Kind == TVal::vEmpty ? "b" : v.Kind == TVal::vText ? "l" : "v");
+    A.Cells.NotCalculated();
+  }
+  if (AName == "SHEET" || AName == "SHEETS") {
+    A.Arity(0, 1);
+    if (AName == "SHEETS") return TVal::Num(A.Count() == 0 ? Double(A.Cells.SheetCount()) : (A.Ref(0), 1.0));
+    if (A.Count() == 0) return TVal::Num(Double(A.Cells.SheetNumber(nullptr)));
+    if (A.Args[0].Kind == TVal::vRef) return TVal::Num(Double(A.Cells.SheetNumber(A.Ref(0).Sheet)));
+    // A worksheet's name.
+    const Integer n = A.Cells.SheetNumberNamed(A.Text(0));
+    if (n < 1) Fail(errOverflow);
+    return TVal::Num(Double(n));
+  }
+  if (AName == "ISFORMULA") {
+    A.Arity(1, 1);
+    const TArea& a = A.Ref(0, errArgError);
+    const TCell* cell = a.Sheet->FindCell(a.R1, a.C1);
+    return TVal::Bool(cell && cell->HasFormula());
   }
   if (AName == "AREAS") {
     A.Arity(1, 1);
@@ -859,7 +1013,7 @@ TVal Database(const std::string_view AName, const TArgs& A) {
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
   const TArgs args(ACells, AArgs);
   using TPart = TVal (*)(std::string_view, const TArgs&);
-  static const TPart kParts[] = {Annuity, CashFlows, Depreciation, Texts, References, Random, Database};
+  static const TPart kParts[] = {Annuity, CashFlows, Depreciation, Securities, Texts, References, Random, Database};
   try {
     for (TPart part : kParts) {
       TVal v = part(AName, args);

@@ -31,6 +31,11 @@ class TCalcCells {
   virtual LongWord HeldCols(const TArea& AArea) = 0;
   // Whether a value meets a criterion as COUNTIF reads it ("<5", "a*", 3).
   virtual bool MeetsCriterion(const TVal& ACriterion, const TVal& AValue) = 0;
+  // The count of worksheets; the 1-based number of one (nullptr: the
+  // formula's), of one of a name (0: none).
+  virtual Integer SheetCount() = 0;
+  virtual Integer SheetNumber(const TsWorksheet* ASheet) = 0;
+  virtual Integer SheetNumberNamed(const AnsiString& AName) = 0;
   // The formula is not calculated: its cell keeps its value (throws).
   [[noreturn]] virtual void NotCalculated() = 0;
 };

@@ -373,6 +373,113 @@ TEST(SheetCalcFinance, DatabaseFunctions) {
   ExpectTable(cases);
 }
 
+// Securities paid at maturity, discounted ones and Treasury bills, by each
+// basis of counting days.
+TEST(SheetCalcFinance, Securities) {
+  const TCalcCase cases[] = {
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),97.975,100,1)", "0.05242021276595744684"},
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),97.975,100,0)", "0.052071428571428571463"},
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),97.975,100,2)", "0.051702127659574468118"},
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),97.975,100,3)", "0.05242021276595744684"},
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),97.975,100,4)", "0.052071428571428571463"},
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),97.975,100)", "0.052071428571428571463"},
+      {"DISC(DATE(2007,1,25),DATE(2009,6,15),97.975,100,1)", "0.008476204128440366978"},
+      {"DISC(DATE(2007,6,15),DATE(2007,1,25),97.975,100,1)", "#NUM!"},
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),97.975,100,5)", "#NUM!"},
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),0,100,1)", "2.5886524822695035461"},
+      {"DISC(DATE(2007,1,25),DATE(2007,6,15),-1,100,1)", "2.6145390070921985816"},
+      {"INTRATE(DATE(2008,2,15),DATE(2008,5,15),1000000,1014420,2)", "0.05768"},
+      {"INTRATE(DATE(2008,2,15),DATE(2008,5,15),1000000,1014420,1)", "0.058641333333333333332"},
+      {"INTRATE(DATE(2008,2,15),DATE(2008,5,15),1000000,1014420,4)", "0.05768"},
+      {"RECEIVED(DATE(2008,2,15),DATE(2008,5,15),1000000,0.0575,2)", "1014584.65440710209253"},
+      // 30/360 days (Gnumeric counts 89 days).
+      {"RECEIVED(DATE(2008,2,15),DATE(2008,5,15),1000000,0.0575,0)", "1014584.6544071021"},
+      {"RECEIVED(DATE(2008,2,15),DATE(2008,5,15),1000000,0.0575,3)", "1014381.9912457444591"},
+      {"PRICEDISC(DATE(2008,2,16),DATE(2008,3,1),0.0525,100,2)", "99.79583333333333333"},
+      {"PRICEDISC(DATE(2008,2,16),DATE(2008,3,1),0.0525,100,1)", "99.79918032786885246"},
+      // 30/360 days (Gnumeric counts the 14 actual days).
+      {"PRICEDISC(DATE(2008,2,16),DATE(2008,3,1),0.0525,100,0)", "99.78125"},
+      {"YIELDDISC(DATE(2008,2,16),DATE(2008,3,1),99.795,100,2)", "0.052822571986858776081"},
+      {"YIELDDISC(DATE(2008,2,16),DATE(2008,3,1),99.795,100,0)", "0.049301067187734857675"},
+      // 30/360 days (Gnumeric: 100.00154593458917; Excel's own example gives 99.98449888).
+      {"PRICEMAT(DATE(2008,2,15),DATE(2008,4,13),DATE(2007,11,11),0.061,0.061,0)", "99.98449887555694"},
+      {"PRICEMAT(DATE(2008,2,15),DATE(2008,4,13),DATE(2007,11,11),0.061,0.061,1)", "99.98468141300759327"},
+      {"PRICEMAT(DATE(2008,2,15),DATE(2008,4,13),DATE(2007,11,11),0.061,0.061,2)", "99.984169064398586486"},
+      {"YIELDMAT(DATE(2008,3,15),DATE(2008,11,3),DATE(2007,11,8),0.0625,100.0123,0)", "0.060954333691538520882"},
+      {"YIELDMAT(DATE(2008,3,15),DATE(2008,11,3),DATE(2007,11,8),0.0625,100.0123,3)", "0.060963629921129951796"},
+      {"YIELDMAT(DATE(2008,3,15),DATE(2008,11,3),DATE(2007,11,8),0.0625,100.0123,1)", "0.060966685646493274534"},
+      {"ACCRINTM(DATE(2008,4,1),DATE(2008,6,15),0.1,1000,3)", "20.547945205479452056"},
+      {"ACCRINTM(DATE(2008,4,1),DATE(2008,6,15),0.1)", "20.555555555555555556"},
+      {"ACCRINTM(DATE(2008,4,1),DATE(2008,6,15),0.1,1000,1)", "20.49180327868852459"},
+      {"ACCRINTM(DATE(2008,4,1),DATE(2008,6,15),0,1000,1)", "#NUM!"},
+      {"TBILLPRICE(DATE(2008,3,31),DATE(2008,6,1),0.09)", "98.45"},
+      {"TBILLPRICE(DATE(2008,3,31),DATE(2009,6,1),0.09)", "#NUM!"},
+      {"TBILLPRICE(DATE(2008,3,31),DATE(2008,6,1),0)", "100"},
+      {"TBILLYIELD(DATE(2008,3,31),DATE(2008,6,1),98.45)", "0.09141696292534281378"},
+      {"TBILLEQ(DATE(2008,3,31),DATE(2008,6,1),0.0914)", "0.094151493565943016354"},
+      {"TBILLEQ(DATE(2008,3,31),DATE(2008,12,1),0.0914)", "0.098816079050493621286"},
+      {"TBILLEQ(DATE(2008,6,1),DATE(2008,3,31),0.0914)", "#NUM!"},
+      // Gnumeric counts 30/360 here without moving the 31st and February's
+      // last day to the 30th (0.018788659793814433 for 389 days): the US
+      // rule, as DAYS360 counts.
+      {"DISC(DATE(2007,1,31),DATE(2008,2,29),97.975,100,0)", "0.018740359897172237"},
+  };
+  ExpectTable(cases);
+}
+
+// Roman numbers' shorter forms, numbers in other bases, CELL's kinds that
+// do not hang on the program, the numbers of worksheets, ISFORMULA.
+TEST(SheetCalcFinance, MoreTextsAndReferences) {
+  const TCalcCase cases[] = {
+      {"ROMAN(499,1)", "LDVLIV"},
+      {"ROMAN(499,2)", "XDIX"},
+      {"ROMAN(499,3)", "VDIV"},
+      {"ROMAN(499,4)", "ID"},
+      {"ROMAN(1999,1)", "MLMVLIV"},
+      {"ROMAN(1999,2)", "MXMIX"},
+      {"ROMAN(1999,3)", "MVMIV"},
+      {"ROMAN(1999,4)", "MIM"},
+      {"ROMAN(45,1)", "VL"},
+      {"ROMAN(495,1)", "LDVL"},
+      {"ROMAN(990,2)", "XM"},
+      {"ROMAN(3999,4)", "MMMIM"},
+      {"ROMAN(1499,3)", "MVDIV"},
+      {"ROMAN(99,1)", "VCIV"},
+      {"ROMAN(99,2)", "IC"},
+      {"ROMAN(49,TRUE)", "VLIV"},
+      {"ROMAN(49,FALSE)", "XLIX"},
+      {"ROMAN(49,5)", "#VALUE!"},
+      {"BASE(255,16)", "FF"},
+      {"BASE(7,2,8)", "00000111"},
+      {"BASE(0,2)", "0"},
+      {"BASE(10,37)", "#NUM!"},
+      {"DECIMAL(\"FF\",16)", "255"},
+      {"DECIMAL(\"zz\",36)", "1295"},
+      {"DECIMAL(\"12\",2)", "#NUM!"},
+      {"DECIMAL(\"\",10)", "0"},
+      {"CELL(\"address\",B2)", "$B$2"},
+      {"CELL(\"row\",B3)", "3"},
+      {"CELL(\"col\",C3)", "3"},
+      {"CELL(\"contents\",A2)", "2"},
+      {"CELL(\"type\",B1)", "l"},
+      {"CELL(\"type\",Z9)", "b"},
+      {"CELL(\"type\",A1)", "v"},
+      {"CELL(\"ADDRESS\",Sheet2!AA10)", "$AA$10"},
+      {"SHEET()", "1"},
+      {"SHEETS()", "4"},
+      {"SHEET(\"My Sheet\")", "3"},
+      {"SHEET(\"Nope\")", "#NUM!"},
+      {"SHEETS(A1:B2)", "1"},
+      {"ISFORMULA(A1)", "FALSE"},
+      {"ISFORMULA(H1)", "TRUE"},
+      {"ISFORMULA(Z99)", "FALSE"},
+      // (Gnumeric: #VALUE!; the reference is on the second worksheet.)
+      {"SHEET(Sheet2!A1)", "2"},
+      {"BASE(-1,2)", "#NUM!"},
+  };
+  ExpectTable(cases);
+}
+
 // RAND and RANDBETWEEN: a value in the range, each time calculated anew.
 TEST(SheetCalcFinance, RandomNumbers) {
   TsWorkbook book;
