@@ -560,6 +560,127 @@ TVal Securities(const std::string_view AName, const TArgs& A) {
   return TVal::Err(errOK);
 }
 
+// --- Bonds paying coupons ----------------------------------------------------
+
+// The serial of a day of a month (months counted on from AYear's
+// January); the month's last when AMonthEnd or the day is past it.
+Double DayInMonth(Int64 AYear, Int64 AMonth, Int64 ADay, bool AMonthEnd) {
+  const Int64 y = AYear + (AMonth >= 0 ? AMonth / 12 : -((11 - AMonth) / 12));
+  const Int64 m = AMonth - (y - AYear) * 12 + 1;
+  const Int64 first = fpcalc::DaysFromCivil(y, m, 1);
+  const Int64 length = fpcalc::DaysFromCivil(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) - first;
+  Double serial;
+  if (!fpcalc::SerialOfDay(first + (AMonthEnd ? length : std::min(ADay, length)) - 1, serial)) Fail(errOverflow);
+  return serial;
+}
+
+// The coupons of a bond from settlement to maturity: the dates before and
+// after the settlement and their count.  Coupon dates go back from the
+// maturity by 12 / frequency months (each a month's last day when the
+// maturity is one).
+struct TCoupons {
+  Double Settlement = 0, Maturity = 0, Previous = 0, Next = 0, Count = 0, Frequency = 1;
+  int Basis = 0;
+  // The days of the coupon period (E), from its start to the settlement
+  // (A), from the settlement to the next coupon (DSC).
+  Double PeriodDays() const {
+    if (Basis == 1) return Next - Previous;
+    return (Basis == 3 ? 365 : 360) / Frequency;
+  }
+  Double DaysBefore() const { return BasisDays(Previous, Settlement, Basis); }
+  Double DaysAfter() const {
+    if (Basis == 0) return PeriodDays() - DaysBefore();
+    return BasisDays(Settlement, Next, Basis);
+  }
+};
+TCoupons Coupons(const TArgs& A, std::size_t AFrequency, std::size_t ABasis) {
+  TCoupons c;
+  c.Settlement = std::floor(A.Num(0));
+  c.Maturity = std::floor(A.Num(1));
+  c.Frequency = std::trunc(A.Num(AFrequency));
+  const Double basis = std::trunc(A.Num(ABasis, 0));
+  Int64 day;
+  if ((c.Frequency != 1 && c.Frequency != 2 && c.Frequency != 4) || basis < 0 || basis > 4 ||
+      !fpcalc::DayOfSerial(c.Settlement, day) || !fpcalc::DayOfSerial(c.Maturity, day) || c.Settlement < 0 ||
+      c.Settlement >= c.Maturity)
+    Fail(errOverflow);
+  c.Basis = int(basis);
+  Int64 y, m, d;
+  fpcalc::CivilFromDays(day, y, m, d);
+  const bool monthEnd = DayInMonth(y, m - 1, d, true) == c.Maturity;
+  const Int64 step = 12 / Int64(c.Frequency);
+  c.Next = c.Maturity;
+  for (Int64 k = 1;; ++k) {
+    const Double date = DayInMonth(y, m - 1 - k * step, d, monthEnd);
+    if (date <= c.Settlement) {
+      c.Previous = date;
+      c.Count = Double(k);
+      return c;
+    }
+    c.Next = date;
+  }
+}
+
+// A bond's price per 100 of face value at a yield.
+Double BondPrice(const TCoupons& C, Double ARate, Double AYield, Double ARedemption) {
+  const Double f = C.Frequency, e = C.PeriodDays(), a = C.DaysBefore(), dsc = C.DaysAfter();
+  const Double coupon = 100 * ARate / f;
+  if (C.Count == 1) return (ARedemption + coupon) / (1 + dsc / e * AYield / f) - coupon * a / e;
+  Double price = ARedemption / std::pow(1 + AYield / f, C.Count - 1 + dsc / e);
+  for (Double k = 1; k <= C.Count; ++k) price += coupon / std::pow(1 + AYield / f, k - 1 + dsc / e);
+  return price - coupon * a / e;
+}
+
+TVal Bonds(const std::string_view AName, const TArgs& A) {
+  if (AName.substr(0, 4) == "COUP") {
+    static const char* const kNames[] = {"COUPDAYBS", "COUPDAYS", "COUPDAYSNC", "COUPNCD", "COUPNUM", "COUPPCD"};
+    if (std::find(std::begin(kNames), std::end(kNames), AName) == std::end(kNames)) return TVal::Err(errOK);
+    A.Arity(3, 4);
+    const TCoupons c = Coupons(A, 2, 3);
+    if (AName == "COUPDAYBS") return TVal::Num(c.DaysBefore());
+    if (AName == "COUPDAYS") return TVal::Num(c.PeriodDays());
+    if (AName == "COUPDAYSNC") return TVal::Num(c.DaysAfter());
+    if (AName == "COUPNUM") return TVal::Num(c.Count);
+    return TVal::Num(AName == "COUPNCD" ? c.Next : c.Previous, true);
+  }
+  if (AName == "PRICE" || AName == "YIELD") {
+    A.Arity(6, 7);
+    const TCoupons c = Coupons(A, 5, 6);
+    const Double rate = A.Num(2), x = A.Num(3), redemption = A.Num(4);
+    if (rate < 0 || x < 0 || redemption <= 0) Fail(errOverflow);
+    if (AName == "PRICE") return Number(BondPrice(c, rate, x, redemption));
+    // (A price of 0 is #NUM!, as in Excel; Gnumeric finds a yield.)
+    if (x == 0) Fail(errOverflow);
+    auto f = [&](Double y) { return BondPrice(c, rate, y, redemption) - x; };
+    auto df = [&](Double y) {
+      const Double h = std::max(1e-7, std::fabs(y) * 1e-7);
+      return (f(y + h) - f(y - h)) / (2 * h);
+    };
+    Double y;
+    if (!Root(f, df, 0.1, -c.Frequency, y)) Fail(errOverflow);
+    return Number(y);
+  }
+  if (AName == "DURATION" || AName == "MDURATION") {
+    A.Arity(5, 6);
+    const TCoupons c = Coupons(A, 4, 5);
+    const Double rate = A.Num(2), yield = A.Num(3), f = c.Frequency;
+    if (rate < 0 || 1 + yield / f <= 0) Fail(errOverflow);
+    // The times of the payments (in periods) weighted by their present values.
+    const Double first = c.DaysAfter() / c.PeriodDays(), coupon = 100 * rate / f;
+    Double weighted = 0, value = 0;
+    for (Double k = 1; k <= c.Count; ++k) {
+      const Double t = k - 1 + first;
+      const Double pay = (coupon + (k == c.Count ? 100 : 0)) / std::pow(1 + yield / f, t);
+      weighted += t * pay;
+      value += pay;
+    }
+    if (value == 0) Fail(errDivideByZero);
+    const Double duration = weighted / value / f;
+    return Number(AName == "DURATION" ? duration : duration / (1 + yield / f));
+  }
+  return TVal::Err(errOK);
+}
+
 // --- Texts ------------------------------------------------------------------
 
 // The characters 128 to 159 of Windows code page 1252 (0: none).
@@ -1013,7 +1134,7 @@ TVal Database(const std::string_view AName, const TArgs& A) {
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
   const TArgs args(ACells, AArgs);
   using TPart = TVal (*)(std::string_view, const TArgs&);
-  static const TPart kParts[] = {Annuity, CashFlows, Depreciation, Securities, Texts, References, Random, Database};
+  static const TPart kParts[] = {Annuity, CashFlows, Depreciation, Securities, Bonds, Texts, References, Random, Database};
   try {
     for (TPart part : kParts) {
       TVal v = part(AName, args);

@@ -58,15 +58,20 @@ void FillData(TsWorkbook& ABook) {
   for (LongWord r = 0; r < 3; ++r) db->WriteNumber(r, 15, rates[r]);
 }
 
-// The cell's value against Gnumeric's text of it: numbers to 12 digits
+// The cell's value against Gnumeric's text of it: dates (yyyy/mm/dd) by
+// their day, numbers to 12 digits
 // (Gnumeric calculates in longer numbers; the rates are found by steps),
 // the rest as texts.
 void ExpectCalculated(const TCell* ACell, const std::string& AExpected, const std::string& AWhat) {
   ASSERT_NE(ACell, nullptr) << AWhat;
   const AnsiString shown = TsWorksheet::ReadAsUTF8Text(*ACell, nullptr);
   Double number;
+  int y, m, d;
   if (ACell->ContentType == cctUTF8String || ACell->ContentType == cctError) {
     EXPECT_EQ(shown, AExpected) << AWhat;
+  } else if (AExpected.size() == 10 && std::sscanf(AExpected.c_str(), "%d/%d/%d", &y, &m, &d) == 3) {
+    EXPECT_EQ(ACell->ContentType, cctDateTime) << AWhat;
+    EXPECT_EQ(ACell->DateTimeValue, EncodeDate(Word(y), Word(m), Word(d))) << AWhat;
   } else if (fpsheet_io::ParseNumber(AExpected, number) ||
              (AExpected[0] == '-' && fpsheet_io::ParseNumber(AExpected.substr(1), number) &&
               (number = -number, true))) {
@@ -476,6 +481,52 @@ TEST(SheetCalcFinance, MoreTextsAndReferences) {
       // (Gnumeric: #VALUE!; the reference is on the second worksheet.)
       {"SHEET(Sheet2!A1)", "2"},
       {"BASE(-1,2)", "#NUM!"},
+  };
+  ExpectTable(cases);
+}
+
+// Bonds paying coupons: the coupon dates before and after the settlement
+// (months' last days kept), the days of the period by each basis, the
+// price, the yield found by steps, the durations.
+TEST(SheetCalcFinance, Bonds) {
+  const TCalcCase cases[] = {
+      {"COUPPCD(DATE(2011,1,25),DATE(2011,11,15),2,1)", "2010/11/15"},
+      {"COUPNCD(DATE(2011,1,25),DATE(2011,11,15),2,1)", "2011/05/15"},
+      {"COUPNUM(DATE(2007,1,25),DATE(2008,11,15),2,1)", "4"},
+      {"COUPDAYBS(DATE(2011,1,25),DATE(2011,11,15),2,1)", "71"},
+      {"COUPDAYS(DATE(2011,1,25),DATE(2011,11,15),2,1)", "181"},
+      {"COUPDAYSNC(DATE(2011,1,25),DATE(2011,11,15),2,1)", "110"},
+      {"COUPDAYBS(DATE(2011,1,25),DATE(2011,11,15),2,0)", "70"},
+      {"COUPDAYS(DATE(2011,1,25),DATE(2011,11,15),2,0)", "180"},
+      {"COUPDAYSNC(DATE(2011,1,25),DATE(2011,11,15),2,0)", "110"},
+      {"COUPDAYSNC(DATE(2011,1,25),DATE(2011,11,15),4,4)", "20"},
+      {"COUPDAYS(DATE(2011,1,25),DATE(2011,11,15),1,3)", "365"},
+      {"COUPPCD(DATE(2011,1,25),DATE(2011,11,30),4,1)", "2010/11/30"},
+      {"COUPNCD(DATE(2011,1,25),DATE(2011,8,31),2,1)", "2011/02/28"},
+      {"COUPPCD(DATE(2011,3,15),DATE(2011,8,31),2,1)", "2011/02/28"},
+      {"COUPNCD(DATE(2011,1,25),DATE(2011,11,15),3,1)", "#NUM!"},
+      {"COUPNCD(DATE(2011,11,15),DATE(2011,11,15),2,1)", "#NUM!"},
+      {"PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,0.065,100,2,0)", "94.63436162132209857"},
+      {"PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,0.065,100,2,1)", "94.63544920787716945"},
+      {"PRICE(DATE(2008,2,15),DATE(2008,11,15),0.0575,0.065,100,2,1)", "99.44995560134615277"},
+      {"PRICE(DATE(2008,2,15),DATE(2008,4,15),0.0575,0.065,100,4,3)", "99.87674955532367609"},
+      {"YIELD(DATE(2008,2,15),DATE(2016,11,15),0.0575,95.04287,100,2,0)", "0.065000006880754610558"},
+      {"YIELD(DATE(2008,2,15),DATE(2016,11,15),0.0575,95.04287,100,2,1)", "0.06500182060554708226"},
+      {"YIELD(DATE(2008,2,15),DATE(2008,4,15),0.0575,99.5,100,4,3)", "0.08816651596418761056"},
+      {"DURATION(DATE(2008,1,1),DATE(2016,1,1),0.08,0.09,2,1)", "5.993774955545183564"},
+      {"DURATION(DATE(2008,1,1),DATE(2016,1,1),0.08,0.09,2,0)", "5.993774955545183564"},
+      {"MDURATION(DATE(2008,1,1),DATE(2016,1,1),0.08,0.09,2,1)", "5.7356698139188359467"},
+      {"COUPNUM(DATE(2011,1,25),DATE(2011,11,15),2)", "2"},
+      {"PRICE(DATE(2008,2,15),DATE(2017,11,15),-0.0575,0.065,100,2,0)", "#NUM!"},
+      {"PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,0.065,0,2,0)", "#NUM!"},
+      {"MDURATION(DATE(2008,1,1),DATE(2016,1,1),0.08,-0.09,2,1)", "7.294316062016454551"},
+      {"COUPDAYBS(DATE(2012,2,29),DATE(2014,8,31),2,1)", "0"},
+      {"COUPDAYS(DATE(2012,2,29),DATE(2014,8,31),2,1)", "184"},
+      {"COUPDAYSNC(DATE(2012,2,10),DATE(2014,8,31),2,3)", "19"},
+      // Settled between coupons, the first payment's time is its part of a
+      // period, as Excel counts it (Gnumeric: 0.25, a whole period).
+      {"DURATION(DATE(2008,2,15),DATE(2008,4,15),0.08,0.09,4,3)", "0.1643835616438356"},
+      {"YIELD(DATE(2008,2,15),DATE(2016,11,15),0.0575,0,100,2,0)", "#NUM!"},
   };
   ExpectTable(cases);
 }
