@@ -542,6 +542,55 @@ TVal Securities(const std::string_view AName, const TArgs& A) {
     if (rate <= 0 || par <= 0) Fail(errOverflow);
     return Number(par * rate * BasisDays(from, to, b) / BasisYear(from, b));
   }
+  if (AName == "ACCRINT") {
+    // The interest from the issue to the settlement, as Gnumeric counts it
+    // (the first interest date and the way of counting are read, not used).
+    A.Arity(6, 8);
+    const Double issue = std::floor(A.Num(0)), settlement = std::floor(A.Num(2)), rate = A.Num(3),
+                 par = A.Num(4, 1000), frequency = std::trunc(A.Num(5));
+    const int b = basis(6);
+    A.Num(1);
+    A.Bool(7, true);
+    Int64 day;
+    if (rate <= 0 || par <= 0 || (frequency != 1 && frequency != 2 && frequency != 4) ||
+        !fpcalc::DayOfSerial(issue, day) || !fpcalc::DayOfSerial(settlement, day) || issue < 0 || issue >= settlement)
+      Fail(errOverflow);
+    return Number(par * rate * BasisDays(issue, settlement, b) / BasisYear(issue, b));
+  }
+  if (AName == "AMORLINC" || AName == "AMORDEGRC") {
+    // The French way: the first period's share of a year from the purchase,
+    // then whole years; AMORDEGRC declines by the rate times a coefficient
+    // of the life (1.5 from 3 years, 2 from 5, 2.5 past 6), in whole units,
+    // the last two years halving what is left.
+    A.Arity(6, 7);
+    Double cost = A.Num(0), rate = A.Num(5);
+    const Double bought = std::floor(A.Num(1)), first = std::floor(A.Num(2)), salvage = A.Num(3),
+                 period = std::trunc(A.Num(4));
+    const int b = basis(6);
+    if (cost < 0 || salvage < 0 || period < 0 || rate <= 0 || bought > first) Fail(errOverflow);
+    const Double part = BasisDays(bought, first, b) / BasisYear(bought, b);
+    if (AName == "AMORLINC") {
+      const Double yearly = cost * rate, firstPart = part * rate * cost;
+      const Double whole = std::trunc((cost - salvage - firstPart) / yearly);
+      if (period == 0) return Number(firstPart);
+      if (period <= whole) return Number(yearly);
+      if (period == whole + 1) return Number(cost - salvage - yearly * whole - firstPart);
+      return TVal::Num(0);
+    }
+    const Double life = 1 / rate;
+    rate *= life < 3 ? 1 : life < 5 ? 1.5 : life <= 6 ? 2 : 2.5;
+    Double amount = std::round(part * rate * cost);
+    if (period == 0) return Number(amount);
+    cost -= amount;
+    Double rest = cost - salvage;
+    for (Double n = 0; n < period; ++n) {
+      amount = std::round(rate * cost);
+      rest -= amount;
+      if (rest < 0) return Number(period - n <= 1 ? std::round(cost * 0.5) : 0);
+      cost -= amount;
+    }
+    return Number(amount);
+  }
   if (AName == "TBILLPRICE" || AName == "TBILLYIELD" || AName == "TBILLEQ") {
     A.Arity(3, 3);
     Double from, to;
