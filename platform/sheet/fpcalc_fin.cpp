@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <unordered_set>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
@@ -157,8 +158,8 @@ bool Root(F AF, D ADf, Double AGuess, Double ALow, Double& AOut) {
   for (const Double step : {0.01, -0.01}) {
     a = AGuess;
     fa = AF(a);
-    for (int i = 1; i < 2000; ++i) {
-      const Double b = AGuess + step * i * (1 + i / 50.0);
+    for (int i = 1; i <= 300; ++i) {
+      const Double b = AGuess + step * i * i / 4;
       if (b <= ALow) break;
       const Double fb = AF(b);
       if (std::isfinite(fa) && std::isfinite(fb) && (fa < 0) != (fb < 0)) {
@@ -246,6 +247,7 @@ TVal Annuity(const std::string_view AName, const TArgs& A) {
     const Double rate = A.Num(0), nper = A.Num(1), pv = A.Num(2);
     const Double start = std::trunc(A.Num(3)), end = std::trunc(A.Num(4)), type = A.Num(5) != 0;
     if (rate <= 0 || nper <= 0 || pv <= 0 || start < 1 || end < start || end > nper) Fail(errOverflow);
+    if (end - start > 1e7) A.Cells.NotCalculated();
     const Double pmt = Payment(rate, nper, pv, 0, type);
     Double sum = 0;
     for (Double per = start; per <= end; ++per) {
@@ -273,6 +275,8 @@ TVal CashFlows(const std::string_view AName, const TArgs& A) {
   if (AName == "IRR" || AName == "MIRR") {
     const bool modified = AName == "MIRR";
     A.Arity(modified ? 3 : 1, modified ? 3 : 2);
+    // (A union of ranges is #VALUE!, as in Gnumeric; NPV takes one.)
+    if (A.Args[0].IsUnion()) Fail(errWrongType);
     std::vector<Double> flows;
     A.Numbers(0, flows);
     if (modified) {
@@ -384,12 +388,13 @@ TVal CashFlows(const std::string_view AName, const TArgs& A) {
 
 // The declining balance's depreciation of each whole period, switching to
 // straight line when that gives more (unless ANoSwitch).
-std::vector<Double> DecliningPeriods(Double ACost, Double ASalvage, Double ALife, Double AFactor, bool ANoSwitch) {
+std::vector<Double> DecliningPeriods(Double ACost, Double ASalvage, Double ALife, Double AFactor, bool ANoSwitch,
+                                     Double AUpTo) {
   std::vector<Double> out;
   Double value = ACost;
   bool straight = false;
   Double straightAmount = 0;
-  for (Double p = 0; p < std::ceil(ALife); ++p) {
+  for (Double p = 0; p < std::ceil(std::min(ALife, AUpTo)); ++p) {
     Double d = value * AFactor / ALife;
     if (value - d < ASalvage) d = std::max(0.0, value - ASalvage);
     if (!ANoSwitch) {
@@ -434,6 +439,7 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
     if (period == 1) return Number(total);
     // Past the life: what is left of the last year's months.
     const Double last = std::min(period, std::floor(life) + 1);
+    if (last > 1e7) A.Cells.NotCalculated();
     for (Double p = 2; p < last; ++p) total += (cost - total) * rate;
     if (last > life) return Number((cost - total) * rate * (12 - month) / 12);
     return Number((cost - total) * rate);
@@ -453,7 +459,10 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
     const bool noSwitch = A.Bool(6, false);
     if (cost < 0 || salvage < 0 || life <= 0 || start < 0 || end < start || end > life || factor < 0)
       Fail(errOverflow);
-    const std::vector<Double> periods = DecliningPeriods(cost, salvage, life, factor, noSwitch);
+    // (The periods are counted one by one: a life of more than ten million
+    // keeps the formula's value.)
+    if (end > 1e7) A.Cells.NotCalculated();
+    const std::vector<Double> periods = DecliningPeriods(cost, salvage, life, factor, noSwitch, end);
     // Each period's share of it from the start to the end.
     Double sum = 0;
     for (std::size_t i = 0; i < periods.size(); ++i) {
@@ -585,6 +594,7 @@ TVal Securities(const std::string_view AName, const TArgs& A) {
     Double rest = cost - salvage;
     for (Double n = 0; n < period; ++n) {
       amount = std::round(rate * cost);
+      if (amount == 0) return TVal::Num(0);  // (and so on to the end)
       rest -= amount;
       if (rest < 0) return Number(period - n <= 1 ? std::round(cost * 0.5) : 0);
       cost -= amount;
@@ -741,7 +751,7 @@ constexpr char16_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026
 // A number with AFigures decimals (negative: rounded left of the point),
 // thousands separated by commas when AGroups.
 AnsiString Fixed(Double AValue, Double AFigures, bool AGroups) {
-  AFigures = std::trunc(std::min(AFigures, 127.0));
+  AFigures = std::trunc(std::max(-308.0, std::min(AFigures, 127.0)));
   if (AFigures < 0) {
     const Double scale = std::pow(10, -AFigures);
     AValue = std::round(AValue / scale) * scale;
@@ -980,9 +990,10 @@ TVal References(const std::string_view AName, const TArgs& A) {
     const Double row = std::trunc(A.Num(0)), col = std::trunc(A.Num(1));
     Double kind = std::trunc(A.Num(2, 1));
     const bool a1 = A.Bool(3, true);
-    if (row < 1 || col < 1 || row > MaxSheetRow + 1 || col > MaxSheetCol + 1 || kind < 1) Fail(errWrongType);
+    if (row < 1 || col < 1 || row > MaxSheetRow + 1 || col > MaxSheetCol + 1 || kind < 1 || kind > 2147483647.0)
+      Fail(errWrongType);
     // 1 both fixed, 2 the row, 3 the column, 4 neither (beyond 4: as 1-4 again).
-    kind = Double((Int64(kind) - 1) % 4 + 1);
+    kind = std::fmod(kind - 1, 4) + 1;
     const bool fixedRow = kind == 1 || kind == 2, fixedCol = kind == 1 || kind == 3;
     AnsiString s;
     const AnsiString r = IntToStr(Int64(row)), c = IntToStr(Int64(col));
@@ -1039,8 +1050,10 @@ TVal References(const std::string_view AName, const TArgs& A) {
   if (AName == "TYPE") {
     A.Arity(1, 1);
     const TVal& arg = A.Args[0];
-    // A range of more than one cell is an error's type.
-    if (arg.Kind == TVal::vRef && (arg.IsUnion() || arg.Ref.Rows() > 1 || arg.Ref.Cols() > 1)) return TVal::Num(16);
+    // A range of more than one cell is an error's type, a union an array's
+    // (as Gnumeric types them).
+    if (arg.IsUnion()) return TVal::Num(64);
+    if (arg.Kind == TVal::vRef && (arg.Ref.Rows() > 1 || arg.Ref.Cols() > 1)) return TVal::Num(16);
     const TVal v = A.Cells.Scalar(arg);
     switch (v.Kind) {
       case TVal::vText:
@@ -1083,12 +1096,12 @@ TVal Database(const std::string_view AName, const TArgs& A) {
   if (std::find(std::begin(kNames), std::end(kNames), AName) == std::end(kNames)) return TVal::Err(errOK);
   A.Arity(3, 3);
   TCalcCells& cells = A.Cells;
-  const TArea& db = A.Ref(0);
+  const TArea& db = A.Ref(0, errOverflow);
   const TArea& criteria = A.Ref(2);
   // The column of a header's name (without case) or of a number from 1.
   auto column = [&](const TVal& AField, Int64& AOut) {
     if (AField.Kind == TVal::vNumber) {
-      AOut = Int64(std::trunc(AField.N)) - 1;
+      AOut = std::fabs(AField.N) < 1e9 ? Int64(std::trunc(AField.N)) - 1 : -1;
       return true;
     }
     if (AField.Kind != TVal::vText) return false;
@@ -1181,6 +1194,20 @@ TVal Database(const std::string_view AName, const TArgs& A) {
 }  // namespace
 
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
+  // The names of the functions here: any other is passed on at once.
+  static const std::unordered_set<std::string_view> kNames = {
+      "ACCRINT",   "ACCRINTM",   "ADDRESS",   "AMORDEGRC", "AMORLINC",   "ARABIC",     "AREAS",     "BASE",
+      "CELL",      "CHAR",       "CLEAN",     "CODE",      "COUPDAYBS",  "COUPDAYS",   "COUPDAYSNC", "COUPNCD",
+      "COUPNUM",   "COUPPCD",    "CUMIPMT",   "CUMPRINC",  "DAVERAGE",   "DB",         "DCOUNT",    "DCOUNTA",
+      "DDB",       "DECIMAL",    "DGET",      "DISC",      "DMAX",       "DMIN",       "DOLLAR",    "DOLLARDE",
+      "DOLLARFR",  "DPRODUCT",   "DSTDEV",    "DSTDEVP",   "DSUM",       "DURATION",   "DVAR",      "DVARP",
+      "EFFECT",    "FIXED",      "FV",        "FVSCHEDULE", "HYPERLINK", "INTRATE",    "IPMT",      "IRR",
+      "ISFORMULA", "ISPMT",      "LOOKUP",    "MDURATION", "MIRR",       "NOMINAL",    "NPER",      "NPV",
+      "PDURATION", "PMT",        "PPMT",      "PRICE",     "PRICEDISC",  "PRICEMAT",   "PROPER",    "PV",
+      "RAND",      "RANDBETWEEN", "RATE",     "RECEIVED",  "ROMAN",      "RRI",        "SHEET",     "SHEETS",
+      "SLN",       "SYD",        "TBILLEQ",   "TBILLPRICE", "TBILLYIELD", "TYPE",      "UNICHAR",   "UNICODE",
+      "VDB",       "XIRR",       "XNPV",      "YIELD",     "YIELDDISC",  "YIELDMAT"};
+  if (!kNames.count(AName)) return false;
   const TArgs args(ACells, AArgs);
   using TPart = TVal (*)(std::string_view, const TArgs&);
   static const TPart kParts[] = {Annuity, CashFlows, Depreciation, Securities, Bonds, Texts, References, Random, Database};

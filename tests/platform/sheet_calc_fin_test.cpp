@@ -569,6 +569,44 @@ TEST(SheetCalcFinance, AccruedInterestAndFrenchDepreciation) {
   ExpectTable(cases);
 }
 
+// Errors and unions in the arguments, arguments far out of range.
+TEST(SheetCalcFinance, ErrorsAndUnions) {
+  const TCalcCase cases[] = {
+      {"FIXED(1234.5,-1000)", "0"},
+      {"ADDRESS(1,1,1E+300)", "#VALUE!"},
+      {"DSUM(Db!A1:D7,1E+300,Db!F1:F2)", "0"},
+      {"IRR(A1:A5)", "#NUM!"},
+      {"NPV(0.1,(A1:A2,D1:E1))", "4.6793251827060993097"},
+      {"NPV(0.1,Sheet2!A1:A3)", "256.19834710743801653"},
+      {"IRR((Db!N1:N3,Db!N4:N5))", "#VALUE!"},
+      {"XNPV(0.1,Db!N1:N5,Db!B1:B5)", "#VALUE!"},
+      {"LOOKUP(2,(A1:A2,B1:B2))", "#N/A"},
+      {"DSUM((Db!A1:D7,Db!A1:D7),1,Db!F1:F2)", "#NUM!"},
+      {"CHAR(1/0)", "#DIV/0!"},
+      {"PV(1/0,1,1)", "#DIV/0!"},
+      {"DSUM(Db!A1:D7,1/0,Db!F1:F2)", "#DIV/0!"},
+      {"TYPE((A1:A2,B1:B2))", "64"},
+      {"AREAS(1)", "#VALUE!"},
+  };
+  ExpectTable(cases);
+}
+
+// Periods counted one by one past ten million keep the formula's value (no
+// calculation runs for ever; Gnumeric's does); a depreciation that rounds
+// to nothing ends at once.
+TEST(SheetCalcFinance, EndlessCountsAreNotRun) {
+  TsWorkbook book;
+  FillData(book);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  const char* formulas[] = {"VDB(1,0,1E+12,0,1E+12)", "DB(1000,100,1E+12,1E+12)",
+                            "CUMIPMT(0.01,1E+12,1000,1,1E+12,0)"};
+  for (LongWord r = 0; r < 3; ++r) s->WriteFormula(r, 7, formulas[r]);
+  s->WriteFormula(3, 7, "AMORDEGRC(2400,DATE(2008,8,19),DATE(2008,12,31),300,1E+12,0.000001,1)");
+  book.CalcFormulas();
+  for (LongWord r = 0; r < 3; ++r) EXPECT_EQ(s->FindCell(r, 7)->ContentType, cctFormula) << formulas[r];
+  EXPECT_EQ(s->FindCell(3, 7)->NumberValue, 0);
+}
+
 // RAND and RANDBETWEEN: a value in the range, each time calculated anew.
 TEST(SheetCalcFinance, RandomNumbers) {
   TsWorkbook book;
