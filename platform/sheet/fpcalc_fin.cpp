@@ -719,6 +719,43 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
     if (!Root(f, df, 0.1, -c.Frequency, y)) Fail(errOverflow);
     return Number(y);
   }
+  if (AName == "ODDLPRICE" || AName == "ODDLYIELD") {
+    // A bond whose last period is odd: its quasi-coupon periods from the
+    // last interest date on, each counting its days to the maturity (DC),
+    // those accrued to the settlement (A) and those from the settlement
+    // (DSC) against its normal length (NL).
+    A.Arity(7, 8);
+    const Double settlement = std::floor(A.Num(0)), maturity = std::floor(A.Num(1)), last = std::floor(A.Num(2)),
+                 rate = A.Num(3), x = A.Num(4), redemption = A.Num(5), f = std::trunc(A.Num(6));
+    const Double basis = std::trunc(A.Num(7, 0));
+    Int64 day;
+    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 4 || !fpcalc::DayOfSerial(last, day) ||
+        !fpcalc::DayOfSerial(maturity, day) || last < 0 || last > settlement || settlement >= maturity || rate < 0 ||
+        x < 0 || redemption <= 0)
+      Fail(errOverflow);
+    const int b = int(basis);
+    Int64 y, m, d;
+    fpcalc::DayOfSerial(last, day);
+    fpcalc::CivilFromDays(day, y, m, d);
+    const bool monthEnd = DayInMonth(y, m - 1, d, true) == last;
+    const Int64 step = 12 / Int64(f);
+    Double dc = 0, accrued = 0, left = 0;
+    Double start = last;
+    for (Int64 k = 1; start < maturity; ++k) {
+      const Double end = DayInMonth(y, m - 1 + k * step, d, monthEnd);
+      const Double normal = b == 1 ? end - start : (b == 3 ? 365 : 360) / f;
+      const Double stop = std::min(end, maturity);
+      dc += BasisDays(start, stop, b) / normal;
+      if (settlement > start) accrued += BasisDays(start, std::min(settlement, stop), b) / normal;
+      if (settlement < stop) left += BasisDays(std::max(settlement, start), stop, b) / normal;
+      start = end;
+    }
+    const Double coupon = 100 * rate / f;
+    if (AName == "ODDLPRICE") return Number((redemption + dc * coupon) / (1 + left * x / f) - accrued * coupon);
+    const Double paid = x + accrued * coupon;
+    if (paid == 0 || left == 0) Fail(errDivideByZero);
+    return Number((redemption + dc * coupon - paid) / paid * f / left);
+  }
   if (AName == "DURATION" || AName == "MDURATION") {
     A.Arity(5, 6);
     const TCoupons c = Coupons(A, 4, 5);
@@ -1202,7 +1239,7 @@ bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal
       "DDB",       "DECIMAL",    "DGET",      "DISC",      "DMAX",       "DMIN",       "DOLLAR",    "DOLLARDE",
       "DOLLARFR",  "DPRODUCT",   "DSTDEV",    "DSTDEVP",   "DSUM",       "DURATION",   "DVAR",      "DVARP",
       "EFFECT",    "FIXED",      "FV",        "FVSCHEDULE", "HYPERLINK", "INTRATE",    "IPMT",      "IRR",
-      "ISFORMULA", "ISPMT",      "LOOKUP",    "MDURATION", "MIRR",       "NOMINAL",    "NPER",      "NPV",
+      "ISFORMULA", "ISPMT",      "LOOKUP",    "MDURATION", "MIRR",       "NOMINAL",    "NPER",      "NPV",       "ODDLPRICE", "ODDLYIELD",
       "PDURATION", "PMT",        "PPMT",      "PRICE",     "PRICEDISC",  "PRICEMAT",   "PROPER",    "PV",
       "RAND",      "RANDBETWEEN", "RATE",     "RECEIVED",  "ROMAN",      "RRI",        "SHEET",     "SHEETS",
       "SLN",       "SYD",        "TBILLEQ",   "TBILLPRICE", "TBILLYIELD", "TYPE",      "UNICHAR",   "UNICODE",
