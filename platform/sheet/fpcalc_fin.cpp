@@ -229,8 +229,7 @@ TVal Annuity(const std::string_view AName, const TArgs& A) {
   }
   if (AName == "IPMT" || AName == "PPMT") {
     A.Arity(4, 6);
-    const Double rate = A.Num(0), per = A.Num(1), nper = A.Num(2), pv = A.Num(3), fv = A.Num(4),
-                 type = A.Num(5) != 0;
+    const Double rate = A.Num(0), per = A.Num(1), nper = A.Num(2), pv = A.Num(3), fv = A.Num(4), type = A.Num(5) != 0;
     if (per < 1 || per > nper) Fail(errOverflow);
     const Double pmt = Payment(rate, nper, pv, fv, type);
     const Double interest = Interest(rate, per, pmt, pv, type, false);
@@ -457,8 +456,7 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
     const Double cost = A.Num(0), salvage = A.Num(1), life = A.Num(2), start = A.Num(3), end = A.Num(4),
                  factor = A.Num(5, 2);
     const bool noSwitch = A.Bool(6, false);
-    if (cost < 0 || salvage < 0 || life <= 0 || start < 0 || end < start || end > life || factor < 0)
-      Fail(errOverflow);
+    if (cost < 0 || salvage < 0 || life <= 0 || start < 0 || end < start || end > life || factor < 0) Fail(errOverflow);
     // (The periods are counted one by one: a life of more than ten million
     // keeps the formula's value.)
     if (end > 1e7) A.Cells.NotCalculated();
@@ -555,8 +553,8 @@ TVal Securities(const std::string_view AName, const TArgs& A) {
     // The interest from the issue to the settlement, as Gnumeric counts it
     // (the first interest date and the way of counting are read, not used).
     A.Arity(6, 8);
-    const Double issue = std::floor(A.Num(0)), settlement = std::floor(A.Num(2)), rate = A.Num(3),
-                 par = A.Num(4, 1000), frequency = std::trunc(A.Num(5));
+    const Double issue = std::floor(A.Num(0)), settlement = std::floor(A.Num(2)), rate = A.Num(3), par = A.Num(4, 1000),
+                 frequency = std::trunc(A.Num(5));
     const int b = basis(6);
     A.Num(1);
     A.Bool(7, true);
@@ -756,6 +754,71 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
     if (paid == 0 || left == 0) Fail(errDivideByZero);
     return Number((redemption + dc * coupon - paid) / paid * f / left);
   }
+  if (AName == "ODDFPRICE" || AName == "ODDFYIELD") {
+    // A bond whose first period is odd (short or long): the quasi-coupon
+    // periods back from the first coupon to the issue, each counting its
+    // days from the issue (DC) and to the settlement (A) against its normal
+    // length; the payments from the settlement's quasi-coupon date on.
+    A.Arity(8, 9);
+    const Double settlement = std::floor(A.Num(0)), maturity = std::floor(A.Num(1)), issue = std::floor(A.Num(2)),
+                 first = std::floor(A.Num(3)), rate = A.Num(4), x = A.Num(5), redemption = A.Num(6),
+                 f = std::trunc(A.Num(7));
+    const Double basis = std::trunc(A.Num(8, 0));
+    Int64 day;
+    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 4 || !fpcalc::DayOfSerial(issue, day) ||
+        !fpcalc::DayOfSerial(maturity, day) || issue < 0 || issue > settlement || settlement >= first ||
+        first > maturity || rate < 0 || x < 0 || redemption <= 0)
+      Fail(errOverflow);
+    const int b = int(basis);
+    Int64 y, m, d;
+    fpcalc::DayOfSerial(first, day);
+    fpcalc::CivilFromDays(day, y, m, d);
+    const bool monthEnd = DayInMonth(y, m - 1, d, true) == first;
+    const Int64 step = 12 / Int64(f);
+    auto quasi = [&](Int64 k) { return DayInMonth(y, m - 1 + k * step, d, monthEnd); };
+    auto normal = [&](Double AStart, Double AEnd) { return b == 1 ? AEnd - AStart : (b == 3 ? 365 : 360) / f; };
+    // The odd period's quasi-coupon periods, the settlement's among them.
+    Double dc = 0, accrued = 0, whole = 0, dsc = 0, e = 0;
+    for (Int64 k = 0;; --k) {
+      const Double end = quasi(k), start = quasi(k - 1), nl = normal(start, end);
+      const Double from = std::max(issue, start);
+      dc += BasisDays(from, end, b) / nl;
+      if (settlement > from) accrued += BasisDays(from, std::min(settlement, end), b) / nl;
+      if (settlement < start) {
+        ++whole;
+      } else if (settlement < end) {
+        e = nl;
+        dsc = BasisDays(settlement, end, b);
+      }
+      if (start <= issue) break;
+      if (k < -1200) Fail(errOverflow);
+    }
+    if (e == 0) Fail(errOverflow);
+    // (A long odd period counted in actual days is not calculated: Gnumeric
+    // counts its quasi-coupon periods otherwise.)
+    if (quasi(-1) > issue && b >= 1 && b <= 3) A.Cells.NotCalculated();
+    // The coupons from the first to the maturity.
+    Double count = 0;
+    for (Int64 k = 0; quasi(k) <= maturity; ++k)
+      if (++count > 1e5) Fail(errOverflow);
+    const Double coupon = 100 * rate / f, t = whole + dsc / e;
+    auto price = [&](Double AYield) {
+      const Double g = 1 + AYield / f;
+      Double p = redemption / std::pow(g, count - 1 + t) + coupon * dc / std::pow(g, t);
+      for (Double k = 2; k <= count; ++k) p += coupon / std::pow(g, k - 1 + t);
+      return p - coupon * accrued;
+    };
+    if (AName == "ODDFPRICE") return Number(price(x));
+    if (x == 0) Fail(errOverflow);
+    auto fy = [&](Double AYield) { return price(AYield) - x; };
+    auto dfy = [&](Double AYield) {
+      const Double h = std::max(1e-7, std::fabs(AYield) * 1e-7);
+      return (fy(AYield + h) - fy(AYield - h)) / (2 * h);
+    };
+    Double r;
+    if (!Root(fy, dfy, 0.1, -f, r)) Fail(errOverflow);
+    return Number(r);
+  }
   if (AName == "DURATION" || AName == "MDURATION") {
     A.Arity(5, 6);
     const TCoupons c = Coupons(A, 4, 5);
@@ -820,12 +883,11 @@ AnsiString Roman(Int64 AValue, int AForm) {
     int Value, Form;
     const char* Letters;
   };
-  static const TPart kParts[] = {
-      {1000, 0, "M"}, {999, 4, "IM"}, {995, 3, "VM"}, {990, 2, "XM"}, {950, 1, "LM"}, {900, 0, "CM"},
-      {500, 0, "D"},  {499, 4, "ID"}, {495, 3, "VD"}, {490, 2, "XD"}, {450, 1, "LD"}, {400, 0, "CD"},
-      {100, 0, "C"},  {99, 2, "IC"},  {95, 1, "VC"},  {90, 0, "XC"},  {50, 0, "L"},   {49, 2, "IL"},
-      {45, 1, "VL"},  {40, 0, "XL"},  {10, 0, "X"},   {9, 0, "IX"},   {5, 0, "V"},    {4, 0, "IV"},
-      {1, 0, "I"}};
+  static const TPart kParts[] = {{1000, 0, "M"}, {999, 4, "IM"}, {995, 3, "VM"}, {990, 2, "XM"}, {950, 1, "LM"},
+                                 {900, 0, "CM"}, {500, 0, "D"},  {499, 4, "ID"}, {495, 3, "VD"}, {490, 2, "XD"},
+                                 {450, 1, "LD"}, {400, 0, "CD"}, {100, 0, "C"},  {99, 2, "IC"},  {95, 1, "VC"},
+                                 {90, 0, "XC"},  {50, 0, "L"},   {49, 2, "IL"},  {45, 1, "VL"},  {40, 0, "XL"},
+                                 {10, 0, "X"},   {9, 0, "IX"},   {5, 0, "V"},    {4, 0, "IV"},   {1, 0, "I"}};
   AnsiString out;
   for (const TPart& part : kParts)
     while (part.Form <= AForm && AValue >= part.Value) {
@@ -949,7 +1011,8 @@ TVal Texts(const std::string_view AName, const TArgs& A) {
     const Double n = std::trunc(A.Num(0)), radix = std::trunc(A.Num(1)), least = std::trunc(A.Num(2, 0));
     if (n < 0 || n >= 9007199254740992.0 || radix < 2 || radix > 36 || least < 0 || least > 255) Fail(errOverflow);
     AnsiString digits;
-    for (Int64 k = Int64(n); k > 0; k /= Int64(radix)) digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[k % Int64(radix)]);
+    for (Int64 k = Int64(n); k > 0; k /= Int64(radix))
+      digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[k % Int64(radix)]);
     if (digits.size() < std::size_t(least)) digits.insert(0, std::size_t(least) - digits.size(), '0');
     return TVal::Text(digits.empty() ? AnsiString("0") : digits);
   }
@@ -1018,7 +1081,8 @@ TVal References(const std::string_view AName, const TArgs& A) {
       if (row > MaxSheetRow || col > MaxSheetCol) Fail(errArgError);
       v = A.Cells.CellVal(r.Sheet, LongWord(row), LongWord(col));
     } else {
-      v = across ? A.Cells.CellVal(t.Sheet, t.R2, t.C1 + LongWord(at)) : A.Cells.CellVal(t.Sheet, t.R1 + LongWord(at), t.C2);
+      v = across ? A.Cells.CellVal(t.Sheet, t.R2, t.C1 + LongWord(at))
+                 : A.Cells.CellVal(t.Sheet, t.R1 + LongWord(at), t.C2);
     }
     return v.Kind == TVal::vEmpty ? TVal::Num(0) : v;
   }
@@ -1128,8 +1192,8 @@ TVal Random(const std::string_view AName, const TArgs& A) {
 // --- Database functions --------------------------------------------------------
 
 TVal Database(const std::string_view AName, const TArgs& A) {
-  static const char* const kNames[] = {"DSUM",    "DCOUNT", "DCOUNTA", "DAVERAGE", "DMIN",  "DMAX",
-                                       "DGET",    "DPRODUCT", "DSTDEV", "DSTDEVP", "DVAR",  "DVARP"};
+  static const char* const kNames[] = {"DSUM", "DCOUNT",   "DCOUNTA", "DAVERAGE", "DMIN", "DMAX",
+                                       "DGET", "DPRODUCT", "DSTDEV",  "DSTDEVP",  "DVAR", "DVARP"};
   if (std::find(std::begin(kNames), std::end(kNames), AName) == std::end(kNames)) return TVal::Err(errOK);
   A.Arity(3, 3);
   TCalcCells& cells = A.Cells;
@@ -1155,7 +1219,8 @@ TVal Database(const std::string_view AName, const TArgs& A) {
   // (each of its non-empty cells must be met).
   if (criteria.Rows() < 2) Fail(errOverflow);
   std::vector<std::vector<std::pair<LongWord, TVal>>> ways;
-  const LongWord lastCriteria = std::min(criteria.R2, criteria.R1 + std::max<LongWord>(cells.HeldRows(criteria), 1) - 1);
+  const LongWord lastCriteria =
+      std::min(criteria.R2, criteria.R1 + std::max<LongWord>(cells.HeldRows(criteria), 1) - 1);
   for (LongWord r = criteria.R1 + 1; r <= lastCriteria; ++r) {
     std::vector<std::pair<LongWord, TVal>> tests;
     for (LongWord c = criteria.C1; c <= criteria.C2; ++c) {
@@ -1196,8 +1261,8 @@ TVal Database(const std::string_view AName, const TArgs& A) {
       values.push_back(cells.CellVal(db.Sheet, r, db.C1 + LongWord(field)));
   }
   if (AName == "DCOUNTA")
-    return TVal::Num(Double(std::count_if(values.begin(), values.end(),
-                                          [](const TVal& v) { return v.Kind != TVal::vEmpty; })));
+    return TVal::Num(
+        Double(std::count_if(values.begin(), values.end(), [](const TVal& v) { return v.Kind != TVal::vEmpty; })));
   if (AName == "DGET") {
     // The first record met (Gnumeric's; Excel's is #NUM! for more than one).
     if (values.empty()) Fail(errWrongType);
@@ -1233,21 +1298,23 @@ TVal Database(const std::string_view AName, const TArgs& A) {
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
   // The names of the functions here: any other is passed on at once.
   static const std::unordered_set<std::string_view> kNames = {
-      "ACCRINT",   "ACCRINTM",   "ADDRESS",   "AMORDEGRC", "AMORLINC",   "ARABIC",     "AREAS",     "BASE",
-      "CELL",      "CHAR",       "CLEAN",     "CODE",      "COUPDAYBS",  "COUPDAYS",   "COUPDAYSNC", "COUPNCD",
-      "COUPNUM",   "COUPPCD",    "CUMIPMT",   "CUMPRINC",  "DAVERAGE",   "DB",         "DCOUNT",    "DCOUNTA",
-      "DDB",       "DECIMAL",    "DGET",      "DISC",      "DMAX",       "DMIN",       "DOLLAR",    "DOLLARDE",
-      "DOLLARFR",  "DPRODUCT",   "DSTDEV",    "DSTDEVP",   "DSUM",       "DURATION",   "DVAR",      "DVARP",
-      "EFFECT",    "FIXED",      "FV",        "FVSCHEDULE", "HYPERLINK", "INTRATE",    "IPMT",      "IRR",
-      "ISFORMULA", "ISPMT",      "LOOKUP",    "MDURATION", "MIRR",       "NOMINAL",    "NPER",      "NPV",       "ODDLPRICE", "ODDLYIELD",
-      "PDURATION", "PMT",        "PPMT",      "PRICE",     "PRICEDISC",  "PRICEMAT",   "PROPER",    "PV",
-      "RAND",      "RANDBETWEEN", "RATE",     "RECEIVED",  "ROMAN",      "RRI",        "SHEET",     "SHEETS",
-      "SLN",       "SYD",        "TBILLEQ",   "TBILLPRICE", "TBILLYIELD", "TYPE",      "UNICHAR",   "UNICODE",
-      "VDB",       "XIRR",       "XNPV",      "YIELD",     "YIELDDISC",  "YIELDMAT"};
+      "ACCRINT",    "ACCRINTM",  "ADDRESS",   "AMORDEGRC",  "AMORLINC",  "ARABIC",      "AREAS",      "BASE",
+      "CELL",       "CHAR",      "CLEAN",     "CODE",       "COUPDAYBS", "COUPDAYS",    "COUPDAYSNC", "COUPNCD",
+      "COUPNUM",    "COUPPCD",   "CUMIPMT",   "CUMPRINC",   "DAVERAGE",  "DB",          "DCOUNT",     "DCOUNTA",
+      "DDB",        "DECIMAL",   "DGET",      "DISC",       "DMAX",      "DMIN",        "DOLLAR",     "DOLLARDE",
+      "DOLLARFR",   "DPRODUCT",  "DSTDEV",    "DSTDEVP",    "DSUM",      "DURATION",    "DVAR",       "DVARP",
+      "EFFECT",     "FIXED",     "FV",        "FVSCHEDULE", "HYPERLINK", "INTRATE",     "IPMT",       "IRR",
+      "ISFORMULA",  "ISPMT",     "LOOKUP",    "MDURATION",  "MIRR",      "NOMINAL",     "NPER",       "NPV",
+      "ODDFPRICE",  "ODDFYIELD", "ODDLPRICE", "ODDLYIELD",  "PDURATION", "PMT",         "PPMT",       "PRICE",
+      "PRICEDISC",  "PRICEMAT",  "PROPER",    "PV",         "RAND",      "RANDBETWEEN", "RATE",       "RECEIVED",
+      "ROMAN",      "RRI",       "SHEET",     "SHEETS",     "SLN",       "SYD",         "TBILLEQ",    "TBILLPRICE",
+      "TBILLYIELD", "TYPE",      "UNICHAR",   "UNICODE",    "VDB",       "XIRR",        "XNPV",       "YIELD",
+      "YIELDDISC",  "YIELDMAT"};
   if (!kNames.count(AName)) return false;
   const TArgs args(ACells, AArgs);
   using TPart = TVal (*)(std::string_view, const TArgs&);
-  static const TPart kParts[] = {Annuity, CashFlows, Depreciation, Securities, Bonds, Texts, References, Random, Database};
+  static const TPart kParts[] = {Annuity, CashFlows,  Depreciation, Securities, Bonds,
+                                 Texts,   References, Random,       Database};
   try {
     for (TPart part : kParts) {
       TVal v = part(AName, args);

@@ -37,12 +37,12 @@ void FillData(TsWorkbook& ABook) {
     }
   }
   const std::pair<const char*, const char*> criteria[] = {
-      {"F1", "Tree"},  {"F2", "Apple"},  {"G1", "Tree"},   {"H1", "Height"}, {"G2", "Apple"}, {"H2", ">10"},
-      {"F4", "Tree"},  {"F5", "Apple"},  {"F6", "Pear"},   {"J1", "Tree"},   {"K1", "Height"}, {"J2", "Apple"},
-      {"K2", ">10"},   {"J3", "Pear"},   {"L1", "Tree"},   {"L2", "P*"},     {"M1", "Age"},    {"M2", "<10"},
-      {"M3", ">=15"},  {"Q1", "Tree"},   {"Q2", "Plum"},   {"R1", "Tree"},   {"R2", "App"},    {"S1", "Nope"},
-      {"S2", "x"},     {"T1", "Tree"},   {"U1", "Tree"},   {"T2", "Apple"},  {"U2", "Pear"},   {"V1", "Height"},
-      {"V2", "=12"},   {"W1", "Tree"},   {"W2", "=App"},   {"X1", "Age"},    {"X2", ">19"}};
+      {"F1", "Tree"}, {"F2", "Apple"}, {"G1", "Tree"}, {"H1", "Height"}, {"G2", "Apple"},  {"H2", ">10"},
+      {"F4", "Tree"}, {"F5", "Apple"}, {"F6", "Pear"}, {"J1", "Tree"},   {"K1", "Height"}, {"J2", "Apple"},
+      {"K2", ">10"},  {"J3", "Pear"},  {"L1", "Tree"}, {"L2", "P*"},     {"M1", "Age"},    {"M2", "<10"},
+      {"M3", ">=15"}, {"Q1", "Tree"},  {"Q2", "Plum"}, {"R1", "Tree"},   {"R2", "App"},    {"S1", "Nope"},
+      {"S2", "x"},    {"T1", "Tree"},  {"U1", "Tree"}, {"T2", "Apple"},  {"U2", "Pear"},   {"V1", "Height"},
+      {"V2", "=12"},  {"W1", "Tree"},  {"W2", "=App"}, {"X1", "Age"},    {"X2", ">19"}};
   for (const auto& [cell, text] : criteria) {
     LongWord r, c;
     ASSERT_TRUE(ParseCellString(cell, r, c));
@@ -527,6 +527,28 @@ TEST(SheetCalcFinance, Bonds) {
       // period, as Excel counts it (Gnumeric: 0.25, a whole period).
       {"DURATION(DATE(2008,2,15),DATE(2008,4,15),0.08,0.09,4,3)", "0.1643835616438356"},
       {"YIELD(DATE(2008,2,15),DATE(2016,11,15),0.0575,0,100,2,0)", "#NUM!"},
+      // Bonds whose first period is odd, short and long, by each basis.
+      {"ODDFPRICE(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,10,15),DATE(2009,3,1),0.0785,0.0625,100,2,1)",
+       "113.59771747407883758"},
+      {"ODDFPRICE(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,10,15),DATE(2009,3,1),0.0785,0.0625,100,2,0)",
+       "113.5992058282382374"},
+      {"ODDFPRICE(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,10,15),DATE(2009,3,1),0.0785,0.0625,100,2,2)",
+       "113.59879960832528477"},
+      {"ODDFPRICE(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,10,15),DATE(2009,3,1),0.0785,0.0625,100,2,3)",
+       "113.59611259520490175"},
+      {"ODDFPRICE(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,10,15),DATE(2009,3,1),0.0785,0.0625,100,2,4)",
+       "113.5992058282382374"},
+      {"ODDFPRICE(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,2,15),DATE(2009,3,1),0.0785,0.0625,100,2,0)",
+       "113.501713049129605376"},
+      {"ODDFPRICE(DATE(2008,11,11),DATE(2010,3,1),DATE(2008,10,15),DATE(2009,3,1),0.05,0.06,100,1,1)",
+       "98.80648606497243035"},
+      {"ODDFPRICE(DATE(2008,11,11),DATE(2009,3,1),DATE(2008,10,15),DATE(2009,3,1),0.05,0.06,100,2,1)",
+       "99.70529565610554294"},
+      {"ODDFYIELD(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,10,15),DATE(2009,3,1),0.0575,84.5,100,2,0)",
+       "0.07724554159781738775"},
+      {"ODDFYIELD(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,10,15),DATE(2009,3,1),0.0575,84.5,100,2,1)",
+       "0.077247062597923301715"},
+      {"ODDFPRICE(DATE(2008,9,11),DATE(2021,3,1),DATE(2008,10,15),DATE(2009,3,1),0.0785,0.0625,100,2,1)", "#NUM!"},
       // Bonds whose last period is odd, by each basis; shorter and longer
       // than a coupon period.
       {"ODDLPRICE(DATE(2008,2,7),DATE(2008,6,15),DATE(2007,10,15),0.0375,0.0405,100,2,0)", "99.878286014721345959"},
@@ -614,12 +636,16 @@ TEST(SheetCalcFinance, EndlessCountsAreNotRun) {
   TsWorkbook book;
   FillData(book);
   TsWorksheet* s = book.GetFirstWorksheet();
-  const char* formulas[] = {"VDB(1,0,1E+12,0,1E+12)", "DB(1000,100,1E+12,1E+12)",
-                            "CUMIPMT(0.01,1E+12,1000,1,1E+12,0)"};
+  const char* formulas[] = {"VDB(1,0,1E+12,0,1E+12)", "DB(1000,100,1E+12,1E+12)", "CUMIPMT(0.01,1E+12,1000,1,1E+12,0)"};
   for (LongWord r = 0; r < 3; ++r) s->WriteFormula(r, 7, formulas[r]);
   s->WriteFormula(3, 7, "AMORDEGRC(2400,DATE(2008,8,19),DATE(2008,12,31),300,1E+12,0.000001,1)");
+  // A long odd first period counted in actual days is not calculated either
+  // (Gnumeric: 113.50008870072067459; 113.501327106678 here).
+  s->WriteFormula(4, 7,
+                  "ODDFPRICE(DATE(2008,11,11),DATE(2021,3,1),DATE(2008,2,15),DATE(2009,3,1),0.0785,0.0625,100,2,1)");
   book.CalcFormulas();
   for (LongWord r = 0; r < 3; ++r) EXPECT_EQ(s->FindCell(r, 7)->ContentType, cctFormula) << formulas[r];
+  EXPECT_EQ(s->FindCell(4, 7)->ContentType, cctFormula);
   EXPECT_EQ(s->FindCell(3, 7)->NumberValue, 0);
 }
 
