@@ -909,23 +909,26 @@ TVal Texts(const std::string_view AName, const TArgs& A) {
     A.Arity(1, 1);
     const Double n = std::trunc(A.Num(0));
     if (n < 1 || n >= 256) Fail(errWrongType);
-    // Windows' Western code page, as the programs take it.
+    // Windows' Western code page, as the programs take it (the five codes
+    // it leaves out are #VALUE!).
     char32_t c = char32_t(n);
-    if (c >= 128 && c < 160) c = kCp1252[c - 128] ? kCp1252[c - 128] : c;
+    if (c >= 128 && c < 160) {
+      c = kCp1252[c - 128];
+      if (!c) Fail(errWrongType);
+    }
     return TVal::Text(Utf8FromCodePoint(c));
   }
   if (AName == "CODE" || AName == "UNICODE") {
     A.Arity(1, 1);
     const std::u32string s = fpcalc::CodePoints(A.Text(0));
     if (s.empty()) Fail(errWrongType);
-    char32_t c = s[0];
+    const char32_t c = s[0];
     if (AName == "CODE" && c >= 128) {
       // Its place in Windows' Western code page; none there is #VALUE!.
-      const char32_t* none = nullptr;
       if (c >= 160 && c < 256) return TVal::Num(c);
       for (int i = 0; i < 32; ++i)
         if (kCp1252[i] == c) return TVal::Num(128 + i);
-      if (!none) Fail(errWrongType);
+      Fail(errWrongType);
     }
     return TVal::Num(c);
   }
