@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -848,6 +849,14 @@ constexpr char16_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026
                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Texts one after the other (appended: GCC 12 takes a text put before
+// another for an overlapping copy).
+AnsiString Joined(std::initializer_list<std::string_view> AParts) {
+  AnsiString out;
+  for (const std::string_view part : AParts) out.append(part);
+  return out;
+}
+
 // A number with AFigures decimals (negative: rounded left of the point),
 // thousands separated by commas when AGroups.
 AnsiString Fixed(Double AValue, Double AFigures, bool AGroups) {
@@ -865,14 +874,17 @@ AnsiString Fixed(Double AValue, Double AFigures, bool AGroups) {
   char buffer[512];
   if (std::fabs(AValue) >= 1e300) Fail(errWrongType);
   std::snprintf(buffer, sizeof buffer, "%.*f", int(AFigures), std::fabs(AValue));
-  AnsiString digits = buffer;
-  if (AGroups) {
-    std::size_t point = digits.find('.');
-    if (point == AnsiString::npos) point = digits.size();
-    for (std::size_t i = point; i > 3; i -= 3) digits.insert(i - 3, ",");
+  const std::string_view printed = buffer;
+  std::size_t point = printed.find('.');
+  if (point == std::string_view::npos) point = printed.size();
+  // A comma before each three figures of the whole part.
+  AnsiString digits;
+  for (std::size_t i = 0; i < printed.size(); ++i) {
+    if (AGroups && i > 0 && i < point && (point - i) % 3 == 0) digits += ',';
+    digits += printed[i];
   }
   const bool negative = AValue < 0 && digits.find_first_not_of("0.,") != AnsiString::npos;
-  return negative ? "-" + digits : digits;
+  return negative ? Joined({"-", digits}) : digits;
 }
 
 // A Roman number: the classic form (0), or a shorter one (1 to 4) that
@@ -965,7 +977,7 @@ TVal Texts(const std::string_view AName, const TArgs& A) {
     const bool groups = !A.Bool(2, false);
     const AnsiString s = Fixed(x, figures, groups);
     if (!dollar) return TVal::Text(s);
-    return TVal::Text(s[0] == '-' ? "($" + s.substr(1) + ")" : "$" + s);
+    return TVal::Text(s[0] == '-' ? Joined({"($", std::string_view(s).substr(1), ")"}) : Joined({"$", s}));
   }
   if (AName == "ROMAN") {
     A.Arity(1, 2);
@@ -1102,16 +1114,16 @@ TVal References(const std::string_view AName, const TArgs& A) {
     AnsiString s;
     const AnsiString r = IntToStr(Int64(row)), c = IntToStr(Int64(col));
     if (a1)
-      s = (fixedCol ? "$" : "") + ColumnLetters(Int64(col) - 1) + (fixedRow ? "$" : "") + r;
+      s = Joined({fixedCol ? "$" : "", ColumnLetters(Int64(col) - 1), fixedRow ? "$" : "", r});
     else
-      s = "R" + (fixedRow ? r : "[" + r + "]") + "C" + (fixedCol ? c : "[" + c + "]");
+      s = Joined({"R", fixedRow ? "" : "[", r, fixedRow ? "" : "]", "C", fixedCol ? "" : "[", c, fixedCol ? "" : "]"});
     if (A.Given(4)) {
       const AnsiString sheet = A.Text(4);
       bool plain = !sheet.empty();
       for (char ch : sheet) plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_');
       AnsiString quoted;
       for (char ch : sheet) quoted += ch == '\'' ? AnsiString("''") : AnsiString(1, ch);
-      s = (plain ? sheet : "'" + quoted + "'") + "!" + s;
+      s = plain ? Joined({sheet, "!", s}) : Joined({"'", quoted, "'!", s});
     }
     return TVal::Text(s);
   }
@@ -1120,7 +1132,13 @@ TVal References(const std::string_view AName, const TArgs& A) {
     A.Arity(2, 2);
     const AnsiString kind = LowerCase(A.Text(0));
     const TArea& a = A.Ref(1);
-    if (kind == "address") return TVal::Text("$" + ColumnLetters(a.C1) + "$" + IntToStr(Int64(a.R1) + 1));
+    if (kind == "address") {
+      AnsiString address = "$";
+      address += ColumnLetters(a.C1);
+      address += '$';
+      address += IntToStr(Int64(a.R1) + 1);
+      return TVal::Text(address);
+    }
     if (kind == "row") return TVal::Num(Double(a.R1) + 1);
     if (kind == "col") return TVal::Num(Double(a.C1) + 1);
     const TVal v = A.Cells.CellVal(a.Sheet, a.R1, a.C1);
