@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -34,6 +35,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpcalc_array.h"
+#include "platform/sheet/fpcalc_fin.h"
 #include "platform/sheet/fpcalc_more.h"
 #include "platform/sheet/fpcalc_refs.h"
 #include "platform/sheet/fpcalc_stat.h"
@@ -82,7 +84,7 @@ std::vector<std::size_t> CharStarts(const AnsiString& AText) {
   return starts;
 }
 
-class TCalculator {
+class TCalculator : public fpcalc_fin::TCalcCells {
  public:
   explicit TCalculator(TsWorkbook& ABook) : FBook(ABook) {}
 
@@ -889,119 +891,10 @@ class TCalculator {
 
   // --- References made by formulas, ranks, working days, subtotals --------
 
-  // A reference a text spells ("Sheet2!A1:B3", "'My Sheet'!A1", "R2C1",
-  // "R[-1]C"); false when it spells none.
+  // A reference a text spells, from the formula's cell (fpcalc_refs.h).
   bool RefOfText(const AnsiString& AText, bool AA1, TArea& AArea) {
-    std::string_view t = AText;
-    AArea.Sheet = FAt.Sheet;
-    const std::size_t bang = t.rfind('!');
-    if (bang != std::string_view::npos) {
-      std::string_view sheet = t.substr(0, bang);
-      AnsiString name;
-      if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') {
-        sheet = sheet.substr(1, sheet.size() - 2);
-        for (std::size_t i = 0; i < sheet.size(); ++i) {
-          name += sheet[i];
-          if (sheet[i] == '\'' && i + 1 < sheet.size() && sheet[i + 1] == '\'') ++i;
-        }
-      } else {
-        name = AnsiString(sheet);
-      }
-      AArea.Sheet = SheetNamed(name);
-      if (!AArea.Sheet) return false;
-      t = t.substr(bang + 1);
-    }
-    if (AA1) {
-      // Whole columns ("A:C") and rows ("1:3") too.
-      const std::size_t colon = t.find(':');
-      auto whole = [&](std::string_view APart, bool ALetters, LongWord& AOut) {
-        if (!APart.empty() && APart.front() == '$') APart.remove_prefix(1);
-        if (APart.empty() || APart.size() > 7) return false;
-        Int64 n = 0;
-        for (char c : APart) {
-          const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
-          if (letter != ALetters || (!letter && !std::isdigit(static_cast<unsigned char>(c)))) return false;
-          n = ALetters ? n * 26 + (std::toupper(static_cast<unsigned char>(c)) - 'A' + 1) : n * 10 + (c - '0');
-        }
-        if (n < 1 || n - 1 > Int64(ALetters ? MaxSheetCol : MaxSheetRow)) return false;
-        AOut = LongWord(n - 1);
-        return true;
-      };
-      if (colon != std::string_view::npos) {
-        const std::string_view a = t.substr(0, colon), b = t.substr(colon + 1);
-        for (const bool letters : {true, false})
-          if (whole(a, letters, letters ? AArea.C1 : AArea.R1) && whole(b, letters, letters ? AArea.C2 : AArea.R2)) {
-            if (letters) {
-              AArea.R1 = 0;
-              AArea.R2 = MaxSheetRow;
-            } else {
-              AArea.C1 = 0;
-              AArea.C2 = MaxSheetCol;
-            }
-            if (AArea.R1 > AArea.R2) std::swap(AArea.R1, AArea.R2);
-            if (AArea.C1 > AArea.C2) std::swap(AArea.C1, AArea.C2);
-            return true;
-          }
-      }
-      return ParseCellRangeString(t, AArea.R1, AArea.C1, AArea.R2, AArea.C2);
-    }
-    // R1C1: each part a number, a [shift] from the formula's cell, or nothing (the same).
-    auto part = [&](std::string_view& s, char AMark, LongWord AHere, LongWord AMax, LongWord& AOut) {
-      if (s.empty() || std::toupper(static_cast<unsigned char>(s.front())) != AMark) return false;
-      s.remove_prefix(1);
-      Int64 value = AHere;
-      const bool shift = !s.empty() && s.front() == '[';
-      if (shift) s.remove_prefix(1);
-      bool negative = false;
-      if (shift && !s.empty() && s.front() == '-') {
-        negative = true;
-        s.remove_prefix(1);
-      }
-      std::size_t n = 0;
-      Int64 k = 0;
-      while (n < s.size() && n < 8 && s[n] >= '0' && s[n] <= '9') k = k * 10 + (s[n++] - '0');
-      s.remove_prefix(n);
-      if (shift) {
-        if (n == 0 || s.empty() || s.front() != ']') return false;
-        s.remove_prefix(1);
-        value = Int64(AHere) + (negative ? -k : k);
-      } else if (n > 0) {
-        value = k - 1;
-      }
-      if (value < 0 || value > Int64(AMax)) return false;
-      AOut = LongWord(value);
-      return true;
-    };
-    // A cell, or a whole row ("R2") or column ("C[1]") without the other part.
-    bool wholeRow = false, wholeCol = false;
-    auto cell = [&](std::string_view& s, LongWord& ARow, LongWord& ACol) {
-      const bool row = !s.empty() && std::toupper(static_cast<unsigned char>(s.front())) == 'R';
-      if (row && !part(s, 'R', FAt.Row, MaxSheetRow, ARow)) return false;
-      const bool col = !s.empty() && std::toupper(static_cast<unsigned char>(s.front())) == 'C';
-      if (col && !part(s, 'C', FAt.Col, MaxSheetCol, ACol)) return false;
-      wholeRow = wholeRow || !col;
-      wholeCol = wholeCol || !row;
-      return row || col;
-    };
-    if (!cell(t, AArea.R1, AArea.C1)) return false;
-    AArea.R2 = AArea.R1;
-    AArea.C2 = AArea.C1;
-    if (!t.empty() && t.front() == ':') {
-      t.remove_prefix(1);
-      if (!cell(t, AArea.R2, AArea.C2)) return false;
-      if (AArea.R1 > AArea.R2) std::swap(AArea.R1, AArea.R2);
-      if (AArea.C1 > AArea.C2) std::swap(AArea.C1, AArea.C2);
-    }
-    if (wholeRow && wholeCol) return false;
-    if (wholeRow) {
-      AArea.C1 = 0;
-      AArea.C2 = MaxSheetCol;
-    }
-    if (wholeCol) {
-      AArea.R1 = 0;
-      AArea.R2 = MaxSheetRow;
-    }
-    return t.empty();
+    return fpcalc_refs::RefOfText(AText, AA1, FAt.Sheet, FAt.Row, FAt.Col,
+                                  [this](const AnsiString& AName) { return SheetNamed(AName); }, AArea);
   }
 
   // Whether a cell's formula is a subtotal (which SUBTOTAL passes over).
@@ -1306,13 +1199,20 @@ class TCalculator {
     if (name == "STDEV.P") name = "STDEVP";
     if (name == "VAR.S") name = "VAR";
     if (name == "VAR.P") name = "VARP";
-    // A union of references, or one over several worksheets, is taken by
-    // the functions over lists of values (fpcalc_refs.h).
+    // An array of constants is taken by the functions that know one; a
+    // reference over several worksheets only by the functions over lists.
     for (const TVal& arg : AArgs) {
+      if (arg.Kind == TVal::vArray && arg.Constant && !fpcalc_refs::TakesConstantArrays(name)) throw TNotCalculated();
+      if (TsErrorValue e = errOK;
+          arg.IsUnion() && arg.Sheets && fpcalc_refs::UnionUse(name, arg, e) == TUnionUse::Refused)
+        return TVal::Err(e);
+    }
+    if (TVal v; fpcalc_fin::Function(*this, name, AArgs, v)) return v;
+    // A union of references is taken by the functions over lists of values
+    // (fpcalc_refs.h).
+    for (const TVal& arg : AArgs)
       if (TsErrorValue e = errOK; arg.IsUnion() && fpcalc_refs::UnionUse(name, arg, e) == TUnionUse::Refused)
         return TVal::Err(e);
-      if (arg.Kind == TVal::vArray && arg.Constant && !fpcalc_refs::TakesConstantArrays(name)) throw TNotCalculated();
-    }
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
     // The distributions, tests, regressions and matrices.
     struct THost final : fpcalc_stat::TStatHost {
@@ -1950,6 +1850,24 @@ class TCalculator {
     if (fpsheet_io::IsKnownFunction(AName)) throw TNotCalculated();
     return TVal::Err(errWrongName);
   }
+
+  // What the functions of fpcalc_fin read of the workbook (Scalar, CellVal,
+  // HeldRows and HeldCols above are the others).
+  void EachCell(const TArea& AArea, const std::function<bool(const TVal&, LongWord, LongWord)>& AFunc) override {
+    EachCell(AArea, [&](const TVal& v, LongWord r, LongWord c) { return AFunc(v, r, c); });
+  }
+  bool MeetsCriterion(const TVal& ACriterion, const TVal& AValue) override {
+    return Matches(Criterion(ACriterion), AValue);
+  }
+  Integer SheetCount() override { return FBook.GetWorksheetCount(); }
+  Integer SheetNumber(const TsWorksheet* ASheet) override {
+    return FBook.GetWorksheetIndex(ASheet ? ASheet : FAt.Sheet) + 1;
+  }
+  Integer SheetNumberNamed(const AnsiString& AName) override {
+    const TsWorksheet* sheet = SheetNamed(AName);
+    return sheet ? FBook.GetWorksheetIndex(sheet) + 1 : 0;
+  }
+  [[noreturn]] void NotCalculated() override { throw TNotCalculated(); }
 
   TsWorkbook& FBook;
   std::unordered_map<const TCell*, Byte> FState;  // 1: under way, 2: done

@@ -3,6 +3,7 @@
 #include "platform/sheet/fpcalc_refs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -200,6 +201,121 @@ TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AEr
            : AName == "INDEX"                                           ? errIllegalRef
                                                                         : errWrongType;
   return TUnionUse::Refused;
+}
+
+// A text's reference: the sheet part first, then A1 or R1C1.
+bool RefOfText(const AnsiString& AText, bool AA1, TsWorksheet* AHere, LongWord AHereRow, LongWord AHereCol,
+               const std::function<TsWorksheet*(const AnsiString&)>& ASheetNamed, TArea& AArea) {
+  std::string_view t = AText;
+  AArea.Sheet = AHere;
+  const std::size_t bang = t.rfind('!');
+  if (bang != std::string_view::npos) {
+    std::string_view sheet = t.substr(0, bang);
+    AnsiString name;
+    if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') {
+      sheet = sheet.substr(1, sheet.size() - 2);
+      for (std::size_t i = 0; i < sheet.size(); ++i) {
+        name += sheet[i];
+        if (sheet[i] == '\'' && i + 1 < sheet.size() && sheet[i + 1] == '\'') ++i;
+      }
+    } else {
+      name = AnsiString(sheet);
+    }
+    AArea.Sheet = ASheetNamed(name);
+    if (!AArea.Sheet) return false;
+    t = t.substr(bang + 1);
+  }
+  if (AA1) {
+    // Whole columns ("A:C") and rows ("1:3") too.
+    const std::size_t colon = t.find(':');
+    auto whole = [&](std::string_view APart, bool ALetters, LongWord& AOut) {
+      if (!APart.empty() && APart.front() == '$') APart.remove_prefix(1);
+      if (APart.empty() || APart.size() > 7) return false;
+      Int64 n = 0;
+      for (char c : APart) {
+        const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+        if (letter != ALetters || (!letter && !std::isdigit(static_cast<unsigned char>(c)))) return false;
+        n = ALetters ? n * 26 + (std::toupper(static_cast<unsigned char>(c)) - 'A' + 1) : n * 10 + (c - '0');
+      }
+      if (n < 1 || n - 1 > Int64(ALetters ? MaxSheetCol : MaxSheetRow)) return false;
+      AOut = LongWord(n - 1);
+      return true;
+    };
+    if (colon != std::string_view::npos) {
+      const std::string_view a = t.substr(0, colon), b = t.substr(colon + 1);
+      for (const bool letters : {true, false})
+        if (whole(a, letters, letters ? AArea.C1 : AArea.R1) && whole(b, letters, letters ? AArea.C2 : AArea.R2)) {
+          if (letters) {
+            AArea.R1 = 0;
+            AArea.R2 = MaxSheetRow;
+          } else {
+            AArea.C1 = 0;
+            AArea.C2 = MaxSheetCol;
+          }
+          if (AArea.R1 > AArea.R2) std::swap(AArea.R1, AArea.R2);
+          if (AArea.C1 > AArea.C2) std::swap(AArea.C1, AArea.C2);
+          return true;
+        }
+    }
+    return ParseCellRangeString(t, AArea.R1, AArea.C1, AArea.R2, AArea.C2);
+  }
+  // R1C1: each part a number, a [shift] from the formula's cell, or nothing (the same).
+  auto part = [&](std::string_view& s, char AMark, LongWord AFrom, LongWord AMax, LongWord& AOut) {
+    if (s.empty() || std::toupper(static_cast<unsigned char>(s.front())) != AMark) return false;
+    s.remove_prefix(1);
+    Int64 value = AFrom;
+    const bool shift = !s.empty() && s.front() == '[';
+    if (shift) s.remove_prefix(1);
+    bool negative = false;
+    if (shift && !s.empty() && s.front() == '-') {
+      negative = true;
+      s.remove_prefix(1);
+    }
+    std::size_t n = 0;
+    Int64 k = 0;
+    while (n < s.size() && n < 8 && s[n] >= '0' && s[n] <= '9') k = k * 10 + (s[n++] - '0');
+    s.remove_prefix(n);
+    if (shift) {
+      if (n == 0 || s.empty() || s.front() != ']') return false;
+      s.remove_prefix(1);
+      value = Int64(AFrom) + (negative ? -k : k);
+    } else if (n > 0) {
+      value = k - 1;
+    }
+    if (value < 0 || value > Int64(AMax)) return false;
+    AOut = LongWord(value);
+    return true;
+  };
+  // A cell, or a whole row ("R2") or column ("C[1]") without the other part.
+  bool wholeRow = false, wholeCol = false;
+  auto cell = [&](std::string_view& s, LongWord& ARow, LongWord& ACol) {
+    const bool row = !s.empty() && std::toupper(static_cast<unsigned char>(s.front())) == 'R';
+    if (row && !part(s, 'R', AHereRow, MaxSheetRow, ARow)) return false;
+    const bool col = !s.empty() && std::toupper(static_cast<unsigned char>(s.front())) == 'C';
+    if (col && !part(s, 'C', AHereCol, MaxSheetCol, ACol)) return false;
+    wholeRow = wholeRow || !col;
+    wholeCol = wholeCol || !row;
+    return row || col;
+  };
+  if (!cell(t, AArea.R1, AArea.C1)) return false;
+  AArea.R2 = AArea.R1;
+  AArea.C2 = AArea.C1;
+  if (!t.empty() && t.front() == ':') {
+    t.remove_prefix(1);
+    if (!cell(t, AArea.R2, AArea.C2)) return false;
+    if (AArea.R1 > AArea.R2) std::swap(AArea.R1, AArea.R2);
+    if (AArea.C1 > AArea.C2) std::swap(AArea.C1, AArea.C2);
+  }
+  if (wholeRow && wholeCol) return false;
+  if (wholeRow) {
+    AArea.C1 = 0;
+    AArea.C2 = MaxSheetCol;
+  }
+  if (wholeCol) {
+    AArea.R1 = 0;
+    AArea.R2 = MaxSheetRow;
+  }
+  return t.empty();
 }
 
 }  // namespace fpcalc_refs

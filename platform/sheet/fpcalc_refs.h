@@ -4,6 +4,7 @@
 // SUMIF, COUNTIF and their kind.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,12 @@ enum class TUnionUse {
   Refused    // the function's result is AError
 };
 TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AError);
+
+// A reference a text spells ("Sheet2!A1:B3", "'My Sheet'!A1", "A:C",
+// "1:3", or in R1C1 "R2C1", "R[-1]C", "C[1]"), from the formula's cell at
+// AHereRow, AHereCol of AHere, its worksheets found by ASheetNamed; false when it
+// spells none.
+bool RefOfText(const AnsiString& AText, bool AA1, TsWorksheet* AHere, LongWord AHereRow, LongWord AHereCol,
+               const std::function<TsWorksheet*(const AnsiString&)>& ASheetNamed, TArea& AArea);
 
 }  // namespace fpcalc_refs
