@@ -145,6 +145,14 @@ class TVpClassData {
   // The Variant that holds field AIndex's value when it is a UTF-8 text,
   // to append to in place; nil for any other field or value.
   Variant* TextStorage(Integer AIndex);
+  // The same when it is found at once: field AIndex kept as a value (no
+  // object of its own) of data no parameter borrows; nil otherwise.
+  Variant* OwnText(Integer AIndex) {
+    if (Lent || FLayout->Slots[static_cast<std::size_t>(AIndex)].Kind == vp_detail::TFieldLayout::skObject)
+      return nullptr;
+    Variant* value = &Values()[AIndex];
+    return value->IsAnsiString() ? value : nullptr;
+  }
 
   // --- Method references
   // A new method reference that runs AMethod with AInstance (an object's

@@ -1562,6 +1562,15 @@ void TFindClassVar::SetValue(const Variant& AValue) {
   data->WriteField(slot, AValue);
 }
 
+Variant* TFindClassVar::KnownText() {
+  if (!Operand->HoldsValue()) return nullptr;
+  const Variant& operand = Operand->Value;
+  if (!operand.IsInt64Exact() || operand.RawInt64() != FCacheAddress || FCacheAddress == 0 ||
+      FCacheVersion != Compiler->ClassDataVersion())
+    return nullptr;
+  return FCachedData->OwnText(FSlot);
+}
+
 Variant* TFindClassVar::ArrayStorage() {
   VP_INVARIANT(!IsScriptRecordType(Operand->ValueType), "a field of a record is a TFindRecordVar");
   Integer slot;
@@ -1651,6 +1660,21 @@ Variant* TFindRecordVar::TextStorage() {
   Integer slot;
   TVpClassData* data = RecordField(slot);
   return data->TextStorage(slot);
+}
+
+Variant* TFindRecordVar::KnownText() {
+  if (FOperandKind != kRecordOperand) return nullptr;
+  auto* record = static_cast<TScriptRecord*>(Operand);
+  TVpClassData* data = record->Data;
+  if (record->Lender || !data || data->Layout() != FLayout) return nullptr;
+  return data->OwnText(FSlot);
+}
+
+Variant* KnownFieldText(TIdentObject* APlace) {
+  const TClass c = APlace->ClassType();
+  if (c == TFindClassVar::StaticClass()) return static_cast<TFindClassVar*>(APlace)->KnownText();
+  if (c == TFindRecordVar::StaticClass()) return static_cast<TFindRecordVar*>(APlace)->KnownText();
+  return nullptr;
 }
 
 std::size_t TFindRecordVar::LentTexts(Variant** AOut, std::size_t AMax) {

@@ -3,6 +3,7 @@
 // and calls, with the stacks calls keep their values on.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -866,6 +867,10 @@ class TFindClassVar : public TSimpleExpression {
   // ReadInt of the field, read in place: when the value is no 32-bit
   // Integer, AValue points to the field's own (read at once) or to ATemp.
   bool ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp);
+  // The field's text (as TextStorage) when it is found at once: the operand
+  // is a variable holding the object last found, and no class data came or
+  // went since.  Nil otherwise (TextStorage then tells).
+  Variant* KnownText();
  protected:
   // The instance's data and the field's slot in it, through the operand's
   // value (an object's or a record's address).
@@ -888,6 +893,10 @@ class TFindClassVar : public TSimpleExpression {
   std::uint64_t FCacheVersion = 0;
   TVpClassData* FCachedData = nullptr;
 };
+
+// The text of APlace, a field (TFindClassVar, TFindRecordVar), when its
+// KnownText finds it at once; nil for any other place or when not found so.
+Variant* KnownFieldText(TIdentObject* APlace);
 
 // A field of a script record: of a record variable or parameter (its data
 // is its own for its whole life, so the field's slot is bound once; a
@@ -914,6 +923,9 @@ class TFindRecordVar : public TFindClassVar {
 
   // As TFindClassVar::ReadFieldInPlace.
   bool ReadFieldInPlace(Integer& AInt, const Variant*& AValue, Variant& ATemp);
+  // As TFindClassVar::KnownText, for a field of a record variable (or
+  // parameter) that shares no other record's fields.
+  Variant* KnownText();
  private:
   TVpClassData* RecordField(Integer& ASlot);
   // What the operand is, found at the first evaluation.
@@ -1441,6 +1453,30 @@ class TProcCaller : public TIdentObject {
   // The routine CallStaged called last, and whether it took the few values.
   TVpCustomProc* FFewValuesFor = nullptr;
   bool FFewValues = false;
+  // What a call with by-reference parameters passes and lends (Run), for
+  // its first kLending arguments: worked out from the routine and the
+  // arguments alone, kept for the routine called last once the compilation
+  // is over (a routine's parameters, and whether its variables are swapped
+  // by nested routines' values, do not change after it).
+  static constexpr std::size_t kLending = 8;
+  struct TLending {
+    TVpCustomProc* For = nullptr;
+    // Bits for the arguments: by reference, of a record parameter, lent
+    // (a record variable to a var record parameter; a variable or a
+    // variable's field to a var String parameter).
+    unsigned ByRef = 0;
+    unsigned Records = 0;
+    unsigned Lent = 0;
+    TIdentObject* Params[kLending];
+    // The variable that lends (for a field, the one that holds its object
+    // or record) and the field given (nil for a variable).
+    TIdentObject* Holders[kLending];
+    TIdentObject* Places[kLending];
+  };
+  std::unique_ptr<TLending> FLending;
+  // FLending for P, or AScratch worked out for it.
+  const TLending& Lending(TVpCustomProc* P, TLending& AScratch);
+  void FindLending(TVpCustomProc* P, TLending& ALending);
   TPlan ChoosePlan();
   bool TakesLean();
   // The call of a lean routine.  With AWantInt an Integer result goes to

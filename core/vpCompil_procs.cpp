@@ -849,6 +849,66 @@ TExternalMethod* HostRoutine(TVpCustomProc* P) {
 }
 }  // namespace
 
+const TProcCaller::TLending& TProcCaller::Lending(TVpCustomProc* P, TLending& AScratch) {
+  if (FLending && FLending->For == P) [[likely]]
+    return *FLending;
+  TLending* lending = &AScratch;
+  if (Compiler->Compiled) {
+    if (!FLending) FLending = std::make_unique<TLending>();
+    lending = FLending.get();
+  }
+  FindLending(P, *lending);
+  return *lending;
+}
+
+// A String parameter given a plain variable knows it while the call runs
+// (TStringObject::Lender); a recursive call's own is put back after it.
+// (Not a variable of a routine whose locals a nested routine's value
+// swaps, nor for a host routine.)
+[[gnu::noinline]] void TProcCaller::FindLending(TVpCustomProc* P, TLending& ALending) {
+  ALending = TLending();
+  ALending.For = P;
+  const bool host = HostRoutine(P) != nullptr;
+  const TClass recordClass = TScriptRecord::StaticClass();
+  for (std::size_t i = 0; i < Args.size() && i < kLending; ++i) {
+    TIdentObject* param = Param(P, i);
+    ALending.Params[i] = param;
+    if (!param->ByRef) continue;
+    const unsigned bit = 1u << i;
+    ALending.ByRef |= bit;
+    TIdentObject* arg = Args[i];
+    if (param->ClassType() == recordClass) {
+      ALending.Records |= bit;
+      if (host || arg->ClassType() != recordClass || arg == param || arg->Kind == ikConst ||
+          (arg->OwnerProc && arg->OwnerProc->NestedValues))
+        continue;
+      ALending.Lent |= bit;
+      ALending.Holders[i] = arg;
+      ALending.Places[i] = nullptr;
+      continue;
+    }
+    if (host || param->ClassType() != TStringObject::StaticClass()) continue;
+    TIdentObject* place = nullptr;
+    if (const TClass c = arg->ClassType(); c == TFindClassVar::StaticClass() || c == TFindRecordVar::StaticClass()) {
+      // (A field of a field: the variable that holds the outermost.)
+      TIdentObject* holder = static_cast<TFindClassVar*>(arg)->Operand;
+      for (TClass h; holder && ((h = holder->ClassType()) == TFindClassVar::StaticClass() ||
+                                h == TFindRecordVar::StaticClass());)
+        holder = static_cast<TFindClassVar*>(holder)->Operand;
+      if (!holder || (!holder->HoldsValue() && holder->ClassType() != TScriptRecord::StaticClass())) continue;
+      place = arg;
+      arg = holder;
+    } else if (!arg->HoldsValue()) {
+      continue;
+    }
+    if (arg->Kind != ikConst && (!arg->OwnerProc || !arg->OwnerProc->NestedValues)) {
+      ALending.Lent |= bit;
+      ALending.Holders[i] = arg;
+      ALending.Places[i] = place;
+    }
+  }
+}
+
 namespace {
 // Whether the var record parameter AParam's fields may go back to the
 // record variable it lent to (another) by moving them: of the same layout
@@ -885,13 +945,7 @@ bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
   }
   // The values of the by-reference parameters are taken before the saved
   // locals come back (they may be the same objects), and written into the
-  // arguments after.
-  // A String parameter given a plain variable knows it while the call runs
-  // (TStringObject::Lender); a recursive call's own is put back after it.
-  // (Not a variable of a routine whose locals a nested routine's value
-  // swaps.)
-  // (lentMask: bit i for parameter i lent to.)
-  constexpr std::size_t kLending = 8;
+  // arguments after.  (FindLending: which arguments lend.)
   // A field of an object or record held by a variable lends too: the
   // variable's run is checked, and the field's text found at each append.
   // A var record parameter given a record variable lends it its fields'
@@ -902,97 +956,96 @@ bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
     Integer Depth;
   };
   TOuterLender outerLenders[kLending];
-  unsigned lentMask = 0;
-  // (recordMask: bit i for a record parameter, known here for the lending
-  // ones.)
-  unsigned recordMask = 0;
-  const TClass recordClass = TScriptRecord::StaticClass();
-  if (!hostArguments.Host)
-    for (std::size_t i = 0; i < Args.size() && i < kLending; ++i) {
-      TIdentObject* param = Param(P, i);
-      if (!param->ByRef) continue;
-      TIdentObject* arg = Args[i];
-      if (param->ClassType() == recordClass) {
-        recordMask |= 1u << i;
-        if (arg->ClassType() != recordClass || arg == param || arg->Kind == ikConst ||
-            (arg->OwnerProc && arg->OwnerProc->NestedValues))
-          continue;
-        auto* record = static_cast<TScriptRecord*>(param);
-        outerLenders[i] = {record->VarLender, nullptr, record->VarLenderDepth};
-        record->VarLender = static_cast<TScriptRecord*>(arg);
-        record->VarLenderDepth = arg->OwnerProc ? arg->OwnerProc->Depth : 0;
-        lentMask |= 1u << i;
-        continue;
-      }
-      if (param->ClassType() != TStringObject::StaticClass()) continue;
-      TIdentObject* place = nullptr;
-      if (const TClass c = arg->ClassType(); c == TFindClassVar::StaticClass() || c == TFindRecordVar::StaticClass()) {
-        // (A field of a field: the variable that holds the outermost.)
-        TIdentObject* holder = static_cast<TFindClassVar*>(arg)->Operand;
-        for (TClass h; holder && ((h = holder->ClassType()) == TFindClassVar::StaticClass() ||
-                                  h == TFindRecordVar::StaticClass());)
-          holder = static_cast<TFindClassVar*>(holder)->Operand;
-        if (!holder || (!holder->HoldsValue() && holder->ClassType() != TScriptRecord::StaticClass())) continue;
-        place = arg;
-        arg = holder;
-      } else if (!arg->HoldsValue()) {
-        continue;
-      }
-      if (arg->Kind != ikConst && (!arg->OwnerProc || !arg->OwnerProc->NestedValues)) {
-        auto* text = static_cast<TStringObject*>(param);
-        outerLenders[i] = {text->Lender, text->LenderPlace, text->LenderDepth};
-        text->Lender = arg;
-        text->LenderPlace = place;
-        text->LenderDepth = arg->OwnerProc ? arg->OwnerProc->Depth : 0;
-        lentMask |= 1u << i;
-      }
+  TLending scratch;
+  const TLending& lending = Lending(P, scratch);
+  // (Bit i for parameter i: lentMask lent to, recordMask a record.)
+  const unsigned lentMask = lending.Lent;
+  const unsigned recordMask = lending.Records;
+  for (unsigned m = lentMask; m != 0; m &= m - 1) {
+    const auto i = static_cast<std::size_t>(__builtin_ctz(m));
+    TIdentObject* holder = lending.Holders[i];
+    const Integer depth = holder->OwnerProc ? holder->OwnerProc->Depth : 0;
+    if (recordMask & (1u << i)) {
+      auto* record = static_cast<TScriptRecord*>(lending.Params[i]);
+      outerLenders[i] = {record->VarLender, nullptr, record->VarLenderDepth};
+      record->VarLender = static_cast<TScriptRecord*>(holder);
+      record->VarLenderDepth = depth;
+    } else {
+      auto* text = static_cast<TStringObject*>(lending.Params[i]);
+      outerLenders[i] = {text->Lender, text->LenderPlace, text->LenderDepth};
+      text->Lender = holder;
+      text->LenderPlace = lending.Places[i];
+      text->LenderDepth = depth;
     }
+  }
   // (movedMask: bit i for a record parameter whose fields go straight to
   // the record variable given.)
   unsigned movedMask = 0;
+  const TClass recordClass = TScriptRecord::StaticClass();
   auto copyBack = [&] {
-    for (std::size_t i = 0; i < Args.size(); ++i)
-      if (TIdentObject* param = Param(P, i); param->ByRef) {
-        const bool lent = i < kLending && (lentMask & (1u << i));
-        const bool record = i < kLending && !hostArguments.Host ? (recordMask & (1u << i)) != 0
-                                                                 : param->ClassType() == recordClass;
-        // A record's value is its fields (its address stays the same).
-        // When nothing of the caller's comes back with the saved locals,
-        // a record variable it lent to takes the parameter's fields as
-        // they are after them (moved: the parameter is not read again
-        // before its next call gives it its values).
-        if (record) {
-          if (lent && !AFrame.Saved() && !P->NestedValues &&
-              MovesRecordBack(static_cast<TScriptRecord*>(param), static_cast<TScriptRecord*>(Args[i])))
-            movedMask |= 1u << i;
-          else
-            param->SaveValue(AValues[i]);
-        } else {
-          param->Evaluate(AValues[i]);
-        }
-        // A host routine's parameter keeps nothing past its call: the
-        // argument is then the only holder of an array or text it was given
-        // back (written in place next, not copied).
-        if (hostArguments.Host && param->HoldsValue()) param->Value.Clear();
-        if (lent && record) {
-          auto* lender = static_cast<TScriptRecord*>(param);
-          lender->VarLender = static_cast<TScriptRecord*>(outerLenders[i].Lender);
-          lender->VarLenderDepth = outerLenders[i].Depth;
-        } else if (lent) {
-          auto* text = static_cast<TStringObject*>(param);
-          text->Lender = outerLenders[i].Lender;
-          text->LenderPlace = outerLenders[i].Place;
-          text->LenderDepth = outerLenders[i].Depth;
-        }
+    const std::size_t n = Args.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      TIdentObject* param;
+      bool lent = false, record;
+      if (i < kLending) {
+        if (!(lending.ByRef & (1u << i))) continue;
+        param = lending.Params[i];
+        lent = (lentMask & (1u << i)) != 0;
+        record = (recordMask & (1u << i)) != 0;
+      } else {
+        param = Param(P, i);
+        if (!param->ByRef) continue;
+        record = param->ClassType() == recordClass;
       }
-    AFrame.End();
-    for (std::size_t i = 0; i < Args.size(); ++i)
-      if (TIdentObject* param = Param(P, i); param->ByRef) {
-        if (i < kLending && (movedMask & (1u << i)))
-          static_cast<TScriptRecord*>(Args[i])->Data->MoveValuesFrom(*static_cast<TScriptRecord*>(param)->Data);
+      // A record's value is its fields (its address stays the same).
+      // When nothing of the caller's comes back with the saved locals,
+      // a record variable it lent to takes the parameter's fields as
+      // they are after them (moved: the parameter is not read again
+      // before its next call gives it its values).
+      if (record) {
+        if (lent && !AFrame.Saved() && !P->NestedValues &&
+            MovesRecordBack(static_cast<TScriptRecord*>(param), static_cast<TScriptRecord*>(Args[i])))
+          movedMask |= 1u << i;
         else
-          Args[i]->SetValue(AValues[i]);
+          param->SaveValue(AValues[i]);
+      } else {
+        param->Evaluate(AValues[i]);
       }
+      // A host routine's parameter keeps nothing past its call: the
+      // argument is then the only holder of an array or text it was given
+      // back (written in place next, not copied).
+      if (hostArguments.Host && param->HoldsValue()) param->Value.Clear();
+      if (lent && record) {
+        auto* lender = static_cast<TScriptRecord*>(param);
+        lender->VarLender = static_cast<TScriptRecord*>(outerLenders[i].Lender);
+        lender->VarLenderDepth = outerLenders[i].Depth;
+      } else if (lent) {
+        auto* text = static_cast<TStringObject*>(param);
+        text->Lender = outerLenders[i].Lender;
+        text->LenderPlace = outerLenders[i].Place;
+        text->LenderDepth = outerLenders[i].Depth;
+      }
+    }
+    AFrame.End();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i < kLending) {
+        const unsigned bit = 1u << i;
+        if (!(lending.ByRef & bit)) continue;
+        if (movedMask & bit) {
+          static_cast<TScriptRecord*>(Args[i])->Data->MoveValuesFrom(*static_cast<TScriptRecord*>(lending.Params[i])->Data);
+          continue;
+        }
+        // A field that holds the parameter's text already (it shared each
+        // append) is left as it is: writing it would change nothing.
+        if ((lentMask & bit) && !(recordMask & bit) && lending.Places[i] && AValues[i].IsAnsiString())
+          if (const Variant* field = KnownFieldText(lending.Places[i]);
+              field && AValues[i].BufferIdentity() && field->BufferIdentity() == AValues[i].BufferIdentity())
+            continue;
+      } else if (!Param(P, i)->ByRef) {
+        continue;
+      }
+      Args[i]->SetValue(AValues[i]);
+    }
   };
   RunThenCopyBack(Compiler, LeavesPending, [&] { P->Run(AResult); }, copyBack);
 }

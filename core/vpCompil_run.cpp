@@ -379,6 +379,7 @@ namespace {
 // the field holds no UTF-8 text, or its object is gone: the call's return
 // then writes it, or raises, as it would have).
 Variant* LentField(TIdentObject* APlace) {
+  if (Variant* known = KnownFieldText(APlace)) return known;
   try {
     return APlace->TextStorage();
   } catch (const RaisedException&) {
