@@ -320,7 +320,7 @@ TEST(SheetCSV, RussianFilesReadAsTheirProgramsMeantThem) {
     EXPECT_TRUE(s->ReadAsDateTime(1, 3, date)) << c.Title;
     EXPECT_EQ(date, EncodeDate(2023, 12, 31)) << c.Title;
     EXPECT_EQ(s->ReadAsNumber(2, 1), -0.75) << c.Title;
-    EXPECT_EQ(s->FindCell(2, 2)->ContentType, cctUTF8String) << c.Title;  // quoted: a text
+    EXPECT_EQ(s->ReadAsNumber(2, 2), 1.5) << c.Title;  // quoted: the same number
     EXPECT_EQ(s->ReadAsUTF8Text(2, 3), "1,2,3") << c.Title;
   }
   // A point as the separator: commas are texts.
@@ -359,6 +359,130 @@ TEST(SheetCSV, WrittenInTheirCodePage) {
   EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsNumber(0, 1), 1234.5);
 }
 
+// Quotes only hold delimiters and line ends: a quoted field reads as the
+// same field unquoted, as Gnumeric and Excel read CSV (so Gnumeric's
+// quoted dates with a clock time, and every field of Python's csv module
+// with QUOTE_ALL or QUOTE_NONNUMERIC, read as their values).  The values
+// are Gnumeric's ("ssconvert t.csv t.xlsx", read by openpyxl), but for a
+// field beginning with "=": Gnumeric makes it a formula, here it stays a
+// text (a CSV file never brings a formula in), and ="00123" (Excel's form
+// of a text) is the text in it, the value of Gnumeric's formula.
+TEST(SheetCSV, QuotedAndUnquotedFieldsReadAlikeAsGnumericReadsThem) {
+  const Double day = 45366;  // 2024-03-15
+  struct TCase {
+    const char* Field;
+    TCellContentType Kind;
+    Double Number;      // a number's or date's value, 1 for TRUE
+    const char* Text;   // a text's
+  } cases[] = {
+      {"00123", cctNumber, 123, ""},
+      {"1.5", cctNumber, 1.5, ""},
+      {"-1.25e3", cctNumber, -1250, ""},
+      {"+5", cctNumber, 5, ""},
+      {"50%", cctNumber, 0.5, ""},
+      {"TRUE", cctBool, 1, ""},
+      {"false", cctBool, 0, ""},
+      {"True", cctBool, 1, ""},  // Python's
+      {"2024/03/15", cctNumber, day, ""},
+      {"2024/03/15 10:00:00", cctNumber, day + 10.0 / 24, ""},
+      {"2024-03-15", cctNumber, day, ""},
+      {"2024-03-15 10:00:00.250000", cctNumber, day + 36000.25 / 86400, ""},
+      {"12:00:00", cctNumber, 0.5, ""},
+      {"36:00:00", cctNumber, 1.5, ""},
+      {"abc", cctUTF8String, 0, "abc"},
+      {"a,b", cctUTF8String, 0, "a,b"},
+      {"=1+1", cctUTF8String, 0, "=1+1"},
+      {"=HYPERLINK(\"http://x\")", cctUTF8String, 0, "=HYPERLINK(\"http://x\")"},
+      {"=SUM(A1:A2)", cctUTF8String, 0, "=SUM(A1:A2)"},
+      {"=\"00123\"", cctUTF8String, 0, "00123"},
+      {"=\"a\"\"b\"", cctUTF8String, 0, "a\"b"},
+      {"=\"a\"b\"", cctUTF8String, 0, "=\"a\"b\""},  // no text in Excel's form: as it is
+  };
+  AnsiString csv;
+  for (const TCase& c : cases) {
+    AnsiString quoted = "\"";
+    for (const char* p = c.Field; *p; ++p) quoted += *p == '"' ? AnsiString("\"\"") : AnsiString(1, *p);
+    quoted += '"';
+    const bool plain = std::string_view(c.Field).find_first_of(",\"") == std::string_view::npos;
+    csv += (plain ? AnsiString(c.Field) : quoted) + "," + quoted + "\r\n";
+  }
+  TsWorkbook book;
+  book.CSVDelimiter = ',';
+  book.ReadFromBytes(csv, sfCSV);
+  const TsWorksheet* s = book.GetWorksheetByIndex(0);
+  for (LongWord row = 0; row < std::size(cases); ++row) {
+    const TCase& c = cases[row];
+    for (LongWord col = 0; col < 2; ++col) {
+      SCOPED_TRACE(std::string(c.Field) + (col ? " quoted" : " unquoted"));
+      const TCell* cell = s->FindCell(row, col);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->ContentType, c.Kind);
+      EXPECT_FALSE(cell->HasFormula());
+      if (c.Kind == cctNumber) {
+        EXPECT_NEAR(cell->NumberValue, c.Number, 1e-9);
+      } else if (c.Kind == cctBool) {
+        EXPECT_EQ(cell->BoolValue, c.Number != 0);
+      } else {
+        EXPECT_EQ(cell->UTF8StringValue.Str(), c.Text);
+      }
+    }
+  }
+}
+
+// A text cell reads back as the same text: one that would read as a
+// value (a number, percent, boolean, date or time) or begins with "=" is
+// written in Excel's form ="00123", which Gnumeric ("ssconvert --recalc
+// t.csv t.xlsx", read by openpyxl) reads as the same text too (a formula
+// of it), and so does this reader; others as they are.
+TEST(SheetCSV, TextsReadBackAsTexts) {
+  struct TCase {
+    const char* Text;
+    const char* Field;  // as written with ";" between fields
+  } cases[] = {
+      {"abc", "abc"},
+      {"00123", "\"=\"\"00123\"\"\""},
+      {"1.5", "\"=\"\"1.5\"\"\""},
+      {"1,5", "\"=\"\"1,5\"\"\""},  // a decimal comma where ";" holds fields apart
+      {"-7", "\"=\"\"-7\"\"\""},
+      {"1e5", "\"=\"\"1e5\"\"\""},
+      {"50%", "\"=\"\"50%\"\"\""},
+      {"TRUE", "\"=\"\"TRUE\"\"\""},
+      {"false", "\"=\"\"false\"\"\""},
+      {"2024/03/15", "\"=\"\"2024/03/15\"\"\""},
+      {"2024-03-15 10:00:00", "\"=\"\"2024-03-15 10:00:00\"\"\""},
+      {"31.12.2023", "\"=\"\"31.12.2023\"\"\""},
+      {"12:00:00", "\"=\"\"12:00:00\"\"\""},
+      {"=1+1", "\"=\"\"=1+1\"\"\""},
+      {"=\"x\"", "\"=\"\"=\"\"\"\"x\"\"\"\"\"\"\""},
+      {"a\"b", "\"a\"\"b\""},
+      {"a;b", "\"a;b\""},
+      {"-", "-"},
+      {"12 apples", "12 apples"},
+      {"Иван", "Иван"},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  for (LongWord row = 0; row < std::size(cases); ++row) s->WriteUTF8Text(row, 0, cases[row].Text);
+  // A formula's text is written as its value, in the same form.
+  s->WriteFormula(0, 1, "\"00\"&\"123\"");
+  book.CalcFormulas();
+  const AnsiString csv = book.WriteToBytes(sfCSV);
+  std::istringstream lines(csv);
+  std::string line;
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, std::string(c.Field) + (&c == cases ? ";\"=\"\"00123\"\"\"\r" : ";\r")) << c.Text;
+  }
+  TsWorkbook back;
+  back.ReadFromBytes(csv, sfCSV);
+  for (LongWord row = 0; row < std::size(cases); ++row) {
+    const TCell* cell = back.GetWorksheetByIndex(0)->FindCell(row, 0);
+    ASSERT_NE(cell, nullptr) << cases[row].Text;
+    EXPECT_EQ(cell->ContentType, cctUTF8String) << cases[row].Text;
+    EXPECT_EQ(cell->UTF8StringValue.Str(), cases[row].Text);
+  }
+  EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, 1), "00123");
+}
 
 // A number and a formula of the same value and format are written the
 // same: as their value (as Gnumeric's CSV has it).
