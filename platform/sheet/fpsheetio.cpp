@@ -768,7 +768,7 @@ bool CsvDecimalComma(const TsWorkbook& ABook);
 
 // A text as CSV holds it: as it is when ReadCSV reads it back as the same
 // text, else in Excel's form ="00123" (a text that reads as a number,
-// date, time, boolean or percent, or begins with "="), which Excel and
+// date, time, boolean, percent or error, or begins with "="), which Excel and
 // Gnumeric read as the text too and ReadCSV reads as the text again.
 class TCsvTexts {
  public:
@@ -1008,7 +1008,8 @@ bool CsvTextLiteral(const AnsiString& AField, AnsiString& AText) {
 
 // One field's cell, whether it was quoted or not (quotes only hold
 // delimiters and line ends, as Gnumeric and Excel read CSV): a number,
-// percent, boolean, date or time as its value; ="…" as the text in it;
+// percent, boolean, date, time or error ("#N/A") as its value; ="…" as
+// the text in it;
 // any other text, one beginning with "=" too, as that text: a CSV field
 // never becomes a formula.
 void StoreCsvField(TsWorksheet& ASheet, LongWord ARow, LongWord ACol, const AnsiString& AValue, bool ADecimalComma) {
@@ -1021,8 +1022,11 @@ void StoreCsvField(TsWorksheet& ASheet, LongWord ARow, LongWord ACol, const Ansi
     ASheet.WriteUTF8Text(ARow, ACol, literal);
     return;
   }
+  const TsErrorValue error = ErrorValueFromText(AValue);
   if (AValue[0] == '=') {
     ASheet.WriteUTF8Text(ARow, ACol, AValue);
+  } else if (error != errOK && error != errFormulaNotSupported) {
+    ASheet.WriteErrorValue(ARow, ACol, error);
   } else if (CsvDateTime(AValue, number, dateFormat)) {
     ASheet.WriteNumber(ARow, ACol, number, nfCustom, dateFormat);
   } else if (ADecimalComma && AValue.find(',') != AnsiString::npos && CommaNumber(AValue, number, percent)) {

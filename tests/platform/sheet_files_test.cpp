@@ -372,7 +372,7 @@ TEST(SheetCSV, QuotedAndUnquotedFieldsReadAlikeAsGnumericReadsThem) {
   struct TCase {
     const char* Field;
     TCellContentType Kind;
-    Double Number;      // a number's or date's value, 1 for TRUE
+    Double Number;      // a number's or date's value, 1 for TRUE, an error's code
     const char* Text;   // a text's
   } cases[] = {
       {"00123", cctNumber, 123, ""},
@@ -389,6 +389,9 @@ TEST(SheetCSV, QuotedAndUnquotedFieldsReadAlikeAsGnumericReadsThem) {
       {"2024-03-15 10:00:00.250000", cctNumber, day + 36000.25 / 86400, ""},
       {"12:00:00", cctNumber, 0.5, ""},
       {"36:00:00", cctNumber, 1.5, ""},
+      {"#DIV/0!", cctError, errDivideByZero, ""},
+      {"#N/A", cctError, errArgError, ""},
+      {"#FORMULA?", cctUTF8String, 0, "#FORMULA?"},  // no error of the files
       {"abc", cctUTF8String, 0, "abc"},
       {"a,b", cctUTF8String, 0, "a,b"},
       {"=1+1", cctUTF8String, 0, "=1+1"},
@@ -422,6 +425,8 @@ TEST(SheetCSV, QuotedAndUnquotedFieldsReadAlikeAsGnumericReadsThem) {
         EXPECT_NEAR(cell->NumberValue, c.Number, 1e-9);
       } else if (c.Kind == cctBool) {
         EXPECT_EQ(cell->BoolValue, c.Number != 0);
+      } else if (c.Kind == cctError) {
+        EXPECT_EQ(cell->ErrorValue, static_cast<TsErrorValue>(c.Number));
       } else {
         EXPECT_EQ(cell->UTF8StringValue.Str(), c.Text);
       }
@@ -430,7 +435,7 @@ TEST(SheetCSV, QuotedAndUnquotedFieldsReadAlikeAsGnumericReadsThem) {
 }
 
 // A text cell reads back as the same text: one that would read as a
-// value (a number, percent, boolean, date or time) or begins with "=" is
+// value (a number, percent, boolean, date, time or error) or begins with "=" is
 // written in Excel's form ="00123", which Gnumeric ("ssconvert --recalc
 // t.csv t.xlsx", read by openpyxl) reads as the same text too (a formula
 // of it), and so does this reader; others as they are.
@@ -452,6 +457,7 @@ TEST(SheetCSV, TextsReadBackAsTexts) {
       {"2024-03-15 10:00:00", "\"=\"\"2024-03-15 10:00:00\"\"\""},
       {"31.12.2023", "\"=\"\"31.12.2023\"\"\""},
       {"12:00:00", "\"=\"\"12:00:00\"\"\""},
+      {"#N/A", "\"=\"\"#N/A\"\"\""},
       {"=1+1", "\"=\"\"=1+1\"\"\""},
       {"=\"x\"", "\"=\"\"=\"\"\"\"x\"\"\"\"\"\"\""},
       {"a\"b", "\"a\"\"b\""},
@@ -465,13 +471,14 @@ TEST(SheetCSV, TextsReadBackAsTexts) {
   for (LongWord row = 0; row < std::size(cases); ++row) s->WriteUTF8Text(row, 0, cases[row].Text);
   // A formula's text is written as its value, in the same form.
   s->WriteFormula(0, 1, "\"00\"&\"123\"");
+  s->WriteErrorValue(1, 1, errDivideByZero);  // and an error as its text
   book.CalcFormulas();
   const AnsiString csv = book.WriteToBytes(sfCSV);
   std::istringstream lines(csv);
   std::string line;
   for (const TCase& c : cases) {
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, std::string(c.Field) + (&c == cases ? ";\"=\"\"00123\"\"\"\r" : ";\r")) << c.Text;
+    EXPECT_EQ(line, std::string(c.Field) + (&c == cases ? ";\"=\"\"00123\"\"\"\r" : &c == cases + 1 ? ";#DIV/0!\r" : ";\r")) << c.Text;
   }
   TsWorkbook back;
   back.ReadFromBytes(csv, sfCSV);
@@ -482,6 +489,7 @@ TEST(SheetCSV, TextsReadBackAsTexts) {
     EXPECT_EQ(cell->UTF8StringValue.Str(), cases[row].Text);
   }
   EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, 1), "00123");
+  EXPECT_EQ(back.GetWorksheetByIndex(0)->FindCell(1, 1)->ErrorValue, errDivideByZero);
 }
 
 // A number and a formula of the same value and format are written the
