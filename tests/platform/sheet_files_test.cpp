@@ -392,6 +392,8 @@ TEST(SheetCSV, QuotedAndUnquotedFieldsReadAlikeAsGnumericReadsThem) {
       {"#DIV/0!", cctError, errDivideByZero, ""},
       {"#N/A", cctError, errArgError, ""},
       {"#FORMULA?", cctUTF8String, 0, "#FORMULA?"},  // no error of the files
+      {" 12", cctNumber, 12, ""},
+      {"12 ", cctNumber, 12, ""},
       {"abc", cctUTF8String, 0, "abc"},
       {"a,b", cctUTF8String, 0, "a,b"},
       {"=1+1", cctUTF8String, 0, "=1+1"},
@@ -449,6 +451,7 @@ TEST(SheetCSV, TextsReadBackAsTexts) {
       {"1.5", "\"=\"\"1.5\"\"\""},
       {"1,5", "\"=\"\"1,5\"\"\""},  // a decimal comma where ";" holds fields apart
       {"-7", "\"=\"\"-7\"\"\""},
+      {"12 ", "\"=\"\"12 \"\"\""},
       {"1e5", "\"=\"\"1e5\"\"\""},
       {"50%", "\"=\"\"50%\"\"\""},
       {"TRUE", "\"=\"\"TRUE\"\"\""},
