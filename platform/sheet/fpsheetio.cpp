@@ -763,39 +763,6 @@ bool CsvDateText(const TCell& ACell, AnsiString& AText) {
   return CsvDateTimeText(v, IsTimeOnlyFormat(format), AText);
 }
 
-void StoreCsvField(TsWorksheet& ASheet, LongWord ARow, LongWord ACol, const AnsiString& AValue, bool ADecimalComma);
-bool CsvDecimalComma(const TsWorkbook& ABook);
-
-// A text as CSV holds it: as it is when ReadCSV reads it back as the same
-// text, else in Excel's form ="00123" (a text that reads as a number,
-// date, time, boolean, percent or error, or begins with "="), which Excel and
-// Gnumeric read as the text too and ReadCSV reads as the text again.
-class TCsvTexts {
- public:
-  explicit TCsvTexts(const TsWorkbook& ABook) : FDecimalComma(CsvDecimalComma(ABook)) {}
-  AnsiString Field(const AnsiString& AText) {
-    if (AText.empty() || (AText[0] != '=' && ReadsBack(AText))) return AText;
-    AnsiString field = "=\"";
-    for (char c : AText) {
-      if (c == '"') field += '"';
-      field += c;
-    }
-    return field + '"';
-  }
-
- private:
-  bool ReadsBack(const AnsiString& AText) {
-    if (!FSheet) FSheet = FScratch.AddWorksheet("Sheet1");
-    FSheet->WriteBlank(0, 0);
-    StoreCsvField(*FSheet, 0, 0, AText, FDecimalComma);
-    const TCell* cell = FSheet->FindCell(0, 0);
-    return cell && cell->ContentType == cctUTF8String && cell->UTF8StringValue == AText;
-  }
-  const bool FDecimalComma;
-  TsWorkbook FScratch;
-  TsWorksheet* FSheet = nullptr;
-};
-
 }  // namespace
 
 AnsiString WriteCSV(const TsWorkbook& ABook) {
@@ -807,7 +774,6 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
   const LongWord lastCol = sheet->GetLastColIndex();
   Int64 row = 0;
   LongWord col = 0;
-  TCsvTexts texts(ABook);
   auto field = [&](const AnsiString& AText, bool AQuoteAlways) {
     const bool needs = AQuoteAlways || AText.find_first_of(AnsiString{delim, quote, '\r', '\n'}) != AnsiString::npos;
     if (!needs) return out += AText, void();
@@ -840,7 +806,7 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
                                                          : FileSerialOf(cell.DateTimeValue, cell.Format.NumberFormatStr));
         if (ABook.CSVDecimalSeparator == ',' && delim != ',') std::replace(text.begin(), text.end(), '.', ',');
         break;
-      case cctUTF8String: text = texts.Field(Utf8Replaced(cell.UTF8StringValue)); break;
+      case cctUTF8String: text = cell.UTF8StringValue; break;
       default: text = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
     }
     field(Utf8Replaced(text), false);

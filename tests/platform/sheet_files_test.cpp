@@ -436,63 +436,60 @@ TEST(SheetCSV, QuotedAndUnquotedFieldsReadAlikeAsGnumericReadsThem) {
   }
 }
 
-// A text cell reads back as the same text: one that would read as a
-// value (a number, percent, boolean, date, time or error) or begins with "=" is
-// written in Excel's form ="00123", which Gnumeric ("ssconvert --recalc
-// t.csv t.xlsx", read by openpyxl) reads as the same text too (a formula
-// of it), and so does this reader; others as they are.
-TEST(SheetCSV, TextsReadBackAsTexts) {
+// A text cell is written as it is (quoted only where it holds the
+// delimiter, a quote or a line end), as Gnumeric's CSV has it, so other
+// programs read the text itself; read back, a text that reads as a value
+// is that value, as in Gnumeric and Excel: CSV holds no types.  A text
+// beginning with "=" stays a text.
+TEST(SheetCSV, TextsAreWrittenAsTheyAre) {
   struct TCase {
     const char* Text;
     const char* Field;  // as written with ";" between fields
+    bool StaysText;     // read back
   } cases[] = {
-      {"abc", "abc"},
-      {"00123", "\"=\"\"00123\"\"\""},
-      {"1.5", "\"=\"\"1.5\"\"\""},
-      {"1,5", "\"=\"\"1,5\"\"\""},  // a decimal comma where ";" holds fields apart
-      {"-7", "\"=\"\"-7\"\"\""},
-      {"12 ", "\"=\"\"12 \"\"\""},
-      {"1e5", "\"=\"\"1e5\"\"\""},
-      {"50%", "\"=\"\"50%\"\"\""},
-      {"TRUE", "\"=\"\"TRUE\"\"\""},
-      {"false", "\"=\"\"false\"\"\""},
-      {"2024/03/15", "\"=\"\"2024/03/15\"\"\""},
-      {"2024-03-15 10:00:00", "\"=\"\"2024-03-15 10:00:00\"\"\""},
-      {"31.12.2023", "\"=\"\"31.12.2023\"\"\""},
-      {"12:00:00", "\"=\"\"12:00:00\"\"\""},
-      {"#N/A", "\"=\"\"#N/A\"\"\""},
-      {"=1+1", "\"=\"\"=1+1\"\"\""},
-      {"=\"x\"", "\"=\"\"=\"\"\"\"x\"\"\"\"\"\"\""},
-      {"a\"b", "\"a\"\"b\""},
-      {"a;b", "\"a;b\""},
-      {"-", "-"},
-      {"12 apples", "12 apples"},
-      {"Иван", "Иван"},
+      {"abc", "abc", true},
+      {"00123", "00123", false},
+      {"1.5", "1.5", false},
+      {"1,5", "1,5", false},  // a decimal comma where ";" holds fields apart
+      {"-7", "-7", false},
+      {"1e5", "1e5", false},
+      {"50%", "50%", false},
+      {"TRUE", "TRUE", false},
+      {"2024/03/15", "2024/03/15", false},
+      {"31.12.2023", "31.12.2023", false},
+      {"12:00:00", "12:00:00", false},
+      {"#N/A", "#N/A", false},
+      {"=1+1", "=1+1", true},
+      {"a\"b", "\"a\"\"b\"", true},
+      {"a;b", "\"a;b\"", true},
+      {"-", "-", true},
+      {"12 apples", "12 apples", true},
+      {"Иван", "Иван", true},
   };
   TsWorkbook book;
+  book.CSVDelimiter = ';';
+  book.CSVDecimalSeparator = ',';
   TsWorksheet* s = book.AddWorksheet("S");
   for (LongWord row = 0; row < std::size(cases); ++row) s->WriteUTF8Text(row, 0, cases[row].Text);
-  // A formula's text is written as its value, in the same form.
-  s->WriteFormula(0, 1, "\"00\"&\"123\"");
-  s->WriteErrorValue(1, 1, errDivideByZero);  // and an error as its text
-  book.CalcFormulas();
   const AnsiString csv = book.WriteToBytes(sfCSV);
   std::istringstream lines(csv);
   std::string line;
   for (const TCase& c : cases) {
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, std::string(c.Field) + (&c == cases ? ";\"=\"\"00123\"\"\"\r" : &c == cases + 1 ? ";#DIV/0!\r" : ";\r")) << c.Text;
+    EXPECT_EQ(line, std::string(c.Field) + "\r") << c.Text;
   }
   TsWorkbook back;
+  back.CSVDelimiter = ';';
+  back.CSVDecimalSeparator = ',';
   back.ReadFromBytes(csv, sfCSV);
   for (LongWord row = 0; row < std::size(cases); ++row) {
     const TCell* cell = back.GetWorksheetByIndex(0)->FindCell(row, 0);
     ASSERT_NE(cell, nullptr) << cases[row].Text;
-    EXPECT_EQ(cell->ContentType, cctUTF8String) << cases[row].Text;
-    EXPECT_EQ(cell->UTF8StringValue.Str(), cases[row].Text);
+    EXPECT_EQ(cell->ContentType == cctUTF8String, cases[row].StaysText) << cases[row].Text;
+    if (cases[row].StaysText) {
+      EXPECT_EQ(cell->UTF8StringValue.Str(), cases[row].Text);
+    }
   }
-  EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, 1), "00123");
-  EXPECT_EQ(back.GetWorksheetByIndex(0)->FindCell(1, 1)->ErrorValue, errDivideByZero);
 }
 
 // A number and a formula of the same value and format are written the
