@@ -896,6 +896,7 @@ bool DottedDate(const AnsiString& AText, TDateTime& AValue, bool& ATime) {
 }
 
 // The dates and times WriteCSV writes, as Gnumeric does: "2024/03/08",
+// (or as Python writes them: "2024-03-08", "2024-03-08 18:00:00.250000"),
 // "2024/03/08 18:00:00", a clock time "12:00:00" (two digits of hours,
 // under 24) and elapsed time "36:00:00", "-6:00:00", each with
 // milliseconds or without ("02:57:46.667"); the serial and the format it
@@ -927,10 +928,11 @@ bool CsvDateTime(std::string_view AText, Double& AValue, const char*& AFormat) {
     return i == AText.size();
   };
   Double seconds = 0;
-  if (AText.size() >= 10 && AText[4] == '/' && AText[7] == '/') {
+  if (AText.size() >= 10 && (AText[4] == '/' || AText[4] == '-') && AText[7] == AText[4]) {
+    const char apart = AText[4];
     unsigned long long y, m, d;
     TDateTime date;
-    if (!digits(4, 4, y) || !take('/') || !digits(2, 2, m) || !take('/') || !digits(2, 2, d) ||
+    if (!digits(4, 4, y) || !take(apart) || !digits(2, 2, m) || !take(apart) || !digits(2, 2, d) ||
         !TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date))
       return false;
     const bool time = take(' ');
@@ -953,6 +955,64 @@ bool CsvDateTime(std::string_view AText, Double& AValue, const char*& AFormat) {
 
 }  // namespace
 
+namespace {
+
+// Excel's form of a text in CSV that would otherwise read as a value:
+// ="00123" (quotes inside doubled); the text in it.
+bool CsvTextLiteral(const AnsiString& AField, AnsiString& AText) {
+  if (AField.size() < 3 || AField.compare(0, 2, "=\"") != 0 || AField.back() != '"') return false;
+  AText.clear();
+  for (std::size_t i = 2; i + 1 < AField.size(); ++i) {
+    if (AField[i] == '"') {
+      if (i + 2 >= AField.size() || AField[i + 1] != '"') return false;
+      ++i;
+    }
+    AText += AField[i];
+  }
+  return true;
+}
+
+// One field's cell, whether it was quoted or not (quotes only hold
+// delimiters and line ends, as Gnumeric and Excel read CSV): a number,
+// percent, boolean, date, time or error ("#N/A") as its value; ="…" as
+// the text in it;
+// any other text, one beginning with "=" too, as that text: a CSV field
+// never becomes a formula.
+void StoreCsvField(TsWorksheet& ASheet, LongWord ARow, LongWord ACol, const AnsiString& AValue, bool ADecimalComma) {
+  Double number;
+  bool percent, time;
+  TDateTime date;
+  const char* dateFormat = nullptr;
+  AnsiString literal;
+  if (CsvTextLiteral(AValue, literal)) {
+    ASheet.WriteUTF8Text(ARow, ACol, literal);
+    return;
+  }
+  const TsErrorValue error = ErrorValueFromText(AValue);
+  if (AValue[0] == '=') {
+    ASheet.WriteUTF8Text(ARow, ACol, AValue);
+  } else if (error != errOK && error != errFormulaNotSupported) {
+    ASheet.WriteErrorValue(ARow, ACol, error);
+  } else if (CsvDateTime(AValue, number, dateFormat)) {
+    ASheet.WriteNumber(ARow, ACol, number, nfCustom, dateFormat);
+  } else if (ADecimalComma && AValue.find(',') != AnsiString::npos && CommaNumber(AValue, number, percent)) {
+    ASheet.WriteNumber(ARow, ACol, number);
+    if (percent) ASheet.WriteNumberFormat(ARow, ACol, nfPercentage);
+  } else if (ADecimalComma && DottedDate(AValue, date, time)) {
+    ASheet.WriteDateTime(ARow, ACol, date, time ? "dd.mm.yyyy hh:mm" : "dd.mm.yyyy");
+  } else {
+    ASheet.WriteCellValueAsString(ARow, ACol, AValue);
+  }
+  if (AValue.back() == '%')
+    if (const TCell* cell = ASheet.FindCell(ARow, ACol); cell && cell->ContentType == cctNumber && cell->Format.NumberFormat == nfPercentage)
+      ASheet.WriteDecimals(ARow, ACol, PercentDecimals(AValue));
+}
+
+// The decimal comma the book's CSV reading takes.
+bool CsvDecimalComma(const TsWorkbook& ABook) { return ABook.CSVDelimiter != ',' && ABook.CSVDecimalSeparator != '.'; }
+
+}  // namespace
+
 void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
   if (static_cast<Int64>(AData.size()) > MaxCSVBytes)
     ReadFail("The CSV text is bigger than the limit of " + std::to_string(MaxCSVBytes >> 20) + " MiB");
@@ -960,7 +1020,7 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
   ABook.Clear();
   TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
   const char delim = ABook.CSVDelimiter, quote = ABook.CSVQuoteChar;
-  const bool decimalComma = delim != ',' && ABook.CSVDecimalSeparator != '.';
+  const bool decimalComma = CsvDecimalComma(ABook);
   std::size_t i = 0;
   LongWord row = 0, col = 0;
   TReadCount count;
@@ -972,25 +1032,7 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
                " is outside the worksheet");
     if (!value.empty()) {
       CountCell(count);
-      Double number;
-      bool percent, time;
-      TDateTime date;
-      const char* dateFormat = nullptr;
-      if (quoted) {
-        sheet->WriteUTF8Text(row, col, value);
-      } else if (CsvDateTime(value, number, dateFormat)) {
-        sheet->WriteNumber(row, col, number, nfCustom, dateFormat);
-      } else if (decimalComma && value.find(',') != AnsiString::npos && CommaNumber(value, number, percent)) {
-        sheet->WriteNumber(row, col, number);
-        if (percent) sheet->WriteNumberFormat(row, col, nfPercentage);
-      } else if (decimalComma && DottedDate(value, date, time)) {
-        sheet->WriteDateTime(row, col, date, time ? "dd.mm.yyyy hh:mm" : "dd.mm.yyyy");
-      } else {
-        sheet->WriteCellValueAsString(row, col, value);
-      }
-      if (value.back() == '%')
-        if (const TCell* cell = sheet->FindCell(row, col); cell && cell->ContentType == cctNumber && cell->Format.NumberFormat == nfPercentage)
-          sheet->WriteDecimals(row, col, PercentDecimals(value));
+      StoreCsvField(*sheet, row, col, value, decimalComma);
     }
     value.clear();
     quoted = false;

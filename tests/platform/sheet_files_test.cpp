@@ -320,7 +320,7 @@ TEST(SheetCSV, RussianFilesReadAsTheirProgramsMeantThem) {
     EXPECT_TRUE(s->ReadAsDateTime(1, 3, date)) << c.Title;
     EXPECT_EQ(date, EncodeDate(2023, 12, 31)) << c.Title;
     EXPECT_EQ(s->ReadAsNumber(2, 1), -0.75) << c.Title;
-    EXPECT_EQ(s->FindCell(2, 2)->ContentType, cctUTF8String) << c.Title;  // quoted: a text
+    EXPECT_EQ(s->ReadAsNumber(2, 2), 1.5) << c.Title;  // quoted: the same number
     EXPECT_EQ(s->ReadAsUTF8Text(2, 3), "1,2,3") << c.Title;
   }
   // A point as the separator: commas are texts.
@@ -359,6 +359,138 @@ TEST(SheetCSV, WrittenInTheirCodePage) {
   EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsNumber(0, 1), 1234.5);
 }
 
+// Quotes only hold delimiters and line ends: a quoted field reads as the
+// same field unquoted, as Gnumeric and Excel read CSV (so Gnumeric's
+// quoted dates with a clock time, and every field of Python's csv module
+// with QUOTE_ALL or QUOTE_NONNUMERIC, read as their values).  The values
+// are Gnumeric's ("ssconvert t.csv t.xlsx", read by openpyxl), but for a
+// field beginning with "=": Gnumeric makes it a formula, here it stays a
+// text (a CSV file never brings a formula in), and ="00123" (Excel's form
+// of a text) is the text in it, the value of Gnumeric's formula.
+TEST(SheetCSV, QuotedAndUnquotedFieldsReadAlikeAsGnumericReadsThem) {
+  const Double day = 45366;  // 2024-03-15
+  struct TCase {
+    const char* Field;
+    TCellContentType Kind;
+    Double Number;      // a number's or date's value, 1 for TRUE, an error's code
+    const char* Text;   // a text's
+  } cases[] = {
+      {"00123", cctNumber, 123, ""},
+      {"1.5", cctNumber, 1.5, ""},
+      {"-1.25e3", cctNumber, -1250, ""},
+      {"+5", cctNumber, 5, ""},
+      {"50%", cctNumber, 0.5, ""},
+      {"TRUE", cctBool, 1, ""},
+      {"false", cctBool, 0, ""},
+      {"True", cctBool, 1, ""},  // Python's
+      {"2024/03/15", cctNumber, day, ""},
+      {"2024/03/15 10:00:00", cctNumber, day + 10.0 / 24, ""},
+      {"2024-03-15", cctNumber, day, ""},
+      {"2024-03-15 10:00:00.250000", cctNumber, day + 36000.25 / 86400, ""},
+      {"12:00:00", cctNumber, 0.5, ""},
+      {"36:00:00", cctNumber, 1.5, ""},
+      {"#DIV/0!", cctError, errDivideByZero, ""},
+      {"#N/A", cctError, errArgError, ""},
+      {"#FORMULA?", cctUTF8String, 0, "#FORMULA?"},  // no error of the files
+      {" 12", cctNumber, 12, ""},
+      {"12 ", cctNumber, 12, ""},
+      {"abc", cctUTF8String, 0, "abc"},
+      {"a,b", cctUTF8String, 0, "a,b"},
+      {"=1+1", cctUTF8String, 0, "=1+1"},
+      {"=HYPERLINK(\"http://x\")", cctUTF8String, 0, "=HYPERLINK(\"http://x\")"},
+      {"=SUM(A1:A2)", cctUTF8String, 0, "=SUM(A1:A2)"},
+      {"=\"00123\"", cctUTF8String, 0, "00123"},
+      {"=\"a\"\"b\"", cctUTF8String, 0, "a\"b"},
+      {"=\"a\"b\"", cctUTF8String, 0, "=\"a\"b\""},  // no text in Excel's form: as it is
+  };
+  AnsiString csv;
+  for (const TCase& c : cases) {
+    AnsiString quoted = "\"";
+    for (const char* p = c.Field; *p; ++p) quoted += *p == '"' ? AnsiString("\"\"") : AnsiString(1, *p);
+    quoted += '"';
+    const bool plain = std::string_view(c.Field).find_first_of(",\"") == std::string_view::npos;
+    csv += (plain ? AnsiString(c.Field) : quoted) + "," + quoted + "\r\n";
+  }
+  TsWorkbook book;
+  book.CSVDelimiter = ',';
+  book.ReadFromBytes(csv, sfCSV);
+  const TsWorksheet* s = book.GetWorksheetByIndex(0);
+  for (LongWord row = 0; row < std::size(cases); ++row) {
+    const TCase& c = cases[row];
+    for (LongWord col = 0; col < 2; ++col) {
+      SCOPED_TRACE(std::string(c.Field) + (col ? " quoted" : " unquoted"));
+      const TCell* cell = s->FindCell(row, col);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->ContentType, c.Kind);
+      EXPECT_FALSE(cell->HasFormula());
+      if (c.Kind == cctNumber) {
+        EXPECT_NEAR(cell->NumberValue, c.Number, 1e-9);
+      } else if (c.Kind == cctBool) {
+        EXPECT_EQ(cell->BoolValue, c.Number != 0);
+      } else if (c.Kind == cctError) {
+        EXPECT_EQ(cell->ErrorValue, static_cast<TsErrorValue>(c.Number));
+      } else {
+        EXPECT_EQ(cell->UTF8StringValue.Str(), c.Text);
+      }
+    }
+  }
+}
+
+// A text cell is written as it is (quoted only where it holds the
+// delimiter, a quote or a line end), as Gnumeric's CSV has it, so other
+// programs read the text itself; read back, a text that reads as a value
+// is that value, as in Gnumeric and Excel: CSV holds no types.  A text
+// beginning with "=" stays a text.
+TEST(SheetCSV, TextsAreWrittenAsTheyAre) {
+  struct TCase {
+    const char* Text;
+    const char* Field;  // as written with ";" between fields
+    bool StaysText;     // read back
+  } cases[] = {
+      {"abc", "abc", true},
+      {"00123", "00123", false},
+      {"1.5", "1.5", false},
+      {"1,5", "1,5", false},  // a decimal comma where ";" holds fields apart
+      {"-7", "-7", false},
+      {"1e5", "1e5", false},
+      {"50%", "50%", false},
+      {"TRUE", "TRUE", false},
+      {"2024/03/15", "2024/03/15", false},
+      {"31.12.2023", "31.12.2023", false},
+      {"12:00:00", "12:00:00", false},
+      {"#N/A", "#N/A", false},
+      {"=1+1", "=1+1", true},
+      {"a\"b", "\"a\"\"b\"", true},
+      {"a;b", "\"a;b\"", true},
+      {"-", "-", true},
+      {"12 apples", "12 apples", true},
+      {"Иван", "Иван", true},
+  };
+  TsWorkbook book;
+  book.CSVDelimiter = ';';
+  book.CSVDecimalSeparator = ',';
+  TsWorksheet* s = book.AddWorksheet("S");
+  for (LongWord row = 0; row < std::size(cases); ++row) s->WriteUTF8Text(row, 0, cases[row].Text);
+  const AnsiString csv = book.WriteToBytes(sfCSV);
+  std::istringstream lines(csv);
+  std::string line;
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, std::string(c.Field) + "\r") << c.Text;
+  }
+  TsWorkbook back;
+  back.CSVDelimiter = ';';
+  back.CSVDecimalSeparator = ',';
+  back.ReadFromBytes(csv, sfCSV);
+  for (LongWord row = 0; row < std::size(cases); ++row) {
+    const TCell* cell = back.GetWorksheetByIndex(0)->FindCell(row, 0);
+    ASSERT_NE(cell, nullptr) << cases[row].Text;
+    EXPECT_EQ(cell->ContentType == cctUTF8String, cases[row].StaysText) << cases[row].Text;
+    if (cases[row].StaysText) {
+      EXPECT_EQ(cell->UTF8StringValue.Str(), cases[row].Text);
+    }
+  }
+}
 
 // A number and a formula of the same value and format are written the
 // same: as their value (as Gnumeric's CSV has it).
