@@ -1,0 +1,462 @@
+// The mathematical and engineering functions of the formula calculator
+// (see fpcalc_math.h), with the values Gnumeric gives; those Gnumeric
+// lacks (ERF.PRECISE, FLOOR.MATH...) as Excel documents them.
+#include "platform/sheet/fpcalc_math.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace fpcalc_math {
+
+namespace {
+
+using fpcalc_array::TMatrix;
+using fpcalc_array::ToNumber;
+using fpcalc_array::ToText;
+
+constexpr Double kPi = 3.14159265358979323846;
+constexpr Double kTwo53 = 9007199254740992.0;
+constexpr Double kTwo48 = 281474976710656.0;
+
+TVal Result(Double AValue) { return std::isfinite(AValue) ? TVal::Num(AValue) : TVal::Err(errOverflow); }
+const TVal kNum = TVal::Err(errOverflow);
+
+// The arguments of one call.
+struct TArgs {
+  const std::vector<TVal>& Args;
+  fpcalc_stat::TStatHost& Host;
+  TsErrorValue Err = errOK;
+
+  std::size_t Count() const { return Args.size(); }
+  bool Given(std::size_t i) const { return i < Args.size() && Args[i].Kind != TVal::vMissing; }
+  // An argument as a number; ADefault where it is not given.
+  bool Num(std::size_t i, Double& AOut, Double ADefault = 0) {
+    if (!Given(i)) {
+      AOut = ADefault;
+      return true;
+    }
+    return ToNumber(Host.Scalar(Args[i]), AOut, Err);
+  }
+  bool Whole(std::size_t i, Double& AOut, Double ADefault = 0) {
+    if (!Num(i, AOut, ADefault)) return false;
+    AOut = std::trunc(AOut);
+    return true;
+  }
+  // An argument as a text (a number as the cell shows it; a Boolean is
+  // none).
+  bool Text(std::size_t i, AnsiString& AOut) {
+    const TVal v = Host.Scalar(Args[i]);
+    if (v.IsErr() || v.Kind == TVal::vBool) {
+      Err = v.IsErr() ? v.E : errWrongType;
+      return false;
+    }
+    AOut = ToText(v);
+    return true;
+  }
+  // The numbers of the arguments from AFrom on: of a range or array its
+  // numbers (other values passed over; with ANoTexts a text is #VALUE!), a
+  // value given itself as a number (a text passed over); the first error
+  // is the result.
+  bool Numbers(std::size_t AFrom, std::vector<Double>& AOut, bool ANoTexts = false) {
+    for (std::size_t i = AFrom; i < Args.size(); ++i) {
+      const TVal& arg = Args[i];
+      if (arg.Kind == TVal::vMissing) continue;
+      if (arg.Kind == TVal::vRef || arg.Kind == TVal::vArray) {
+        TMatrix m;
+        if (!Host.Matrix(arg, m)) {
+          Err = errWrongType;
+          return false;
+        }
+        for (const TVal& v : m.Head) {
+          if (v.IsErr()) {
+            Err = v.E;
+            return false;
+          }
+          if (ANoTexts && v.Kind == TVal::vText) {
+            Err = errWrongType;
+            return false;
+          }
+          if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
+        }
+        continue;
+      }
+      const TVal v = Host.Scalar(arg);
+      if (v.Kind == TVal::vText) continue;
+      Double x;
+      if (!ToNumber(v, x, Err)) return false;
+      AOut.push_back(x);
+    }
+    return true;
+  }
+  TVal Error() const { return TVal::Err(Err); }
+};
+
+// ---- Whole numbers ----
+
+Double Gcd(Double A, Double B) {
+  while (B != 0) {
+    const Double r = std::fmod(A, B);
+    A = B;
+    B = r;
+  }
+  return A;
+}
+
+TVal GcdLcm(TArgs& A, bool ALcm) {
+  std::vector<Double> xs;
+  if (!A.Numbers(0, xs)) return A.Error();
+  if (xs.empty()) return kNum;
+  // (No number is a multiple of 0, and every one divides it.)
+  Double r = ALcm ? 1 : 0;
+  for (Double x : xs) {
+    x = std::floor(x);
+    if (x < 0) return kNum;
+    if (ALcm) {
+      if (x == 0) return kNum;
+      r = r / Gcd(r, x) * x;
+      if (!std::isfinite(r)) return kNum;
+    } else {
+      r = Gcd(x, r);
+    }
+  }
+  return r == 0 ? kNum : TVal::Num(r);
+}
+
+// Whether AQ is a whole number but for the last bits of a division.
+Double Nearly(Double AQ) {
+  const Double nearest = std::round(AQ);
+  return std::fabs(AQ - nearest) <= 1e-12 * std::max(1.0, std::fabs(AQ)) ? nearest : AQ;
+}
+
+TVal MRound(Double N, Double M) {
+  if (M == 0) return TVal::Num(0);
+  if ((N > 0 && M < 0) || (N < 0 && M > 0)) return kNum;
+  const Double q = N / M;
+  Double whole = std::trunc(q);
+  if (std::fabs(q - whole) >= 0.5 - 1e-12) whole += 1;
+  return Result(whole * M);
+}
+
+TVal Multinomial(TArgs& A) {
+  std::vector<Double> xs;
+  if (!A.Numbers(0, xs)) return A.Error();
+  Double r = 1, s = 0, logs = 0;
+  for (Double x : xs) {
+    x = std::trunc(x);
+    if (x < 0) return kNum;
+    if (s + x > 1e6) return kNum;  // far past the largest number
+    for (Double j = 1; j <= x; ++j) {
+      ++s;
+      r = r * s / j;
+      logs += std::log(s / j);
+    }
+  }
+  if (!std::isfinite(r) || logs > 709.8) return kNum;
+  return TVal::Num(std::round(r) == r || r > kTwo53 ? r : std::round(r));
+}
+
+TVal FactDouble(Double N) {
+  N = std::trunc(N);
+  if (N < 0) return kNum;
+  if (N > 400) return kNum;  // (Gnumeric: infinity)
+  Double r = 1;
+  for (Double k = N; k > 1; k -= 2) r *= k;
+  return Result(r);
+}
+
+TVal Combina(Double N, Double K) {
+  N = std::trunc(N);
+  K = std::trunc(K);
+  if (N <= 0 || K < 0) return kNum;
+  if (K == 0) return TVal::Num(1);
+  // COMBIN(N + K - 1; K), over the smaller of K and N - 1.
+  const Double top = N + K - 1, k = std::min(K, N - 1);
+  if (k > 1e6) return kNum;
+  Double r = 1;
+  for (Double i = 1; i <= k; ++i) {
+    r = r * (top - k + i) / i;
+    if (!std::isfinite(r)) return kNum;
+  }
+  return TVal::Num(r < kTwo53 ? std::round(r) : r);
+}
+
+TVal SeriesSum(TArgs& A) {
+  Double x, n, m;
+  if (!A.Num(0, x) || !A.Num(1, n) || !A.Num(2, m)) return A.Error();
+  std::vector<Double> coefs;
+  if (!A.Numbers(3, coefs, true)) return A.Error();
+  Double sum = 0;
+  for (std::size_t i = 0; i < coefs.size(); ++i) sum += coefs[i] * std::pow(x, n + Double(i) * m);
+  return Result(sum);
+}
+
+// ---- The later rounding ----
+
+// N to a multiple of ASig: up (or away from 0 below 0 with AAway), or
+// down (toward 0 below 0 with AAway).
+TVal RoundTo(Double N, Double ASig, bool AUp, bool AAway) {
+  ASig = std::fabs(ASig);
+  if (ASig == 0 || N == 0) return TVal::Num(0);
+  const Double q = Nearly(N / ASig);
+  Double whole;
+  if (N < 0 && AAway)
+    whole = AUp ? -std::ceil(-q) : -std::floor(-q);
+  else
+    whole = AUp ? std::ceil(q) : std::floor(q);
+  return Result(whole * ASig);
+}
+
+// ---- Numbers in other bases ----
+
+// The number of a text of up to 10 digits of the base (2, 8 or 16):
+// 10 digits with the first's top bit set are a negative number (two's
+// complement); false for another text.
+bool FromBase(const AnsiString& AText, int ABase, Double& AOut) {
+  if (AText.size() > 10) return false;
+  Double r = 0;
+  for (char ch : AText) {
+    int d;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (ch >= 'a' && ch <= 'z')
+      d = ch - 'a' + 10;
+    else if (ch >= 'A' && ch <= 'Z')
+      d = ch - 'A' + 10;
+    else
+      return false;
+    if (d >= ABase) return false;
+    r = r * ABase + d;
+  }
+  const Double full = std::pow(Double(ABase), 10);
+  if (AText.size() == 10 && r >= full / 2) r -= full;
+  AOut = r;
+  return true;
+}
+
+// The text of a whole number in the base (2, 8 or 16) in APlaces digits
+// (0: as many as it takes); a negative number as 10 digits of two's
+// complement.  #NUM! out of the base's range or in too few places.
+TVal ToBase(Double N, int ABase, Double APlaces, bool APlacesGiven) {
+  const Double full = std::pow(Double(ABase), 10);
+  N = std::trunc(N);
+  if (N < -full / 2 || N >= full / 2) return kNum;
+  if (APlacesGiven) {
+    APlaces = std::trunc(APlaces);
+    if (APlaces < 0 || APlaces > 10) return kNum;
+  }
+  Double u = N < 0 ? N + full : N;
+  std::string digits;
+  do {
+    const int d = int(std::fmod(u, ABase));
+    digits.insert(digits.begin(), "0123456789ABCDEF"[d]);
+    u = std::floor(u / ABase);
+  } while (u > 0);
+  if (N >= 0 && APlacesGiven) {
+    if (Double(digits.size()) > APlaces) return kNum;
+    digits.insert(0, std::size_t(APlaces) - digits.size(), '0');
+  }
+  return TVal::Text(digits);
+}
+
+int BaseOf(char ACode) { return ACode == 'B' ? 2 : ACode == 'O' ? 8 : ACode == 'D' ? 10 : 16; }
+
+// BIN2DEC, DEC2HEX...: the function of the name, or false.
+bool BaseConversion(const std::string& AName, TArgs& A, TVal& AResult) {
+  if (AName.size() != 7 || AName.compare(3, 1, "2") != 0) return false;
+  static const char* const kCodes[] = {"BIN", "OCT", "DEC", "HEX"};
+  int from = -1, to = -1;
+  for (int i = 0; i < 4; ++i) {
+    if (AName.compare(0, 3, kCodes[i]) == 0) from = i;
+    if (AName.compare(4, 3, kCodes[i]) == 0) to = i;
+  }
+  if (from < 0 || to < 0 || from == to) return false;
+  const bool toDecimal = to == 2;
+  if (A.Count() < 1 || A.Count() > (toDecimal ? 1u : 2u)) {
+    AResult = TVal();
+    return true;
+  }
+  Double n;
+  if (from == 2) {
+    if (!A.Num(0, n)) {
+      AResult = A.Error();
+      return true;
+    }
+  } else {
+    AnsiString text;
+    if (!A.Text(0, text)) {
+      AResult = A.Error();
+      return true;
+    }
+    if (!FromBase(text, BaseOf(kCodes[from][0]), n)) {
+      AResult = kNum;
+      return true;
+    }
+  }
+  Double places = 0;
+  if (!toDecimal && !A.Num(1, places)) {
+    AResult = A.Error();
+    return true;
+  }
+  AResult = toDecimal ? TVal::Num(n) : ToBase(n, BaseOf(kCodes[to][0]), places, A.Given(1));
+  return true;
+}
+
+// BASE: a whole number from 0 below 2^53 in a radix from 2 to 36, at
+// least AMinLength digits.
+TVal BaseText(Double N, Double ARadix, Double AMinLength) {
+  // (Gnumeric writes a negative number's two's complement and any number
+  // past 2^53: Excel's range is taken.)
+  N = std::trunc(N);
+  ARadix = std::trunc(ARadix);
+  AMinLength = std::trunc(AMinLength);
+  if (N < 0 || N >= kTwo53 || ARadix < 2 || ARadix > 36 || AMinLength < 0 || AMinLength > 255) return kNum;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[int(std::fmod(N, ARadix))]);
+    N = std::floor(N / ARadix);
+  } while (N > 0);
+  if (Double(digits.size()) < AMinLength) digits.insert(0, std::size_t(AMinLength) - digits.size(), '0');
+  return TVal::Text(digits);
+}
+
+// DECIMAL: the number of a text in a radix from 2 to 36.
+TVal DecimalOf(const AnsiString& AText, Double ARadix) {
+  ARadix = std::trunc(ARadix);
+  if (ARadix < 2 || ARadix > 36 || AText.size() > 255) return kNum;
+  Double r = 0;
+  for (char ch : AText) {
+    int d;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (ch >= 'a' && ch <= 'z')
+      d = ch - 'a' + 10;
+    else if (ch >= 'A' && ch <= 'Z')
+      d = ch - 'A' + 10;
+    else
+      return kNum;
+    if (d >= ARadix) return kNum;
+    r = r * ARadix + d;
+  }
+  return Result(r);
+}
+
+// ---- Bits ----
+
+// The numbers of the bit functions: their whole parts, as Gnumeric takes
+// them; from 0 below 2^48, as Excel (Gnumeric takes any).
+bool IsBits(Double X) { return X >= 0 && X < kTwo48; }
+
+TVal Bits(const std::string& AName, Double X, Double Y) {
+  X = std::trunc(X);
+  Y = std::trunc(Y);
+  if (!IsBits(X)) return kNum;
+  if (AName == "BITLSHIFT" || AName == "BITRSHIFT") {
+    Y = std::trunc(Y);
+    if (std::fabs(Y) > 53) return kNum;
+    const Double shift = AName == "BITLSHIFT" ? Y : -Y;
+    const Double r = shift >= 0 ? X * std::pow(2.0, shift) : std::floor(X / std::pow(2.0, -shift));
+    return r < kTwo48 ? TVal::Num(r) : kNum;
+  }
+  if (!IsBits(Y)) return kNum;
+  const auto a = static_cast<std::uint64_t>(X), b = static_cast<std::uint64_t>(Y);
+  const std::uint64_t r = AName == "BITAND" ? (a & b) : AName == "BITOR" ? (a | b) : (a ^ b);
+  return TVal::Num(Double(r));
+}
+
+// ---- Bessel functions ----
+
+// Of a whole order from 0 (its whole part, as Excel: Gnumeric takes any
+// order, and Y of X below 0).
+TVal Bessel(char AKind, Double X, Double N) {
+  N = std::trunc(N);
+  if (N < 0) return kNum;
+  if ((AKind == 'Y' || AKind == 'K') && X <= 0) return kNum;
+  const Double sign = X < 0 && std::fmod(N, 2) != 0 ? -1 : 1;
+  const Double ax = std::fabs(X);
+  Double r;
+  switch (AKind) {
+    case 'J': r = sign * std::cyl_bessel_j(N, ax); break;
+    case 'I': r = sign * std::cyl_bessel_i(N, ax); break;
+    case 'Y': r = std::cyl_neumann(N, ax); break;
+    default: r = std::cyl_bessel_k(N, ax); break;
+  }
+  return Result(r);
+}
+
+struct TArity {
+  const char* Name;
+  unsigned Min, Max;
+};
+const TArity kArities[] = {
+    {"ERF", 1, 2},         {"ERFC", 1, 1},        {"ERF.PRECISE", 1, 1},  {"ERFC.PRECISE", 1, 1}, {"COMBINA", 2, 2},
+    {"GCD", 1, 255},       {"LCM", 1, 255},       {"MROUND", 2, 2},       {"QUOTIENT", 2, 2},     {"SQRTPI", 1, 1},
+    {"MULTINOMIAL", 1, 255}, {"SERIESSUM", 4, 4}, {"FACTDOUBLE", 1, 1},   {"DELTA", 1, 2},        {"GESTEP", 1, 2},
+    {"ISEVEN", 1, 1},      {"ISODD", 1, 1},       {"BESSELJ", 2, 2},      {"BESSELY", 2, 2},      {"BESSELI", 2, 2},
+    {"BESSELK", 2, 2},     {"BASE", 2, 3},        {"DECIMAL", 2, 2},      {"BITAND", 2, 2},       {"BITOR", 2, 2},
+    {"BITXOR", 2, 2},      {"BITLSHIFT", 2, 2},   {"BITRSHIFT", 2, 2},    {"FLOOR.MATH", 1, 3},   {"CEILING.MATH", 1, 3},
+    {"FLOOR.PRECISE", 1, 2}, {"CEILING.PRECISE", 1, 2}, {"ISO.CEILING", 1, 2}};
+
+TVal Calc(const std::string& AName, TArgs& A) {
+  Double x, y, z;
+  if (AName == "ERF" || AName == "ERF.PRECISE") {
+    if (!A.Num(0, x)) return A.Error();
+    if (!A.Given(1)) return TVal::Num(std::erf(x));
+    if (!A.Num(1, y)) return A.Error();
+    return TVal::Num(std::erf(y) - std::erf(x));
+  }
+  if (AName == "ERFC" || AName == "ERFC.PRECISE") return A.Num(0, x) ? TVal::Num(std::erfc(x)) : A.Error();
+  if (AName == "GCD" || AName == "LCM") return GcdLcm(A, AName == "LCM");
+  if (AName == "MULTINOMIAL") return Multinomial(A);
+  if (AName == "SERIESSUM") return SeriesSum(A);
+  if (AName == "DECIMAL") {
+    AnsiString text;
+    if (!A.Text(0, text) || !A.Num(1, y)) return A.Error();
+    return DecimalOf(text, y);
+  }
+  if (AName == "ISEVEN" || AName == "ISODD") {
+    const TVal v = A.Host.Scalar(A.Args[0]);
+    if (v.Kind == TVal::vText) return TVal::Err(errWrongType);
+    if (!ToNumber(v, x, A.Err)) return A.Error();
+    const bool even = std::fmod(std::trunc(std::fabs(x)), 2) == 0;
+    return TVal::Bool(AName == "ISEVEN" ? even : !even);
+  }
+  if (AName == "FLOOR.MATH" || AName == "CEILING.MATH") {
+    if (!A.Num(0, x) || !A.Num(1, y, 1) || !A.Num(2, z)) return A.Error();
+    return RoundTo(x, y, AName == "CEILING.MATH", z != 0);
+  }
+  if (AName == "FLOOR.PRECISE" || AName == "CEILING.PRECISE" || AName == "ISO.CEILING") {
+    if (!A.Num(0, x) || !A.Num(1, y, 1)) return A.Error();
+    return RoundTo(x, y, AName != "FLOOR.PRECISE", false);
+  }
+  // The functions of one number or two.
+  if (!A.Num(0, x) || !A.Num(1, y) || !A.Num(2, z)) return A.Error();
+  if (AName == "COMBINA") return Combina(x, y);
+  if (AName == "MROUND") return MRound(x, y);
+  if (AName == "QUOTIENT") return y == 0 ? TVal::Err(errDivideByZero) : Result(std::trunc(x / y));
+  if (AName == "SQRTPI") return x < 0 ? kNum : TVal::Num(std::sqrt(x * kPi));
+  if (AName == "FACTDOUBLE") return FactDouble(x);
+  if (AName == "DELTA") return TVal::Num(x == y ? 1 : 0);
+  if (AName == "GESTEP") return TVal::Num(x >= y ? 1 : 0);
+  if (AName.compare(0, 6, "BESSEL") == 0) return Bessel(AName[6], x, y);
+  if (AName == "BASE") return BaseText(x, y, A.Given(2) ? z : 0);
+  return Bits(AName, x, y);
+}
+
+}  // namespace
+
+TMathOutcome MathFunction(const std::string& AName, const std::vector<TVal>& AArgs, fpcalc_stat::TStatHost& AHost,
+                          TVal& AResult) {
+  TArgs args{AArgs, AHost};
+  if (BaseConversion(AName, args, AResult))
+    return AResult.Kind == TVal::vEmpty ? TMathOutcome::NotCalculated : TMathOutcome::Done;
+  for (const TArity& f : kArities) {
+    if (AName != f.Name) continue;
+    if (AArgs.size() < f.Min || AArgs.size() > f.Max) return TMathOutcome::NotCalculated;
+    AResult = Calc(AName, args);
+    return TMathOutcome::Done;
+  }
+  return TMathOutcome::NotMathematical;
+}
+
+}  // namespace fpcalc_math
