@@ -3,9 +3,11 @@
 // lacks (ERF.PRECISE, FLOOR.MATH...) as Excel documents them.
 #include "platform/sheet/fpcalc_math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace fpcalc_math {
 
@@ -384,6 +386,151 @@ TVal Bessel(char AKind, Double X, Double N) {
   return Result(r);
 }
 
+// ---- AGGREGATE ----
+
+// Whether a cell's formula is a subtotal (SUBTOTAL or AGGREGATE), which
+// a subtotal over it passes over.
+bool IsSubtotalCell(const TCell* ACell) {
+  if (!ACell || !ACell->HasFormula()) return false;
+  std::string f = ACell->FormulaValue;
+  std::transform(f.begin(), f.end(), f.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
+  return f.find("SUBTOTAL(") != std::string::npos || f.find("AGGREGATE(") != std::string::npos;
+}
+
+// The value of a list for AGGREGATE's function 1 to 13 (AFilled: the
+// values not empty, for COUNTA).
+TVal AggregateOf(int AFunction, std::vector<Double> AList, Double AFilled) {
+  const Double n = Double(AList.size());
+  Double sum = 0, product = 1;
+  for (Double x : AList) {
+    sum += x;
+    product *= x;
+  }
+  auto squares = [&]() {
+    Double q = 0;
+    for (Double x : AList) q += (x - sum / n) * (x - sum / n);
+    return q;
+  };
+  std::sort(AList.begin(), AList.end());
+  switch (AFunction) {
+    case 1: return n ? Result(sum / n) : TVal::Err(errDivideByZero);
+    case 2: return TVal::Num(n);
+    case 3: return TVal::Num(AFilled);
+    case 4: return TVal::Num(n ? AList.back() : 0);
+    case 5: return TVal::Num(n ? AList.front() : 0);
+    case 6: return Result(n ? product : 0);
+    case 7: return n > 1 ? Result(std::sqrt(squares() / (n - 1))) : TVal::Err(errDivideByZero);
+    case 8: return n > 0 ? Result(std::sqrt(squares() / n)) : TVal::Err(errDivideByZero);
+    case 9: return Result(sum);
+    case 10: return n > 1 ? Result(squares() / (n - 1)) : TVal::Err(errDivideByZero);
+    case 11: return n > 0 ? Result(squares() / n) : TVal::Err(errDivideByZero);
+    case 12: {
+      if (!n) return kNum;
+      const std::size_t m = AList.size() / 2;
+      return TVal::Num(AList.size() % 2 ? AList[m] : (AList[m - 1] + AList[m]) / 2);
+    }
+    default: break;
+  }
+  // 13: the value most often in the list (the least of those), #N/A where
+  // none is there twice.
+  Double best = 0, most = 1;
+  for (std::size_t i = 0, j; i < AList.size(); i = j) {
+    for (j = i; j < AList.size() && AList[j] == AList[i]; ++j) {
+    }
+    if (Double(j - i) > most) {
+      most = Double(j - i);
+      best = AList[i];
+    }
+  }
+  return most > 1 ? TVal::Num(best) : TVal::Err(errArgError);
+}
+
+// The value of the sorted list at a fraction K of its places: from the
+// first to the last (.INC), or past both ends by one place (.EXC).
+TVal PercentileOf(const std::vector<Double>& ASorted, Double K, bool AExclusive) {
+  const Double n = Double(ASorted.size());
+  if (!n || K < 0 || K > 1) return kNum;
+  const Double at = AExclusive ? K * (n + 1) - 1 : K * (n - 1);
+  if (at < 0 || at > n - 1) return kNum;
+  const std::size_t i = std::size_t(std::floor(at));
+  const Double part = at - Double(i);
+  return TVal::Num(i + 1 < ASorted.size() ? ASorted[i] + part * (ASorted[i + 1] - ASorted[i]) : ASorted[i]);
+}
+
+// AGGREGATE(function; options; references...) for functions 1 to 13, and
+// (function; options; array; k) for 14 to 19 (LARGE, SMALL,
+// PERCENTILE.INC, QUARTILE.INC, PERCENTILE.EXC, QUARTILE.EXC).  Options
+// 0 to 3 pass over the subtotals in the ranges, 4 to 7 take them; 1, 3, 5
+// and 7 pass over the hidden rows; 2, 3, 6 and 7 pass over the errors.
+TVal Aggregate(TArgs& A) {
+  Double fn, options;
+  if (!A.Whole(0, fn) || !A.Whole(1, options)) return A.Error();
+  if (fn < 1 || fn > 19 || options < 0 || options > 7 || A.Count() < 3) return TVal::Err(errWrongType);
+  const int f = int(fn), o = int(options);
+  const bool withK = f >= 14, skipSubtotals = o <= 3, skipHidden = o % 2 == 1, skipErrors = o == 2 || o == 3 || o >= 6;
+  if (withK && A.Count() != 4) return TVal::Err(errWrongType);
+  std::vector<Double> list;
+  Double filled = 0;
+  TsErrorValue err = errOK;
+  auto take = [&](const TVal& v) {
+    if (v.Kind == TVal::vEmpty || v.Kind == TVal::vMissing) return;
+    if (v.IsErr()) {
+      if (!skipErrors && err == errOK) err = v.E;
+      return;
+    }
+    ++filled;
+    if (v.Kind == TVal::vNumber) list.push_back(v.N);
+  };
+  for (std::size_t i = 2; i < (withK ? 3 : A.Count()); ++i) {
+    const TVal& arg = A.Args[i];
+    if (arg.Kind == TVal::vMissing) continue;
+    if (arg.Kind != TVal::vRef && arg.Kind != TVal::vArray) {
+      // A value given itself counts as SUM takes it.
+      const TVal v = A.Host.Scalar(arg);
+      Double x;
+      if (v.IsErr()) {
+        take(v);
+        continue;
+      }
+      if (!ToNumber(v, x, A.Err)) return A.Error();
+      take(TVal::Num(x));
+      continue;
+    }
+    for (const fpcalc_array::TArea& area : arg.Kind == TVal::vRef ? arg.Areas() : std::vector<fpcalc_array::TArea>{{}}) {
+      TMatrix m;
+      if (!A.Host.Matrix(arg.Kind == TVal::vRef ? TVal::Area(area) : arg, m)) return TVal::Err(errWrongType);
+      for (LongWord r = 0; r < m.HeadRows; ++r)
+        for (LongWord c = 0; c < m.Cols; ++c) {
+          if (area.Sheet) {
+            const LongWord row = area.R1 + r, col = area.C1 + c;
+            if (skipHidden && area.Sheet->HiddenRows().count(row)) continue;
+            if (skipSubtotals && IsSubtotalCell(area.Sheet->FindCell(row, col))) continue;
+          }
+          take(m.Head[std::size_t(r) * m.Cols + c]);
+        }
+    }
+  }
+  if (err != errOK) return TVal::Err(err);
+  if (!withK) return AggregateOf(f, std::move(list), filled);
+  Double k;
+  if (!A.Num(3, k)) return A.Error();
+  std::sort(list.begin(), list.end());
+  switch (f) {
+    case 14:
+    case 15: {
+      k = std::ceil(k);
+      if (k < 1 || k > Double(list.size())) return kNum;
+      return TVal::Num(f == 14 ? list[list.size() - std::size_t(k)] : list[std::size_t(k) - 1]);
+    }
+    case 16: return PercentileOf(list, k, false);
+    case 18: return PercentileOf(list, k, true);
+    default: break;
+  }
+  k = std::trunc(k);
+  if (f == 17 ? (k < 0 || k > 4) : (k < 1 || k > 3)) return kNum;
+  return PercentileOf(list, k / 4, f == 19);
+}
+
 struct TArity {
   const char* Name;
   unsigned Min, Max;
@@ -395,7 +542,7 @@ const TArity kArities[] = {
     {"ISEVEN", 1, 1},      {"ISODD", 1, 1},       {"BESSELJ", 2, 2},      {"BESSELY", 2, 2},      {"BESSELI", 2, 2},
     {"BESSELK", 2, 2},     {"BASE", 2, 3},        {"DECIMAL", 2, 2},      {"BITAND", 2, 2},       {"BITOR", 2, 2},
     {"BITXOR", 2, 2},      {"BITLSHIFT", 2, 2},   {"BITRSHIFT", 2, 2},    {"FLOOR.MATH", 1, 3},   {"CEILING.MATH", 1, 3},
-    {"FLOOR.PRECISE", 1, 2}, {"CEILING.PRECISE", 1, 2}, {"ISO.CEILING", 1, 2}};
+    {"FLOOR.PRECISE", 1, 2}, {"CEILING.PRECISE", 1, 2}, {"ISO.CEILING", 1, 2}, {"AGGREGATE", 3, 255}};
 
 TVal Calc(const std::string& AName, TArgs& A) {
   Double x, y, z;
@@ -408,6 +555,7 @@ TVal Calc(const std::string& AName, TArgs& A) {
   if (AName == "ERFC" || AName == "ERFC.PRECISE") return A.Num(0, x) ? TVal::Num(std::erfc(x)) : A.Error();
   if (AName == "GCD" || AName == "LCM") return GcdLcm(A, AName == "LCM");
   if (AName == "MULTINOMIAL") return Multinomial(A);
+  if (AName == "AGGREGATE") return Aggregate(A);
   if (AName == "SERIESSUM") return SeriesSum(A);
   if (AName == "DECIMAL") {
     AnsiString text;

@@ -4,7 +4,8 @@
 // DELTA, GESTEP, ISEVEN, ISODD, the Bessel functions, the numbers in
 // binary, octal and hexadecimal (DEC2BIN... HEX2OCT), BASE and DECIMAL,
 // the bit functions (BITAND...) and the later forms of rounding
-// (FLOOR.MATH, CEILING.MATH, FLOOR.PRECISE, CEILING.PRECISE, ISO.CEILING).
+// (FLOOR.MATH, CEILING.MATH, FLOOR.PRECISE, CEILING.PRECISE, ISO.CEILING),
+// and AGGREGATE.
 #pragma once
 
 #include <string>

@@ -768,7 +768,8 @@ bool TakesArrays(const char* AName) {
                                                "RANK.EQ",      "RANK.AVG",        "INDEX",
                                                "LINEST",       "LOGEST",          "TREND",
                                                "GROWTH",       "MMULT",           "MINVERSE",
-                                               "MDETERM",      "TRANSPOSE",       "FREQUENCY"};
+                                               "MDETERM",      "TRANSPOSE",       "FREQUENCY",
+                                               "AGGREGATE"};
   return kNames.count(AName) > 0;
 }
 

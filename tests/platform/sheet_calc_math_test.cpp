@@ -22,7 +22,7 @@ struct TMathCase {
 
 // A1:A6: 12, 18, "abc", 24, (empty), 0.5; the formulas go to column B.
 template <std::size_t N>
-void ExpectMathTable(const TMathCase (&ACases)[N]) {
+void ExpectMathTable(const TMathCase (&ACases)[N], void (*AMore)(TsWorksheet*) = nullptr) {
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("S");
   s->WriteNumber(0, 0, 12);
@@ -30,6 +30,7 @@ void ExpectMathTable(const TMathCase (&ACases)[N]) {
   s->WriteUTF8Text(2, 0, "abc");
   s->WriteNumber(3, 0, 24);
   s->WriteNumber(5, 0, 0.5);
+  if (AMore) AMore(s);
   for (std::size_t i = 0; i < N; ++i) s->WriteFormula(LongWord(i), 1, ACases[i].Formula);
   book.CalcFormulas();
   for (std::size_t i = 0; i < N; ++i) {
@@ -284,4 +285,71 @@ TEST(SheetCalcMath, ExcelsLaterForms) {
       {"ERFC.PRECISE(1)", "0.15729920705028513"},   {"ERFC.PRECISE(\"x\")", "#VALUE!"},
   };
   ExpectMathTable(cases);
+}
+
+// AGGREGATE, as Excel documents it (Gnumeric lacks it; the values of the
+// lists left are Gnumeric's of the plain functions).  C1:C9: 5, 3, 1/0, 8,
+// SUBTOTAL(9;C1:C2), 2, 10 in a hidden row, "x", AGGREGATE(9;4;C1:C2).
+// Options 0 to 3 pass over the subtotals, odd ones the hidden rows, 2, 3,
+// 6 and 7 the errors; functions 14 to 19 take an array (an error of it
+// passed over by the option) and K.
+TEST(SheetCalcMath, Aggregate) {
+  const TMathCase cases[] = {
+      {"AGGREGATE(9,0,C1:C9)", "#DIV/0!"},
+      {"AGGREGATE(9,5,C1:C9)", "#DIV/0!"},
+      {"AGGREGATE(9,6,C1:C9)", "44"},
+      {"AGGREGATE(9,7,C1:C9)", "34"},
+      {"AGGREGATE(9,3,C1:C9)", "18"},
+      {"AGGREGATE(9,2,C1:C9)", "28"},
+      {"AGGREGATE(9,4,C1:C2)", "8"},
+      {"AGGREGATE(9,3,C1:C2,C4)", "16"},
+      {"AGGREGATE(1,3,C1:C9)", "4.5"},
+      {"AGGREGATE(2,3,C1:C9)", "4"},
+      {"AGGREGATE(3,3,C1:C9)", "5"},
+      {"AGGREGATE(4,3,C1:C9)", "8"},
+      {"AGGREGATE(5,3,C1:C9)", "2"},
+      {"AGGREGATE(6,3,C1:C9)", "240"},
+      {"AGGREGATE(7,3,C1:C9)", "2.6457513110645907"},
+      {"AGGREGATE(8,3,C1:C9)", "2.29128784747792"},
+      {"AGGREGATE(10,3,C1:C9)", "7"},
+      {"AGGREGATE(11,3,C1:C9)", "5.25"},
+      {"AGGREGATE(12,3,C1:C9)", "4"},
+      {"AGGREGATE(12,2,C1:C9)", "5"},
+      {"AGGREGATE(13,3,C1:C9)", "#N/A"},
+      {"AGGREGATE(13,6,C1:C9)", "8"},
+      {"AGGREGATE(12,6,C1:C9)", "8"},
+      {"AGGREGATE(1,3,C8)", "#DIV/0!"},
+      {"AGGREGATE(14,3,C1:C9,1)", "8"},
+      {"AGGREGATE(14,6,C1:C9,2)", "8"},
+      {"AGGREGATE(15,3,C1:C9,2)", "3"},
+      {"AGGREGATE(15,3,C1:C9,5)", "#NUM!"},
+      {"AGGREGATE(16,3,C1:C9,0.4)", "3.4"},
+      {"AGGREGATE(17,3,C1:C9,1)", "2.75"},
+      {"AGGREGATE(17,3,C1:C9,4)", "8"},
+      {"AGGREGATE(18,3,C1:C9,0.4)", "3"},
+      {"AGGREGATE(18,3,C1:C9,0.1)", "#NUM!"},
+      {"AGGREGATE(19,3,C1:C9,1)", "2.25"},
+      {"AGGREGATE(19,3,C1:C9,0)", "#NUM!"},
+      {"AGGREGATE(14,6,C1:C4*2,1)", "16"},
+      {"AGGREGATE(15,6,C1:C9/(C1:C9>4),1)", "5"},
+      {"AGGREGATE(14,4,C1:C9,1)", "#DIV/0!"},
+      {"AGGREGATE(20,0,C1)", "#VALUE!"},
+      {"AGGREGATE(0,0,C1)", "#VALUE!"},
+      {"AGGREGATE(1,8,C1)", "#VALUE!"},
+      {"AGGREGATE(14,3,C1:C9)", "#VALUE!"},
+      {"AGGREGATE(\"x\",3,C1:C9)", "#VALUE!"},
+  };
+  // (The formulas go to column B beside the data of ExpectMathTable.)
+  ExpectMathTable(cases, [](TsWorksheet* S) {
+    S->WriteNumber(0, 2, 5);
+    S->WriteNumber(1, 2, 3);
+    S->WriteFormula(2, 2, "1/0");
+    S->WriteNumber(3, 2, 8);
+    S->WriteFormula(4, 2, "SUBTOTAL(9,C1:C2)");
+    S->WriteNumber(5, 2, 2);
+    S->WriteNumber(6, 2, 10);
+    S->HideRow(6);
+    S->WriteUTF8Text(7, 2, "x");
+    S->WriteFormula(8, 2, "AGGREGATE(9,4,C1:C2)");
+  });
 }
