@@ -531,6 +531,59 @@ TVal Aggregate(TArgs& A) {
   return PercentileOf(list, k / 4, f == 19);
 }
 
+// ---- The later trigonometric functions, ARABIC ----
+
+// COT, CSC, SEC and their hyperbolic forms, ACOT, ACOTH: #NUM! at a pole
+// (as Gnumeric; Excel gives #DIV/0!), and for COT, CSC and SEC past 2^27
+// (as Excel; Gnumeric calculates them).  ACOT is from 0 to pi (Excel's;
+// Gnumeric's is negative below 0).
+TVal Trigonometric(const std::string& AName, Double X) {
+  if ((AName == "COT" || AName == "CSC" || AName == "SEC") && std::fabs(X) >= 134217728.0) return kNum;
+  Double r;
+  if (AName == "COT")
+    r = 1 / std::tan(X);
+  else if (AName == "CSC")
+    r = 1 / std::sin(X);
+  else if (AName == "SEC")
+    r = 1 / std::cos(X);
+  else if (AName == "COTH")
+    r = 1 / std::tanh(X);
+  else if (AName == "CSCH")
+    r = 1 / std::sinh(X);
+  else if (AName == "SECH")
+    r = 1 / std::cosh(X);
+  else if (AName == "ACOT")
+    r = kPi / 2 - std::atan(X);
+  else  // ACOTH
+    r = std::fabs(X) <= 1 ? std::numeric_limits<Double>::quiet_NaN() : 0.5 * std::log((X + 1) / (X - 1));
+  return Result(r);
+}
+
+// ARABIC: a Roman numeral of any case, between spaces, with "-" before
+// it for a negative number; a letter is taken away where a greater one
+// follows it ("IM" 999), as Excel and Gnumeric read them.  Another
+// character (Gnumeric passes it over) is #VALUE!, as in Excel.
+TVal Arabic(AnsiString AText) {
+  while (!AText.empty() && AText.back() == ' ') AText.pop_back();
+  std::size_t from = AText.find_first_not_of(' ');
+  if (from == AnsiString::npos) return TVal::Num(0);
+  const bool negative = AText[from] == '-';
+  if (negative) ++from;
+  if (AText.size() - from > 255) return TVal::Err(errWrongType);
+  std::vector<Double> values;
+  for (std::size_t i = from; i < AText.size(); ++i) {
+    static const char kLetters[] = "IVXLCDM";
+    static const Double kValues[] = {1, 5, 10, 50, 100, 500, 1000};
+    const char* at = std::strchr(kLetters, std::toupper(static_cast<unsigned char>(AText[i])));
+    if (!at || !*at) return TVal::Err(errWrongType);
+    values.push_back(kValues[at - kLetters]);
+  }
+  Double r = 0;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    r += i + 1 < values.size() && values[i] < values[i + 1] ? -values[i] : values[i];
+  return TVal::Num(negative ? -r : r);
+}
+
 struct TArity {
   const char* Name;
   unsigned Min, Max;
@@ -542,7 +595,9 @@ const TArity kArities[] = {
     {"ISEVEN", 1, 1},      {"ISODD", 1, 1},       {"BESSELJ", 2, 2},      {"BESSELY", 2, 2},      {"BESSELI", 2, 2},
     {"BESSELK", 2, 2},     {"BASE", 2, 3},        {"DECIMAL", 2, 2},      {"BITAND", 2, 2},       {"BITOR", 2, 2},
     {"BITXOR", 2, 2},      {"BITLSHIFT", 2, 2},   {"BITRSHIFT", 2, 2},    {"FLOOR.MATH", 1, 3},   {"CEILING.MATH", 1, 3},
-    {"FLOOR.PRECISE", 1, 2}, {"CEILING.PRECISE", 1, 2}, {"ISO.CEILING", 1, 2}, {"AGGREGATE", 3, 255}};
+    {"FLOOR.PRECISE", 1, 2}, {"CEILING.PRECISE", 1, 2}, {"ISO.CEILING", 1, 2}, {"AGGREGATE", 3, 255},
+    {"COT", 1, 1},         {"COTH", 1, 1},        {"CSC", 1, 1},          {"CSCH", 1, 1},         {"SEC", 1, 1},
+    {"SECH", 1, 1},        {"ACOT", 1, 1},        {"ACOTH", 1, 1},        {"ARABIC", 1, 1}};
 
 TVal Calc(const std::string& AName, TArgs& A) {
   Double x, y, z;
@@ -556,6 +611,10 @@ TVal Calc(const std::string& AName, TArgs& A) {
   if (AName == "GCD" || AName == "LCM") return GcdLcm(A, AName == "LCM");
   if (AName == "MULTINOMIAL") return Multinomial(A);
   if (AName == "AGGREGATE") return Aggregate(A);
+  if (AName == "ARABIC") {
+    AnsiString text;
+    return A.Text(0, text) ? Arabic(text) : A.Error();
+  }
   if (AName == "SERIESSUM") return SeriesSum(A);
   if (AName == "DECIMAL") {
     AnsiString text;
@@ -588,7 +647,8 @@ TVal Calc(const std::string& AName, TArgs& A) {
   if (AName == "GESTEP") return TVal::Num(x >= y ? 1 : 0);
   if (AName.compare(0, 6, "BESSEL") == 0) return Bessel(AName[6], x, y);
   if (AName == "BASE") return BaseText(x, y, A.Given(2) ? z : 0);
-  return Bits(AName, x, y);
+  if (AName.compare(0, 3, "BIT") == 0) return Bits(AName, x, y);
+  return Trigonometric(AName, x);
 }
 
 }  // namespace

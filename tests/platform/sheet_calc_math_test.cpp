@@ -353,3 +353,42 @@ TEST(SheetCalcMath, Aggregate) {
     S->WriteFormula(8, 2, "AGGREGATE(9,4,C1:C2)");
   });
 }
+
+// COT, CSC, SEC, their hyperbolic forms, ACOT, ACOTH (a pole #NUM! as
+// Gnumeric gives it; COT, CSC and SEC past 2^27 #NUM! and ACOT from 0 to
+// pi as Excel documents), and ARABIC (Gnumeric's values; a character not
+// of a Roman numeral #VALUE! and a "-" before one negative, as Excel).
+TEST(SheetCalcMath, LaterTrigonometryAndRomanNumerals) {
+  const TMathCase cases[] = {
+      {"COT(0.5)", "1.830487721712452"},
+      {"COT(0)", "#NUM!"},
+      {"COTH(0.5)", "2.163953413738653"},
+      {"COTH(0)", "#NUM!"},
+      {"ACOT(0.5)", "1.1071487177940904"},
+      {"ACOT(-2)", "2.677945044588987"},  // (Excel)
+      {"ACOT(0)", "1.5707963267948966"},
+      {"ACOTH(2)", "0.5493061443340549"},
+      {"ACOTH(0.5)", "#NUM!"},
+      {"ACOTH(-3)", "-0.34657359027997264"},
+      {"CSC(1.2)", "1.0729163777098971"},
+      {"CSC(0)", "#NUM!"},
+      {"CSCH(1.2)", "0.6624879771943155"},
+      {"CSCH(0)", "#NUM!"},
+      {"SEC(1.2)", "2.7597036013324066"},
+      {"SEC(0)", "1"},
+      {"SECH(1.2)", "0.5522861542782047"},
+      {"SECH(800)", "0"},
+      {"COT(2^27)", "#NUM!"},  // (Excel)
+      {"COT(\"x\")", "#VALUE!"},
+      {"ARABIC(\"MCMXCIV\")", "1994"},
+      {"ARABIC(\"mmxxvi\")", "2026"},
+      {"ARABIC(\"\")", "0"},
+      {"ARABIC(\"IIII\")", "4"},
+      {"ARABIC(\"ABC\")", "#VALUE!"},  // (Excel)
+      {"ARABIC(\"-XIV\")", "-14"},     // (Excel)
+      {"ARABIC(\" XIV \")", "14"},
+      {"ARABIC(\"IM\")", "999"},
+      {"ARABIC(\"VX\")", "5"},
+  };
+  ExpectMathTable(cases);
+}
