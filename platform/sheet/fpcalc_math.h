@@ -5,7 +5,7 @@
 // binary, octal and hexadecimal (DEC2BIN... HEX2OCT), BASE and DECIMAL,
 // the bit functions (BITAND...) and the later forms of rounding
 // (FLOOR.MATH, CEILING.MATH, FLOOR.PRECISE, CEILING.PRECISE, ISO.CEILING),
-// and AGGREGATE.
+// AGGREGATE, and the complex numbers (COMPLEX, IMSUM...).
 #pragma once
 
 #include <string>
@@ -27,5 +27,10 @@ enum class TMathOutcome {
 // arguments as given.
 TMathOutcome MathFunction(const std::string& AName, const std::vector<TVal>& AArgs, fpcalc_stat::TStatHost& AHost,
                           TVal& AResult);
+
+// COMPLEX and the IM functions (fpcalc_complex.cpp), which MathFunction
+// calls.
+TMathOutcome ComplexFunction(const std::string& AName, const std::vector<TVal>& AArgs, fpcalc_stat::TStatHost& AHost,
+                             TVal& AResult);
 
 }  // namespace fpcalc_math

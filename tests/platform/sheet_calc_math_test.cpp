@@ -392,3 +392,63 @@ TEST(SheetCalcMath, LaterTrigonometryAndRomanNumerals) {
   };
   ExpectMathTable(cases);
 }
+
+// COMPLEX and the IM functions: Gnumeric's values in 15 significant
+// digits, as Excel writes them (Gnumeric writes 20, and a number where
+// the imaginary part is 0); texts of i and j mixed #VALUE! and a result
+// past the largest number #NUM!, as Excel.
+TEST(SheetCalcMath, ComplexNumbers) {
+  const TMathCase cases[] = {
+      {"COMPLEX(3,4)", "'3+4i"},
+      {"COMPLEX(3,4,\"j\")", "'3+4j"},
+      {"COMPLEX(0,1)", "'i"},
+      {"COMPLEX(0,-1)", "'-i"},
+      {"COMPLEX(0,0)", "'0"},
+      {"COMPLEX(1.5,-2.25)", "'1.5-2.25i"},
+      {"COMPLEX(3,4,\"k\")", "#VALUE!"},
+      {"COMPLEX(1/3,2/3)", "'0.333333333333333+0.666666666666667i"},
+      {"IMABS(\"3+4i\")", "5"},
+      {"IMREAL(\"-2.5-i\")", "-2.5"},
+      {"IMAGINARY(\"-2.5-i\")", "-1"},
+      {"IMAGINARY(\"4j\")", "4"},
+      {"IMARGUMENT(\"3+4i\")", "0.9272952180016122"},
+      {"IMARGUMENT(\"0\")", "0"},
+      {"IMCONJUGATE(\"3+4i\")", "'3-4i"},
+      {"IMSUM(\"1+2i\",\"3-4i\",5)", "'9-2i"},
+      {"IMSUB(\"1+2i\",\"3-4i\")", "'-2+6i"},
+      {"IMPRODUCT(\"1+2i\",\"3-4i\")", "'11+2i"},
+      {"IMDIV(\"1+2i\",\"3-4i\")", "'-0.2+0.4i"},
+      {"IMDIV(\"1\",\"0\")", "#DIV/0!"},
+      {"IMEXP(\"1+i\")", "'1.46869393991589+2.28735528717884i"},
+      {"IMLN(\"3+4i\")", "'1.6094379124341+0.927295218001612i"},
+      {"IMLN(\"0\")", "#NUM!"},
+      {"IMLOG10(\"3+4i\")", "'0.698970004336019+0.402719196273373i"},
+      {"IMLOG2(\"3+4i\")", "'2.32192809488736+1.33780421245098i"},
+      {"IMPOWER(\"1+i\",3)", "'-2+2i"},
+      {"IMPOWER(\"2\",0.5)", "'1.4142135623731"},
+      {"IMSQRT(\"-4\")", "'2i"},
+      {"IMSIN(\"1+i\")", "'1.29845758141598+0.634963914784736i"},
+      {"IMCOS(\"1+i\")", "'0.833730025131149-0.988897705762865i"},
+      {"IMTAN(\"1+i\")", "'0.271752585319512+1.08392332733869i"},
+      {"IMSINH(\"1+i\")", "'0.634963914784736+1.29845758141598i"},
+      {"IMCOSH(\"1+i\")", "'0.833730025131149+0.988897705762865i"},
+      {"IMSEC(\"1+i\")", "'0.498337030555187+0.591083841721045i"},
+      {"IMSECH(\"1+i\")", "'0.498337030555187-0.591083841721045i"},
+      {"IMCSC(\"1+i\")", "'0.621518017170428-0.303931001628426i"},
+      {"IMCSCH(\"1+i\")", "'0.303931001628426-0.621518017170428i"},
+      {"IMCOT(\"1+i\")", "'0.217621561854403-0.868014142895925i"},
+      {"IMABS(\"x\")", "#NUM!"},
+      {"IMSUM(\"1+i\",\"1+j\")", "#VALUE!"},
+      {"IMREAL(5)", "5"},
+      {"IMREAL(\"i\")", "0"},
+      {"IMREAL(\"1e3+2e-1i\")", "1000"},
+      {"IMSUM(\"1+2i\")", "'1+2i"},
+      {"IMSQRT(\"-1\")", "'i"},
+      {"IMEXP(\"0\")", "'1"},
+      {"IMPRODUCT(\"1e200i\",\"1e200i\")", "#NUM!"},
+      {"IMREAL(\"+i\")", "0"},
+      {"IMAGINARY(\"-i\")", "-1"},
+
+  };
+  ExpectMathTable(cases);
+}
