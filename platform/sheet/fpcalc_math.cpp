@@ -584,6 +584,35 @@ TVal Arabic(AnsiString AText) {
   return TVal::Num(negative ? -r : r);
 }
 
+// ROMAN: a whole number from 0 to 3999 in Roman numerals, classic (form
+// 0) or more concise (forms 1 to 4 take a letter away from one up to 10,
+// 20, 100 or 1000 times as great: 499 is CDXCIX, LDVLIV, XDIX, VDIV, ID).
+// TRUE is the classic form and FALSE the most concise, as Excel
+// documents it (Gnumeric takes them as 1 and 0).
+TVal Roman(Double N, Double AForm) {
+  N = std::trunc(N);
+  AForm = std::trunc(AForm);
+  if (N < 0 || N > 3999 || AForm < 0 || AForm > 4) return TVal::Err(errWrongType);
+  struct TNumeral {
+    int Value, Form;
+    const char* Text;
+  };
+  static const TNumeral kNumerals[] = {
+      {1000, 0, "M"}, {999, 4, "IM"}, {995, 3, "VM"}, {990, 2, "XM"}, {950, 1, "LM"}, {900, 0, "CM"},
+      {500, 0, "D"},  {499, 4, "ID"}, {495, 3, "VD"}, {490, 2, "XD"}, {450, 1, "LD"}, {400, 0, "CD"},
+      {100, 0, "C"},  {99, 2, "IC"},  {95, 1, "VC"},  {90, 0, "XC"},  {50, 0, "L"},   {49, 2, "IL"},
+      {45, 1, "VL"},  {40, 0, "XL"},  {10, 0, "X"},   {9, 0, "IX"},   {5, 0, "V"},    {4, 0, "IV"},
+      {1, 0, "I"}};
+  int n = int(N);
+  std::string out;
+  for (const TNumeral& r : kNumerals)
+    while (r.Form <= AForm && n >= r.Value) {
+      out += r.Text;
+      n -= r.Value;
+    }
+  return TVal::Text(out);
+}
+
 struct TArity {
   const char* Name;
   unsigned Min, Max;
@@ -597,7 +626,8 @@ const TArity kArities[] = {
     {"BITXOR", 2, 2},      {"BITLSHIFT", 2, 2},   {"BITRSHIFT", 2, 2},    {"FLOOR.MATH", 1, 3},   {"CEILING.MATH", 1, 3},
     {"FLOOR.PRECISE", 1, 2}, {"CEILING.PRECISE", 1, 2}, {"ISO.CEILING", 1, 2}, {"AGGREGATE", 3, 255},
     {"COT", 1, 1},         {"COTH", 1, 1},        {"CSC", 1, 1},          {"CSCH", 1, 1},         {"SEC", 1, 1},
-    {"SECH", 1, 1},        {"ACOT", 1, 1},        {"ACOTH", 1, 1},        {"ARABIC", 1, 1}};
+    {"SECH", 1, 1},        {"ACOT", 1, 1},        {"ACOTH", 1, 1},        {"ARABIC", 1, 1},
+    {"ROMAN", 1, 2}};
 
 TVal Calc(const std::string& AName, TArgs& A) {
   Double x, y, z;
@@ -611,6 +641,17 @@ TVal Calc(const std::string& AName, TArgs& A) {
   if (AName == "GCD" || AName == "LCM") return GcdLcm(A, AName == "LCM");
   if (AName == "MULTINOMIAL") return Multinomial(A);
   if (AName == "AGGREGATE") return Aggregate(A);
+  if (AName == "ROMAN") {
+    Double form = 0;
+    if (A.Given(1)) {
+      const TVal v = A.Host.Scalar(A.Args[1]);
+      if (v.Kind == TVal::vBool)
+        form = v.N ? 0 : 4;
+      else if (!ToNumber(v, form, A.Err))
+        return A.Error();
+    }
+    return A.Num(0, x) ? Roman(x, form) : A.Error();
+  }
   if (AName == "ARABIC") {
     AnsiString text;
     return A.Text(0, text) ? Arabic(text) : A.Error();

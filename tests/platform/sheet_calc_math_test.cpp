@@ -356,8 +356,9 @@ TEST(SheetCalcMath, Aggregate) {
 
 // COT, CSC, SEC, their hyperbolic forms, ACOT, ACOTH (a pole #NUM! as
 // Gnumeric gives it; COT, CSC and SEC past 2^27 #NUM! and ACOT from 0 to
-// pi as Excel documents), and ARABIC (Gnumeric's values; a character not
-// of a Roman numeral #VALUE! and a "-" before one negative, as Excel).
+// pi as Excel documents), ARABIC (Gnumeric's values; a character not of
+// a Roman numeral #VALUE! and a "-" before one negative, as Excel) and
+// ROMAN (TRUE the classic form and FALSE the most concise, as Excel).
 TEST(SheetCalcMath, LaterTrigonometryAndRomanNumerals) {
   const TMathCase cases[] = {
       {"COT(0.5)", "1.830487721712452"},
@@ -389,6 +390,21 @@ TEST(SheetCalcMath, LaterTrigonometryAndRomanNumerals) {
       {"ARABIC(\" XIV \")", "14"},
       {"ARABIC(\"IM\")", "999"},
       {"ARABIC(\"VX\")", "5"},
+      {"ROMAN(1994)", "'MCMXCIV"},
+      {"ROMAN(499,1)", "'LDVLIV"},
+      {"ROMAN(499,2)", "'XDIX"},
+      {"ROMAN(499,3)", "'VDIV"},
+      {"ROMAN(499,4)", "'ID"},
+      {"ROMAN(499,TRUE)", "'CDXCIX"},  // (Excel)
+      {"ROMAN(499,FALSE)", "'ID"},     // (Excel)
+      {"ROMAN(0)", "'"},
+      {"ROMAN(4000)", "#VALUE!"},
+      {"ROMAN(-1)", "#VALUE!"},
+      {"ROMAN(3999)", "'MMMCMXCIX"},
+      {"ROMAN(49.9)", "'XLIX"},
+      {"ROMAN(999,1)", "'LMVLIV"},
+      {"ROMAN(1999,2)", "'MXMIX"},
+      {"ROMAN(499,5)", "#VALUE!"},
   };
   ExpectMathTable(cases);
 }
