@@ -2,9 +2,9 @@
 // functions over texts such as "3+4i" or "-2.5-j" (see fpcalc_math.h).
 // A result is a text of 15 significant digits, as Excel writes it, with
 // the letter its arguments use.
-#include <cmath>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +36,8 @@ bool ReadNumber(const std::string& AText, std::size_t& APos, Double& AOut) {
     APos = p;
   }
   const std::string part = AText.substr(start, APos - start);
-  if (std::count(part.begin(), part.end(), '.') > 1) return false;
+  if (std::count(part.begin(), part.end(), '.') > 1 || part.find_first_of("0123456789") == std::string::npos)
+    return false;
   AOut = std::strtod(part.c_str(), nullptr);
   return true;
 }
@@ -167,13 +168,13 @@ struct TArity {
   const char* Name;
   unsigned Min, Max;
 };
-const TArity kArities[] = {
-    {"COMPLEX", 2, 3},   {"IMABS", 1, 1},     {"IMAGINARY", 1, 1}, {"IMREAL", 1, 1},   {"IMARGUMENT", 1, 1},
-    {"IMCONJUGATE", 1, 1}, {"IMSUM", 1, 255}, {"IMPRODUCT", 1, 255}, {"IMSUB", 2, 2}, {"IMDIV", 2, 2},
-    {"IMEXP", 1, 1},     {"IMLN", 1, 1},      {"IMLOG10", 1, 1},   {"IMLOG2", 1, 1},   {"IMPOWER", 2, 2},
-    {"IMSQRT", 1, 1},    {"IMSIN", 1, 1},     {"IMCOS", 1, 1},     {"IMTAN", 1, 1},    {"IMSINH", 1, 1},
-    {"IMCOSH", 1, 1},    {"IMSEC", 1, 1},     {"IMSECH", 1, 1},    {"IMCSC", 1, 1},    {"IMCSCH", 1, 1},
-    {"IMCOT", 1, 1}};
+const TArity kArities[] = {{"COMPLEX", 2, 3},    {"IMABS", 1, 1},       {"IMAGINARY", 1, 1}, {"IMREAL", 1, 1},
+                           {"IMARGUMENT", 1, 1}, {"IMCONJUGATE", 1, 1}, {"IMSUM", 1, 255},   {"IMPRODUCT", 1, 255},
+                           {"IMSUB", 2, 2},      {"IMDIV", 2, 2},       {"IMEXP", 1, 1},     {"IMLN", 1, 1},
+                           {"IMLOG10", 1, 1},    {"IMLOG2", 1, 1},      {"IMPOWER", 2, 2},   {"IMSQRT", 1, 1},
+                           {"IMSIN", 1, 1},      {"IMCOS", 1, 1},       {"IMTAN", 1, 1},     {"IMSINH", 1, 1},
+                           {"IMCOSH", 1, 1},     {"IMSEC", 1, 1},       {"IMSECH", 1, 1},    {"IMCSC", 1, 1},
+                           {"IMCSCH", 1, 1},     {"IMCOT", 1, 1}};
 
 TVal Calc(const std::string& AName, TComplexArgs& A) {
   if (AName == "COMPLEX") {

@@ -378,10 +378,18 @@ TVal Bessel(char AKind, Double X, Double N) {
   const Double ax = std::fabs(X);
   Double r;
   switch (AKind) {
-    case 'J': r = sign * std::cyl_bessel_j(N, ax); break;
-    case 'I': r = sign * std::cyl_bessel_i(N, ax); break;
-    case 'Y': r = std::cyl_neumann(N, ax); break;
-    default: r = std::cyl_bessel_k(N, ax); break;
+    case 'J':
+      r = sign * std::cyl_bessel_j(N, ax);
+      break;
+    case 'I':
+      r = sign * std::cyl_bessel_i(N, ax);
+      break;
+    case 'Y':
+      r = std::cyl_neumann(N, ax);
+      break;
+    default:
+      r = std::cyl_bessel_k(N, ax);
+      break;
   }
   return Result(r);
 }
@@ -411,37 +419,49 @@ TVal AggregateOf(int AFunction, std::vector<Double> AList, Double AFilled) {
     for (Double x : AList) q += (x - sum / n) * (x - sum / n);
     return q;
   };
+  const std::vector<Double> unsorted = AList;
   std::sort(AList.begin(), AList.end());
   switch (AFunction) {
-    case 1: return n ? Result(sum / n) : TVal::Err(errDivideByZero);
-    case 2: return TVal::Num(n);
-    case 3: return TVal::Num(AFilled);
-    case 4: return TVal::Num(n ? AList.back() : 0);
-    case 5: return TVal::Num(n ? AList.front() : 0);
-    case 6: return Result(n ? product : 0);
-    case 7: return n > 1 ? Result(std::sqrt(squares() / (n - 1))) : TVal::Err(errDivideByZero);
-    case 8: return n > 0 ? Result(std::sqrt(squares() / n)) : TVal::Err(errDivideByZero);
-    case 9: return Result(sum);
-    case 10: return n > 1 ? Result(squares() / (n - 1)) : TVal::Err(errDivideByZero);
-    case 11: return n > 0 ? Result(squares() / n) : TVal::Err(errDivideByZero);
+    case 1:
+      return n ? Result(sum / n) : TVal::Err(errDivideByZero);
+    case 2:
+      return TVal::Num(n);
+    case 3:
+      return TVal::Num(AFilled);
+    case 4:
+      return TVal::Num(n ? AList.back() : 0);
+    case 5:
+      return TVal::Num(n ? AList.front() : 0);
+    case 6:
+      return Result(n ? product : 0);
+    case 7:
+      return n > 1 ? Result(std::sqrt(squares() / (n - 1))) : TVal::Err(errDivideByZero);
+    case 8:
+      return n > 0 ? Result(std::sqrt(squares() / n)) : TVal::Err(errDivideByZero);
+    case 9:
+      return Result(sum);
+    case 10:
+      return n > 1 ? Result(squares() / (n - 1)) : TVal::Err(errDivideByZero);
+    case 11:
+      return n > 0 ? Result(squares() / n) : TVal::Err(errDivideByZero);
     case 12: {
       if (!n) return kNum;
       const std::size_t m = AList.size() / 2;
       return TVal::Num(AList.size() % 2 ? AList[m] : (AList[m - 1] + AList[m]) / 2);
     }
-    default: break;
+    default:
+      break;
   }
-  // 13: the value most often in the list (the least of those), #N/A where
-  // none is there twice.
+  // 13: the value most often in the list (of those, the one met first, as
+  // MODE.SNGL gives it), #N/A where none is there twice.
+  std::map<Double, Double> counts;
+  for (Double x : unsorted) ++counts[x];
   Double best = 0, most = 1;
-  for (std::size_t i = 0, j; i < AList.size(); i = j) {
-    for (j = i; j < AList.size() && AList[j] == AList[i]; ++j) {
+  for (Double x : unsorted)
+    if (counts[x] > most) {
+      most = counts[x];
+      best = x;
     }
-    if (Double(j - i) > most) {
-      most = Double(j - i);
-      best = AList[i];
-    }
-  }
   return most > 1 ? TVal::Num(best) : TVal::Err(errArgError);
 }
 
@@ -496,7 +516,8 @@ TVal Aggregate(TArgs& A) {
       take(TVal::Num(x));
       continue;
     }
-    for (const fpcalc_array::TArea& area : arg.Kind == TVal::vRef ? arg.Areas() : std::vector<fpcalc_array::TArea>{{}}) {
+    for (const fpcalc_array::TArea& area :
+         arg.Kind == TVal::vRef ? arg.Areas() : std::vector<fpcalc_array::TArea>{{}}) {
       TMatrix m;
       if (!A.Host.Matrix(arg.Kind == TVal::vRef ? TVal::Area(area) : arg, m)) return TVal::Err(errWrongType);
       for (LongWord r = 0; r < m.HeadRows; ++r)
@@ -522,9 +543,12 @@ TVal Aggregate(TArgs& A) {
       if (k < 1 || k > Double(list.size())) return kNum;
       return TVal::Num(f == 14 ? list[list.size() - std::size_t(k)] : list[std::size_t(k) - 1]);
     }
-    case 16: return PercentileOf(list, k, false);
-    case 18: return PercentileOf(list, k, true);
-    default: break;
+    case 16:
+      return PercentileOf(list, k, false);
+    case 18:
+      return PercentileOf(list, k, true);
+    default:
+      break;
   }
   k = std::trunc(k);
   if (f == 17 ? (k < 0 || k > 4) : (k < 1 || k > 3)) return kNum;
@@ -597,12 +621,11 @@ TVal Roman(Double N, Double AForm) {
     int Value, Form;
     const char* Text;
   };
-  static const TNumeral kNumerals[] = {
-      {1000, 0, "M"}, {999, 4, "IM"}, {995, 3, "VM"}, {990, 2, "XM"}, {950, 1, "LM"}, {900, 0, "CM"},
-      {500, 0, "D"},  {499, 4, "ID"}, {495, 3, "VD"}, {490, 2, "XD"}, {450, 1, "LD"}, {400, 0, "CD"},
-      {100, 0, "C"},  {99, 2, "IC"},  {95, 1, "VC"},  {90, 0, "XC"},  {50, 0, "L"},   {49, 2, "IL"},
-      {45, 1, "VL"},  {40, 0, "XL"},  {10, 0, "X"},   {9, 0, "IX"},   {5, 0, "V"},    {4, 0, "IV"},
-      {1, 0, "I"}};
+  static const TNumeral kNumerals[] = {{1000, 0, "M"}, {999, 4, "IM"}, {995, 3, "VM"}, {990, 2, "XM"}, {950, 1, "LM"},
+                                       {900, 0, "CM"}, {500, 0, "D"},  {499, 4, "ID"}, {495, 3, "VD"}, {490, 2, "XD"},
+                                       {450, 1, "LD"}, {400, 0, "CD"}, {100, 0, "C"},  {99, 2, "IC"},  {95, 1, "VC"},
+                                       {90, 0, "XC"},  {50, 0, "L"},   {49, 2, "IL"},  {45, 1, "VL"},  {40, 0, "XL"},
+                                       {10, 0, "X"},   {9, 0, "IX"},   {5, 0, "V"},    {4, 0, "IV"},   {1, 0, "I"}};
   int n = int(N);
   std::string out;
   for (const TNumeral& r : kNumerals)
@@ -618,16 +641,17 @@ struct TArity {
   unsigned Min, Max;
 };
 const TArity kArities[] = {
-    {"ERF", 1, 2},         {"ERFC", 1, 1},        {"ERF.PRECISE", 1, 1},  {"ERFC.PRECISE", 1, 1}, {"COMBINA", 2, 2},
-    {"GCD", 1, 255},       {"LCM", 1, 255},       {"MROUND", 2, 2},       {"QUOTIENT", 2, 2},     {"SQRTPI", 1, 1},
-    {"MULTINOMIAL", 1, 255}, {"SERIESSUM", 4, 4}, {"FACTDOUBLE", 1, 1},   {"DELTA", 1, 2},        {"GESTEP", 1, 2},
-    {"ISEVEN", 1, 1},      {"ISODD", 1, 1},       {"BESSELJ", 2, 2},      {"BESSELY", 2, 2},      {"BESSELI", 2, 2},
-    {"BESSELK", 2, 2},     {"BASE", 2, 3},        {"DECIMAL", 2, 2},      {"BITAND", 2, 2},       {"BITOR", 2, 2},
-    {"BITXOR", 2, 2},      {"BITLSHIFT", 2, 2},   {"BITRSHIFT", 2, 2},    {"FLOOR.MATH", 1, 3},   {"CEILING.MATH", 1, 3},
-    {"FLOOR.PRECISE", 1, 2}, {"CEILING.PRECISE", 1, 2}, {"ISO.CEILING", 1, 2}, {"AGGREGATE", 3, 255},
-    {"COT", 1, 1},         {"COTH", 1, 1},        {"CSC", 1, 1},          {"CSCH", 1, 1},         {"SEC", 1, 1},
-    {"SECH", 1, 1},        {"ACOT", 1, 1},        {"ACOTH", 1, 1},        {"ARABIC", 1, 1},
-    {"ROMAN", 1, 2}};
+    {"ERF", 1, 2},         {"ERFC", 1, 1},         {"ERF.PRECISE", 1, 1},   {"ERFC.PRECISE", 1, 1},
+    {"COMBINA", 2, 2},     {"GCD", 1, 255},        {"LCM", 1, 255},         {"MROUND", 2, 2},
+    {"QUOTIENT", 2, 2},    {"SQRTPI", 1, 1},       {"MULTINOMIAL", 1, 255}, {"SERIESSUM", 4, 4},
+    {"FACTDOUBLE", 1, 1},  {"DELTA", 1, 2},        {"GESTEP", 1, 2},        {"ISEVEN", 1, 1},
+    {"ISODD", 1, 1},       {"BESSELJ", 2, 2},      {"BESSELY", 2, 2},       {"BESSELI", 2, 2},
+    {"BESSELK", 2, 2},     {"BASE", 2, 3},         {"DECIMAL", 2, 2},       {"BITAND", 2, 2},
+    {"BITOR", 2, 2},       {"BITXOR", 2, 2},       {"BITLSHIFT", 2, 2},     {"BITRSHIFT", 2, 2},
+    {"FLOOR.MATH", 1, 3},  {"CEILING.MATH", 1, 3}, {"FLOOR.PRECISE", 1, 2}, {"CEILING.PRECISE", 1, 2},
+    {"ISO.CEILING", 1, 2}, {"AGGREGATE", 3, 255},  {"COT", 1, 1},           {"COTH", 1, 1},
+    {"CSC", 1, 1},         {"CSCH", 1, 1},         {"SEC", 1, 1},           {"SECH", 1, 1},
+    {"ACOT", 1, 1},        {"ACOTH", 1, 1},        {"ARABIC", 1, 1},        {"ROMAN", 1, 2}};
 
 TVal Calc(const std::string& AName, TArgs& A) {
   Double x, y, z;

@@ -167,7 +167,7 @@ TEST(SheetCalcMath, BasesBitsAndBesselFunctions) {
       {"BESSELJ(1.9,2)", "0.32992572769238726"},
       {"BESSELJ(-1.9,1)", "-0.5811570727134341"},
       {"BESSELJ(2.5,1.7)", "0.49709410246427405"},  // (Excel)
-      {"BESSELJ(1,-1)", "#NUM!"},  // (Excel)
+      {"BESSELJ(1,-1)", "#NUM!"},                   // (Excel)
       {"BESSELJ(30,3)", "0.129211228759725"},
       {"BESSELY(2.5,1)", "0.1459181379667858"},
       {"BESSELY(0,1)", "#NUM!"},
@@ -208,7 +208,7 @@ TEST(SheetCalcMath, BasesBitsAndBesselFunctions) {
       {"DEC2OCT(-100)", "'7777777634"},
       {"HEX2BIN(\"F\",8)", "'00001111"},
       {"HEX2BIN(\"FFFFFFFE00\")", "'1000000000"},  // (Excel)
-      {"HEX2BIN(\"200\")", "#NUM!"},  // (512: past 9 binary digits; Gnumeric wraps it)
+      {"HEX2BIN(\"200\")", "#NUM!"},               // (512: past 9 binary digits; Gnumeric wraps it)
       {"HEX2DEC(\"A5\")", "165"},
       {"HEX2DEC(\"FFFFFFFF5B\")", "-165"},
       {"HEX2DEC(\"ff\")", "255"},
@@ -247,7 +247,7 @@ TEST(SheetCalcMath, BasesBitsAndBesselFunctions) {
       {"BITOR(13,25)", "29"},
       {"BITXOR(13,25)", "20"},
       {"BITAND(1.5,1)", "1"},
-      {"BITAND(-1,1)", "#NUM!"},  // (Excel)
+      {"BITAND(-1,1)", "#NUM!"},    // (Excel)
       {"BITAND(2^48,1)", "#NUM!"},  // (Excel)
       {"BITAND(2^48-1,2^47)", "140737488355328"},
       {"BITLSHIFT(4,2)", "16"},
@@ -269,20 +269,34 @@ TEST(SheetCalcMath, BasesBitsAndBesselFunctions) {
 // mode) and the .PRECISE forms of ERF and ERFC (Gnumeric's ERF and ERFC).
 TEST(SheetCalcMath, ExcelsLaterForms) {
   const TMathCase cases[] = {
-      {"FLOOR.MATH(24.3,5)", "20"},        {"FLOOR.MATH(6.7)", "6"},
-      {"FLOOR.MATH(-8.1,2)", "-10"},       {"FLOOR.MATH(-5.5,2,-1)", "-4"},
-      {"FLOOR.MATH(5.5,0)", "0"},          {"FLOOR.MATH(\"x\")", "#VALUE!"},
-      {"CEILING.MATH(24.3,5)", "25"},      {"CEILING.MATH(6.7)", "7"},
-      {"CEILING.MATH(-8.1,2)", "-8"},      {"CEILING.MATH(-5.5,2,-1)", "-6"},
-      {"CEILING.MATH(0.3,0.1)", "0.3"},    {"FLOOR.PRECISE(-3.2,-1)", "-4"},
-      {"FLOOR.PRECISE(3.2,1)", "3"},       {"FLOOR.PRECISE(-3.2,1)", "-4"},
-      {"FLOOR.PRECISE(3.2,-1)", "3"},      {"FLOOR.PRECISE(3.2)", "3"},
-      {"CEILING.PRECISE(4.3)", "5"},       {"CEILING.PRECISE(-4.3)", "-4"},
-      {"CEILING.PRECISE(4.3,2)", "6"},     {"CEILING.PRECISE(4.3,-2)", "6"},
-      {"CEILING.PRECISE(-4.3,2)", "-4"},   {"CEILING.PRECISE(-4.3,-2)", "-4"},
-      {"ISO.CEILING(4.3)", "5"},           {"ISO.CEILING(-4.3,2)", "-4"},
-      {"ERF.PRECISE(0.745)", "0.7079289200957377"}, {"ERF.PRECISE(1)", "0.8427007929497149"},
-      {"ERFC.PRECISE(1)", "0.15729920705028513"},   {"ERFC.PRECISE(\"x\")", "#VALUE!"},
+      {"FLOOR.MATH(24.3,5)", "20"},
+      {"FLOOR.MATH(6.7)", "6"},
+      {"FLOOR.MATH(-8.1,2)", "-10"},
+      {"FLOOR.MATH(-5.5,2,-1)", "-4"},
+      {"FLOOR.MATH(5.5,0)", "0"},
+      {"FLOOR.MATH(\"x\")", "#VALUE!"},
+      {"CEILING.MATH(24.3,5)", "25"},
+      {"CEILING.MATH(6.7)", "7"},
+      {"CEILING.MATH(-8.1,2)", "-8"},
+      {"CEILING.MATH(-5.5,2,-1)", "-6"},
+      {"CEILING.MATH(0.3,0.1)", "0.3"},
+      {"FLOOR.PRECISE(-3.2,-1)", "-4"},
+      {"FLOOR.PRECISE(3.2,1)", "3"},
+      {"FLOOR.PRECISE(-3.2,1)", "-4"},
+      {"FLOOR.PRECISE(3.2,-1)", "3"},
+      {"FLOOR.PRECISE(3.2)", "3"},
+      {"CEILING.PRECISE(4.3)", "5"},
+      {"CEILING.PRECISE(-4.3)", "-4"},
+      {"CEILING.PRECISE(4.3,2)", "6"},
+      {"CEILING.PRECISE(4.3,-2)", "6"},
+      {"CEILING.PRECISE(-4.3,2)", "-4"},
+      {"CEILING.PRECISE(-4.3,-2)", "-4"},
+      {"ISO.CEILING(4.3)", "5"},
+      {"ISO.CEILING(-4.3,2)", "-4"},
+      {"ERF.PRECISE(0.745)", "0.7079289200957377"},
+      {"ERF.PRECISE(1)", "0.8427007929497149"},
+      {"ERFC.PRECISE(1)", "0.15729920705028513"},
+      {"ERFC.PRECISE(\"x\")", "#VALUE!"},
   };
   ExpectMathTable(cases);
 }
@@ -317,6 +331,7 @@ TEST(SheetCalcMath, Aggregate) {
       {"AGGREGATE(12,2,C1:C9)", "5"},
       {"AGGREGATE(13,3,C1:C9)", "#N/A"},
       {"AGGREGATE(13,6,C1:C9)", "8"},
+      {"AGGREGATE(13,4,A2,A1,A1,A2)", "18"},
       {"AGGREGATE(12,6,C1:C9)", "8"},
       {"AGGREGATE(1,3,C8)", "#DIV/0!"},
       {"AGGREGATE(14,3,C1:C9,1)", "8"},
@@ -464,6 +479,11 @@ TEST(SheetCalcMath, ComplexNumbers) {
       {"IMPRODUCT(\"1e200i\",\"1e200i\")", "#NUM!"},
       {"IMREAL(\"+i\")", "0"},
       {"IMAGINARY(\"-i\")", "-1"},
+      {"IMREAL(\".\")", "#NUM!"},
+      {"IMREAL(\"1.2.3\")", "#NUM!"},
+      {"IMREAL(\"1e\")", "#NUM!"},
+      {"IMREAL(\"2-\")", "#NUM!"},
+      {"IMREAL(\"i2\")", "#NUM!"},
 
   };
   ExpectMathTable(cases);
