@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/sheet/fpcalc_math.h"
 #include "platform/sheet/fpcalc_statmath.h"
 
 namespace fpcalc_stat {
@@ -735,6 +736,11 @@ TVal PairFunction(const std::string& AName, TCall& C, bool& AKnown) {
 TStatOutcome ArrayFunction(const std::string& AName, const std::vector<TVal>& AArgs, TStatHost& AHost, TVal& AResult);
 
 TStatOutcome StatFunction(const std::string& AName, const std::vector<TVal>& AArgs, TStatHost& AHost, TVal& AResult) {
+  switch (fpcalc_math::MathFunction(AName, AArgs, AHost, AResult)) {
+    case fpcalc_math::TMathOutcome::Done: return TStatOutcome::Done;
+    case fpcalc_math::TMathOutcome::NotCalculated: return TStatOutcome::NotCalculated;
+    case fpcalc_math::TMathOutcome::NotMathematical: break;
+  }
   TCall call(AArgs, AHost);
   bool known = false;
   for (auto f : {Distribution, ListFunction, PairFunction}) {
@@ -762,7 +768,8 @@ bool TakesArrays(const char* AName) {
                                                "RANK.EQ",      "RANK.AVG",        "INDEX",
                                                "LINEST",       "LOGEST",          "TREND",
                                                "GROWTH",       "MMULT",           "MINVERSE",
-                                               "MDETERM",      "TRANSPOSE",       "FREQUENCY"};
+                                               "MDETERM",      "TRANSPOSE",       "FREQUENCY",
+                                               "AGGREGATE"};
   return kNames.count(AName) > 0;
 }
 

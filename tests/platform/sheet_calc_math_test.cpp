@@ -1,0 +1,490 @@
+// The mathematical and engineering functions of the formula calculator
+// against Gnumeric (ssconvert --recalc of a workbook of the same cells and
+// formulas, the values kept here).  Where Gnumeric goes past Excel's
+// range (a negative BASE, bits from 2^48, a Bessel function of a negative
+// or broken order, a negative hexadecimal number in binary or octal,
+// FACTDOUBLE past the largest number) or has no function (FLOOR.MATH,
+// ERF.PRECISE...), the value is Excel's as it documents it; those cases
+// are marked.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/sheet/fpsheet.h"
+
+namespace {
+
+struct TMathCase {
+  const char* Formula;
+  const char* Want;  // a number's 17 digits, an error, TRUE or FALSE, or 'a text
+};
+
+// A1:A6: 12, 18, "abc", 24, (empty), 0.5; the formulas go to column B.
+template <std::size_t N>
+void ExpectMathTable(const TMathCase (&ACases)[N], void (*AMore)(TsWorksheet*) = nullptr) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  s->WriteNumber(0, 0, 12);
+  s->WriteNumber(1, 0, 18);
+  s->WriteUTF8Text(2, 0, "abc");
+  s->WriteNumber(3, 0, 24);
+  s->WriteNumber(5, 0, 0.5);
+  if (AMore) AMore(s);
+  for (std::size_t i = 0; i < N; ++i) s->WriteFormula(LongWord(i), 1, ACases[i].Formula);
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < N; ++i) {
+    const TCell* cell = s->FindCell(LongWord(i), 1);
+    const std::string want = ACases[i].Want;
+    ASSERT_NE(cell, nullptr) << ACases[i].Formula;
+    const std::string got = TsWorksheet::ReadAsUTF8Text(*cell, nullptr);
+    if (want[0] == '#') {
+      EXPECT_EQ(cell->ContentType, cctError) << ACases[i].Formula << " gives " << got;
+      EXPECT_EQ(got, want) << ACases[i].Formula;
+    } else if (want[0] == '\'') {
+      EXPECT_EQ(cell->ContentType, cctUTF8String) << ACases[i].Formula << " gives " << got;
+      EXPECT_EQ(got, want.substr(1)) << ACases[i].Formula;
+    } else if (want == "TRUE" || want == "FALSE") {
+      EXPECT_EQ(cell->ContentType, cctBool) << ACases[i].Formula << " gives " << got;
+      EXPECT_EQ(cell->BoolValue, want == "TRUE") << ACases[i].Formula;
+    } else {
+      const double number = std::stod(want);
+      EXPECT_EQ(cell->ContentType, cctNumber) << ACases[i].Formula << " gives " << got;
+      EXPECT_NEAR(cell->NumberValue, number, std::max(std::fabs(number) * 1e-13, 1e-300)) << ACases[i].Formula;
+    }
+  }
+}
+
+}  // namespace
+
+// ERF and ERFC, COMBINA, GCD, LCM, MROUND, QUOTIENT, SQRTPI, MULTINOMIAL,
+// SERIESSUM, FACTDOUBLE, DELTA, GESTEP, ISEVEN, ISODD: a text given itself
+// is passed over by the functions of lists, one in a range of SERIESSUM's
+// coefficients is #VALUE!.
+TEST(SheetCalcMath, WholeNumbersAndTheErrorFunction) {
+  const TMathCase cases[] = {
+      {"ERF(0.5)", "0.5204998778130465"},
+      {"ERF(-1.2)", "-0.9103139782296353"},
+      {"ERF(0.2,1.5)", "0.7434025572648323"},
+      {"ERF(3,-1)", "-1.8426787024527163"},
+      {"ERF(7)", "1"},
+      {"ERF(\"x\")", "#VALUE!"},
+      {"ERFC(0.5)", "0.4795001221869535"},
+      {"ERFC(-1)", "1.8427007929497148"},
+      {"ERFC(6)", "2.1519736712498913e-17"},
+      {"ERFC(30)", "0"},
+      {"COMBINA(4,3)", "20"},
+      {"COMBINA(10.7,3.9)", "220"},
+      {"COMBINA(0,0)", "#NUM!"},
+      {"COMBINA(0,5)", "#NUM!"},
+      {"COMBINA(5,0)", "1"},
+      {"COMBINA(-1,2)", "#NUM!"},
+      {"COMBINA(3,-1)", "#NUM!"},
+      {"COMBINA(100,50)", "1.341910727315462e+40"},
+      {"COMBINA(1,20)", "1"},
+      {"GCD(12,18)", "6"},
+      {"GCD(A1:A4)", "6"},
+      {"GCD(A1:A4,A6)", "6"},
+      {"GCD(7.9,3.2)", "1"},
+      {"GCD(0,0)", "#NUM!"},
+      {"GCD(0,9)", "9"},
+      {"GCD(-4,8)", "#NUM!"},
+      {"GCD(\"a\",2)", "2"},
+      {"GCD(2^53,2)", "2"},
+      {"LCM(4,6)", "12"},
+      {"LCM(A1:A4)", "72"},
+      {"LCM(0,5)", "#NUM!"},
+      {"LCM(-2,3)", "#NUM!"},
+      {"LCM(2.5,3.9)", "6"},
+      {"LCM(1E10,1E10+1)", "1.0000000001e+20"},
+      {"MROUND(10,3)", "9"},
+      {"MROUND(-10,-3)", "-9"},
+      {"MROUND(1.3,0.2)", "1.4"},  // (Excel's example; Gnumeric 1.2)
+      {"MROUND(5,-2)", "#NUM!"},
+      {"MROUND(5,0)", "0"},
+      {"MROUND(6.05,0.1)", "6.1"},
+      {"MROUND(7.5,5)", "10"},
+      {"MROUND(2.5,1)", "3"},
+      {"MROUND(-2.5,-1)", "-3"},
+      {"QUOTIENT(5,2)", "2"},
+      {"QUOTIENT(-10,3)", "-3"},
+      {"QUOTIENT(4.5,3.1)", "1"},
+      {"QUOTIENT(1,0)", "#DIV/0!"},
+      {"SQRTPI(1)", "1.772453850905516"},
+      {"SQRTPI(2)", "2.5066282746310007"},
+      {"SQRTPI(0)", "0"},
+      {"SQRTPI(-1)", "#NUM!"},
+      {"MULTINOMIAL(2,3,4)", "1260"},
+      {"MULTINOMIAL(A1,A2)", "86493225"},
+      {"MULTINOMIAL(1.9,2.9)", "3"},
+      {"MULTINOMIAL(0)", "1"},
+      {"MULTINOMIAL(-1,2)", "#NUM!"},
+      {"MULTINOMIAL(100,100)", "9.054851465610328e+58"},
+      {"MULTINOMIAL(170,1)", "171"},
+      {"MULTINOMIAL(200,200,200)", "2.5800079616645244e+283"},
+      {"SERIESSUM(2,1,2,A1:A4)", "#VALUE!"},
+      {"SERIESSUM(0.5,0,1,A1:A6)", "#VALUE!"},
+      {"SERIESSUM(-1,0.5,1,A1:A2)", "#NUM!"},
+      {"FACTDOUBLE(6)", "48"},
+      {"FACTDOUBLE(7)", "105"},
+      {"FACTDOUBLE(0)", "1"},
+      {"FACTDOUBLE(-1)", "#NUM!"},
+      {"FACTDOUBLE(5.9)", "15"},
+      {"FACTDOUBLE(300)", "8.154414069380594e+307"},
+      {"FACTDOUBLE(400)", "#NUM!"},  // (Excel)
+      {"DELTA(5,4)", "0"},
+      {"DELTA(5,5)", "1"},
+      {"DELTA(0)", "1"},
+      {"DELTA(\"a\",1)", "#VALUE!"},
+      {"GESTEP(5,4)", "1"},
+      {"GESTEP(-1)", "0"},
+      {"GESTEP(0)", "1"},
+      {"GESTEP(3,3)", "1"},
+      {"ISEVEN(2)", "TRUE"},
+      {"ISEVEN(-3.5)", "FALSE"},
+      {"ISEVEN(0)", "TRUE"},
+      {"ISODD(3.9)", "TRUE"},
+      {"ISODD(-3)", "TRUE"},
+      {"ISEVEN(A5)", "TRUE"},
+      {"ISEVEN(\"a\")", "#VALUE!"},
+      {"ISEVEN(TRUE)", "FALSE"},
+  };
+  ExpectMathTable(cases);
+}
+
+// The numbers in binary, octal and hexadecimal (a negative one as ten
+// digits of two's complement), BASE, DECIMAL, the bit functions and the
+// Bessel functions.
+TEST(SheetCalcMath, BasesBitsAndBesselFunctions) {
+  const TMathCase cases[] = {
+      {"GCD(\"4\",6)", "6"},
+      {"LCM(\"4\",6)", "6"},
+      {"MULTINOMIAL(\"a\",2)", "1"},
+      {"SERIESSUM(2,1,2,A1:A2)", "168"},
+      {"SERIESSUM(2,1,2,A4:A6)", "52"},
+      {"SERIESSUM(2,1,2,5)", "10"},
+      {"GCD(A5,4)", "4"},
+      {"BESSELJ(1.9,2)", "0.32992572769238726"},
+      {"BESSELJ(-1.9,1)", "-0.5811570727134341"},
+      {"BESSELJ(2.5,1.7)", "0.49709410246427405"},  // (Excel)
+      {"BESSELJ(1,-1)", "#NUM!"},                   // (Excel)
+      {"BESSELJ(30,3)", "0.129211228759725"},
+      {"BESSELY(2.5,1)", "0.1459181379667858"},
+      {"BESSELY(0,1)", "#NUM!"},
+      {"BESSELY(-1,1)", "#NUM!"},  // (Excel)
+      {"BESSELY(1,0)", "0.08825696421567696"},
+      {"BESSELI(1.5,1)", "0.9816664285779075"},
+      {"BESSELI(-1.5,1)", "-0.9816664285779075"},
+      {"BESSELI(10,3)", "1758.3807166108531"},
+      {"BESSELK(1.5,1)", "0.2773878004568438"},
+      {"BESSELK(0.1,0)", "2.427069024702017"},
+      {"BESSELK(0,1)", "#NUM!"},
+      {"BIN2DEC(1100100)", "100"},
+      {"BIN2DEC(\"1111111111\")", "-1"},
+      {"BIN2DEC(\"10000000000\")", "#NUM!"},
+      {"BIN2DEC(\"102\")", "#NUM!"},
+      {"BIN2DEC(\"\")", "0"},
+      {"BIN2HEX(11111011,4)", "'00FB"},
+      {"BIN2HEX(\"1110\",1)", "'E"},
+      {"BIN2HEX(\"1111111111\")", "'FFFFFFFFFF"},
+      {"BIN2OCT(\"1001\",3)", "'011"},
+      {"BIN2OCT(\"1000000000\")", "'7777777000"},
+      {"DEC2BIN(9,4)", "'1001"},
+      {"DEC2BIN(9,3)", "#NUM!"},
+      {"DEC2BIN(-100)", "'1110011100"},
+      {"DEC2BIN(512)", "#NUM!"},
+      {"DEC2BIN(-512)", "'1000000000"},
+      {"DEC2BIN(5.9)", "'101"},
+      {"DEC2BIN(5,0)", "#NUM!"},
+      {"DEC2BIN(5,11)", "#NUM!"},
+      {"DEC2BIN(5,-1)", "#NUM!"},
+      {"DEC2BIN(-1,2)", "'1111111111"},
+      {"DEC2BIN(5,3.7)", "'101"},
+      {"DEC2HEX(100,4)", "'0064"},
+      {"DEC2HEX(-54)", "'FFFFFFFFCA"},
+      {"DEC2HEX(549755813887)", "'7FFFFFFFFF"},
+      {"DEC2HEX(549755813888)", "#NUM!"},
+      {"DEC2OCT(58,3)", "'072"},
+      {"DEC2OCT(-100)", "'7777777634"},
+      {"HEX2BIN(\"F\",8)", "'00001111"},
+      {"HEX2BIN(\"FFFFFFFE00\")", "'1000000000"},  // (Excel)
+      {"HEX2BIN(\"200\")", "#NUM!"},               // (512: past 9 binary digits; Gnumeric wraps it)
+      {"HEX2DEC(\"A5\")", "165"},
+      {"HEX2DEC(\"FFFFFFFF5B\")", "-165"},
+      {"HEX2DEC(\"ff\")", "255"},
+      {"HEX2DEC(\"G\")", "#NUM!"},
+      {"HEX2DEC(\"12345678901\")", "#NUM!"},
+      {"HEX2OCT(\"F\",3)", "'017"},
+      {"HEX2OCT(\"FFFFFFFF9C\")", "'7777777634"},  // (Excel)
+      {"OCT2BIN(\"3\",3)", "'011"},
+      {"OCT2BIN(\"7777777000\")", "'1000000000"},
+      {"OCT2DEC(\"54\")", "44"},
+      {"OCT2DEC(\"7777777533\")", "-165"},
+      {"OCT2HEX(\"100\",4)", "'0040"},
+      {"OCT2HEX(\"7777777533\")", "'FFFFFFFF5B"},
+      {"DEC2BIN(\"12\")", "'1100"},
+      {"DEC2BIN(\"x\")", "#VALUE!"},
+      {"BIN2DEC(TRUE)", "#VALUE!"},
+      {"BASE(7,2)", "'111"},
+      {"BASE(100,16,4)", "'0064"},
+      {"BASE(255,36)", "'73"},
+      {"BASE(-1,2)", "#NUM!"},  // (Excel)
+      {"BASE(10,1)", "#NUM!"},
+      {"BASE(10,37)", "#NUM!"},
+      {"BASE(2^53,2)", "#NUM!"},  // (Excel)
+      {"BASE(5.9,2,0)", "'101"},  // (Excel takes a least length 0; Gnumeric #NUM!)
+      {"BASE(0,2)", "'0"},
+      {"BASE(1,2,256)", "#NUM!"},
+      {"DECIMAL(\"FF\",16)", "255"},
+      {"DECIMAL(\"zap\",36)", "45745"},
+      {"DECIMAL(\"111\",2)", "7"},
+      {"DECIMAL(\"12\",2)", "#NUM!"},
+      {"DECIMAL(\"\",10)", "0"},
+      {"DECIMAL(\" 12\",10)", "#NUM!"},
+      {"DECIMAL(\"ff\",16.9)", "255"},
+      {"DECIMAL(101,2)", "5"},
+      {"BITAND(13,25)", "9"},
+      {"BITOR(13,25)", "29"},
+      {"BITXOR(13,25)", "20"},
+      {"BITAND(1.5,1)", "1"},
+      {"BITAND(-1,1)", "#NUM!"},    // (Excel)
+      {"BITAND(2^48,1)", "#NUM!"},  // (Excel)
+      {"BITAND(2^48-1,2^47)", "140737488355328"},
+      {"BITLSHIFT(4,2)", "16"},
+      {"BITLSHIFT(4,-2)", "1"},
+      {"BITLSHIFT(1,47)", "140737488355328"},
+      {"BITLSHIFT(1,48)", "#NUM!"},  // (Excel)
+      {"BITRSHIFT(13,2)", "3"},
+      {"BITRSHIFT(13,-2)", "52"},
+      {"BITRSHIFT(1,54)", "#NUM!"},  // (Excel)
+      {"BITLSHIFT(3.5,1)", "6"},
+      {"BITLSHIFT(5,2.9)", "20"},
+  };
+  ExpectMathTable(cases);
+}
+
+// The functions Gnumeric lacks, with the values of Excel's documentation:
+// the later rounding (a multiple's sign does not count; FLOOR.MATH and
+// CEILING.MATH round a negative number toward or away from 0 by their
+// mode) and the .PRECISE forms of ERF and ERFC (Gnumeric's ERF and ERFC).
+TEST(SheetCalcMath, ExcelsLaterForms) {
+  const TMathCase cases[] = {
+      {"FLOOR.MATH(24.3,5)", "20"},
+      {"FLOOR.MATH(6.7)", "6"},
+      {"FLOOR.MATH(-8.1,2)", "-10"},
+      {"FLOOR.MATH(-5.5,2,-1)", "-4"},
+      {"FLOOR.MATH(5.5,0)", "0"},
+      {"FLOOR.MATH(\"x\")", "#VALUE!"},
+      {"CEILING.MATH(24.3,5)", "25"},
+      {"CEILING.MATH(6.7)", "7"},
+      {"CEILING.MATH(-8.1,2)", "-8"},
+      {"CEILING.MATH(-5.5,2,-1)", "-6"},
+      {"CEILING.MATH(0.3,0.1)", "0.3"},
+      {"FLOOR.PRECISE(-3.2,-1)", "-4"},
+      {"FLOOR.PRECISE(3.2,1)", "3"},
+      {"FLOOR.PRECISE(-3.2,1)", "-4"},
+      {"FLOOR.PRECISE(3.2,-1)", "3"},
+      {"FLOOR.PRECISE(3.2)", "3"},
+      {"CEILING.PRECISE(4.3)", "5"},
+      {"CEILING.PRECISE(-4.3)", "-4"},
+      {"CEILING.PRECISE(4.3,2)", "6"},
+      {"CEILING.PRECISE(4.3,-2)", "6"},
+      {"CEILING.PRECISE(-4.3,2)", "-4"},
+      {"CEILING.PRECISE(-4.3,-2)", "-4"},
+      {"ISO.CEILING(4.3)", "5"},
+      {"ISO.CEILING(-4.3,2)", "-4"},
+      {"ERF.PRECISE(0.745)", "0.7079289200957377"},
+      {"ERF.PRECISE(1)", "0.8427007929497149"},
+      {"ERFC.PRECISE(1)", "0.15729920705028513"},
+      {"ERFC.PRECISE(\"x\")", "#VALUE!"},
+  };
+  ExpectMathTable(cases);
+}
+
+// AGGREGATE, as Excel documents it (Gnumeric lacks it; the values of the
+// lists left are Gnumeric's of the plain functions).  C1:C9: 5, 3, 1/0, 8,
+// SUBTOTAL(9;C1:C2), 2, 10 in a hidden row, "x", AGGREGATE(9;4;C1:C2).
+// Options 0 to 3 pass over the subtotals, odd ones the hidden rows, 2, 3,
+// 6 and 7 the errors; functions 14 to 19 take an array (an error of it
+// passed over by the option) and K.
+TEST(SheetCalcMath, Aggregate) {
+  const TMathCase cases[] = {
+      {"AGGREGATE(9,0,C1:C9)", "#DIV/0!"},
+      {"AGGREGATE(9,5,C1:C9)", "#DIV/0!"},
+      {"AGGREGATE(9,6,C1:C9)", "44"},
+      {"AGGREGATE(9,7,C1:C9)", "34"},
+      {"AGGREGATE(9,3,C1:C9)", "18"},
+      {"AGGREGATE(9,2,C1:C9)", "28"},
+      {"AGGREGATE(9,4,C1:C2)", "8"},
+      {"AGGREGATE(9,3,C1:C2,C4)", "16"},
+      {"AGGREGATE(1,3,C1:C9)", "4.5"},
+      {"AGGREGATE(2,3,C1:C9)", "4"},
+      {"AGGREGATE(3,3,C1:C9)", "5"},
+      {"AGGREGATE(4,3,C1:C9)", "8"},
+      {"AGGREGATE(5,3,C1:C9)", "2"},
+      {"AGGREGATE(6,3,C1:C9)", "240"},
+      {"AGGREGATE(7,3,C1:C9)", "2.6457513110645907"},
+      {"AGGREGATE(8,3,C1:C9)", "2.29128784747792"},
+      {"AGGREGATE(10,3,C1:C9)", "7"},
+      {"AGGREGATE(11,3,C1:C9)", "5.25"},
+      {"AGGREGATE(12,3,C1:C9)", "4"},
+      {"AGGREGATE(12,2,C1:C9)", "5"},
+      {"AGGREGATE(13,3,C1:C9)", "#N/A"},
+      {"AGGREGATE(13,6,C1:C9)", "8"},
+      {"AGGREGATE(13,4,A2,A1,A1,A2)", "18"},
+      {"AGGREGATE(12,6,C1:C9)", "8"},
+      {"AGGREGATE(1,3,C8)", "#DIV/0!"},
+      {"AGGREGATE(14,3,C1:C9,1)", "8"},
+      {"AGGREGATE(14,6,C1:C9,2)", "8"},
+      {"AGGREGATE(15,3,C1:C9,2)", "3"},
+      {"AGGREGATE(15,3,C1:C9,5)", "#NUM!"},
+      {"AGGREGATE(16,3,C1:C9,0.4)", "3.4"},
+      {"AGGREGATE(17,3,C1:C9,1)", "2.75"},
+      {"AGGREGATE(17,3,C1:C9,4)", "8"},
+      {"AGGREGATE(18,3,C1:C9,0.4)", "3"},
+      {"AGGREGATE(18,3,C1:C9,0.1)", "#NUM!"},
+      {"AGGREGATE(19,3,C1:C9,1)", "2.25"},
+      {"AGGREGATE(19,3,C1:C9,0)", "#NUM!"},
+      {"AGGREGATE(14,6,C1:C4*2,1)", "16"},
+      {"AGGREGATE(15,6,C1:C9/(C1:C9>4),1)", "5"},
+      {"AGGREGATE(14,4,C1:C9,1)", "#DIV/0!"},
+      {"AGGREGATE(20,0,C1)", "#VALUE!"},
+      {"AGGREGATE(0,0,C1)", "#VALUE!"},
+      {"AGGREGATE(1,8,C1)", "#VALUE!"},
+      {"AGGREGATE(14,3,C1:C9)", "#VALUE!"},
+      {"AGGREGATE(\"x\",3,C1:C9)", "#VALUE!"},
+  };
+  // (The formulas go to column B beside the data of ExpectMathTable.)
+  ExpectMathTable(cases, [](TsWorksheet* S) {
+    S->WriteNumber(0, 2, 5);
+    S->WriteNumber(1, 2, 3);
+    S->WriteFormula(2, 2, "1/0");
+    S->WriteNumber(3, 2, 8);
+    S->WriteFormula(4, 2, "SUBTOTAL(9,C1:C2)");
+    S->WriteNumber(5, 2, 2);
+    S->WriteNumber(6, 2, 10);
+    S->HideRow(6);
+    S->WriteUTF8Text(7, 2, "x");
+    S->WriteFormula(8, 2, "AGGREGATE(9,4,C1:C2)");
+  });
+}
+
+// COT, CSC, SEC, their hyperbolic forms, ACOT, ACOTH (a pole #NUM! as
+// Gnumeric gives it; COT, CSC and SEC past 2^27 #NUM! and ACOT from 0 to
+// pi as Excel documents), ARABIC (Gnumeric's values; a character not of
+// a Roman numeral #VALUE! and a "-" before one negative, as Excel) and
+// ROMAN (TRUE the classic form and FALSE the most concise, as Excel).
+TEST(SheetCalcMath, LaterTrigonometryAndRomanNumerals) {
+  const TMathCase cases[] = {
+      {"COT(0.5)", "1.830487721712452"},
+      {"COT(0)", "#NUM!"},
+      {"COTH(0.5)", "2.163953413738653"},
+      {"COTH(0)", "#NUM!"},
+      {"ACOT(0.5)", "1.1071487177940904"},
+      {"ACOT(-2)", "2.677945044588987"},  // (Excel)
+      {"ACOT(0)", "1.5707963267948966"},
+      {"ACOTH(2)", "0.5493061443340549"},
+      {"ACOTH(0.5)", "#NUM!"},
+      {"ACOTH(-3)", "-0.34657359027997264"},
+      {"CSC(1.2)", "1.0729163777098971"},
+      {"CSC(0)", "#NUM!"},
+      {"CSCH(1.2)", "0.6624879771943155"},
+      {"CSCH(0)", "#NUM!"},
+      {"SEC(1.2)", "2.7597036013324066"},
+      {"SEC(0)", "1"},
+      {"SECH(1.2)", "0.5522861542782047"},
+      {"SECH(800)", "0"},
+      {"COT(2^27)", "#NUM!"},  // (Excel)
+      {"COT(\"x\")", "#VALUE!"},
+      {"ARABIC(\"MCMXCIV\")", "1994"},
+      {"ARABIC(\"mmxxvi\")", "2026"},
+      {"ARABIC(\"\")", "0"},
+      {"ARABIC(\"IIII\")", "4"},
+      {"ARABIC(\"ABC\")", "#VALUE!"},  // (Excel)
+      {"ARABIC(\"-XIV\")", "-14"},     // (Excel)
+      {"ARABIC(\" XIV \")", "14"},
+      {"ARABIC(\"IM\")", "999"},
+      {"ARABIC(\"VX\")", "5"},
+      {"ROMAN(1994)", "'MCMXCIV"},
+      {"ROMAN(499,1)", "'LDVLIV"},
+      {"ROMAN(499,2)", "'XDIX"},
+      {"ROMAN(499,3)", "'VDIV"},
+      {"ROMAN(499,4)", "'ID"},
+      {"ROMAN(499,TRUE)", "'CDXCIX"},  // (Excel)
+      {"ROMAN(499,FALSE)", "'ID"},     // (Excel)
+      {"ROMAN(0)", "'"},
+      {"ROMAN(4000)", "#VALUE!"},
+      {"ROMAN(-1)", "#VALUE!"},
+      {"ROMAN(3999)", "'MMMCMXCIX"},
+      {"ROMAN(49.9)", "'XLIX"},
+      {"ROMAN(999,1)", "'LMVLIV"},
+      {"ROMAN(1999,2)", "'MXMIX"},
+      {"ROMAN(499,5)", "#VALUE!"},
+  };
+  ExpectMathTable(cases);
+}
+
+// COMPLEX and the IM functions: Gnumeric's values in 15 significant
+// digits, as Excel writes them (Gnumeric writes 20, and a number where
+// the imaginary part is 0); texts of i and j mixed #VALUE! and a result
+// past the largest number #NUM!, as Excel.
+TEST(SheetCalcMath, ComplexNumbers) {
+  const TMathCase cases[] = {
+      {"COMPLEX(3,4)", "'3+4i"},
+      {"COMPLEX(3,4,\"j\")", "'3+4j"},
+      {"COMPLEX(0,1)", "'i"},
+      {"COMPLEX(0,-1)", "'-i"},
+      {"COMPLEX(0,0)", "'0"},
+      {"COMPLEX(1.5,-2.25)", "'1.5-2.25i"},
+      {"COMPLEX(3,4,\"k\")", "#VALUE!"},
+      {"COMPLEX(1/3,2/3)", "'0.333333333333333+0.666666666666667i"},
+      {"IMABS(\"3+4i\")", "5"},
+      {"IMREAL(\"-2.5-i\")", "-2.5"},
+      {"IMAGINARY(\"-2.5-i\")", "-1"},
+      {"IMAGINARY(\"4j\")", "4"},
+      {"IMARGUMENT(\"3+4i\")", "0.9272952180016122"},
+      {"IMARGUMENT(\"0\")", "0"},
+      {"IMCONJUGATE(\"3+4i\")", "'3-4i"},
+      {"IMSUM(\"1+2i\",\"3-4i\",5)", "'9-2i"},
+      {"IMSUB(\"1+2i\",\"3-4i\")", "'-2+6i"},
+      {"IMPRODUCT(\"1+2i\",\"3-4i\")", "'11+2i"},
+      {"IMDIV(\"1+2i\",\"3-4i\")", "'-0.2+0.4i"},
+      {"IMDIV(\"1\",\"0\")", "#DIV/0!"},
+      {"IMEXP(\"1+i\")", "'1.46869393991589+2.28735528717884i"},
+      {"IMLN(\"3+4i\")", "'1.6094379124341+0.927295218001612i"},
+      {"IMLN(\"0\")", "#NUM!"},
+      {"IMLOG10(\"3+4i\")", "'0.698970004336019+0.402719196273373i"},
+      {"IMLOG2(\"3+4i\")", "'2.32192809488736+1.33780421245098i"},
+      {"IMPOWER(\"1+i\",3)", "'-2+2i"},
+      {"IMPOWER(\"2\",0.5)", "'1.4142135623731"},
+      {"IMSQRT(\"-4\")", "'2i"},
+      {"IMSIN(\"1+i\")", "'1.29845758141598+0.634963914784736i"},
+      {"IMCOS(\"1+i\")", "'0.833730025131149-0.988897705762865i"},
+      {"IMTAN(\"1+i\")", "'0.271752585319512+1.08392332733869i"},
+      {"IMSINH(\"1+i\")", "'0.634963914784736+1.29845758141598i"},
+      {"IMCOSH(\"1+i\")", "'0.833730025131149+0.988897705762865i"},
+      {"IMSEC(\"1+i\")", "'0.498337030555187+0.591083841721045i"},
+      {"IMSECH(\"1+i\")", "'0.498337030555187-0.591083841721045i"},
+      {"IMCSC(\"1+i\")", "'0.621518017170428-0.303931001628426i"},
+      {"IMCSCH(\"1+i\")", "'0.303931001628426-0.621518017170428i"},
+      {"IMCOT(\"1+i\")", "'0.217621561854403-0.868014142895925i"},
+      {"IMABS(\"x\")", "#NUM!"},
+      {"IMSUM(\"1+i\",\"1+j\")", "#VALUE!"},
+      {"IMREAL(5)", "5"},
+      {"IMREAL(\"i\")", "0"},
+      {"IMREAL(\"1e3+2e-1i\")", "1000"},
+      {"IMSUM(\"1+2i\")", "'1+2i"},
+      {"IMSQRT(\"-1\")", "'i"},
+      {"IMEXP(\"0\")", "'1"},
+      {"IMPRODUCT(\"1e200i\",\"1e200i\")", "#NUM!"},
+      {"IMREAL(\"+i\")", "0"},
+      {"IMAGINARY(\"-i\")", "-1"},
+      {"IMREAL(\".\")", "#NUM!"},
+      {"IMREAL(\"1.2.3\")", "#NUM!"},
+      {"IMREAL(\"1e\")", "#NUM!"},
+      {"IMREAL(\"2-\")", "#NUM!"},
+      {"IMREAL(\"i2\")", "#NUM!"},
+
+  };
+  ExpectMathTable(cases);
+}
