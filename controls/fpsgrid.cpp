@@ -149,6 +149,10 @@ void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceCha
     case scColsMoved:
       MoveRowsCols(false, ASource->ChangedCol(), ASource->MovedInsert());
       break;
+    case scRowsCleared:
+    case scColsCleared:
+      SizesCleared(AChange == scRowsCleared);
+      break;
     case scSelection: {
       if (FFollowing) break;
       const Integer col = GetGridCol(ASource->ActiveCol()), row = GetGridRow(ASource->ActiveRow());
@@ -196,12 +200,10 @@ void TsCustomWorksheetGrid::Reload() {
     SetFixedRows(0);
     SetColCount(cols + headers);
     SetRowCount(rows + headers);
-    if (sheet && sheet->Options().Contains(soHasFrozenPanes)) {
-      FFrozenCols = std::max(sheet->LeftPaneWidth, 0);
-      FFrozenRows = std::max(sheet->TopPaneHeight, 0);
-    } else {
+    if (sheet && sheet->Options().Contains(soHasFrozenPanes))
+      FrozenFromSheet();
+    else
       StoreFrozenPanes();
-    }
     ApplyFixed();
     if (sheet) {
       SetDefaultColWidth(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultColWidth * CharWidthPx()))));
@@ -267,8 +269,12 @@ void TsCustomWorksheetGrid::MoveRowsCols(bool ARows, LongWord AAt, bool AInsert)
     if (AInsert) return AIndex >= at ? std::min(AIndex + 1, next - 1) : AIndex;
     return AIndex > at ? AIndex - 1 : std::min(AIndex, next - 1);
   };
-  const Integer current = shift(ARows ? Row() : Col());
+  const Integer before = ARows ? Row() : Col(), other = ARows ? Col() : Row();
   TRect range = Selection();
+  const bool single = ARows ? range.Top == range.Bottom && range.Top == before
+                            : range.Left == range.Right && range.Left == before;
+  Integer current = shift(before);
+  bool stepped = false;
   if (ARows) {
     range.Top = shift(range.Top);
     range.Bottom = shift(range.Bottom);
@@ -303,20 +309,28 @@ void TsCustomWorksheetGrid::MoveRowsCols(bool ARows, LongWord AAt, bool AInsert)
       else
         UpdateColWidth(i);
     }
+    // The frozen panes moved with the worksheet's.
+    FrozenFromSheet();
     ApplyFixed();
-    if (ARows) {
-      if (current != Row()) SetRow(current);
-    } else if (current != Col()) {
-      SetCol(current);
+    // After a delete the current cell and the selection stay off hidden
+    // rows (columns): the next one that shows, else the one before.
+    if (!AInsert) {
+      const Integer shown = ShownNear(ARows, current);
+      stepped = shown != current;
+      current = shown;
     }
-    SetSelection(range);
+    PlaceCurrent(ARows, current, other);
+    if (!AInsert) ShownSelection(ARows, range, single);
   } catch (...) {
     EndUpdate(true);
     FFollowing = following;
     throw;
   }
   EndUpdate(true);
+  // (the grid fixes its position as the update ends, the range with it)
+  SetSelection(range);
   FFollowing = following;
+  if (stepped) TellSourceCurrent(ARows ? other : current, ARows ? current : other);
   Invalidate();
 }
 
