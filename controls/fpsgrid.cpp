@@ -153,6 +153,9 @@ void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceCha
     case scColsCleared:
       SizesCleared(AChange == scRowsCleared);
       break;
+    case scLayout:
+      LayoutFromSheet();
+      break;
     case scSelection: {
       if (FFollowing) break;
       const Integer col = GetGridCol(ASource->ActiveCol()), row = GetGridRow(ASource->ActiveRow());
@@ -206,8 +209,10 @@ void TsCustomWorksheetGrid::Reload() {
       StoreFrozenPanes();
     ApplyFixed();
     if (sheet) {
-      SetDefaultColWidth(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultColWidth * CharWidthPx()))));
-      SetDefaultRowHeight(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultRowHeight * LineHeightPx())) + 4));
+      Integer width = 0, height = 0;
+      SheetDefaultSizes(width, height);
+      SetDefaultColWidth(width);
+      SetDefaultRowHeight(height);
     }
     // Every row and column at the default size first: none keeps a size
     // (or hidden state) of the worksheet shown before.
@@ -309,8 +314,6 @@ void TsCustomWorksheetGrid::MoveRowsCols(bool ARows, LongWord AAt, bool AInsert)
       else
         UpdateColWidth(i);
     }
-    // The frozen panes moved with the worksheet's.
-    FrozenFromSheet();
     ApplyFixed();
     // After a delete the current cell and the selection stay off hidden
     // rows (columns): the next one that shows, else the one before.
@@ -327,6 +330,11 @@ void TsCustomWorksheetGrid::MoveRowsCols(bool ARows, LongWord AAt, bool AInsert)
     throw;
   }
   EndUpdate(true);
+  // The frozen panes moved with the worksheet's (once the grid has its new
+  // counts and current cell: the fixed rows and columns scroll it back).
+  const Integer frozenCols = FFrozenCols, frozenRows = FFrozenRows;
+  FrozenFromSheet();
+  if (frozenCols != FFrozenCols || frozenRows != FFrozenRows) ApplyFixed();
   // (the grid fixes its position as the update ends, the range with it)
   SetSelection(range);
   FFollowing = following;

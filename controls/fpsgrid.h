@@ -199,6 +199,10 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   void TellSourceCurrent(Integer ACol, Integer ARow);
   // The frozen counts of a worksheet with frozen panes.
   void FrozenFromSheet();
+  // The grid's default column width and row height for the worksheet's.
+  void SheetDefaultSizes(Integer& AColWidth, Integer& ARowHeight) const;
+  // The worksheet's frozen panes and default sizes, written directly.
+  void LayoutFromSheet();
   Double CharWidthPx() const;
   Double LineHeightPx() const;
   void DrawBorders(Integer aCol, Integer aRow, const TRect& aRect, const TCell& ACell);

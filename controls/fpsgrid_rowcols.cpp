@@ -2,6 +2,7 @@
 // sizes dropped all at once, the current cell and the selection kept off
 // hidden rows and columns after a delete, the frozen panes followed.
 #include <algorithm>
+#include <cmath>
 
 #include "controls/fpsgrid.h"
 
@@ -108,4 +109,44 @@ void TsCustomWorksheetGrid::FrozenFromSheet() {
   if (!sheet || !sheet->Options().Contains(soHasFrozenPanes)) return;
   FFrozenCols = std::max(sheet->LeftPaneWidth, 0);
   FFrozenRows = std::max(sheet->TopPaneHeight, 0);
+}
+
+void TsCustomWorksheetGrid::SheetDefaultSizes(Integer& AColWidth, Integer& ARowHeight) const {
+  const TsWorksheet* sheet = Worksheet();
+  // (within the sizes a row or column may be given: 1000 lines, 255 characters)
+  auto bounded = [](Single AValue, Single AMost) { return AValue > 0 ? std::min<Double>(AValue, AMost) : 0.0; };
+  const Double chars = sheet ? bounded(sheet->DefaultColWidth, 255) : 12, lines = sheet ? bounded(sheet->DefaultRowHeight, 1000) : 1;
+  AColWidth = std::max(8, static_cast<Integer>(std::lround(chars * CharWidthPx())));
+  ARowHeight = std::max(8, static_cast<Integer>(std::lround(lines * LineHeightPx())) + 4);
+}
+
+void TsCustomWorksheetGrid::LayoutFromSheet() {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  if (sheet->Options().Contains(soHasFrozenPanes)) FrozenFromSheet();
+  Integer width = 0, height = 0;
+  SheetDefaultSizes(width, height);
+  BeginUpdate();
+  try {
+    SetDefaultColWidth(width);
+    SetDefaultRowHeight(height);
+    // The rows and columns of no size of their own (nor hidden) take the
+    // new default.
+    for (Integer col = FHeaderCount; col < ColCount(); ++col) {
+      const LongWord c = GetWorksheetCol(col);
+      if (!sheet->ColWidths().count(c) && !sheet->HiddenCols().count(c) && ColWidths(col) != width)
+        SetColWidths(col, width);
+    }
+    for (Integer row = FHeaderCount; row < RowCount(); ++row) {
+      const LongWord r = GetWorksheetRow(row);
+      if (!sheet->RowHeights().count(r) && !sheet->HiddenRows().count(r) && RowHeights(row) != height)
+        SetRowHeights(row, height);
+    }
+    ApplyFixed();
+  } catch (...) {
+    EndUpdate(true);
+    throw;
+  }
+  EndUpdate(true);
+  Invalidate();
 }

@@ -41,6 +41,11 @@ void TsWorksheet::MovePanes(bool ARows, LongWord AAt, bool AInsert) {
   split = AInsert ? std::min(split + 1, most) : std::max(split - 1, 1);
 }
 
+void TsWorksheet::LayoutChanged() {
+  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
+  if (source && source->Worksheet() == this) source->Notify(scLayout);
+}
+
 void TsWorkbookSource::RowsColsCleared(bool ARows) { Notify(ARows ? scRowsCleared : scColsCleared); }
 
 void TsWorkbookSource::WorksheetsReplaced() {

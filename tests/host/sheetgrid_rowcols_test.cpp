@@ -11,7 +11,8 @@
 // columns: to the next that shows, else the one before.  Then the frozen
 // panes (grid column and row counts, the worksheet's LeftPaneWidth and
 // TopPaneHeight, the grid's fixed counts) follow rows and columns inserted
-// and deleted inside them, as Gnumeric and Excel move their split.
+// and deleted inside them, as Gnumeric and Excel move their split, and the
+// grid follows panes and default sizes the script writes to the worksheet.
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
@@ -63,7 +64,7 @@ begin
   G.Row := 6; G.Col := 3;
 end;
 begin
-  G := TsWorksheetGrid.Create(nil); G.Width := 600; G.Height := 400;
+  G := TsWorksheetGrid.Create(nil);
   Src := TsWorkbookSource.Create(nil);
   G.WorkbookSource := Src;
   Ind := TsCellIndicator.Create(nil);
@@ -94,6 +95,13 @@ begin
   G.DeleteRow(2); ShowMessage('G.DeleteRow(2) ' + Panes);
   S.DeleteRow(0); ShowMessage('DeleteRow(0) ' + Panes);
   S.DeleteCol(0); S.DeleteCol(0); ShowMessage('DeleteCol(0) x2 ' + Panes);
+  // Panes and default sizes written to the worksheet directly.
+  S.LeftPaneWidth := 0; S.TopPaneHeight := 4;
+  ShowMessage('written ' + Panes);
+  I := G.DefaultColWidth;
+  S.DefaultColWidth := S.DefaultColWidth * 2; S.DefaultRowHeight := S.DefaultRowHeight * 2;
+  ShowMessage('defaults ' + BS(Abs(G.DefaultColWidth - 2 * I) <= 1) + ' ' + BS(G.ColWidths[G.ColCount - 1] = G.DefaultColWidth) +
+    ' ' + BS(G.RowHeights[G.RowCount - 1] = G.DefaultRowHeight) + ' ' + BS(G.DefaultRowHeight > 30));
   // The source's workbook read again, or left without worksheets: the
   // grid shows its first worksheet, or none.
   G.Workbook.RemoveAllWorksheets;
@@ -136,6 +144,8 @@ TEST(SheetGridRowsCols, DroppedDeletedAndFrozenRowsAndColumns) {
             "G.DeleteRow(2) 2,1 2,1 3,2\n"
             "DeleteRow(0) 2,1 2,1 3,2\n"
             "DeleteCol(0) x2 1,1 1,1 2,2\n"
+            "written 0,4 0,4 1,5\n"
+            "defaults True True True True\n"
             "no worksheets: True []\n"
             "read: файл файл\n");
 }
