@@ -123,7 +123,12 @@ void TsCustomWorksheetGrid::SheetDefaultSizes(Integer& AColWidth, Integer& ARowH
 void TsCustomWorksheetGrid::LayoutFromSheet() {
   const TsWorksheet* sheet = Worksheet();
   if (!sheet) return;
-  if (sheet->Options().Contains(soHasFrozenPanes)) FrozenFromSheet();
+  if (sheet->Options().Contains(soHasFrozenPanes)) {
+    FrozenFromSheet();
+  } else {
+    FFrozenCols = 0;
+    FFrozenRows = 0;
+  }
   Integer width = 0, height = 0;
   SheetDefaultSizes(width, height);
   BeginUpdate();

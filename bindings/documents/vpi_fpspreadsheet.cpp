@@ -468,6 +468,7 @@ void Sheet_SetOptions(TsWorksheet& Self, const Variant& AValue) {
   LongWord bits = 0;
   std::memcpy(&bits, storage->Bits, sizeof bits);
   Self.SetOptions(TsSheetOptions::FromBits(bits));
+  Self.LayoutChanged();  // (frozen panes taken or dropped)
 }
 Variant Sheet_LeftPaneWidth(TsWorksheet& Self) { return ResultOf<Integer>(Self.LeftPaneWidth); }
 void Sheet_SetLeftPaneWidth(TsWorksheet& Self, const Variant& V) { Self.LeftPaneWidth = static_cast<Integer>(V.AsInt64());

@@ -427,9 +427,9 @@ class TsWorksheet : public TsBasicWorksheet {
   // frozen row (column) is deleted the one that takes its place is frozen.
   Integer LeftPaneWidth = 0;
   Integer TopPaneHeight = 0;
-  // The frozen panes or the default sizes (DefaultRowHeight,
-  // DefaultColWidth) were written directly: the controls that show the
-  // worksheet take them (scLayout).
+  // The frozen panes (soHasFrozenPanes among the options) or the default
+  // sizes (DefaultRowHeight, DefaultColWidth) were written directly: the
+  // controls that show the worksheet take them (scLayout).
   void LayoutChanged();
   // The zoom the worksheet is shown with (1: 100 %); files hold it when
   // the workbook's WriteZoomFactor is set.
@@ -653,7 +653,7 @@ enum TsSourceChange {
   scColsMoved,  // a column came or went at ChangedCol; later columns moved with it
   scRowsCleared,  // every row lost its own height and hidden state (RemoveAllRows)
   scColsCleared,  // every column lost its own width and hidden state (RemoveAllCols)
-  scLayout,       // the worksheet's default sizes or frozen panes were written
+  scLayout,       // the worksheet's default sizes, frozen panes or options were written
   scDestroying  // the source goes; forget it
 };
 

@@ -98,6 +98,10 @@ begin
   // Panes and default sizes written to the worksheet directly.
   S.LeftPaneWidth := 0; S.TopPaneHeight := 4;
   ShowMessage('written ' + Panes);
+  S.Options := S.Options - [soHasFrozenPanes];
+  ShowMessage('none ' + Panes);
+  S.Options := S.Options + [soHasFrozenPanes];
+  ShowMessage('again ' + Panes);
   I := G.DefaultColWidth;
   S.DefaultColWidth := S.DefaultColWidth * 2; S.DefaultRowHeight := S.DefaultRowHeight * 2;
   ShowMessage('defaults ' + BS(Abs(G.DefaultColWidth - 2 * I) <= 1) + ' ' + BS(G.ColWidths[G.ColCount - 1] = G.DefaultColWidth) +
@@ -145,6 +149,8 @@ TEST(SheetGridRowsCols, DroppedDeletedAndFrozenRowsAndColumns) {
             "DeleteRow(0) 2,1 2,1 3,2\n"
             "DeleteCol(0) x2 1,1 1,1 2,2\n"
             "written 0,4 0,4 1,5\n"
+            "none 0,0 0,4 1,1\n"
+            "again 0,4 0,4 1,5\n"
             "defaults True True True True\n"
             "no worksheets: True []\n"
             "read: файл файл\n");
