@@ -149,6 +149,13 @@ void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceCha
     case scColsMoved:
       MoveRowsCols(false, ASource->ChangedCol(), ASource->MovedInsert());
       break;
+    case scRowsCleared:
+    case scColsCleared:
+      SizesCleared(AChange == scRowsCleared);
+      break;
+    case scLayout:
+      LayoutFromSheet();
+      break;
     case scSelection: {
       if (FFollowing) break;
       const Integer col = GetGridCol(ASource->ActiveCol()), row = GetGridRow(ASource->ActiveRow());
@@ -196,16 +203,16 @@ void TsCustomWorksheetGrid::Reload() {
     SetFixedRows(0);
     SetColCount(cols + headers);
     SetRowCount(rows + headers);
-    if (sheet && sheet->Options().Contains(soHasFrozenPanes)) {
-      FFrozenCols = std::max(sheet->LeftPaneWidth, 0);
-      FFrozenRows = std::max(sheet->TopPaneHeight, 0);
-    } else {
+    if (sheet && sheet->Options().Contains(soHasFrozenPanes))
+      FrozenFromSheet();
+    else
       StoreFrozenPanes();
-    }
     ApplyFixed();
     if (sheet) {
-      SetDefaultColWidth(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultColWidth * CharWidthPx()))));
-      SetDefaultRowHeight(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultRowHeight * LineHeightPx())) + 4));
+      Integer width = 0, height = 0;
+      SheetDefaultSizes(width, height);
+      SetDefaultColWidth(width);
+      SetDefaultRowHeight(height);
     }
     // Every row and column at the default size first: none keeps a size
     // (or hidden state) of the worksheet shown before.
@@ -267,8 +274,12 @@ void TsCustomWorksheetGrid::MoveRowsCols(bool ARows, LongWord AAt, bool AInsert)
     if (AInsert) return AIndex >= at ? std::min(AIndex + 1, next - 1) : AIndex;
     return AIndex > at ? AIndex - 1 : std::min(AIndex, next - 1);
   };
-  const Integer current = shift(ARows ? Row() : Col());
+  const Integer before = ARows ? Row() : Col(), other = ARows ? Col() : Row();
   TRect range = Selection();
+  const bool single = ARows ? range.Top == range.Bottom && range.Top == before
+                            : range.Left == range.Right && range.Left == before;
+  Integer current = shift(before);
+  bool stepped = false;
   if (ARows) {
     range.Top = shift(range.Top);
     range.Bottom = shift(range.Bottom);
@@ -304,19 +315,30 @@ void TsCustomWorksheetGrid::MoveRowsCols(bool ARows, LongWord AAt, bool AInsert)
         UpdateColWidth(i);
     }
     ApplyFixed();
-    if (ARows) {
-      if (current != Row()) SetRow(current);
-    } else if (current != Col()) {
-      SetCol(current);
+    // After a delete the current cell and the selection stay off hidden
+    // rows (columns): the next one that shows, else the one before.
+    if (!AInsert) {
+      const Integer shown = ShownNear(ARows, current);
+      stepped = shown != current;
+      current = shown;
     }
-    SetSelection(range);
+    PlaceCurrent(ARows, current, other);
+    if (!AInsert) ShownSelection(ARows, range, single);
   } catch (...) {
     EndUpdate(true);
     FFollowing = following;
     throw;
   }
   EndUpdate(true);
+  // The frozen panes moved with the worksheet's (once the grid has its new
+  // counts and current cell: the fixed rows and columns scroll it back).
+  const Integer frozenCols = FFrozenCols, frozenRows = FFrozenRows;
+  FrozenFromSheet();
+  if (frozenCols != FFrozenCols || frozenRows != FFrozenRows) ApplyFixed();
+  // (the grid fixes its position as the update ends, the range with it)
+  SetSelection(range);
   FFollowing = following;
+  if (stepped) TellSourceCurrent(ARows ? other : current, ARows ? current : other);
   Invalidate();
 }
 

@@ -182,6 +182,27 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   Integer FMoves = 0;  // rows and columns moved so far
   // A row's (ARows) or column's size as the worksheet now has it.
   void SizeFromSheet(bool ARows, Integer AIndex);
+  // Every row (ARows) or column lost its size and hidden state in the
+  // worksheet: the grid's have the default size and its count is the
+  // least again.
+  void SizesCleared(bool ARows);
+  // The current cell on row (ARows) or column AIndex and AOther across.
+  void PlaceCurrent(bool ARows, Integer AIndex, Integer AOther);
+  // The grid row (ARows) or column nearest AIndex that the worksheet does
+  // not hide: AIndex, else the next one, else the one before.
+  Integer ShownNear(bool ARows, Integer AIndex) const;
+  // The selection after a delete: its edges on rows (columns) that show,
+  // the current cell alone when none of it does.
+  void ShownSelection(bool ARows, TRect& ARange, bool ASingle) const;
+  // The grid moved its current cell to ACol, ARow: the source's (and so
+  // the other controls') goes there too.
+  void TellSourceCurrent(Integer ACol, Integer ARow);
+  // The frozen counts of a worksheet with frozen panes.
+  void FrozenFromSheet();
+  // The grid's default column width and row height for the worksheet's.
+  void SheetDefaultSizes(Integer& AColWidth, Integer& ARowHeight) const;
+  // The worksheet's frozen panes and default sizes, written directly.
+  void LayoutFromSheet();
   Double CharWidthPx() const;
   Double LineHeightPx() const;
   void DrawBorders(Integer aCol, Integer aRow, const TRect& aRect, const TCell& ACell);

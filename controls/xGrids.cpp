@@ -941,6 +941,7 @@ bool TCustomXGrid::ScrollToCell(Integer aCol, Integer aRow, bool WholeCell) {
     FTopLeft.Y = aRow < FTopLeft.Y ? aRow : std::max(FFixedRows, std::min(aRow, c.MaxTopLeft.Y));
     FGCache.TLRowOff = 0;
   }
+  Integer lastDx = 0, lastDy = 0;
   while (FTopLeft.X >= 0 && FTopLeft.Y >= 0 && FTopLeft.X < ColCount() && FTopLeft.Y < RowCount()) {
     const TRect r = CellRect(aCol, aRow);
     Integer dx = 0, dy = 0;
@@ -959,6 +960,11 @@ bool TCustomXGrid::ScrollToCell(Integer aCol, Integer aRow, bool WholeCell) {
       }
     }
     if (dx == 0 && dy == 0) break;
+    // A view too small for the cell (smaller than the fixed cells and it)
+    // would step back and forth for ever: it stays where the step turns.
+    if ((dx != 0 && dx == -lastDx) || (dy != 0 && dy == -lastDy)) break;
+    if (dx != 0) lastDx = dx;
+    if (dy != 0) lastDy = dy;
     if ((aCol == FTopLeft.X && aRow == FTopLeft.Y) || FTopLeft.X + dx < 0 || FTopLeft.Y + dy < 0 ||
         FTopLeft.X + dx >= ColCount() || FTopLeft.Y + dy >= RowCount())
       break;

@@ -468,15 +468,24 @@ void Sheet_SetOptions(TsWorksheet& Self, const Variant& AValue) {
   LongWord bits = 0;
   std::memcpy(&bits, storage->Bits, sizeof bits);
   Self.SetOptions(TsSheetOptions::FromBits(bits));
+  Self.LayoutChanged();  // (frozen panes taken or dropped)
 }
 Variant Sheet_LeftPaneWidth(TsWorksheet& Self) { return ResultOf<Integer>(Self.LeftPaneWidth); }
-void Sheet_SetLeftPaneWidth(TsWorksheet& Self, const Variant& V) { Self.LeftPaneWidth = static_cast<Integer>(V.AsInt64()); }
+void Sheet_SetLeftPaneWidth(TsWorksheet& Self, const Variant& V) { Self.LeftPaneWidth = static_cast<Integer>(V.AsInt64());
+  Self.LayoutChanged();
+}
 Variant Sheet_TopPaneHeight(TsWorksheet& Self) { return ResultOf<Integer>(Self.TopPaneHeight); }
-void Sheet_SetTopPaneHeight(TsWorksheet& Self, const Variant& V) { Self.TopPaneHeight = static_cast<Integer>(V.AsInt64()); }
+void Sheet_SetTopPaneHeight(TsWorksheet& Self, const Variant& V) { Self.TopPaneHeight = static_cast<Integer>(V.AsInt64());
+  Self.LayoutChanged();
+}
 Variant Sheet_DefaultColWidth(TsWorksheet& Self) { return static_cast<Double>(Self.DefaultColWidth); }
-void Sheet_SetDefaultColWidth(TsWorksheet& Self, const Variant& V) { Self.DefaultColWidth = static_cast<Single>(V.AsDouble()); }
+void Sheet_SetDefaultColWidth(TsWorksheet& Self, const Variant& V) { Self.DefaultColWidth = static_cast<Single>(V.AsDouble());
+  Self.LayoutChanged();
+}
 Variant Sheet_DefaultRowHeight(TsWorksheet& Self) { return static_cast<Double>(Self.DefaultRowHeight); }
-void Sheet_SetDefaultRowHeight(TsWorksheet& Self, const Variant& V) { Self.DefaultRowHeight = static_cast<Single>(V.AsDouble()); }
+void Sheet_SetDefaultRowHeight(TsWorksheet& Self, const Variant& V) { Self.DefaultRowHeight = static_cast<Single>(V.AsDouble());
+  Self.LayoutChanged();
+}
 Variant Sheet_ActiveCellCol(TsWorksheet& Self) { return CardResult(Self.ActiveCellCol); }
 Variant Sheet_ActiveCellRow(TsWorksheet& Self) { return CardResult(Self.ActiveCellRow); }
 Variant Sheet_Orientation(TsWorksheet& Self) { return ResultOf(Self.PageLayout.Orientation); }

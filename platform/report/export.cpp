@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -318,6 +319,22 @@ std::vector<TfrExportFilterInfo>& Filters() {
 // --- HTML of the views ---
 
 AnsiString vp_detail::frHtmlEscape(const AnsiString& AText) { return HtmlEscaped(AText); }
+
+AnsiString vp_detail::frCssString(const AnsiString& AText) {
+  AnsiString out = "'";
+  for (const char ch : AText) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 0) continue;  // (CSS has no escape for it)
+    if (c < 0x20 || c == 0x7F || std::strchr("'\"\\<>&;{}", ch)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%x ", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "'";
+}
 
 AnsiString vp_detail::frCssColor(TColor AColor) {
   const LongInt rgb = ColorToRGB(AColor, 0);

@@ -88,8 +88,8 @@ void TfrMemoView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
 void TfrMemoView::HtmlText(vp_detail::TfrHtmlBox& ABox) const {
   AnsiString text = Memo()->Text();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  ABox.Style += ::Format("font-family:'%s';font-size:%dpt;color:%s;",
-                       {vp_detail::frHtmlEscape(Font.Name), Font.Size, vp_detail::frCssColor(Font.Color)});
+  ABox.Style += ::Format("font-family:%s;font-size:%dpt;color:%s;",
+                       {vp_detail::frCssString(Font.Name), Font.Size, vp_detail::frCssColor(Font.Color)});
   if (Font.Bold) ABox.Style += "font-weight:bold;";
   if (Font.Italic) ABox.Style += "font-style:italic;";
   if (Font.Underline) ABox.Style += "text-decoration:underline;";

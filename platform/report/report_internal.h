@@ -168,6 +168,10 @@ struct TfrHtmlBox {
 };
 AnsiString frCssColor(TColor AColor);
 AnsiString frHtmlEscape(const AnsiString& AText);
+// A CSS string ('...') of the text, fit for a style attribute: quotes,
+// backslashes, control characters (a line break among them) and the
+// characters HTML or CSS give a meaning there as hex escapes.
+AnsiString frCssString(const AnsiString& AText);
 AnsiString frBase64(const AnsiString& AData);
 const char* frFrameCss(TfrFrameStyle AStyle);
 

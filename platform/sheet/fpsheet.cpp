@@ -1319,6 +1319,7 @@ void TsWorksheet::Sized(bool ARows, LongWord AIndex) {
 }
 
 void TsWorksheet::Moved(bool ARows, LongWord AAt, bool AInsert) {
+  MovePanes(ARows, AAt, AInsert);
   TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
   if (source && source->Worksheet() == this) source->RowsColsMoved(ARows, AAt, AInsert);
 }
@@ -1638,6 +1639,7 @@ TsWorkbook::~TsWorkbook() = default;
 void TsWorkbook::Clear() {
   FSheets.clear();
   InitFonts();
+  if (FCalcSource) FCalcSource->WorksheetsReplaced();
 }
 
 TsWorksheet* TsWorkbook::AddWorksheet(const AnsiString& AName) {
@@ -1676,7 +1678,10 @@ TsWorksheet* TsWorkbook::GetWorksheetByName(const AnsiString& AName) const {
   return nullptr;
 }
 
-void TsWorkbook::RemoveAllWorksheets() { FSheets.clear(); }
+void TsWorkbook::RemoveAllWorksheets() {
+  FSheets.clear();
+  if (FCalcSource) FCalcSource->WorksheetsReplaced();
+}
 
 Integer TsWorkbook::AddFont(const AnsiString& AName, Single ASize, TsFontStyles AStyle, TsColor AColor,
                             TsFontPosition APos) {

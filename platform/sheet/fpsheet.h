@@ -367,14 +367,14 @@ class TsWorksheet : public TsBasicWorksheet {
   void DeleteCol(LongWord ACol);
   void InsertRow(LongWord ARow);
   void InsertCol(LongWord ACol);
-  void RemoveAllRows() { FRowHeights.clear(); }
-  void RemoveAllCols() { FColWidths.clear(); }
-  void RemoveRow(LongWord ARow) {
-    if (FRowHeights.erase(ARow)) Sized(true, ARow);
-  }
-  void RemoveCol(LongWord ACol) {
-    if (FColWidths.erase(ACol)) Sized(false, ACol);
-  }
+  // A row's (column's) own height (width) and hidden state dropped: it
+  // has the default size and shows; RemoveAllRows (RemoveAllCols) drops
+  // every row's (column's).  Nothing moves.  The controls hear it
+  // (scRowSize, scColSize; scRowsCleared, scColsCleared).
+  void RemoveAllRows();
+  void RemoveAllCols();
+  void RemoveRow(LongWord ARow);
+  void RemoveCol(LongWord ACol);
   // In lines and characters.
   Single DefaultRowHeight = 1;
   Single DefaultColWidth = 12;
@@ -421,8 +421,16 @@ class TsWorksheet : public TsBasicWorksheet {
   bool OptionsKeptOutside() const { return FOptionsOwner != nullptr; }
   Byte* OptionsBytes() const { return FOptionsAt; }
   TObject* OptionsOwner() const { return FOptionsOwner.get(); }
+  // The frozen panes: the columns left of the split and the rows above
+  // it.  A row (column) inserted above (left of) the split moves it down
+  // (right), a frozen one deleted moves it back up (left); when the last
+  // frozen row (column) is deleted the one that takes its place is frozen.
   Integer LeftPaneWidth = 0;
   Integer TopPaneHeight = 0;
+  // The frozen panes (soHasFrozenPanes among the options) or the default
+  // sizes (DefaultRowHeight, DefaultColWidth) were written directly: the
+  // controls that show the worksheet take them (scLayout).
+  void LayoutChanged();
   // The zoom the worksheet is shown with (1: 100 %); files hold it when
   // the workbook's WriteZoomFactor is set.
   Double ZoomFactor = 1.0;
@@ -444,8 +452,10 @@ class TsWorksheet : public TsBasicWorksheet {
   // Tells the controls that show the worksheet that a row's (ARows) or
   // column's size or hidden state changed.
   void Sized(bool ARows, LongWord AIndex);
-  // Tells them that a row (ARows) or column came (AInsert) or went at AAt.
+  // Tells them that a row (ARows) or column came (AInsert) or went at AAt,
+  // after the frozen panes followed it (MovePanes).
   void Moved(bool ARows, LongWord AAt, bool AInsert);
+  void MovePanes(bool ARows, LongWord AAt, bool AInsert);
   TsWorkbook* FWorkbook = nullptr;
   AnsiString FName;
   std::map<QWord, TCell> FCells;
@@ -641,6 +651,9 @@ enum TsSourceChange {
   scColSize,    // a column's width, or whether it is hidden, changed (ChangedCol)
   scRowsMoved,  // a row came (MovedInsert) or went at ChangedRow; later rows moved with it
   scColsMoved,  // a column came or went at ChangedCol; later columns moved with it
+  scRowsCleared,  // every row lost its own height and hidden state (RemoveAllRows)
+  scColsCleared,  // every column lost its own width and hidden state (RemoveAllCols)
+  scLayout,       // the worksheet's default sizes, frozen panes or options were written
   scDestroying  // the source goes; forget it
 };
 
@@ -688,6 +701,13 @@ class TsWorkbookSource : public TComponent {
   // on the row or column that takes its place), and the controls move their
   // rows or columns (scRowsMoved, scColsMoved), then show the current cell.
   void RowsColsMoved(bool ARows, LongWord AAt, bool AInsert);
+  // Every row's (ARows) or column's size and hidden state dropped in the
+  // shown worksheet (scRowsCleared, scColsCleared).
+  void RowsColsCleared(bool ARows);
+  // The workbook's worksheets were replaced or removed (it read a file, or
+  // RemoveAllWorksheets): the source shows its first worksheet, none when
+  // it has none (scWorkbook), and never keeps one that is gone.
+  void WorksheetsReplaced();
   bool MovedInsert() const { return FMovedInsert; }
   LongWord ChangedRow() const { return FChangedRow; }
   LongWord ChangedCol() const { return FChangedCol; }

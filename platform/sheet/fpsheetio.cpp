@@ -1180,6 +1180,8 @@ void TsWorkbook::ReadFromBytes(const AnsiString& AData, TsSpreadsheetFormat AFor
     case sfUser: RaiseNew<EFPSpreadsheet>("[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.");
     default: RaiseNew<EFPSpreadsheet>("Reading the format " + FormatName(AFormat) + " is not supported by this build");
   }
+  // (A workbook source shows the worksheets read.)
+  if (FCalcSource) FCalcSource->WorksheetsReplaced();
 }
 
 namespace {

@@ -316,6 +316,24 @@ TEST_F(XGridTest, ResizingTheControlShowsColumnsHiddenOnTheLeft) {
   EXPECT_EQ(grid->VisibleGrid().Right, 9);
 }
 
+// A grid lower (narrower) than its fixed rows (columns) and a cell: moving
+// to a cell below (right of) them ends, the view where the steps turn.
+TEST_F(XGridTest, AViewSmallerThanItsFixedCellsStillMovesTheCurrentCell) {
+  for (const TPoint size : {TPoint{150, 60}, TPoint{60, 150}, TPoint{20, 20}}) {
+    TTestXGrid* grid = Load("    ColCount = 10\n    RowCount = 10\n    FixedCols = 3\n    FixedRows = 3\n", size.X, size.Y);
+    grid->SetColWidths(4, 0);
+    grid->SetRowHeights(4, 0);
+    grid->SetColWidths(2, 120);
+    for (const TPoint at : {TPoint{8, 8}, TPoint{5, 3}, TPoint{3, 9}, TPoint{9, 5}, TPoint{3, 3}}) {
+      grid->SetRow(at.Y);
+      grid->SetCol(at.X);
+      EXPECT_EQ(grid->Row(), at.Y) << size.X;
+      EXPECT_EQ(grid->Col(), at.X) << size.X;
+    }
+    FForm->Free();
+  }
+}
+
 // --- Pixels ----------------------------------------------------------------------------------------------
 
 TEST_F(XGridTest, TheCurrentRowIsHighlighted) {

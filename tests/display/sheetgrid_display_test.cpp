@@ -7,10 +7,12 @@
 // runs across the cells it spans, and hidden rows and columns take no room
 // (and the worksheet and the grid follow each other's hiding and sizing);
 // the colour combo boxes show their colours and answer their keys in
-// every layout.
+// every layout; a bad formula typed is refused with a message.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "controls/fpsctrls.h"
 #include "controls/fpsgrid.h"
@@ -344,6 +346,82 @@ TEST_F(SheetGridOnDisplay, HiddenRowsAndColumnsTakeNoRoom) {
       if (PixelOf(moved, ox + x, oy + y) == TColor(0x0000FF)) ++shownRed;
   EXPECT_EQ(shownRed, 0);
   cairo_surface_destroy(moved);
+}
+
+// A formula typed into the grid that the worksheet refuses (one that does
+// not read, one past Excel's limits) is not written: the application shows
+// the refusal, naming the worksheet and the cell, and the cell keeps what it
+// held.  The first is typed; the long ones are put into the open editor.
+struct TRefusals {
+  std::vector<std::string> Messages;
+  void Shown(TObject*, Exception* E) { Messages.push_back(E->Message()); }
+};
+
+TEST_F(SheetGridOnDisplay, ABadFormulaTypedIsRefusedAndTheCellKeepsItsValue) {
+  TTempDir dir;
+  {
+    TsWorkbook book;
+    TsWorksheet* sheet = book.AddWorksheet("Лист");
+    sheet->WriteNumber(1, 1, 12.5);
+    sheet->WriteFormula(2, 1, "B2*2");
+    book.WriteToFile(dir.File("формулы.xlsx"), true);
+  }
+  Load(kSheetGridForm, dir.File("формулы.xlsx"));
+  auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
+  auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
+  ASSERT_NE(grid->Worksheet(), nullptr);
+  const std::string xid = ShowForm(FForm);
+  ASSERT_FALSE(xid.empty());
+  TRefusals refusals;
+  FApplication->OnException = TExceptionEvent::Of<&TRefusals::Shown>(&refusals);
+  const Integer ox = grid->Left() + tabs->Left(), oy = grid->Top() + tabs->Top();
+  const TRect b2 = grid->CellRect(2, 2);
+  Drive("mousemove --window " + xid + " " + std::to_string(ox + b2.Left + 10) + " " + std::to_string(oy + b2.Top + 8) +
+            " click 1",
+        [&] { return grid->Col() == 2 && grid->Row() == 2; });
+  ASSERT_EQ(grid->Row(), 2);
+  std::string nested;
+  for (int i = 0; i < 65; ++i) nested += "ABS(";
+  nested += "1" + std::string(65, ')');
+  const struct {
+    const char* Name;
+    std::string Text;
+    bool Typed;
+  } kBad[] = {
+      {"unfinished", "=1+", true},
+      {"open call", "=SUM(1,", false},
+      {"65 levels", "=" + nested, false},
+      {"8193 characters", "=" + std::string(8191, '1') + "+1", false},
+  };
+  for (const auto& bad : kBad) {
+    SCOPED_TRACE(bad.Name);
+    const std::size_t before = refusals.Messages.size();
+    if (bad.Typed) {
+      Drive("type --delay 40 '" + bad.Text + "'",
+            [&] { return grid->EditorMode() && grid->StringEditor()->Text() == bad.Text; });
+    } else {
+      grid->SetEditorMode(true);
+      grid->StringEditor()->SetText(bad.Text);
+    }
+    ASSERT_TRUE(grid->EditorMode());
+    Drive("key Return", [&] { return !grid->EditorMode() && refusals.Messages.size() > before; });
+    ASSERT_EQ(refusals.Messages.size(), before + 1);
+    EXPECT_NE(refusals.Messages.back().find("B2"), std::string::npos) << refusals.Messages.back();
+    EXPECT_NE(refusals.Messages.back().find("Лист"), std::string::npos) << refusals.Messages.back();
+    const TCell* cell = grid->Worksheet()->FindCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->ContentType, cctNumber);
+    EXPECT_FALSE(cell->HasFormula());
+    EXPECT_EQ(grid->GetCells(2, 2), "12.5");
+    if (grid->Row() != 2) grid->SetRow(2);
+  }
+  // A good formula goes in after them.
+  grid->SetEditorMode(true);
+  grid->StringEditor()->SetText("=1+2");
+  Drive("key Return", [&] { return !grid->EditorMode(); });
+  EXPECT_EQ(grid->Worksheet()->ReadFormulaAsString(*grid->Worksheet()->FindCell(1, 1)), "1+2");
+  EXPECT_EQ(grid->GetCells(2, 2), "3");
+  FApplication->OnException = nullptr;
 }
 
 // The colour combo boxes show each item's colour in a rectangle
