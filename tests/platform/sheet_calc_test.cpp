@@ -647,7 +647,7 @@ TEST(SheetCalc, KnownFunctionsKeepTheirValues) {
       {"_xlfn._xlws.SORT(A1:A2)", true, "SORT(A1:A2)"},
       {"_xlfn.ANYTHINGLATER(1)", true},
       {"XMATCH(2,A1:A2)", true},
-      {"WORKDAY(1,9)", true},
+      {"WEBSERVICE(\"http://x/\")", true},
       {"FOOBAR(1)", false},
       {"COM.FOOBAR(1)", false},
   };
