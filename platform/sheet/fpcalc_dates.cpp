@@ -1,7 +1,8 @@
-// The calculator's functions of days and weeks, SWITCH, ISEVEN and ISODD,
-// as Gnumeric calculates them (the tests hold its values); WEEKNUM's
-// types 11 to 17, WORKDAY.INTL and NETWORKDAYS.INTL, which Gnumeric lacks,
-// as the other spreadsheet programs document them.
+// The calculator's functions of days and weeks, SWITCH, ISEVEN, ISODD,
+// XLOOKUP and XMATCH, as Gnumeric calculates them (the tests hold its
+// values); WEEKNUM's types 11 to 17, WORKDAY.INTL, NETWORKDAYS.INTL,
+// XLOOKUP and XMATCH, which Gnumeric lacks, as the other spreadsheet
+// programs document them.
 #include "platform/sheet/fpcalc_dates.h"
 
 #include <cmath>
@@ -275,6 +276,88 @@ TVal YearFraction(std::string_view AName, const TArgs& A) {
   }
 }
 
+// --- XLOOKUP and XMATCH ----------------------------------------------------------------
+
+// The place of the value sought among ACount values (a row or a column)
+// by a match mode (0 equal, -1 equal or the next smaller, 1 equal or the
+// next larger, 2 a pattern with "*", "?" and "~") and a search mode (1
+// from the first, -1 from the last; 2 and -2, a search of values sorted
+// ascending or descending, find what the first and last ways find in
+// them); -1 when none.  Texts compare without case, only with texts.
+template <class F>
+Int64 Find(const TVal& AWant, LongWord ACount, int AMatch, int ASearch, F AAt) {
+  const bool backwards = ASearch == -1 || ASearch == -2;
+  const bool wild = AMatch == 2 && AWant.Kind == TVal::vText && fpcalc::HasWild(AWant.S);
+  Int64 best = -1;
+  TVal bestValue;
+  for (LongWord k = 0; k < ACount; ++k) {
+    const LongWord i = backwards ? ACount - 1 - k : k;
+    const TVal v = AAt(i);
+    const bool sameKind = v.Kind == AWant.Kind && v.Kind != TVal::vError && v.Kind != TVal::vEmpty;
+    if (!sameKind) continue;
+    if (wild) {
+      if (fpcalc::WildMatch(AWant.S, v.S)) return Int64(i);
+      continue;
+    }
+    const int c = fpcalc_array::Compare(v, AWant);
+    if (c == 0) return Int64(i);
+    if (AMatch == -1 && c < 0 && (best < 0 || fpcalc_array::Compare(v, bestValue) > 0)) {
+      best = Int64(i);
+      bestValue = v;
+    }
+    if (AMatch == 1 && c > 0 && (best < 0 || fpcalc_array::Compare(v, bestValue) < 0)) {
+      best = Int64(i);
+      bestValue = v;
+    }
+  }
+  return best;
+}
+
+TVal Lookups(std::string_view AName, const TArgs& A) {
+  if (AName != "XLOOKUP" && AName != "XMATCH") return TVal::Err(errOK);
+  const bool match = AName == "XMATCH";
+  A.Arity(match ? 2 : 3, match ? 4 : 6);
+  const TVal want = A.Cells.Scalar(A.Args[0]);
+  if (want.IsErr()) return want;
+  const TVal& within = A.Args[1];
+  if (within.IsErr()) return within;
+  if (within.Kind != TVal::vRef || within.IsUnion()) Fail(errWrongType);
+  const fpcalc_array::TArea& t = within.Ref;
+  if (t.Rows() != 1 && t.Cols() != 1) Fail(errWrongType);
+  const bool column = t.Cols() == 1 && t.Rows() > 1;
+  const std::size_t modes = match ? 2 : 4;
+  const Double matchMode = std::trunc(A.Num(modes, 0)), searchMode = std::trunc(A.Num(modes + 1, 1));
+  if (matchMode < -1 || matchMode > 2 || (searchMode != 1 && searchMode != -1 && searchMode != 2 && searchMode != -2))
+    Fail(errWrongType);
+  const LongWord count = column ? A.Cells.HeldRows(t) : A.Cells.HeldCols(t);
+  const Int64 at = Find(want, count, int(matchMode), int(searchMode), [&](LongWord i) {
+    return column ? A.Cells.CellVal(t.Sheet, t.R1 + i, t.C1) : A.Cells.CellVal(t.Sheet, t.R1, t.C1 + i);
+  });
+  if (match) return at < 0 ? TVal::Err(errArgError) : TVal::Num(Double(at + 1));
+  if (at < 0) {
+    if (A.Given(3)) return A.Cells.Scalar(A.Args[3]);
+    return TVal::Err(errArgError);
+  }
+  // The result: the row (column) of the results at the place found, as
+  // a reference when it is more than one cell.
+  const TVal& results = A.Args[2];
+  if (results.IsErr()) return results;
+  if (results.Kind != TVal::vRef || results.IsUnion()) Fail(errWrongType);
+  const fpcalc_array::TArea& r = results.Ref;
+  if ((column ? r.Rows() : r.Cols()) != t.Rows() * t.Cols() && t.Rows() * t.Cols() > 1) Fail(errWrongType);
+  fpcalc_array::TArea out = r;
+  if (column) {
+    out.R1 = out.R2 = r.R1 + LongWord(at);
+  } else {
+    out.C1 = out.C2 = r.C1 + LongWord(at);
+  }
+  if (out.Rows() == 1 && out.Cols() == 1) {
+    const TVal v = A.Cells.CellVal(out.Sheet, out.R1, out.C1);
+    return v.Kind == TVal::vEmpty ? TVal::Num(0) : v;
+  }
+  return TVal::Area(out);
+}
+
 // --- Choices and parity -------------------------------------------------------------
 
 TVal Others(std::string_view AName, const TArgs& A) {
@@ -313,11 +396,11 @@ TVal Others(std::string_view AName, const TArgs& A) {
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
   static const std::unordered_set<std::string_view> kNames = {
       "DAYS",   "ISOWEEKNUM", "WEEKNUM", "WORKDAY", "WORKDAY.INTL", "NETWORKDAYS.INTL", "YEARFRAC",
-      "SWITCH", "ISEVEN",     "ISODD"};
+      "SWITCH", "ISEVEN",     "ISODD",   "XLOOKUP", "XMATCH"};
   if (!kNames.count(AName)) return false;
   const TArgs args{ACells, AArgs};
   using TPart = TVal (*)(std::string_view, const TArgs&);
-  static const TPart kParts[] = {Weeks, WorkingDays, YearFraction, Others};
+  static const TPart kParts[] = {Weeks, WorkingDays, YearFraction, Lookups, Others};
   try {
     for (TPart part : kParts) {
       TVal v = part(AName, args);

@@ -20,8 +20,8 @@ namespace {
 using sheet_calc_data::FillCalcData;
 using sheet_calc_data::TCalcCase;
 
-// Each formula into column H of Sheet1 (holidays in J1:J3: 2006-01-02,
-// 2006-01-16 and a text), and its value against the expected text: a date
+// Each formula into column H of Sheet1 (holidays in J1:J2: 2006-01-02
+// and 2006-01-16; K1:L4 keys a, b, a, c and 10, 20, 30, 40), and its value against the expected text: a date
 // (yyyy/mm/dd) by its day, a number to 12 digits, the rest as shown.
 template <std::size_t N>
 void ExpectTable(const TCalcCase (&ACases)[N]) {
@@ -30,6 +30,11 @@ void ExpectTable(const TCalcCase (&ACases)[N]) {
   TsWorksheet* s = book.GetFirstWorksheet();
   s->WriteDateTime(0, 9, EncodeDate(2006, 1, 2));
   s->WriteDateTime(1, 9, EncodeDate(2006, 1, 16));
+  const char* keys[] = {"a", "b", "a", "c"};
+  for (LongWord r = 0; r < 4; ++r) {
+    s->WriteUTF8Text(r, 10, keys[r]);
+    s->WriteNumber(r, 11, (r + 1) * 10.0);
+  }
   for (std::size_t i = 0; i < N; ++i) s->WriteFormula(LongWord(i), 7, ACases[i].Formula);
   book.CalcFormulas();
   for (std::size_t i = 0; i < N; ++i) {
@@ -219,6 +224,42 @@ TEST(SheetCalcDates, SwitchAndParity) {
       {"ISEVEN(C1)", "FALSE"},
       {"ISEVEN(B1)", "#VALUE!"},
       {"ISEVEN(G1)", "TRUE"},
+  };
+  ExpectTable(cases);
+}
+
+// XLOOKUP and XMATCH: equal values (texts without case), the next smaller
+// (-1) or larger (1), patterns (2); from the last (-1); a row or a
+// column; as the spreadsheet programs document them (Gnumeric lacks them).
+TEST(SheetCalcDates, XLookupAndXMatch) {
+  const TCalcCase cases[] = {
+      {"XLOOKUP(3,A1:A4,B1:B4)", "cherry"},
+      {"XLOOKUP(\"BANANA\",B1:B4,A1:A4)", "2"},
+      {"XLOOKUP(7,A1:A4,B1:B4)", "#N/A"},
+      {"XLOOKUP(7,A1:A4,B1:B4,\"none\")", "none"},
+      {"XLOOKUP(2.5,A1:A4,B1:B4,,-1)", "Banana"},
+      {"XLOOKUP(2.5,A1:A4,B1:B4,,1)", "cherry"},
+      {"XLOOKUP(0,A1:A4,B1:B4,,-1)", "#N/A"},
+      {"XLOOKUP(\"b*\",B1:B4,A1:A4,,2)", "2"},
+      {"XLOOKUP(\"b*\",B1:B4,A1:A4)", "#N/A"},
+      {"XLOOKUP(20,D2:F2,D1:F1)", "2"},
+      {"XLOOKUP(\"a\",K1:K4,L1:L4)", "10"},
+      {"XLOOKUP(\"a\",K1:K4,L1:L4,,0,-1)", "30"},
+      {"XLOOKUP(2,A1:A5,B1:B4)", "#VALUE!"},
+      {"XLOOKUP(2,D1:F2,D1:F2)", "#VALUE!"},
+      {"XLOOKUP(2,A1:A4,B1:B4,,3)", "#VALUE!"},
+      {"XLOOKUP(1/0,A1:A4,B1:B4)", "#DIV/0!"},
+      {"XMATCH(3,A1:A5)", "3"},
+      {"XMATCH(3.5,A1:A5,1)", "4"},
+      {"XMATCH(3.5,A1:A5,-1)", "3"},
+      {"XMATCH(\"c*\",B1:B4,2)", "3"},
+      {"XMATCH(\"?a*\",B1:B4,2)", "2"},
+      {"XMATCH(9,A1:A5)", "#N/A"},
+      {"XMATCH(\"a\",K1:K4,0,-1)", "3"},
+      {"XMATCH(4,A1:A5,0,2)", "4"},
+      {"XMATCH(30,D2:F2)", "3"},
+      {"XMATCH(3,A1:A5,3)", "#VALUE!"},
+      {"XMATCH(3,A1:A5,0,3)", "#VALUE!"},
   };
   ExpectTable(cases);
 }
