@@ -6,6 +6,8 @@
 #include "platform/sheet/fpcalc_dates.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <set>
 #include <unordered_set>
 
@@ -46,6 +48,7 @@ struct TArgs {
     if (!ToNumber(Value(i), x, e)) Fail(e);
     return x;
   }
+  AnsiString Text(std::size_t i) const { return fpcalc_array::ToText(Value(i)); }
   // The day of a serial (its whole part); AError when it has none (60,
   // before 0001-01-01, after 9999-12-31).
   Int64 Day(std::size_t i, TsErrorValue AError = errOverflow) const {
@@ -379,6 +382,47 @@ TVal Others(std::string_view AName, const TArgs& A) {
     if (i < A.Count()) return A.Cells.Scalar(A.Args[i]);
     return TVal::Err(errArgError);
   }
+  if (AName == "NUMBERVALUE") {
+    // A text in the given separators (a point and a comma unless given,
+    // their first characters): blanks left out anywhere, group separators
+    // before the decimal one passed over, each "%" at the end a hundredth.
+    A.Arity(1, 3);
+    const AnsiString text = A.Text(0);
+    const AnsiString point = A.Given(1) ? A.Text(1) : AnsiString(".");
+    // (The group separator unless given: the comma, the point when the
+    // comma is the decimal one.)
+    const AnsiString group = A.Given(2) ? A.Text(2) : AnsiString(point == "," ? "." : ",");
+    if (point.empty() || group.empty() || point[0] == group[0]) Fail(errWrongType);
+    AnsiString plain;
+    bool pointSeen = false;
+    Double scale = 1;
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '%' || text[end - 1] == ' ')) {
+      if (text[end - 1] == '%') scale /= 100;
+      --end;
+    }
+    for (std::size_t i = 0; i < end; ++i) {
+      const char c = text[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+      if (c == point[0]) {
+        if (pointSeen) Fail(errWrongType);
+        pointSeen = true;
+        plain += '.';
+      } else if (c == group[0]) {
+        if (pointSeen) Fail(errWrongType);
+      } else if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E') {
+        plain += c;
+      } else {
+        Fail(errWrongType);
+      }
+    }
+    if (plain.empty()) return TVal::Num(0);
+    char* stop = nullptr;
+    const std::string number(plain.c_str());
+    const Double x = std::strtod(number.c_str(), &stop);
+    if (stop != number.c_str() + number.size() || !std::isfinite(x)) Fail(errWrongType);
+    return TVal::Num(x * scale);
+  }
   if (AName == "ISEVEN" || AName == "ISODD") {
     A.Arity(1, 1);
     const TVal v = A.Value(0);
@@ -396,7 +440,7 @@ TVal Others(std::string_view AName, const TArgs& A) {
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
   static const std::unordered_set<std::string_view> kNames = {
       "DAYS",   "ISOWEEKNUM", "WEEKNUM", "WORKDAY", "WORKDAY.INTL", "NETWORKDAYS.INTL", "YEARFRAC",
-      "SWITCH", "ISEVEN",     "ISODD",   "XLOOKUP", "XMATCH"};
+      "SWITCH", "ISEVEN",     "ISODD",   "XLOOKUP", "XMATCH", "NUMBERVALUE"};
   if (!kNames.count(AName)) return false;
   const TArgs args{ACells, AArgs};
   using TPart = TVal (*)(std::string_view, const TArgs&);

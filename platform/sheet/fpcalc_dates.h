@@ -1,7 +1,7 @@
 // The formula calculator's functions of days and weeks (DAYS, WEEKNUM,
 // ISOWEEKNUM, WORKDAY and WORKDAY.INTL, NETWORKDAYS.INTL, YEARFRAC) and
-// SWITCH, ISEVEN, ISODD, XLOOKUP and XMATCH.  The financial functions'
-// dispatch passes them on.
+// SWITCH, ISEVEN, ISODD, NUMBERVALUE, XLOOKUP and XMATCH.  The financial
+// functions' dispatch passes them on.
 #pragma once
 
 #include <string_view>

@@ -200,7 +200,8 @@ TEST(SheetCalcDates, YearFractions) {
 }
 
 // SWITCH compares values of one kind (texts with case), errors in the
-// cases it reaches are its result; ISEVEN and ISODD of whole parts.
+// cases it reaches are its result; ISEVEN and ISODD of whole parts;
+// NUMBERVALUE in the separators given.
 TEST(SheetCalcDates, SwitchAndParity) {
   const TCalcCase cases[] = {
       {"SWITCH(2,1,\"a\",2,\"b\")", "b"},
@@ -224,6 +225,18 @@ TEST(SheetCalcDates, SwitchAndParity) {
       {"ISEVEN(C1)", "FALSE"},
       {"ISEVEN(B1)", "#VALUE!"},
       {"ISEVEN(G1)", "TRUE"},
+      // NUMBERVALUE: Gnumeric's values where it calculates it, else the
+      // documented examples (Gnumeric gives #N/A without a separator).
+      {"NUMBERVALUE(\"-1,5\",\",\")", "-1.5"},
+      {"NUMBERVALUE(\"1,2,3\",\",\")", "#VALUE!"},
+      {"NUMBERVALUE(\"2.500,27\",\",\",\".\")", "2500.27"},
+      {"NUMBERVALUE(\"3.5%\")", "0.035"},
+      {"NUMBERVALUE(\" 1 234 . 5 \")", "1234.5"},
+      {"NUMBERVALUE(\"12%%\")", "0.0012"},
+      {"NUMBERVALUE(\"\")", "0"},
+      {"NUMBERVALUE(\"1.234,5\")", "#VALUE!"},
+      {"NUMBERVALUE(\"x\")", "#VALUE!"},
+      {"NUMBERVALUE(\"1.5\",\".\",\".\")", "#VALUE!"},
   };
   ExpectTable(cases);
 }
