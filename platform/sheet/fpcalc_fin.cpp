@@ -14,6 +14,7 @@
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheet/fpcalc_dates.h"
 #include "platform/sheet/fpcalc_more.h"
 #include "platform/sheet/fpcalc_values.h"
 
@@ -1331,7 +1332,7 @@ bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal
       "ROMAN",      "RRI",       "SHEET",     "SHEETS",     "SLN",       "SYD",         "TBILLEQ",    "TBILLPRICE",
       "TBILLYIELD", "TYPE",      "UNICHAR",   "UNICODE",    "VDB",       "XIRR",        "XNPV",       "YIELD",
       "YIELDDISC",  "YIELDMAT"};
-  if (!kNames.count(AName)) return false;
+  if (!kNames.count(AName)) return fpcalc_dates::Function(ACells, AName, AArgs, AResult);
   const TArgs args(ACells, AArgs);
   using TPart = TVal (*)(std::string_view, const TArgs&);
   static const TPart kParts[] = {Annuity, CashFlows,  Depreciation, Securities, Bonds,

@@ -613,7 +613,7 @@ TEST(SheetCalc, OrderCirclesChainsAndNames) {
   for (LongWord r = 10; r < 9 + n; ++r) s->WriteFormula(r, 1, "B" + std::to_string(r + 2) + "+1");
   s->WriteNumber(9 + n, 1, 1);
   s->WriteFormula(2, 0, "FOOBAR(1)+1");
-  s->WriteFormula(2, 1, "_xlfn.XLOOKUP(\"ab\",B1,B2)");
+  s->WriteFormula(2, 1, "_xlfn.FILTERXML(B1,B2)");
   s->FindCell(2, 1)->ContentType = cctUTF8String;  // the value a file stored
   s->FindCell(2, 1)->UTF8StringValue = "cb";
   s->WriteFormula(2, 2, "LEN(B3)");
@@ -641,13 +641,13 @@ TEST(SheetCalc, KnownFunctionsKeepTheirValues) {
     const char* ReadBack = nullptr;  // from an XLSX file (none: the formula)
   };
   const TCase cases[] = {
-      {"_xlfn.XLOOKUP(2,A1:A2,A1:A2)", true, "XLOOKUP(2,A1:A2,A1:A2)"},
-      {"COM.MICROSOFT.XLOOKUP(2,A1:A2,A1:A2)", true},
+      {"_xlfn.FILTERXML(\"<a/>\",\"a\")", true, "FILTERXML(\"<a/>\",\"a\")"},
+      {"COM.MICROSOFT.FILTERXML(\"<a/>\",\"a\")", true},
       {"ORG.OPENOFFICE.WEEKS(1,2,3)", true},
       {"_xlfn._xlws.SORT(A1:A2)", true, "SORT(A1:A2)"},
       {"_xlfn.ANYTHINGLATER(1)", true},
-      {"XMATCH(2,A1:A2)", true},
-      {"WORKDAY(1,9)", true},
+      {"IMAGE(\"http://x/\")", true},
+      {"WEBSERVICE(\"http://x/\")", true},
       {"FOOBAR(1)", false},
       {"COM.FOOBAR(1)", false},
   };
