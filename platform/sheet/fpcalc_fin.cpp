@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpcalc_dates.h"
@@ -353,10 +354,26 @@ TVal CashFlows(const std::string_view AName, const TArgs& A) {
   }
   if (AName == "FVSCHEDULE") {
     A.Arity(2, 2);
+    // Every rate a number: a text or a logical value among them is
+    // #VALUE!, an empty cell is none.
     Double value = A.Num(0);
-    std::vector<Double> rates;
-    A.Numbers(1, rates);
-    for (Double r : rates) value *= 1 + r;
+    auto grow = [&](const TVal& v) {
+      if (v.IsErr()) Fail(v.E);
+      if (v.Kind == TVal::vEmpty) return true;
+      if (v.Kind != TVal::vNumber) Fail(errWrongType);
+      value *= 1 + v.N;
+      return true;
+    };
+    const TVal& arg = A.Args[1];
+    if (arg.Kind == TVal::vRef) {
+      for (const TArea& area : arg.Areas()) A.Cells.EachCell(area, [&](const TVal& v, LongWord, LongWord) { return grow(v); });
+    } else if (arg.Kind == TVal::vArray) {
+      const fpcalc_array::TMatrix& m = *arg.Array;
+      for (LongWord r = 0; r < m.Rows; ++r)
+        for (LongWord c = 0; c < m.Cols; ++c) grow(m.At(r, c));
+    } else {
+      value *= 1 + A.Num(1);
+    }
     return Number(value);
   }
   if (AName == "PDURATION") {
@@ -426,7 +443,9 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
     A.Arity(4, 4);
     const Double cost = A.Num(0), salvage = A.Num(1), life = A.Num(2), per = A.Num(3);
     if (life <= 0) Fail(errOverflow);
-    if (per > life) return TVal::Num(0);
+    // A period past the life is #NUM!, as Excel gives it (Gnumeric counts
+    // on: SYD(100,10,5,5.5) is 3 there).
+    if (per > life) Fail(errOverflow);
     return Number((cost - salvage) * (life - per + 1) * 2 / (life * (life + 1)));
   }
   if (AName == "DB") {
@@ -495,6 +514,27 @@ Double BasisYear(Double AFrom, int ABasis) {
   fpcalc::CivilFromDays(day, y, m, d);
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 366 : 365;
 }
+// The days of a year by a basis as YEARFRAC counts them: by the basis 1 a
+// span of at most a year has 366 when a 29 February falls in it (or both
+// dates are in one leap year), else 365; a longer one the average of the
+// years it touches.
+Double SpanYear(Double AFrom, Double ATo, int ABasis) {
+  if (ABasis != 1) return BasisYear(AFrom, ABasis);
+  Int64 from, to, y1, m1, d1, y2, m2, d2;
+  if (!fpcalc::DayOfSerial(AFrom, from) || !fpcalc::DayOfSerial(ATo, to)) Fail(errOverflow);
+  fpcalc::CivilFromDays(from, y1, m1, d1);
+  fpcalc::CivilFromDays(to, y2, m2, d2);
+  auto leap = [](Int64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+  const bool withinYear = y1 == y2 || (y2 == y1 + 1 && (m2 < m1 || (m2 == m1 && d2 <= d1)));
+  if (withinYear) {
+    if (y1 == y2) return leap(y1) ? 366 : 365;
+    const bool feb29 = (leap(y1) && (m1 < 3)) || (leap(y2) && (m2 > 2 || (m2 == 2 && d2 == 29)));
+    return feb29 ? 366 : 365;
+  }
+  Double days = 0;
+  for (Int64 y = y1; y <= y2; ++y) days += leap(y) ? 366 : 365;
+  return days / Double(y2 - y1 + 1);
+}
 
 TVal Securities(const std::string_view AName, const TArgs& A) {
   // The settlement and maturity dates (whole days; the first before the
@@ -524,7 +564,9 @@ TVal Securities(const std::string_view AName, const TArgs& A) {
     if (part <= 0) Fail(errOverflow);
     if (AName == "DISC") return Number((y - x) / y / part);
     if (AName == "INTRATE") return Number((y - x) / x / part);
-    if (AName == "YIELDDISC") return Number((y / x - 1) / part);
+    // (YIELDDISC's year by the basis 1 is YEARFRAC's, the others' the
+    // settlement's, as Gnumeric counts them.)
+    if (AName == "YIELDDISC") return Number((y / x - 1) / (BasisDays(from, to, b) / SpanYear(from, to, b)));
     if (AName == "PRICEDISC") return Number(y - x * y * part);
     if (1 - y * part == 0) Fail(errOverflow);
     return Number(x / (1 - y * part));  // RECEIVED
@@ -552,19 +594,21 @@ TVal Securities(const std::string_view AName, const TArgs& A) {
     return Number(par * rate * BasisDays(from, to, b) / BasisYear(from, b));
   }
   if (AName == "ACCRINT") {
-    // The interest from the issue to the settlement, as Gnumeric counts it
-    // (the first interest date and the way of counting are read, not used).
+    // The interest to the settlement from the issue, or (the way of
+    // counting FALSE) from the first interest date when it falls between
+    // them (Excel's rule; Gnumeric counts from the first interest date
+    // either way).
     A.Arity(6, 8);
-    const Double issue = std::floor(A.Num(0)), settlement = std::floor(A.Num(2)), rate = A.Num(3), par = A.Num(4, 1000),
-                 frequency = std::trunc(A.Num(5));
+    const Double issue = std::floor(A.Num(0)), first = std::floor(A.Num(1)), settlement = std::floor(A.Num(2)),
+                 rate = A.Num(3), par = A.Num(4, 1000), frequency = std::trunc(A.Num(5));
     const int b = basis(6);
-    A.Num(1);
-    A.Bool(7, true);
+    const bool fromIssue = A.Bool(7, true);
     Int64 day;
     if (rate <= 0 || par <= 0 || (frequency != 1 && frequency != 2 && frequency != 4) ||
         !fpcalc::DayOfSerial(issue, day) || !fpcalc::DayOfSerial(settlement, day) || issue < 0 || issue >= settlement)
       Fail(errOverflow);
-    return Number(par * rate * BasisDays(issue, settlement, b) / BasisYear(issue, b));
+    const Double from = !fromIssue && first > issue && first < settlement ? first : issue;
+    return Number(par * rate * BasisDays(from, settlement, b) / BasisYear(from, b));
   }
   if (AName == "AMORLINC" || AName == "AMORDEGRC") {
     // The French way: the first period's share of a year from the purchase,
@@ -859,7 +903,9 @@ AnsiString Joined(std::initializer_list<std::string_view> AParts) {
 }
 
 // A number with AFigures decimals (negative: rounded left of the point),
-// thousands separated by commas when AGroups.
+// thousands separated when AGroups.  The separators are the machine's (as
+// TEXT writes them and VALUE reads them back); a thousands separator that
+// is the decimal separator too is left out.
 AnsiString Fixed(Double AValue, Double AFigures, bool AGroups) {
   AFigures = std::trunc(std::max(-308.0, std::min(AFigures, 127.0)));
   if (AFigures < 0) {
@@ -878,13 +924,16 @@ AnsiString Fixed(Double AValue, Double AFigures, bool AGroups) {
   const std::string_view printed = buffer;
   std::size_t point = printed.find('.');
   if (point == std::string_view::npos) point = printed.size();
-  // A comma before each three figures of the whole part.
+  // A separator before each three figures of the whole part.
+  const TFormatSettings& settings = FormatSettings();
+  const char decimal = settings.DecimalSeparator,
+             thousands = settings.ThousandSeparator != decimal ? settings.ThousandSeparator : '\0';
   AnsiString digits;
   for (std::size_t i = 0; i < printed.size(); ++i) {
-    if (AGroups && i > 0 && i < point && (point - i) % 3 == 0) digits += ',';
-    digits += printed[i];
+    if (AGroups && thousands && i > 0 && i < point && (point - i) % 3 == 0) digits += thousands;
+    digits += i == point ? decimal : printed[i];
   }
-  const bool negative = AValue < 0 && digits.find_first_not_of("0.,") != AnsiString::npos;
+  const bool negative = AValue < 0 && std::any_of(printed.begin(), printed.end(), [](char c) { return c >= '1' && c <= '9'; });
   return negative ? Joined({"-", digits}) : digits;
 }
 
@@ -1224,7 +1273,7 @@ TVal Database(const std::string_view AName, const TArgs& A) {
   // The column of a header's name (without case) or of a number from 1.
   auto column = [&](const TVal& AField, Int64& AOut) {
     if (AField.Kind == TVal::vNumber) {
-      AOut = std::fabs(AField.N) < 1e9 ? Int64(std::trunc(AField.N)) - 1 : -1;
+      AOut = Int64(std::trunc(std::max(-1e9, std::min(AField.N, 1e9)))) - 1;
       return true;
     }
     if (AField.Kind != TVal::vText) return false;
@@ -1235,8 +1284,14 @@ TVal Database(const std::string_view AName, const TArgs& A) {
       }
     return false;
   };
-  Int64 field;
-  if (!column(A.Value(1), field)) Fail(errOverflow);
+  // DCOUNT and DCOUNTA without a field count the records matched; a
+  // field's number below 1 is #NUM!, one past the last column #VALUE! (as
+  // Excel gives it; Gnumeric's sums are 0).
+  const bool records = !A.Given(1) && (AName == "DCOUNT" || AName == "DCOUNTA");
+  Int64 field = 0;
+  if (!records && !column(A.Value(1), field)) Fail(errOverflow);
+  if (field < 0) Fail(errOverflow);
+  if (db.C1 + field > db.C2) Fail(errWrongType);
   // The tests: each row below the criteria's headers is one way to match
   // (each of its non-empty cells must be met).
   if (criteria.Rows() < 2) Fail(errOverflow);
@@ -1277,10 +1332,7 @@ TVal Database(const std::string_view AName, const TArgs& A) {
       }
     }
     if (!meets) continue;
-    if (field < 0 || db.C1 + field > db.C2)
-      values.emplace_back();
-    else
-      values.push_back(cells.CellVal(db.Sheet, r, db.C1 + LongWord(field)));
+    values.push_back(records ? TVal::Num(1) : cells.CellVal(db.Sheet, r, db.C1 + LongWord(field)));
   }
   if (AName == "DCOUNTA")
     return TVal::Num(

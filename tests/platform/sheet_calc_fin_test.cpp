@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
 #include "tests/platform/sheet_calc_data.h"
@@ -155,7 +156,8 @@ TEST(SheetCalcFinance, Depreciation) {
       {"SLN(30000,7500,0)", "#NUM!"},
       {"SYD(30000,7500,10,1)", "4090.9090909090909092"},
       {"SYD(30000,7500,10,10)", "409.0909090909090909"},
-      {"SYD(30000,7500,10,11)", "0"},
+      // (Excel's #NUM!: Gnumeric's is 0.)
+      {"SYD(30000,7500,10,11)", "#NUM!"},
       {"DB(1000000,100000,6,1,7)", "186083.33333333333333"},
       {"DB(1000000,100000,6,2,7)", "259639.41666666666667"},
       {"DB(1000000,100000,6,7,7)", "15845.098473848073465"},
@@ -363,7 +365,8 @@ TEST(SheetCalcFinance, DatabaseFunctions) {
       {"DSUM(Db!A1:D7,\"Yield\",Db!R1:R2)", "30"},
       {"DSUM(Db!A1:D7,\"Yield\",Db!S1:S2)", "#NUM!"},
       {"DSUM(Db!A1:D7,\"Nope\",Db!F1:F2)", "#NUM!"},
-      {"DSUM(Db!A1:D7,9,Db!F1:F2)", "0"},
+      // (Excel's #VALUE!: Gnumeric's is 0.)
+      {"DSUM(Db!A1:D7,9,Db!F1:F2)", "#VALUE!"},
       {"DSUM(Db!A1:D7,\"Yield\",Db!T1:U2)", "0"},
       {"DSUM(Db!A1:D7,\"Yield\",Db!F1:F1)", "#NUM!"},
       {"DSUM(Db!A1:D7,\"Yield\",Db!V1:V2)", "10"},
@@ -630,7 +633,7 @@ TEST(SheetCalcFinance, ErrorsAndUnions) {
   const TCalcCase cases[] = {
       {"FIXED(1234.5,-1000)", "0"},
       {"ADDRESS(1,1,1E+300)", "#VALUE!"},
-      {"DSUM(Db!A1:D7,1E+300,Db!F1:F2)", "0"},
+      {"DSUM(Db!A1:D7,1E+300,Db!F1:F2)", "#VALUE!"},  // (Excel's; Gnumeric's 0)
       {"IRR(A1:A5)", "#NUM!"},
       {"NPV(0.1,(A1:A2,D1:E1))", "4.6793251827060993097"},
       {"NPV(0.1,Sheet2!A1:A3)", "256.19834710743801653"},
@@ -687,4 +690,93 @@ TEST(SheetCalcFinance, RandomNumbers) {
   }
   EXPECT_TRUE(differ);
   EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*s->FindCell(20, 8), nullptr), "#NUM!");
+}
+
+// Arguments left out or out of their range, and ranges holding texts,
+// logical values and empty cells: DCOUNT and DCOUNTA without a field count
+// the records, a field's number outside the database is an error,
+// FVSCHEDULE takes numbers only, SYD no period past the life, ACCRINT
+// counts from the first interest date when told to, YIELDDISC's year by
+// the basis 1 is YEARFRAC's.  Gnumeric's values, save where marked.
+TEST(SheetCalcFinance, LeftOutAndOddArguments) {
+  const TCalcCase cases[] = {
+      {"DCOUNT(Db!A1:D7,,Db!F1:F2)", "3"},
+      {"DCOUNTA(Db!A1:D7,,Db!F1:F2)", "3"},
+      {"DCOUNT(Db!A1:D7,,Db!M1:M3)", "4"},
+      {"DCOUNTA(Db!A1:D7,,Db!Q1:Q2)", "0"},
+      {"DSUM(Db!A1:D7,,Db!F1:F2)", "#NUM!"},
+      {"DAVERAGE(Db!A1:D7,,Db!F1:F2)", "#NUM!"},
+      {"DGET(Db!A1:D7,,Db!F1:F2)", "#NUM!"},
+      {"DSUM(Db!A1:D7,-1,Db!F1:F2)", "#NUM!"},
+      {"DSUM(Db!A1:D7,0,Db!F1:F2)", "#NUM!"},
+      {"DCOUNT(Db!A1:D7,0,Db!F1:F2)", "#NUM!"},
+      {"DGET(Db!A1:D7,-1,Db!F1:F2)", "#NUM!"},
+      {"DSUM(Db!A1:D7,4.9,Db!F1:F2)", "30"},
+      // Past the last column: Excel's #VALUE! (Gnumeric's sums and counts
+      // are 0, DMAX's #NUM!).
+      {"DSUM(Db!A1:D7,5,Db!F1:F2)", "#VALUE!"},
+      {"DCOUNTA(Db!A1:D7,5,Db!F1:F2)", "#VALUE!"},
+      {"DMAX(Db!A1:D7,5,Db!F1:F2)", "#VALUE!"},
+      {"FVSCHEDULE(1,Sheet2!A1:A3)", "#VALUE!"},
+      {"FVSCHEDULE(1,C1:C2)", "#VALUE!"},
+      {"FVSCHEDULE(1,C1)", "#VALUE!"},
+      {"FVSCHEDULE(1,Sheet2!A1:A2)", "20301"},
+      {"FVSCHEDULE(1,A4:A7)", "30"},
+      {"SYD(100,10,5,5)", "6"},
+      // Excel's #NUM! (Gnumeric: 3 and 0).
+      {"SYD(100,10,5,5.5)", "#NUM!"},
+      {"SYD(100,10,5,6)", "#NUM!"},
+      {"ACCRINT(44900,45000,45365,0.05,1000,2,0,FALSE)", "49.861111111111111112"},
+      {"ACCRINT(44900,45000,44950,0.05,1000,2,0,FALSE)", "6.8055555555555555555"},
+      {"ACCRINT(DATE(2008,3,5),DATE(2008,8,31),DATE(2008,5,1),0.1,1000,2,0,FALSE)", "15.555555555555555556"},
+      // Excel's rule (Gnumeric counts from the first interest date by the
+      // basis 0 either way, from the issue by the others): 459 days of
+      // 30/360 from the issue; 365 actual days from the first interest.
+      {"ACCRINT(44900,45000,45365,0.05,1000,2,0,TRUE)", "63.75"},
+      {"ACCRINT(44900,45000,45365,0.05,1000,2,3,FALSE)", "50"},
+      {"YIELDDISC(45000,45365,97,100,1)", "0.031012568846208162641"},
+      {"YIELDDISC(45000,45700,97,100,1)", "0.016141384388807069195"},
+      {"YIELDDISC(45000,45100,97,100,1)", "0.11288659793814432972"},
+      {"YIELDDISC(45300,45400,97,100,1)", "0.11319587628865979363"},
+      {"YIELDDISC(45000,45365,97,100,3)", "0.030927835051546391752"},
+  };
+  ExpectTable(cases);
+}
+
+// FIXED and DOLLAR write the machine's separators, as TEXT does, so that
+// VALUE reads them back; a thousands separator that is the decimal one
+// too is left out.
+TEST(SheetCalcFinance, FixedWritesTheMachineSeparators) {
+  struct TRestore {
+    TFormatSettings Saved = FormatSettings();
+    ~TRestore() { FormatSettings() = Saved; }
+  } restore;
+  const struct {
+    char Decimal, Thousands;
+    const char* Formula;
+    const char* Expected;
+  } cases[] = {
+      {',', '.', "FIXED(1234.5,1)", "1.234,5"},
+      {',', '.', "FIXED(1234567.891,3)", "1.234.567,891"},
+      {',', '.', "FIXED(1234.5,1,TRUE)", "1234,5"},
+      {',', '.', "FIXED(1234.567,-2)", "1.200"},
+      {',', '.', "FIXED(-0.001)", "0,00"},
+      {',', '.', "DOLLAR(-1234.567)", "($1.234,57)"},
+      {',', ',', "FIXED(1234.5,1)", "1234,5"},
+      {',', ',', "DOLLAR(2.5,2)", "$2,50"},
+      {',', ' ', "FIXED(-1234.5,1)", "-1 234,5"},
+      {'.', ',', "FIXED(1234.5,1)", "1,234.5"},
+  };
+  for (const auto& c : cases) {
+    FormatSettings().DecimalSeparator = c.Decimal;
+    FormatSettings().ThousandSeparator = c.Thousands;
+    TsWorkbook book;
+    FillData(book);
+    TsWorksheet* s = book.GetFirstWorksheet();
+    s->WriteFormula(0, 7, c.Formula);
+    book.CalcFormulas();
+    const TCell* cell = s->FindCell(0, 7);
+    ASSERT_NE(cell, nullptr) << c.Formula;
+    EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, nullptr), c.Expected) << c.Formula << " " << c.Decimal;
+  }
 }
