@@ -149,14 +149,41 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
   return AArray.At(LongWord(ARow) - 1, LongWord(ACol) - 1);
 }
 
-bool TakesConstantArrays(const std::string& AName) {
-  static const std::set<std::string> kNames = {
-      "SUM",        "AVERAGE",    "MIN",     "MAX",    "COUNT",      "COUNTA",   "PRODUCT", "SUMSQ",     "LARGE",
-      "SMALL",      "MEDIAN",     "STDEV",   "STDEVP", "VAR",        "VARP",     "GEOMEAN", "HARMEAN",   "DEVSQ",
-      "AVEDEV",     "MODE",       "KURT",    "SKEW",   "PERCENTILE", "QUARTILE", "INDEX",   "ROWS",      "COLUMNS",
-      "SUMPRODUCT", "ISERROR",    "ISERR",   "ISNA",   "ISNUMBER",   "ISTEXT",   "ISBLANK", "ISLOGICAL", "ISNONTEXT",
-      "ISREF",      "ERROR.TYPE", "IFERROR", "IFNA",   "N",          "T"};
-  return kNames.count(AName) != 0;
+TArrayUse ArrayUse(const std::string& AName) {
+  static const std::set<std::string> kTaken = {
+      "SUM",        "AVERAGE",    "MIN",   "MAX",    "COUNT",      "COUNTA",    "PRODUCT", "SUMSQ",      "LARGE",
+      "SMALL",      "MEDIAN",     "STDEV", "STDEVP", "VAR",        "VARP",      "GEOMEAN", "HARMEAN",    "DEVSQ",
+      "AVEDEV",     "MODE",       "KURT",  "SKEW",   "PERCENTILE", "QUARTILE",  "INDEX",   "ROWS",       "COLUMNS",
+      "SUMPRODUCT", "ISERROR",    "ISERR", "ISNA",   "ISNUMBER",   "ISTEXT",    "ISBLANK", "ISLOGICAL",  "ISNONTEXT",
+      "ISREF",      "ERROR.TYPE", "N",     "T",      "VLOOKUP",    "HLOOKUP",   "MATCH",   "AND",        "OR",
+      "XOR",        "CHOOSE",     "IF",    "SUMIF",  "COUNTIF",    "AVERAGEIF", "SUMIFS",  "CONCATENATE"};
+  // Those that take a range's cells, not (yet) an array's values.
+  static const std::set<std::string> kRanges = {
+      "AVERAGEA",   "MAXA",     "MINA",   "COUNTBLANK", "SUBTOTAL",    "RANK",      "RANK.AVG", "RANK.EQ",
+      "OFFSET",     "INDIRECT", "COLUMN", "ROW",        "NETWORKDAYS", "CONCAT",    "TEXTJOIN", "COUNTIFS",
+      "AVERAGEIFS", "MAXIFS",   "MINIFS", "IFS",        "LOOKUP",      "TRANSPOSE", "AREAS"};
+  return kTaken.count(AName) ? TArrayUse::Taken : kRanges.count(AName) ? TArrayUse::Refused : TArrayUse::First;
+}
+
+TVal IfAggregateOfArray(int AKind, const fpcalc_array::TMatrix& ARange, const TCriterion& ACrit,
+                        const fpcalc_array::TMatrix* ATarget) {
+  Double sum = 0, count = 0;
+  for (LongWord r = 0; r < ARange.Rows; ++r)
+    for (LongWord c = 0; c < ARange.Cols; ++c) {
+      if (!Matches(ACrit, ARange.At(r, c))) continue;
+      if (AKind == 1) {
+        ++count;
+        continue;
+      }
+      const TVal t = ATarget ? ATarget->At(r, c) : ARange.At(r, c);
+      if (t.Kind == TVal::vNumber) {
+        sum += t.N;
+        ++count;
+      }
+    }
+  if (AKind == 1) return TVal::Num(count);
+  if (AKind == 0) return TVal::Num(sum);
+  return count == 0 ? TVal::Err(errDivideByZero) : TVal::Num(sum / count);
 }
 
 TVal SheetsReference(TsWorkbook& ABook, Word AFrom, Word ATo, const TArea& ACells) {

@@ -244,10 +244,79 @@ TEST(SheetCalc, ErrorValuesWrittenInAFormula) {
       {"MAX({1,2;3,4})+0", "4"},
       {"ROWS({1,2;3,4})", "2"},
       {"{1,2;3,4}", "1"},
-      // (Not yet calculated with arrays of constants: no value.)
-      {"VLOOKUP(2,{1,\"a\";2,\"b\"},2,FALSE)", ""},
-      {"AND({TRUE,FALSE})", ""},
       {"INDEX({1,2,3},3)", "3"},  // (Excel's, as INDEX of a row of cells; Gnumeric gives #REF!)
+  };
+  ExpectTable(cases);
+}
+
+// Arrays of constants given to the functions of a formula that is not an
+// array formula, as Gnumeric takes them: the lookups, AND, OR, XOR, the
+// criteria functions and CONCATENATE take their values as cells, IF and
+// CHOOSE give the array they choose; a function of single values, IF's
+// condition, and an operator outside SUMPRODUCT take the first value.
+TEST(SheetCalc, ArraysOfConstantsGivenToFunctions) {
+  static const TCalcCase cases[] = {
+      {"VLOOKUP(2,{1,\"a\";2,\"b\"},2,FALSE)", "b"},
+      {"HLOOKUP(2,{1,2;\"a\",\"b\"},2,FALSE)", "b"},
+      {"VLOOKUP(2.5,{1,\"a\";2,\"b\";3,\"c\"},2)", "b"},
+      {"VLOOKUP(\"b\",{\"a\",1;\"b\",2},2,0)", "2"},
+      {"HLOOKUP(\"b\",{\"a\",\"b\";1,2},2,0)", "2"},
+      {"VLOOKUP(2,{1,\"a\";2,\"b\"},3,FALSE)", "#REF!"},
+      {"MATCH(3,{1,2,3},0)", "3"},
+      {"MATCH(2.5,{1,2,3})", "2"},
+      {"MATCH(\"b\",{\"a\";\"b\"},0)", "2"},
+      {"MATCH(5,{1,2,3},0)", "#N/A"},
+      {"AND({TRUE,FALSE})", "FALSE"},
+      {"AND({TRUE,TRUE})", "TRUE"},
+      {"OR({FALSE,FALSE})", "FALSE"},
+      {"OR({FALSE,TRUE})", "TRUE"},
+      {"XOR({TRUE,TRUE,TRUE})", "TRUE"},
+      {"AND({TRUE,\"x\"})", "TRUE"},
+      {"AND({1,0})", "FALSE"},
+      {"CHOOSE(2,{1,2},{3,4})", "3"},
+      {"SUM(CHOOSE(2,{1,2},{3,4}))", "7"},
+      {"SUMPRODUCT(IF({1,0,1},{1,2,3},0))", "6"},
+      {"SUM(IF({1,0,1},{1,2,3},0))", "6"},
+      {"IF({1,0,1},{1,2,3},0)", "1"},
+      {"SUM(IF({0,1,1},{1,2,3},{10,20,30}))", "60"},
+      {"SUMPRODUCT(IF({0,1,1},{1,2,3},{10,20,30}))", "60"},
+      {"SUM(IF({1,0},{1,2},5))", "3"},
+      {"SUMPRODUCT(IF(1,{1,2},0))", "3"},
+      {"SUM(CHOOSE({2,1},{1,2},{3,4}))", "7"},
+      {"SUM(IFERROR({1,2},0))", "1"},
+      {"SUM(ABS({-1,2}))", "1"},
+      {"ABS({-1,2})", "1"},
+      {"SUM({1,2}*{3,4})", "3"},
+      {"{1,2}*{3,4}", "3"},
+      {"SUMPRODUCT(ABS({-1,2}))", "1"},
+      {"SUMPRODUCT({1,2}*{3,4})", "11"},
+      {"COUNTIF({1,2,3},\">1\")", "2"},
+      {"COUNTIF({\"a\",\"b\",\"a\"},\"a\")", "2"},
+      {"SUMIF({1,2,3},\">1\")", "5"},
+      {"SUMIF({1,2,3},\">1\",{4,5,6})", "11"},
+      {"AVERAGEIF({1,2,3},\">1\")", "2.5"},
+      {"SUMIFS({1,2,3},{1,2,3},\">1\")", "#VALUE!"},
+      {"SUMIF({1,2},\">1\",Jan!A1:B1)", "2"},
+      {"SUMIF({1,2},\">1\",Jan!A1)", "#VALUE!"},
+      {"SUMIF({1,2},\">1\",Jan!A1:C2)", "#VALUE!"},
+      {"SUMIF({1;2},\">1\",Jan!A1:B1)", "#VALUE!"},
+      {"AVERAGEIF({1,2,3},\">5\")", "#DIV/0!"},
+      {"SUM({1,2}+1)", "2"},
+      {"SUM({1,2}>1)", "0"},
+      {"SUM(--({1,2}>1))", "0"},
+      {"MAX({1,5}*2)", "2"},
+      {"AVERAGE({1,2}*2)", "2"},
+      {"MIN(ABS({-3,2}))", "3"},
+      {"CONCATENATE({\"a\",\"b\"})", "ab"},
+      {"LEN({\"ab\",\"c\"})", "2"},
+      {"SUM(LEN({\"ab\",\"c\"}))", "2"},
+      {"UPPER({\"a\",\"b\"})", "A"},
+      {"ROUND({1.26,2},1)", "1.3"},
+      {"SUM(ROUND({1.26,2.31},1))", "1.3"},
+      {"NOT({TRUE,FALSE})", "FALSE"},
+      {"COUNT({1,\"a\",TRUE})", "1"},
+      {"ISNUMBER({1,\"a\"})", "TRUE"},
+      {"INDEX({1,2;3,4},2,1)", "3"},
   };
   ExpectTable(cases);
 }
