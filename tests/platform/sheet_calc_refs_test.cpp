@@ -15,6 +15,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 #include "platform/zip/zipmem.h"
 #include "tests/platform/sheet_calc_data.h"
 
@@ -588,4 +589,52 @@ TEST(SheetCalc, TextsReadInTheMachinesFormatSettings) {
   FormatSettings() = DefaultFormatSettings();
   SetRussianFormatSettings();
   ExpectLocaleTable(cases, 2);
+}
+
+// A reference over several worksheets names the same cells of each: rows
+// and columns that come or go in one of them leave it as it is (it cannot
+// name other cells of one worksheet alone), while the formula's other
+// references move; a copy of the formula moves its relative parts.
+TEST(SheetCalc, ReferencesOverSeveralWorksheetsAsRowsComeAndGo) {
+  struct TCase {
+    const char* Formula;
+    int Sheet;  // the worksheet whose first row or column comes or goes (0 Sheet1, 3 Jan, 4 Feb)
+    char Action;  // 'r' a row inserted, 'R' deleted, 'c' a column inserted, 'C' deleted
+    const char* Moved;
+    const char* Value;
+  };
+  static const TCase cases[] = {
+      {"SUM(Jan:Feb!A2)", 3, 'r', "SUM(Jan:Feb!A2)", "1"},  // Jan!A2 is now 1, Feb!A2 empty
+      {"SUM(Jan:Feb!A2)+Jan!A1", 3, 'r', "SUM(Jan:Feb!A2)+Jan!A2", "2"},
+      {"SUM(Jan:Feb!A1:B1)+Feb!B2", 4, 'R', "SUM(Jan:Feb!A1:B1)+Feb!B1", "4"},  // 1 + 2 + TRUE
+      {"SUM(Jan:Feb!A1:B1)+Feb!A1", 4, 'R', "SUM(Jan:Feb!A1:B1)+#REF!", "#REF!"},
+      {"SUM(Jan:Feb!B1)*Jan!B1", 3, 'c', "SUM(Jan:Feb!B1)*Jan!C1", "42"},  // (1 + 20) * 2
+      {"SUM('Jan:Mid'!A1)+A1", 0, 'r', "SUM(Jan:Mid!A1)+A2", "112"},  // 1 + 10 + 100 + 1
+      {"SUM('My Sheet:Jan'!A1)+Jan!A1", 3, 'r', "SUM('My Sheet:Jan'!A1)+Jan!A2", "8"},  // 7 + 1, Jan!A1 empty
+      {"COUNT(Jan:Mar!A1:B2)", 4, 'C', "COUNT(Jan:Mar!A1:B2)", "11"},
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    FillSheetsData(book);
+    TsWorksheet* s = book.GetFirstWorksheet();
+    TCell* cell = s->GetCell(20, 7);
+    cell->FormulaValue = c.Formula;
+    cell->ContentType = cctFormula;
+    TsWorksheet* moved = book.GetWorksheetByIndex(c.Sheet);
+    if (c.Action == 'r') moved->InsertRow(0);
+    if (c.Action == 'R') moved->DeleteRow(0);
+    if (c.Action == 'c') moved->InsertCol(0);
+    if (c.Action == 'C') moved->DeleteCol(0);
+    const LongWord row = c.Sheet == 0 && c.Action == 'r' ? 21 : 20;
+    ASSERT_NE(s->FindCell(row, 7), nullptr) << c.Formula;
+    EXPECT_EQ(AnsiString(s->FindCell(row, 7)->FormulaValue), c.Moved) << c.Formula;
+    book.CalcFormulas();
+    if (*c.Value) {
+      EXPECT_EQ(s->ReadAsUTF8Text(row, 7), c.Value) << c.Formula;
+    }
+  }
+  // A copy moves the relative parts.
+  AnsiString copied;
+  ASSERT_TRUE(fpsheet_io::CopyFormulaReferences("SUM(Jan:Feb!A1:$B$2)+A1", 1, 1, copied));
+  EXPECT_EQ(copied, "SUM(Jan:Feb!B2:$B$2)+B2");
 }
