@@ -1310,9 +1310,11 @@ class TCalculator {
       if (TsErrorValue e = errOK; arg.IsUnion() && fpcalc_refs::UnionUse(name, arg, e) == TUnionUse::Refused)
         return TVal::Err(e);
     }
+    const fpcalc_refs::TArrayUse arrays = fpcalc_refs::ArrayUse(name);
     for (TVal& arg : AArgs)
-      if (arg.Kind == TVal::vArray && arg.Constant && fpcalc_refs::ArrayUse(name) != fpcalc_refs::TArrayUse::Taken) {
-        if (fpcalc_refs::ArrayUse(name) == fpcalc_refs::TArrayUse::Refused) throw TNotCalculated();
+      if (arg.Kind == TVal::vArray && arg.Constant && arrays != fpcalc_refs::TArrayUse::Taken) {
+        if (arrays == fpcalc_refs::TArrayUse::Refused) throw TNotCalculated();
+        if (arrays == fpcalc_refs::TArrayUse::Error) return TVal::Err(fpcalc_refs::ArrayError(name));
         arg = arg.Array->At(0, 0);
       }
     if (TVal v; MoreFunction(name, AArgs, v)) return v;
@@ -1360,6 +1362,8 @@ class TCalculator {
       for (const TVal& arg : AArgs) {
         if (arg.Kind == TVal::vRef)
           for (const TArea& area : arg.Areas()) EachCell(area, [&](const TVal& v, LongWord, LongWord) { return add(v); });
+        else if (arg.Kind == TVal::vArray && arg.Constant)  // an array's values as cells
+          (void)std::all_of(arg.Array->Head.begin(), arg.Array->Head.end(), add);
         else
           add(Scalar(arg));
         if (err != errOK) return TVal::Err(err);
@@ -1904,6 +1908,13 @@ class TCalculator {
       };
       for (std::size_t i = join ? 2 : 0; i < argc && !tooLong; ++i) {
         const TVal& arg = AArgs[i];
+        if (arg.Kind == TVal::vArray && arg.Constant) {  // each value of an array
+          for (const TVal& v : arg.Array->Head) {
+            if (v.IsErr()) return v;
+            add(ToText(v));
+          }
+          continue;
+        }
         if (arg.Kind != TVal::vRef) {
           const TVal v = Scalar(arg);
           if (v.IsErr()) return v;

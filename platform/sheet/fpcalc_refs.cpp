@@ -151,18 +151,23 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
 
 TArrayUse ArrayUse(const std::string& AName) {
   static const std::set<std::string> kTaken = {
-      "SUM",        "AVERAGE",    "MIN",   "MAX",    "COUNT",      "COUNTA",    "PRODUCT", "SUMSQ",      "LARGE",
-      "SMALL",      "MEDIAN",     "STDEV", "STDEVP", "VAR",        "VARP",      "GEOMEAN", "HARMEAN",    "DEVSQ",
-      "AVEDEV",     "MODE",       "KURT",  "SKEW",   "PERCENTILE", "QUARTILE",  "INDEX",   "ROWS",       "COLUMNS",
-      "SUMPRODUCT", "ISERROR",    "ISERR", "ISNA",   "ISNUMBER",   "ISTEXT",    "ISBLANK", "ISLOGICAL",  "ISNONTEXT",
-      "ISREF",      "ERROR.TYPE", "N",     "T",      "VLOOKUP",    "HLOOKUP",   "MATCH",   "AND",        "OR",
-      "XOR",        "CHOOSE",     "IF",    "SUMIF",  "COUNTIF",    "AVERAGEIF", "SUMIFS",  "CONCATENATE"};
+      "SUM",        "AVERAGE",    "MIN",   "MAX",     "COUNT",      "COUNTA",    "PRODUCT", "SUMSQ",       "LARGE",
+      "SMALL",      "MEDIAN",     "STDEV", "STDEVP",  "VAR",        "VARP",      "GEOMEAN", "HARMEAN",     "DEVSQ",
+      "AVEDEV",     "MODE",       "KURT",  "SKEW",    "PERCENTILE", "QUARTILE",  "INDEX",   "ROWS",        "COLUMNS",
+      "SUMPRODUCT", "ISERROR",    "ISERR", "ISNA",    "ISNUMBER",   "ISTEXT",    "ISBLANK", "ISLOGICAL",   "ISNONTEXT",
+      "ISREF",      "ERROR.TYPE", "N",     "T",       "VLOOKUP",    "HLOOKUP",   "MATCH",   "AND",         "OR",
+      "XOR",        "CHOOSE",     "IF",    "SUMIF",   "COUNTIF",    "AVERAGEIF", "SUMIFS",  "CONCATENATE", "CONCAT",
+      "TEXTJOIN",   "MAXA",       "MINA",  "AVERAGEA"};
   // Those that take a range's cells, not (yet) an array's values.
-  static const std::set<std::string> kRanges = {
-      "AVERAGEA",   "MAXA",     "MINA",   "COUNTBLANK", "SUBTOTAL",    "RANK",      "RANK.AVG", "RANK.EQ",
-      "OFFSET",     "INDIRECT", "COLUMN", "ROW",        "NETWORKDAYS", "CONCAT",    "TEXTJOIN", "COUNTIFS",
-      "AVERAGEIFS", "MAXIFS",   "MINIFS", "IFS",        "LOOKUP",      "TRANSPOSE", "AREAS"};
+  static const std::set<std::string> kRanges = {"COUNTBLANK",  "SUBTOTAL", "RANK",       "RANK.AVG", "RANK.EQ",
+                                                "NETWORKDAYS", "COUNTIFS", "AVERAGEIFS", "MAXIFS",   "MINIFS",
+                                                "TRANSPOSE",   "AREAS",    "LOOKUP"};
+  if (ArrayError(AName) != errOK) return TArrayUse::Error;
   return kTaken.count(AName) ? TArrayUse::Taken : kRanges.count(AName) ? TArrayUse::Refused : TArrayUse::First;
+}
+
+TsErrorValue ArrayError(const std::string& AName) {
+  return AName == "ROW" || AName == "COLUMN" ? errWrongType : AName == "OFFSET" ? errIllegalRef : errOK;
 }
 
 TVal IfAggregateOfArray(int AKind, const fpcalc_array::TMatrix& ARange, const TCriterion& ACrit,

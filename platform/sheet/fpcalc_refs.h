@@ -36,13 +36,16 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
 // How a function takes an array of constants ("{1,2;3,4}") or an array
 // an operator or IF made, as Gnumeric does in a formula that is not an
 // array formula: its values as a range's cells (the functions of lists,
-// the lookups, AND, OR, the criteria functions, CONCATENATE and INDEX),
+// the lookups, AND, OR, the criteria functions, CONCATENATE, TEXTJOIN,
+// MAXA and their kind, INDEX),
 // the array itself (IF's and CHOOSE's results: SUM(IF(1,{1,2})) is 3), or
 // its first value (the functions of single values and IF's condition:
 // SUM(ABS({-1,2})) is 1); with the functions of ranges not listed the
 // formula is not calculated.
-enum class TArrayUse { Taken, First, Refused };
+// ROW and COLUMN of an array are #VALUE!, OFFSET of one #REF! (Error).
+enum class TArrayUse { Taken, First, Refused, Error };
 TArrayUse ArrayUse(const std::string& AName);
+TsErrorValue ArrayError(const std::string& AName);
 
 // SUMIF (0), COUNTIF (1), AVERAGEIF (2) over an array: ATarget the values
 // to add up at the same places (null: the array's own).

@@ -318,6 +318,18 @@ TEST(SheetCalc, ArraysOfConstantsGivenToFunctions) {
       {"COUNT({1,\"a\",TRUE})", "1"},
       {"ISNUMBER({1,\"a\"})", "TRUE"},
       {"INDEX({1,2;3,4},2,1)", "3"},
+      {"MAXA({1,\"a\",TRUE})", "1"},
+      {"MINA({1,\"a\",TRUE})", "0"},
+      {"AVERAGEA({1,\"a\",TRUE})", "0.6666666666666666667"},
+      {"MAXA({-1,\"a\"})", "0"},
+      {"MINA({5,\"a\"})", "0"},
+      {"TEXTJOIN(\"-\",TRUE,{\"a\",\"b\"})", "a-b"},
+      {"CONCAT({\"a\",\"b\"})", "ab"},
+      {"ROW({1,2})", "#VALUE!"},
+      {"COLUMN({1,2})", "#VALUE!"},
+      {"OFFSET({1,2},0,0)", "#REF!"},
+      {"IFS({1,0},5)", "5"},
+      {"INDIRECT({\"A1\"})", "1"},  // (the first value: A1's)
   };
   ExpectTable(cases);
 }
@@ -598,7 +610,7 @@ TEST(SheetCalc, TextsReadInTheMachinesFormatSettings) {
 TEST(SheetCalc, ReferencesOverSeveralWorksheetsAsRowsComeAndGo) {
   struct TCase {
     const char* Formula;
-    int Sheet;  // the worksheet whose first row or column comes or goes (0 Sheet1, 3 Jan, 4 Feb)
+    int Sheet;    // the worksheet whose first row or column comes or goes (0 Sheet1, 3 Jan, 4 Feb)
     char Action;  // 'r' a row inserted, 'R' deleted, 'c' a column inserted, 'C' deleted
     const char* Moved;
     const char* Value;
@@ -608,8 +620,8 @@ TEST(SheetCalc, ReferencesOverSeveralWorksheetsAsRowsComeAndGo) {
       {"SUM(Jan:Feb!A2)+Jan!A1", 3, 'r', "SUM(Jan:Feb!A2)+Jan!A2", "2"},
       {"SUM(Jan:Feb!A1:B1)+Feb!B2", 4, 'R', "SUM(Jan:Feb!A1:B1)+Feb!B1", "4"},  // 1 + 2 + TRUE
       {"SUM(Jan:Feb!A1:B1)+Feb!A1", 4, 'R', "SUM(Jan:Feb!A1:B1)+#REF!", "#REF!"},
-      {"SUM(Jan:Feb!B1)*Jan!B1", 3, 'c', "SUM(Jan:Feb!B1)*Jan!C1", "42"},  // (1 + 20) * 2
-      {"SUM('Jan:Mid'!A1)+A1", 0, 'r', "SUM(Jan:Mid!A1)+A2", "112"},  // 1 + 10 + 100 + 1
+      {"SUM(Jan:Feb!B1)*Jan!B1", 3, 'c', "SUM(Jan:Feb!B1)*Jan!C1", "42"},               // (1 + 20) * 2
+      {"SUM('Jan:Mid'!A1)+A1", 0, 'r', "SUM(Jan:Mid!A1)+A2", "112"},                    // 1 + 10 + 100 + 1
       {"SUM('My Sheet:Jan'!A1)+Jan!A1", 3, 'r', "SUM('My Sheet:Jan'!A1)+Jan!A2", "8"},  // 7 + 1, Jan!A1 empty
       {"COUNT(Jan:Mar!A1:B2)", 4, 'C', "COUNT(Jan:Mar!A1:B2)", "11"},
   };
