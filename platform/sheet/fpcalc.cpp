@@ -720,6 +720,9 @@ class TCalculator {
   TVal IfsAggregate(int AKind, const std::vector<TVal>& AArgs) {
     const std::size_t first = AKind == 1 ? 0 : 1;
     if (AArgs.size() < first + 2 || (AArgs.size() - first) % 2) throw TNotCalculated();
+    auto scalar = [&](const TVal& A) { return Scalar(A); };  // (COUNTIFS of arrays of constants)
+    if (TVal v; const int done = AKind == 1 ? fpcalc_refs::CountIfsOfArrays(AArgs, scalar, v) : 0)
+      return done > 0 ? v : throw TNotCalculated();
     std::vector<std::pair<TArea, TCriterion>> tests;
     for (std::size_t i = first; i < AArgs.size(); i += 2) {
       if (AArgs[i].Kind != TVal::vRef) return TVal::Err(errWrongType);

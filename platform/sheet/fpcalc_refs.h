@@ -4,8 +4,10 @@
 // SUMIF, COUNTIF and their kind.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sheet/fpcalc_array.h"
 
@@ -46,6 +48,11 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
 enum class TArrayUse { Taken, First, Refused, Error };
 TArrayUse ArrayUse(const std::string& AName);
 TsErrorValue ArrayError(const std::string& AName);
+
+// COUNTIFS of arrays to test (AScalar: a criterion's value): 1 with the
+// count in AOut (arrays of other sizes #VALUE!), 0 when none is an array,
+// -1 when some are and some are not (not calculated).
+int CountIfsOfArrays(const std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar, TVal& AOut);
 
 // SUMIF (0), COUNTIF (1), AVERAGEIF (2) over an array: ATarget the values
 // to add up at the same places (null: the array's own).

@@ -329,6 +329,12 @@ TEST(SheetCalc, ArraysOfConstantsGivenToFunctions) {
       {"COLUMN({1,2})", "#VALUE!"},
       {"OFFSET({1,2},0,0)", "#REF!"},
       {"IFS({1,0},5)", "5"},
+      {"COUNTIFS({1,2,3},\">1\")", "2"},
+      {"COUNTIFS({1,2,3},\">1\",{4,5,6},\">4\")", "2"},
+      {"COUNTIFS({1,2,3},\">1\",{4,5},\">4\")", "#VALUE!"},
+      {"COUNTIFS({1;2;3},\">1\",{4,5,6},\">4\")", "#VALUE!"},
+      {"COUNTIFS({1,2,3},\">5\")", "0"},
+      {"COUNTIFS({\"a\",\"b\",\"a\"},\"a\",{1,2,3},\">1\")", "1"},
       {"INDIRECT({\"A1\"})", "1"},  // (the first value: A1's)
   };
   ExpectTable(cases);
