@@ -680,6 +680,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   // SUMIF (0), COUNTIF (1), AVERAGEIF (2).
   TVal IfAggregate(int AKind, const std::vector<TVal>& AArgs) {
     if (AArgs.size() < 2 || AArgs.size() > (AKind == 1 ? 2u : 3u)) return TVal::Err(errWrongType);
+    if (TMatrix a, t; AArgs[0].Kind == TVal::vArray && MatrixOf(AArgs[0], a)) {  // an array's values
+      const TVal critValue = Scalar(AArgs[1]);
+      const bool target = AArgs.size() == 3 && AArgs[2].Kind != TVal::vMissing;
+      if (critValue.IsErr()) return critValue;
+      // (Values to add up of another size are #VALUE!, as Gnumeric takes them.)
+      if (target && (!MatrixOf(AArgs[2], t) || t.Rows != a.Rows || t.Cols != a.Cols)) return TVal::Err(errWrongType);
+      return fpcalc_refs::IfAggregateOfArray(AKind, a, Criterion(critValue), target ? &t : nullptr);
+    }
     if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
     const TArea& range = AArgs[0].Ref;
     const TVal critValue = Scalar(AArgs[1]);
@@ -726,6 +734,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   TVal IfsAggregate(int AKind, const std::vector<TVal>& AArgs) {
     const std::size_t first = AKind == 1 ? 0 : 1;
     if (AArgs.size() < first + 2 || (AArgs.size() - first) % 2) throw TNotCalculated();
+    auto scalar = [&](const TVal& A) { return Scalar(A); };  // (COUNTIFS of arrays of constants)
+    if (TVal v; const int done = AKind == 1 ? fpcalc_refs::CountIfsOfArrays(AArgs, scalar, v) : 0)
+      return done > 0 ? v : throw TNotCalculated();
     std::vector<std::pair<TArea, TCriterion>> tests;
     for (std::size_t i = first; i < AArgs.size(); i += 2) {
       if (AArgs[i].Kind != TVal::vRef) return TVal::Err(errWrongType);
@@ -1199,15 +1210,24 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (name == "STDEV.P") name = "STDEVP";
     if (name == "VAR.S") name = "VAR";
     if (name == "VAR.P") name = "VARP";
-    // An array of constants is taken by the functions that know one; a
-    // reference over several worksheets only by the functions over lists.
-    for (const TVal& arg : AArgs) {
-      if (arg.Kind == TVal::vArray && arg.Constant && !fpcalc_refs::TakesConstantArrays(name)) throw TNotCalculated();
+    // An array of constants: the functions that take ranges read its values,
+    // a few refuse it, and the others take its first value (fpcalc_refs.h);
+    // those of the other files are not given one.  A reference over several
+    // worksheets is taken only by the functions over lists.
+    const fpcalc_refs::TArrayUse arrays = fpcalc_refs::ArrayUse(name);
+    bool firsts = false;
+    for (TVal& arg : AArgs) {
+      if (arg.Kind == TVal::vArray && arg.Constant && arrays != fpcalc_refs::TArrayUse::Taken) {
+        if (arrays == fpcalc_refs::TArrayUse::Refused) throw TNotCalculated();
+        if (arrays == fpcalc_refs::TArrayUse::Error) return TVal::Err(fpcalc_refs::ArrayError(name));
+        arg = arg.Array->At(0, 0);
+        firsts = true;
+      }
       if (TsErrorValue e = errOK;
           arg.IsUnion() && arg.Sheets && fpcalc_refs::UnionUse(name, arg, e) == TUnionUse::Refused)
         return TVal::Err(e);
     }
-    if (TVal v; fpcalc_fin::Function(*this, name, AArgs, v)) return v;
+    if (TVal v; !firsts && fpcalc_fin::Function(*this, name, AArgs, v)) return v;
     // A union of references is taken by the functions over lists of values
     // (fpcalc_refs.h).
     for (const TVal& arg : AArgs)
@@ -1221,7 +1241,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       bool Matrix(const TVal& AValue, TMatrix& AOut) override { return Calc.MatrixOf(AValue, AOut); }
       TCalculator& Calc;
     } host(*this);
-    if (TVal v; fpcalc_stat::StatFunction(name, AArgs, host, v) != fpcalc_stat::TStatOutcome::NotStatistical) {
+    if (TVal v; !firsts && fpcalc_stat::StatFunction(name, AArgs, host, v) != fpcalc_stat::TStatOutcome::NotStatistical) {
       if (v.Kind == TVal::vEmpty) throw TNotCalculated();
       return v;
     }
@@ -1269,6 +1289,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       for (const TVal& arg : AArgs) {
         if (arg.Kind == TVal::vRef)
           for (const TArea& area : arg.Areas()) EachCell(area, [&](const TVal& v, LongWord, LongWord) { return add(v); });
+        else if (arg.Kind == TVal::vArray && arg.Constant)  // an array's values as cells
+          (void)std::all_of(arg.Array->Head.begin(), arg.Array->Head.end(), add);
         else
           add(Scalar(arg));
         if (err != errOK) return TVal::Err(err);
@@ -1339,17 +1361,21 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       const bool isAnd = name == "AND", isXor = name == "XOR";
       bool result = isAnd, any = false;
       auto with = [&](bool AValue) { return isXor ? result != AValue : isAnd ? result && AValue : result || AValue; };
+      auto cell = [&](const TVal& v, LongWord = 0, LongWord = 0) {
+        if (v.IsErr())
+          err = v.E;
+        else if (v.Kind == TVal::vNumber || v.Kind == TVal::vBool) {
+          any = true;
+          result = with(v.N != 0);
+        }
+        return err == errOK;
+      };
       for (const TVal& arg : AArgs) {
-        if (arg.Kind == TVal::vRef) {
-          EachCell(arg.Ref, [&](const TVal& v, LongWord, LongWord) {
-            if (v.IsErr())
-              err = v.E;
-            else if (v.Kind == TVal::vNumber || v.Kind == TVal::vBool) {
-              any = true;
-              result = with(v.N != 0);
-            }
-            return err == errOK;
-          });
+        if (arg.Kind == TVal::vRef || (arg.Kind == TVal::vArray && arg.Constant)) {  // an array's values as cells
+          if (arg.Kind == TVal::vRef) EachCell(arg.Ref, cell);
+          for (std::size_t i = 0; arg.Kind == TVal::vArray && i < arg.Array->Head.size() && cell(arg.Array->Head[i]);
+               ++i) {
+          }
           if (err != errOK) return TVal::Err(err);
           continue;
         }
@@ -1446,6 +1472,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       AnsiString out;
       for (std::size_t i = 0; i < argc; ++i) {
         AnsiString s;
+        if (AArgs[i].Kind == TVal::vArray && AArgs[i].Constant) {  // each value of an array
+          for (const TVal& v : AArgs[i].Array->Head)
+            if (v.IsErr())
+              return v;
+            else
+              out += ToText(v);
+          continue;
+        }
         if (!text(i, s)) return TVal::Err(err);
         out += s;
       }
@@ -1549,39 +1583,47 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       const bool vertical = name == "VLOOKUP";
       const TVal want = scalar(0);
       if (want.IsErr()) return want;
-      if (AArgs[1].Kind != TVal::vRef) return TVal::Err(errWrongType);
+      if (AArgs[1].Kind != TVal::vRef && AArgs[1].Kind != TVal::vArray) return TVal::Err(errWrongType);
       const TArea& t = AArgs[1].Ref;
+      const TMatrix* m = AArgs[1].Kind == TVal::vArray ? AArgs[1].Array.get() : nullptr;  // an array's values
+      auto cell = [&](LongWord r, LongWord c) { return m ? m->At(r, c) : CellVal(t.Sheet, t.R1 + r, t.C1 + c); };
       Double index;
       if (!number(2, index)) return TVal::Err(err);
       bool approx = true;
       if (argc > 3 && AArgs[3].Kind != TVal::vMissing && !ToBool(scalar(3), approx, err)) return TVal::Err(err);
       index = std::trunc(index);
       if (index < 1) return TVal::Err(errWrongType);
-      if (index > (vertical ? t.Cols() : t.Rows())) return TVal::Err(errIllegalRef);
-      const Int64 at = Lookup(want, vertical ? HeldRows(t) : HeldCols(t), approx ? 1 : 0, [&](LongWord i) {
-        return vertical ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i);
-      });
+      if (index > (vertical ? (m ? m->Cols : t.Cols()) : (m ? m->Rows : t.Rows()))) return TVal::Err(errIllegalRef);
+      const LongWord held = m ? (vertical ? m->Rows : m->Cols) : vertical ? HeldRows(t) : HeldCols(t);
+      const Int64 at =
+          Lookup(want, held, approx ? 1 : 0, [&](LongWord i) { return vertical ? cell(i, 0) : cell(0, i); });
       if (at < 0) return TVal::Err(errArgError);
       const LongWord k = LongWord(index) - 1;
-      return vertical ? CellVal(t.Sheet, t.R1 + LongWord(at), t.C1 + k)
-                      : CellVal(t.Sheet, t.R1 + k, t.C1 + LongWord(at));
+      return vertical ? cell(LongWord(at), k) : cell(k, LongWord(at));
     }
     if (name == "MATCH") {
       arity(2, 3);
       const TVal want = scalar(0);
       if (want.IsErr()) return want;
-      if (AArgs[1].Kind != TVal::vRef) return TVal::Err(errArgError);
+      if (AArgs[1].Kind != TVal::vRef && AArgs[1].Kind != TVal::vArray) return TVal::Err(errArgError);
       const TArea& t = AArgs[1].Ref;
-      if (t.Rows() != 1 && t.Cols() != 1) return TVal::Err(errArgError);
+      const TMatrix* m = AArgs[1].Kind == TVal::vArray ? AArgs[1].Array.get() : nullptr;  // an array's values
+      if (m && m->Rows != 1 && m->Cols != 1) return TVal::Err(errArgError);
+      if (!m && t.Rows() != 1 && t.Cols() != 1) return TVal::Err(errArgError);
       Double mode = 1;
       if (argc > 2 && AArgs[2].Kind != TVal::vMissing && !number(2, mode)) return TVal::Err(err);
-      const bool column = t.Cols() == 1;
-      const Int64 at = Lookup(
-          want, column ? HeldRows(t) : HeldCols(t),
-          mode > 0   ? 1
-          : mode < 0 ? -1
-                     : 0,
-          [&](LongWord i) { return column ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i); });
+      const bool column = m ? m->Cols == 1 : t.Cols() == 1;
+      const Int64 at = Lookup(want,
+                              m        ? std::max(m->Rows, m->Cols)
+                              : column ? HeldRows(t)
+                                       : HeldCols(t),
+                              mode > 0   ? 1
+                              : mode < 0 ? -1
+                                         : 0,
+                              [&](LongWord i) {
+                                if (m) return m->At(column ? i : 0, column ? 0 : i);
+                                return column ? CellVal(t.Sheet, t.R1 + i, t.C1) : CellVal(t.Sheet, t.R1, t.C1 + i);
+                              });
       return at < 0 ? TVal::Err(errArgError) : TVal::Num(Double(at + 1));
     }
     if (name == "INDEX") {
@@ -1798,6 +1840,13 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       };
       for (std::size_t i = join ? 2 : 0; i < argc && !tooLong; ++i) {
         const TVal& arg = AArgs[i];
+        if (arg.Kind == TVal::vArray && arg.Constant) {  // each value of an array
+          for (const TVal& v : arg.Array->Head) {
+            if (v.IsErr()) return v;
+            add(ToText(v));
+          }
+          continue;
+        }
         if (arg.Kind != TVal::vRef) {
           const TVal v = Scalar(arg);
           if (v.IsErr()) return v;

@@ -1,4 +1,4 @@
-// The calculator's functions of days and weeks, SWITCH, ISEVEN, ISODD,
+// The calculator's functions of days and weeks, SWITCH,
 // XLOOKUP and XMATCH, as Gnumeric calculates them (the tests hold its
 // values); WEEKNUM's types 11 to 17, WORKDAY.INTL, NETWORKDAYS.INTL,
 // XLOOKUP and XMATCH, which Gnumeric lacks, as the other spreadsheet
@@ -423,15 +423,6 @@ TVal Others(std::string_view AName, const TArgs& A) {
     if (stop != number.c_str() + number.size() || !std::isfinite(x)) Fail(errWrongType);
     return TVal::Num(x * scale);
   }
-  if (AName == "ISEVEN" || AName == "ISODD") {
-    A.Arity(1, 1);
-    const TVal v = A.Value(0);
-    // A text in a cell is no number.
-    if (v.Kind == TVal::vText && A.Args[0].Kind == TVal::vRef) Fail(errWrongType);
-    const Double whole = std::trunc(std::fabs(A.Num(0)));
-    const bool even = std::fmod(whole, 2) == 0;
-    return TVal::Bool(AName == "ISEVEN" ? even : !even);
-  }
   return TVal::Err(errOK);
 }
 
@@ -440,7 +431,7 @@ TVal Others(std::string_view AName, const TArgs& A) {
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
   static const std::unordered_set<std::string_view> kNames = {
       "DAYS",   "ISOWEEKNUM", "WEEKNUM", "WORKDAY", "WORKDAY.INTL", "NETWORKDAYS.INTL", "YEARFRAC",
-      "SWITCH", "ISEVEN",     "ISODD",   "XLOOKUP", "XMATCH", "NUMBERVALUE"};
+      "SWITCH", "XLOOKUP", "XMATCH", "NUMBERVALUE"};
   if (!kNames.count(AName)) return false;
   const TArgs args{ACells, AArgs};
   using TPart = TVal (*)(std::string_view, const TArgs&);

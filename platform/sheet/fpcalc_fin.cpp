@@ -937,28 +937,6 @@ AnsiString Fixed(Double AValue, Double AFigures, bool AGroups) {
   return negative ? Joined({"-", digits}) : digits;
 }
 
-// A Roman number: the classic form (0), or a shorter one (1 to 4) that
-// takes a letter from one further away as many steps (49: XLIX, VLIV,
-// IL).
-AnsiString Roman(Int64 AValue, int AForm) {
-  struct TPart {
-    int Value, Form;
-    const char* Letters;
-  };
-  static const TPart kParts[] = {{1000, 0, "M"}, {999, 4, "IM"}, {995, 3, "VM"}, {990, 2, "XM"}, {950, 1, "LM"},
-                                 {900, 0, "CM"}, {500, 0, "D"},  {499, 4, "ID"}, {495, 3, "VD"}, {490, 2, "XD"},
-                                 {450, 1, "LD"}, {400, 0, "CD"}, {100, 0, "C"},  {99, 2, "IC"},  {95, 1, "VC"},
-                                 {90, 0, "XC"},  {50, 0, "L"},   {49, 2, "IL"},  {45, 1, "VL"},  {40, 0, "XL"},
-                                 {10, 0, "X"},   {9, 0, "IX"},   {5, 0, "V"},    {4, 0, "IV"},   {1, 0, "I"}};
-  AnsiString out;
-  for (const TPart& part : kParts)
-    while (part.Form <= AForm && AValue >= part.Value) {
-      out += part.Letters;
-      AValue -= part.Value;
-    }
-  return out;
-}
-
 // A reference's text as ADDRESS spells it.
 AnsiString ColumnLetters(Int64 ACol) {
   AnsiString s;
@@ -1028,72 +1006,6 @@ TVal Texts(const std::string_view AName, const TArgs& A) {
     const AnsiString s = Fixed(x, figures, groups);
     if (!dollar) return TVal::Text(s);
     return TVal::Text(s[0] == '-' ? Joined({"($", std::string_view(s).substr(1), ")"}) : Joined({"$", s}));
-  }
-  if (AName == "ROMAN") {
-    A.Arity(1, 2);
-    const Double n = std::trunc(A.Num(0));
-    // (TRUE is the form 1, as Gnumeric reads it; Excel's is the classic.)
-    const Double form = std::trunc(A.Num(1, 0));
-    if (n < 0 || n > 3999 || form < 0 || form > 4) Fail(errWrongType);
-    return TVal::Text(Roman(Int64(n), int(form)));
-  }
-  if (AName == "ARABIC") {
-    A.Arity(1, 1);
-    // A letter before a greater one counts down; other characters count 0.
-    auto value = [](char32_t c) {
-      switch (c) {
-        case 'I':
-          return 1;
-        case 'V':
-          return 5;
-        case 'X':
-          return 10;
-        case 'L':
-          return 50;
-        case 'C':
-          return 100;
-        case 'D':
-          return 500;
-        case 'M':
-          return 1000;
-        default:
-          return 0;
-      }
-    };
-    const std::u32string s = fpcalc::UpperCodePoints(A.Text(0));
-    Double sum = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const int v = value(s[i]);
-      if (i + 1 < s.size() && value(s[i + 1]) > v)
-        sum -= v;
-      else
-        sum += v;
-    }
-    return TVal::Num(sum);
-  }
-  if (AName == "BASE") {
-    A.Arity(2, 3);
-    const Double n = std::trunc(A.Num(0)), radix = std::trunc(A.Num(1)), least = std::trunc(A.Num(2, 0));
-    if (n < 0 || n >= 9007199254740992.0 || radix < 2 || radix > 36 || least < 0 || least > 255) Fail(errOverflow);
-    AnsiString digits;
-    for (Int64 k = Int64(n); k > 0; k /= Int64(radix))
-      digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[k % Int64(radix)]);
-    if (digits.size() < std::size_t(least)) digits.insert(0, std::size_t(least) - digits.size(), '0');
-    return TVal::Text(digits.empty() ? AnsiString("0") : digits);
-  }
-  if (AName == "DECIMAL") {
-    A.Arity(2, 2);
-    const AnsiString text = A.Text(0);
-    const Double radix = std::trunc(A.Num(1));
-    if (radix < 2 || radix > 36) Fail(errOverflow);
-    Double value = 0;
-    for (char c : text) {
-      const int u = std::toupper(static_cast<unsigned char>(c));
-      const int digit = u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'Z' ? u - 'A' + 10 : 99;
-      if (digit >= radix) Fail(errOverflow);
-      value = value * radix + digit;
-    }
-    return Number(value);
   }
   if (AName == "HYPERLINK") {
     A.Arity(1, 2);
@@ -1372,16 +1284,16 @@ TVal Database(const std::string_view AName, const TArgs& A) {
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
   // The names of the functions here: any other is passed on at once.
   static const std::unordered_set<std::string_view> kNames = {
-      "ACCRINT",    "ACCRINTM",  "ADDRESS",   "AMORDEGRC",  "AMORLINC",  "ARABIC",      "AREAS",      "BASE",
+      "ACCRINT",    "ACCRINTM",  "ADDRESS",   "AMORDEGRC",  "AMORLINC",        "AREAS",      
       "CELL",       "CHAR",      "CLEAN",     "CODE",       "COUPDAYBS", "COUPDAYS",    "COUPDAYSNC", "COUPNCD",
       "COUPNUM",    "COUPPCD",   "CUMIPMT",   "CUMPRINC",   "DAVERAGE",  "DB",          "DCOUNT",     "DCOUNTA",
-      "DDB",        "DECIMAL",   "DGET",      "DISC",       "DMAX",      "DMIN",        "DOLLAR",     "DOLLARDE",
+      "DDB",           "DGET",      "DISC",       "DMAX",      "DMIN",        "DOLLAR",     "DOLLARDE",
       "DOLLARFR",   "DPRODUCT",  "DSTDEV",    "DSTDEVP",    "DSUM",      "DURATION",    "DVAR",       "DVARP",
       "EFFECT",     "FIXED",     "FV",        "FVSCHEDULE", "HYPERLINK", "INTRATE",     "IPMT",       "IRR",
       "ISFORMULA",  "ISPMT",     "LOOKUP",    "MDURATION",  "MIRR",      "NOMINAL",     "NPER",       "NPV",
       "ODDFPRICE",  "ODDFYIELD", "ODDLPRICE", "ODDLYIELD",  "PDURATION", "PMT",         "PPMT",       "PRICE",
       "PRICEDISC",  "PRICEMAT",  "PROPER",    "PV",         "RAND",      "RANDBETWEEN", "RATE",       "RECEIVED",
-      "ROMAN",      "RRI",       "SHEET",     "SHEETS",     "SLN",       "SYD",         "TBILLEQ",    "TBILLPRICE",
+            "RRI",       "SHEET",     "SHEETS",     "SLN",       "SYD",         "TBILLEQ",    "TBILLPRICE",
       "TBILLYIELD", "TYPE",      "UNICHAR",   "UNICODE",    "VDB",       "XIRR",        "XNPV",       "YIELD",
       "YIELDDISC",  "YIELDMAT"};
   if (!kNames.count(AName)) return fpcalc_dates::Function(ACells, AName, AArgs, AResult);

@@ -1,6 +1,6 @@
 // The formula calculator's financial functions (annuities, cash flows,
 // depreciation, the add-ins' rates), functions of texts and references
-// (CHAR, CODE, ROMAN, FIXED, LOOKUP, ADDRESS, TYPE...), RAND and the
+// (CHAR, CODE, PROPER, FIXED, LOOKUP, ADDRESS, TYPE...), RAND and the
 // database functions (DSUM, DCOUNT, DGET...).  They reach the workbook's
 // cells through the calculator's TCalcCells.
 #pragma once

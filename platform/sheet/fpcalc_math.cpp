@@ -688,7 +688,7 @@ TVal Calc(const std::string& AName, TArgs& A) {
   }
   if (AName == "ISEVEN" || AName == "ISODD") {
     const TVal v = A.Host.Scalar(A.Args[0]);
-    if (v.Kind == TVal::vText) return TVal::Err(errWrongType);
+    // (A text that reads as a number is that number, as Gnumeric takes it.)
     if (!ToNumber(v, x, A.Err)) return A.Error();
     const bool even = std::fmod(std::trunc(std::fabs(x)), 2) == 0;
     return TVal::Bool(AName == "ISEVEN" ? even : !even);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -150,14 +151,70 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
   return AArray.At(LongWord(ARow) - 1, LongWord(ACol) - 1);
 }
 
-bool TakesConstantArrays(const std::string& AName) {
-  static const std::set<std::string> kNames = {
-      "SUM",        "AVERAGE",    "MIN",     "MAX",    "COUNT",      "COUNTA",   "PRODUCT", "SUMSQ",     "LARGE",
-      "SMALL",      "MEDIAN",     "STDEV",   "STDEVP", "VAR",        "VARP",     "GEOMEAN", "HARMEAN",   "DEVSQ",
-      "AVEDEV",     "MODE",       "KURT",    "SKEW",   "PERCENTILE", "QUARTILE", "INDEX",   "ROWS",      "COLUMNS",
-      "SUMPRODUCT", "ISERROR",    "ISERR",   "ISNA",   "ISNUMBER",   "ISTEXT",   "ISBLANK", "ISLOGICAL", "ISNONTEXT",
-      "ISREF",      "ERROR.TYPE", "IFERROR", "IFNA",   "N",          "T"};
-  return kNames.count(AName) != 0;
+TArrayUse ArrayUse(const std::string& AName) {
+  static const std::set<std::string> kTaken = {
+      "SUM",        "AVERAGE",    "MIN",   "MAX",    "COUNT",      "COUNTA",    "PRODUCT", "SUMSQ",       "LARGE",
+      "SMALL",      "MEDIAN",     "STDEV", "STDEVP", "VAR",        "VARP",      "GEOMEAN", "HARMEAN",     "DEVSQ",
+      "AVEDEV",     "MODE",       "KURT",  "SKEW",   "PERCENTILE", "QUARTILE",  "INDEX",   "ROWS",        "COLUMNS",
+      "SUMPRODUCT", "ISERROR",    "ISERR", "ISNA",   "ISNUMBER",   "ISTEXT",    "ISBLANK", "ISLOGICAL",   "ISNONTEXT",
+      "ISREF",      "ERROR.TYPE", "N",     "T",      "VLOOKUP",    "HLOOKUP",   "MATCH",   "AND",         "OR",
+      "XOR",        "CHOOSE",     "IF",    "SUMIF",  "COUNTIF",    "AVERAGEIF", "SUMIFS",  "CONCATENATE", "CONCAT",
+      "TEXTJOIN",   "COUNTIFS",   "MAXA",  "MINA",   "AVERAGEA"};
+  // Those that take a range's cells, not (yet) an array's values.
+  static const std::set<std::string> kRanges = {"COUNTBLANK", "SUBTOTAL",    "RANK",       "RANK.AVG",
+                                                "RANK.EQ",    "NETWORKDAYS", "AVERAGEIFS", "MAXIFS",
+                                                "MINIFS",     "TRANSPOSE",   "AREAS",      "LOOKUP"};
+  if (ArrayError(AName) != errOK) return TArrayUse::Error;
+  return kTaken.count(AName) ? TArrayUse::Taken : kRanges.count(AName) ? TArrayUse::Refused : TArrayUse::First;
+}
+
+TsErrorValue ArrayError(const std::string& AName) {
+  return AName == "ROW" || AName == "COLUMN" ? errWrongType : AName == "OFFSET" ? errIllegalRef : errOK;
+}
+
+TVal IfAggregateOfArray(int AKind, const fpcalc_array::TMatrix& ARange, const TCriterion& ACrit,
+                        const fpcalc_array::TMatrix* ATarget) {
+  Double sum = 0, count = 0;
+  for (LongWord r = 0; r < ARange.Rows; ++r)
+    for (LongWord c = 0; c < ARange.Cols; ++c) {
+      if (!Matches(ACrit, ARange.At(r, c))) continue;
+      if (AKind == 1) {
+        ++count;
+        continue;
+      }
+      const TVal t = ATarget ? ATarget->At(r, c) : ARange.At(r, c);
+      if (t.Kind == TVal::vNumber) {
+        sum += t.N;
+        ++count;
+      }
+    }
+  if (AKind == 1) return TVal::Num(count);
+  if (AKind == 0) return TVal::Num(sum);
+  return count == 0 ? TVal::Err(errDivideByZero) : TVal::Num(sum / count);
+}
+
+int CountIfsOfArrays(const std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar, TVal& AOut) {
+  std::size_t arrays = 0;
+  for (std::size_t i = 0; i < AArgs.size(); i += 2) arrays += AArgs[i].Kind == TVal::vArray;
+  if (arrays == 0) return 0;
+  if (arrays * 2 != AArgs.size()) return -1;
+  std::vector<TCriterion> tests;
+  for (std::size_t i = 0; i < AArgs.size(); i += 2) {
+    const TVal crit = AScalar(AArgs[i + 1]);
+    if (crit.IsErr()) return AOut = crit, 1;
+    const fpcalc_array::TMatrix& m = *AArgs[i].Array;
+    if (m.Rows != AArgs[0].Array->Rows || m.Cols != AArgs[0].Array->Cols) return AOut = TVal::Err(errWrongType), 1;
+    tests.push_back(Criterion(crit));
+  }
+  Double count = 0;
+  for (LongWord r = 0; r < AArgs[0].Array->Rows; ++r)
+    for (LongWord c = 0; c < AArgs[0].Array->Cols; ++c) {
+      bool meets = true;
+      for (std::size_t k = 0; k < tests.size() && meets; ++k) meets = Matches(tests[k], AArgs[2 * k].Array->At(r, c));
+      count += meets;
+    }
+  AOut = TVal::Num(count);
+  return 1;
 }
 
 TVal SheetsReference(TsWorkbook& ABook, Word AFrom, Word ATo, const TArea& ACells) {

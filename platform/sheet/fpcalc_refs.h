@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sheet/fpcalc_array.h"
 
@@ -34,11 +35,29 @@ bool ArrayConstant(std::string_view AExtra, std::size_t& APos, TVal& AOut);
 // column (0) is #VALUE!, a place past the array #REF!.
 TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol, bool AColGiven);
 
-// Whether a function takes an array of constants as an argument: the
-// functions of lists (its values as a range's cells), INDEX, ROWS,
-// COLUMNS, SUMPRODUCT, and the tests of a value (its first value).  With
-// another function the formula is not calculated.
-bool TakesConstantArrays(const std::string& AName);
+// How a function takes an array of constants ("{1,2;3,4}") or an array
+// an operator or IF made, as Gnumeric does in a formula that is not an
+// array formula: its values as a range's cells (the functions of lists,
+// the lookups, AND, OR, the criteria functions, CONCATENATE, TEXTJOIN,
+// MAXA and their kind, INDEX),
+// the array itself (IF's and CHOOSE's results: SUM(IF(1,{1,2})) is 3), or
+// its first value (the functions of single values and IF's condition:
+// SUM(ABS({-1,2})) is 1); with the functions of ranges not listed the
+// formula is not calculated.
+// ROW and COLUMN of an array are #VALUE!, OFFSET of one #REF! (Error).
+enum class TArrayUse { Taken, First, Refused, Error };
+TArrayUse ArrayUse(const std::string& AName);
+TsErrorValue ArrayError(const std::string& AName);
+
+// COUNTIFS of arrays to test (AScalar: a criterion's value): 1 with the
+// count in AOut (arrays of other sizes #VALUE!), 0 when none is an array,
+// -1 when some are and some are not (not calculated).
+int CountIfsOfArrays(const std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar, TVal& AOut);
+
+// SUMIF (0), COUNTIF (1), AVERAGEIF (2) over an array: ATarget the values
+// to add up at the same places (null: the array's own).
+TVal IfAggregateOfArray(int AKind, const fpcalc_array::TMatrix& ARange, const TCriterion& ACrit,
+                        const fpcalc_array::TMatrix* ATarget);
 
 // A reference over the worksheets of the indexes AFrom to ATo (in either
 // order: those between them in the workbook's order), the cells ACells of

@@ -745,6 +745,28 @@ class TFormulaReader {
         FPos += head + (isArea ? 2 : 1) * refSize;
         return true;
       }
+      case tSheets: {
+        // The calculator's reference over several worksheets: the first's
+        // and the last's numbers, a range.  Rows and columns that come or
+        // go in one of them leave it as it is (it names the same cells of
+        // each); a copy moves its relative parts.
+        if (!FCalc || !Need(4 + 2 * refSize)) return false;
+        AnsiString first, last;
+        if (!FSource.SheetOf || !FSource.SheetOf(U16(FPos), first) || !FSource.SheetOf(U16(FPos + 2), last))
+          return false;
+        const AnsiString span = first + ":" + last;
+        AnsiString ref = Area(FPos + 4, false, span);
+        // One cell as itself ("A1", not "A1:A1"; a whole row or column stays "1:1", "A:A").
+        if (const std::size_t colon = ref.find(':');
+            colon != AnsiString::npos && ref.substr(0, colon) == ref.substr(colon + 1) &&
+            ref.find_first_of("0123456789") != AnsiString::npos &&
+            ref.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != AnsiString::npos)
+          ref.resize(colon);
+        const bool plain = SheetNameInFormula(first) == first && SheetNameInFormula(last) == last;
+        FStack.push_back(ref == "#REF!" ? ref : (plain ? span : SheetNameInFormula(span)) + "!" + ref);
+        FPos += 4 + 2 * refSize;
+        return true;
+      }
       default: return false;
     }
   }
@@ -868,6 +890,7 @@ std::shared_ptr<TParsedFormula> ParseFormula(std::string_view AText) {
     return static_cast<Word>(names.size());
   };
   TXlsTokenForm form = CalcForm();
+  form.SheetRanges = true;
   form.SheetIndex = [&sheets](const AnsiString& AName, Word& AIndex) {
     sheets.push_back(AName);
     AIndex = static_cast<Word>(sheets.size() - 1);

@@ -290,7 +290,7 @@ TEST(SheetCalcFinance, Texts) {
       {"ROMAN(499,0)", "CDXCIX"},
       {"ARABIC(\"mcmxcix\")", "1999"},
       {"ARABIC(\"MMXXIV\")", "2024"},
-      {"ARABIC(\"-XIV\")", "14"},
+      {"ARABIC(\"-XIV\")", "-14"},  // (Excel; Gnumeric 14)
       {"ARABIC(\"\")", "0"},
       {"HYPERLINK(\"http://x\",5)", "5"},
       {"HYPERLINK(\"http://x\")", "http://x"},
@@ -472,8 +472,8 @@ TEST(SheetCalcFinance, MoreTextsAndReferences) {
       {"ROMAN(1499,3)", "MVDIV"},
       {"ROMAN(99,1)", "VCIV"},
       {"ROMAN(99,2)", "IC"},
-      {"ROMAN(49,TRUE)", "VLIV"},
-      {"ROMAN(49,FALSE)", "XLIX"},
+      {"ROMAN(49,TRUE)", "XLIX"},  // (Excel: TRUE the classic form; Gnumeric VLIV)
+      {"ROMAN(49,FALSE)", "IL"},  // (Excel: FALSE the most concise; Gnumeric XLIX)
       {"ROMAN(49,5)", "#VALUE!"},
       {"BASE(255,16)", "FF"},
       {"BASE(7,2,8)", "00000111"},

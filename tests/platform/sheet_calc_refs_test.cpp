@@ -15,6 +15,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 #include "platform/zip/zipmem.h"
 #include "tests/platform/sheet_calc_data.h"
 
@@ -244,10 +245,97 @@ TEST(SheetCalc, ErrorValuesWrittenInAFormula) {
       {"MAX({1,2;3,4})+0", "4"},
       {"ROWS({1,2;3,4})", "2"},
       {"{1,2;3,4}", "1"},
-      // (Not yet calculated with arrays of constants: no value.)
-      {"VLOOKUP(2,{1,\"a\";2,\"b\"},2,FALSE)", ""},
-      {"AND({TRUE,FALSE})", ""},
       {"INDEX({1,2,3},3)", "3"},  // (Excel's, as INDEX of a row of cells; Gnumeric gives #REF!)
+  };
+  ExpectTable(cases);
+}
+
+// Arrays of constants given to the functions of a formula that is not an
+// array formula, as Gnumeric takes them: the lookups, AND, OR, XOR, the
+// criteria functions and CONCATENATE take their values as cells, IF and
+// CHOOSE give the array they choose; a function of single values, IF's
+// condition, and an operator outside SUMPRODUCT take the first value.
+TEST(SheetCalc, ArraysOfConstantsGivenToFunctions) {
+  static const TCalcCase cases[] = {
+      {"VLOOKUP(2,{1,\"a\";2,\"b\"},2,FALSE)", "b"},
+      {"HLOOKUP(2,{1,2;\"a\",\"b\"},2,FALSE)", "b"},
+      {"VLOOKUP(2.5,{1,\"a\";2,\"b\";3,\"c\"},2)", "b"},
+      {"VLOOKUP(\"b\",{\"a\",1;\"b\",2},2,0)", "2"},
+      {"HLOOKUP(\"b\",{\"a\",\"b\";1,2},2,0)", "2"},
+      {"VLOOKUP(2,{1,\"a\";2,\"b\"},3,FALSE)", "#REF!"},
+      {"MATCH(3,{1,2,3},0)", "3"},
+      {"MATCH(2.5,{1,2,3})", "2"},
+      {"MATCH(\"b\",{\"a\";\"b\"},0)", "2"},
+      {"MATCH(5,{1,2,3},0)", "#N/A"},
+      {"AND({TRUE,FALSE})", "FALSE"},
+      {"AND({TRUE,TRUE})", "TRUE"},
+      {"OR({FALSE,FALSE})", "FALSE"},
+      {"OR({FALSE,TRUE})", "TRUE"},
+      {"XOR({TRUE,TRUE,TRUE})", "TRUE"},
+      {"AND({TRUE,\"x\"})", "TRUE"},
+      {"AND({1,0})", "FALSE"},
+      {"CHOOSE(2,{1,2},{3,4})", "3"},
+      {"SUM(CHOOSE(2,{1,2},{3,4}))", "7"},
+      {"SUMPRODUCT(IF({1,0,1},{1,2,3},0))", "6"},
+      {"SUM(IF({1,0,1},{1,2,3},0))", "6"},
+      {"IF({1,0,1},{1,2,3},0)", "1"},
+      {"SUM(IF({0,1,1},{1,2,3},{10,20,30}))", "60"},
+      {"SUMPRODUCT(IF({0,1,1},{1,2,3},{10,20,30}))", "60"},
+      {"SUM(IF({1,0},{1,2},5))", "3"},
+      {"SUMPRODUCT(IF(1,{1,2},0))", "3"},
+      {"SUM(CHOOSE({2,1},{1,2},{3,4}))", "7"},
+      {"SUM(IFERROR({1,2},0))", "1"},
+      {"SUM(ABS({-1,2}))", "1"},
+      {"ABS({-1,2})", "1"},
+      {"SUM({1,2}*{3,4})", "3"},
+      {"{1,2}*{3,4}", "3"},
+      {"SUMPRODUCT(ABS({-1,2}))", "1"},
+      {"SUMPRODUCT({1,2}*{3,4})", "11"},
+      {"COUNTIF({1,2,3},\">1\")", "2"},
+      {"COUNTIF({\"a\",\"b\",\"a\"},\"a\")", "2"},
+      {"SUMIF({1,2,3},\">1\")", "5"},
+      {"SUMIF({1,2,3},\">1\",{4,5,6})", "11"},
+      {"AVERAGEIF({1,2,3},\">1\")", "2.5"},
+      {"SUMIFS({1,2,3},{1,2,3},\">1\")", "#VALUE!"},
+      {"SUMIF({1,2},\">1\",Jan!A1:B1)", "2"},
+      {"SUMIF({1,2},\">1\",Jan!A1)", "#VALUE!"},
+      {"SUMIF({1,2},\">1\",Jan!A1:C2)", "#VALUE!"},
+      {"SUMIF({1;2},\">1\",Jan!A1:B1)", "#VALUE!"},
+      {"AVERAGEIF({1,2,3},\">5\")", "#DIV/0!"},
+      {"SUM({1,2}+1)", "2"},
+      {"SUM({1,2}>1)", "0"},
+      {"SUM(--({1,2}>1))", "0"},
+      {"MAX({1,5}*2)", "2"},
+      {"AVERAGE({1,2}*2)", "2"},
+      {"MIN(ABS({-3,2}))", "3"},
+      {"CONCATENATE({\"a\",\"b\"})", "ab"},
+      {"LEN({\"ab\",\"c\"})", "2"},
+      {"SUM(LEN({\"ab\",\"c\"}))", "2"},
+      {"UPPER({\"a\",\"b\"})", "A"},
+      {"ROUND({1.26,2},1)", "1.3"},
+      {"SUM(ROUND({1.26,2.31},1))", "1.3"},
+      {"NOT({TRUE,FALSE})", "FALSE"},
+      {"COUNT({1,\"a\",TRUE})", "1"},
+      {"ISNUMBER({1,\"a\"})", "TRUE"},
+      {"INDEX({1,2;3,4},2,1)", "3"},
+      {"MAXA({1,\"a\",TRUE})", "1"},
+      {"MINA({1,\"a\",TRUE})", "0"},
+      {"AVERAGEA({1,\"a\",TRUE})", "0.6666666666666666667"},
+      {"MAXA({-1,\"a\"})", "0"},
+      {"MINA({5,\"a\"})", "0"},
+      {"TEXTJOIN(\"-\",TRUE,{\"a\",\"b\"})", "a-b"},
+      {"CONCAT({\"a\",\"b\"})", "ab"},
+      {"ROW({1,2})", "#VALUE!"},
+      {"COLUMN({1,2})", "#VALUE!"},
+      {"OFFSET({1,2},0,0)", "#REF!"},
+      {"IFS({1,0},5)", "5"},
+      {"COUNTIFS({1,2,3},\">1\")", "2"},
+      {"COUNTIFS({1,2,3},\">1\",{4,5,6},\">4\")", "2"},
+      {"COUNTIFS({1,2,3},\">1\",{4,5},\">4\")", "#VALUE!"},
+      {"COUNTIFS({1;2;3},\">1\",{4,5,6},\">4\")", "#VALUE!"},
+      {"COUNTIFS({1,2,3},\">5\")", "0"},
+      {"COUNTIFS({\"a\",\"b\",\"a\"},\"a\",{1,2,3},\">1\")", "1"},
+      {"INDIRECT({\"A1\"})", "1"},  // (the first value: A1's)
   };
   ExpectTable(cases);
 }
@@ -519,4 +607,52 @@ TEST(SheetCalc, TextsReadInTheMachinesFormatSettings) {
   FormatSettings() = DefaultFormatSettings();
   SetRussianFormatSettings();
   ExpectLocaleTable(cases, 2);
+}
+
+// A reference over several worksheets names the same cells of each: rows
+// and columns that come or go in one of them leave it as it is (it cannot
+// name other cells of one worksheet alone), while the formula's other
+// references move; a copy of the formula moves its relative parts.
+TEST(SheetCalc, ReferencesOverSeveralWorksheetsAsRowsComeAndGo) {
+  struct TCase {
+    const char* Formula;
+    int Sheet;    // the worksheet whose first row or column comes or goes (0 Sheet1, 3 Jan, 4 Feb)
+    char Action;  // 'r' a row inserted, 'R' deleted, 'c' a column inserted, 'C' deleted
+    const char* Moved;
+    const char* Value;
+  };
+  static const TCase cases[] = {
+      {"SUM(Jan:Feb!A2)", 3, 'r', "SUM(Jan:Feb!A2)", "1"},  // Jan!A2 is now 1, Feb!A2 empty
+      {"SUM(Jan:Feb!A2)+Jan!A1", 3, 'r', "SUM(Jan:Feb!A2)+Jan!A2", "2"},
+      {"SUM(Jan:Feb!A1:B1)+Feb!B2", 4, 'R', "SUM(Jan:Feb!A1:B1)+Feb!B1", "4"},  // 1 + 2 + TRUE
+      {"SUM(Jan:Feb!A1:B1)+Feb!A1", 4, 'R', "SUM(Jan:Feb!A1:B1)+#REF!", "#REF!"},
+      {"SUM(Jan:Feb!B1)*Jan!B1", 3, 'c', "SUM(Jan:Feb!B1)*Jan!C1", "42"},               // (1 + 20) * 2
+      {"SUM('Jan:Mid'!A1)+A1", 0, 'r', "SUM(Jan:Mid!A1)+A2", "112"},                    // 1 + 10 + 100 + 1
+      {"SUM('My Sheet:Jan'!A1)+Jan!A1", 3, 'r', "SUM('My Sheet:Jan'!A1)+Jan!A2", "8"},  // 7 + 1, Jan!A1 empty
+      {"COUNT(Jan:Mar!A1:B2)", 4, 'C', "COUNT(Jan:Mar!A1:B2)", "11"},
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    FillSheetsData(book);
+    TsWorksheet* s = book.GetFirstWorksheet();
+    TCell* cell = s->GetCell(20, 7);
+    cell->FormulaValue = c.Formula;
+    cell->ContentType = cctFormula;
+    TsWorksheet* moved = book.GetWorksheetByIndex(c.Sheet);
+    if (c.Action == 'r') moved->InsertRow(0);
+    if (c.Action == 'R') moved->DeleteRow(0);
+    if (c.Action == 'c') moved->InsertCol(0);
+    if (c.Action == 'C') moved->DeleteCol(0);
+    const LongWord row = c.Sheet == 0 && c.Action == 'r' ? 21 : 20;
+    ASSERT_NE(s->FindCell(row, 7), nullptr) << c.Formula;
+    EXPECT_EQ(AnsiString(s->FindCell(row, 7)->FormulaValue), c.Moved) << c.Formula;
+    book.CalcFormulas();
+    if (*c.Value) {
+      EXPECT_EQ(s->ReadAsUTF8Text(row, 7), c.Value) << c.Formula;
+    }
+  }
+  // A copy moves the relative parts.
+  AnsiString copied;
+  ASSERT_TRUE(fpsheet_io::CopyFormulaReferences("SUM(Jan:Feb!A1:$B$2)+A1", 1, 1, copied));
+  EXPECT_EQ(copied, "SUM(Jan:Feb!B2:$B$2)+B2");
 }
