@@ -636,11 +636,11 @@ TVal Roman(Double N, Double AForm) {
   return TVal::Text(out);
 }
 
-struct TArity {
+struct TMathArity {
   const char* Name;
   unsigned Min, Max;
 };
-const TArity kArities[] = {
+const TMathArity kMathArities[] = {
     {"ERF", 1, 2},         {"ERFC", 1, 1},         {"ERF.PRECISE", 1, 1},   {"ERFC.PRECISE", 1, 1},
     {"COMBINA", 2, 2},     {"GCD", 1, 255},        {"LCM", 1, 255},         {"MROUND", 2, 2},
     {"QUOTIENT", 2, 2},    {"SQRTPI", 1, 1},       {"MULTINOMIAL", 1, 255}, {"SERIESSUM", 4, 4},
@@ -724,7 +724,7 @@ TMathOutcome MathFunction(const std::string& AName, const std::vector<TVal>& AAr
   TArgs args{AArgs, AHost};
   if (BaseConversion(AName, args, AResult))
     return AResult.Kind == TVal::vEmpty ? TMathOutcome::NotCalculated : TMathOutcome::Done;
-  for (const TArity& f : kArities) {
+  for (const TMathArity& f : kMathArities) {
     if (AName != f.Name) continue;
     if (AArgs.size() < f.Min || AArgs.size() > f.Max) return TMathOutcome::NotCalculated;
     AResult = Calc(AName, args);

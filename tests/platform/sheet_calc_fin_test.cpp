@@ -84,7 +84,7 @@ void ExpectCalculated(const TCell* ACell, const std::string& AExpected, const st
 }
 
 template <std::size_t N>
-void ExpectTable(const TCalcCase (&ACases)[N]) {
+void ExpectFinTable(const TCalcCase (&ACases)[N]) {
   TsWorkbook book;
   FillData(book);
   TsWorksheet* s = book.GetFirstWorksheet();
@@ -144,7 +144,7 @@ TEST(SheetCalcFinance, Annuities) {
       {"CUMIPMT(0.01,30,125000,5,4,0)", "#NUM!"},
       {"CUMIPMT(0.01,30,125000,1,1,2)", "0"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Depreciation: straight line, sum of years' digits, fixed declining
@@ -181,7 +181,7 @@ TEST(SheetCalcFinance, Depreciation) {
       {"VDB(2400,300,10,2.5,5.5)", "674.6111999999999984"},
       {"VDB(2400,300,10,6,18)", "#NUM!"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Cash flows and rates: NPV, IRR, MIRR, their dated forms, effective and
@@ -220,7 +220,7 @@ TEST(SheetCalcFinance, CashFlowsAndRates) {
       {"PDURATION(0.025,2000,2200)", "3.859866162622662"},
       {"PDURATION(0,2000,2200)", "#NUM!"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Texts: characters by their codes (Windows' Western code page, and
@@ -297,7 +297,7 @@ TEST(SheetCalcFinance, Texts) {
       {"HYPERLINK(\"http://x\",\"Site\")", "Site"},
       {"CONCATENATE(HYPERLINK(\"http://x\",\"Site\"),\"!\")", "Site!"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // LOOKUP in its vector and array forms (a result range of another
@@ -348,7 +348,7 @@ TEST(SheetCalcFinance, References) {
       // sheet's name twice.)
       {"ADDRESS(2,3,1,TRUE,\"It's\")", "'It''s'!$C$2"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // The database functions: criteria of several rows (any may be met) and
@@ -396,7 +396,7 @@ TEST(SheetCalcFinance, DatabaseFunctions) {
       {"DSUM(A1:A2,\"x\",Db!F1:F2)", "#NUM!"},
       {"DSUM(Db!A1:D7,\"Yield\",5)", "#VALUE!"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Securities paid at maturity, discounted ones and Treasury bills, by each
@@ -450,7 +450,7 @@ TEST(SheetCalcFinance, Securities) {
       // rule, as DAYS360 counts.
       {"DISC(DATE(2007,1,31),DATE(2008,2,29),97.975,100,0)", "0.018740359897172237"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Roman numbers' shorter forms, numbers in other bases, CELL's kinds that
@@ -503,7 +503,7 @@ TEST(SheetCalcFinance, MoreTextsAndReferences) {
       {"SHEET(Sheet2!A1)", "2"},
       {"BASE(-1,2)", "#NUM!"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Bonds paying coupons: the coupon dates before and after the settlement
@@ -587,7 +587,7 @@ TEST(SheetCalcFinance, Bonds) {
       {"ODDLYIELD(DATE(2008,4,20),DATE(2008,6,15),DATE(2007,12,24),0.0375,99.875,100,4,3)", "0.04515632373047465746"},
       {"ODDLYIELD(DATE(2008,2,7),DATE(2009,6,15),DATE(2007,10,15),0.05,98,100,1,2)", "0.064836043962496266704"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Accrued interest, and the French depreciations AMORLINC and AMORDEGRC
@@ -625,7 +625,7 @@ TEST(SheetCalcFinance, AccruedInterestAndFrenchDepreciation) {
       {"AMORDEGRC(2400,DATE(2008,8,19),DATE(2008,12,31),300,1,0.15,2)", "774"},
       {"AMORDEGRC(2400,DATE(2008,8,19),DATE(2008,12,31),3000,1,0.15,1)", "1035"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Errors and unions in the arguments, arguments far out of range.
@@ -647,7 +647,7 @@ TEST(SheetCalcFinance, ErrorsAndUnions) {
       {"TYPE((A1:A2,B1:B2))", "64"},
       {"AREAS(1)", "#VALUE!"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // Periods counted one by one past ten million keep the formula's value (no
@@ -740,7 +740,7 @@ TEST(SheetCalcFinance, LeftOutAndOddArguments) {
       {"YIELDDISC(45300,45400,97,100,1)", "0.11319587628865979363"},
       {"YIELDDISC(45000,45365,97,100,3)", "0.030927835051546391752"},
   };
-  ExpectTable(cases);
+  ExpectFinTable(cases);
 }
 
 // FIXED and DOLLAR write the machine's separators, as TEXT does, so that

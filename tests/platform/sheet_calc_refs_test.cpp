@@ -26,7 +26,7 @@ using sheet_calc_data::TCalcCase;
 
 // The cell's value against Gnumeric's text of it: numbers to 14 digits,
 // the rest (texts, errors, Booleans) as texts; "" for no value.
-void ExpectCalculated(const TCell* ACell, const std::string& AExpected, const std::string& AWhat) {
+void ExpectRefsCalculated(const TCell* ACell, const std::string& AExpected, const std::string& AWhat) {
   ASSERT_NE(ACell, nullptr) << AWhat;
   const AnsiString shown = TsWorksheet::ReadAsUTF8Text(*ACell, nullptr);
   Double number;
@@ -72,7 +72,7 @@ void FillSheetsData(TsWorkbook& ABook) {
 // reader puts them (a script cannot write a reference over several
 // worksheets), else written with WriteFormula.
 template <std::size_t N>
-void ExpectTable(const TCalcCase (&ACases)[N], bool AAsFile = false) {
+void ExpectRefsTable(const TCalcCase (&ACases)[N], bool AAsFile = false) {
   TsWorkbook book;
   FillSheetsData(book);
   TsWorksheet* s = book.GetFirstWorksheet();
@@ -87,7 +87,7 @@ void ExpectTable(const TCalcCase (&ACases)[N], bool AAsFile = false) {
   }
   book.CalcFormulas();
   for (std::size_t i = 0; i < N; ++i)
-    ExpectCalculated(s->FindCell(LongWord(i), 7), ACases[i].Gnumeric, ACases[i].Formula);
+    ExpectRefsCalculated(s->FindCell(LongWord(i), 7), ACases[i].Gnumeric, ACases[i].Formula);
 }
 
 }  // namespace
@@ -247,7 +247,7 @@ TEST(SheetCalc, ErrorValuesWrittenInAFormula) {
       {"{1,2;3,4}", "1"},
       {"INDEX({1,2,3},3)", "3"},  // (Excel's, as INDEX of a row of cells; Gnumeric gives #REF!)
   };
-  ExpectTable(cases);
+  ExpectRefsTable(cases);
 }
 
 // Arrays of constants given to the functions of a formula that is not an
@@ -337,7 +337,7 @@ TEST(SheetCalc, ArraysOfConstantsGivenToFunctions) {
       {"COUNTIFS({\"a\",\"b\",\"a\"},\"a\",{1,2,3},\">1\")", "1"},
       {"INDIRECT({\"A1\"})", "1"},  // (the first value: A1's)
   };
-  ExpectTable(cases);
+  ExpectRefsTable(cases);
 }
 
 // The functions of criteria over a union of ranges: as Gnumeric, a union
@@ -361,7 +361,7 @@ TEST(SheetCalc, CriteriaOverAUnionOfRanges) {
       {"IFERROR((A1:A2,D1:D2),7)", "7"},
       {"ISREF((A1:A2,D1:D2))", "TRUE"},  // (Excel's; Gnumeric gives FALSE)
   };
-  ExpectTable(cases);
+  ExpectRefsTable(cases);
 }
 
 // References over several worksheets: the cells of each worksheet from
@@ -435,7 +435,7 @@ TEST(SheetCalc, ReferencesOverSeveralWorksheets) {
       {"COUNTA('My Sheet':Feb!A1:B2)", "8"},
       {"AVERAGE(Sheet2:Sheet2!A1:A3)", "150"},
   };
-  ExpectTable(cases, true);
+  ExpectRefsTable(cases, true);
 }
 
 // From an XLSX file (its value left wrong), a reference over several
@@ -498,7 +498,7 @@ void ExpectLocaleTable(const TLocaleCase (&ACases)[N], int ASettings) {
     const TLocaleCase& c = ACases[i];
     const char* expected = ASettings == 0 ? c.C : ASettings == 1 ? c.Comma : c.Date ? c.Comma : c.C;
     if (expected)
-      ExpectCalculated(s->FindCell(LongWord(i), 7), expected,
+      ExpectRefsCalculated(s->FindCell(LongWord(i), 7), expected,
                        std::string(c.Formula) + " in settings " + std::to_string(ASettings));
   }
 }

@@ -24,7 +24,7 @@ using sheet_calc_data::TCalcCase;
 
 // The cell's value against Gnumeric's text of it: numbers (a date's or
 // time's serial too) to 14 digits, dates by their day, the rest as texts.
-void ExpectCalculated(const TCell* ACell, const std::string& AExpected, const std::string& AWhat) {
+void ExpectValuesCalculated(const TCell* ACell, const std::string& AExpected, const std::string& AWhat) {
   ASSERT_NE(ACell, nullptr) << AWhat;
   const AnsiString shown = TsWorksheet::ReadAsUTF8Text(*ACell, nullptr);
   Double number;
@@ -48,14 +48,14 @@ void ExpectCalculated(const TCell* ACell, const std::string& AExpected, const st
 }
 
 template <std::size_t N>
-void ExpectTable(const TCalcCase (&ACases)[N]) {
+void ExpectValuesTable(const TCalcCase (&ACases)[N]) {
   TsWorkbook book;
   FillCalcData(book);
   TsWorksheet* s = book.GetFirstWorksheet();
   for (std::size_t i = 0; i < N; ++i) s->WriteFormula(LongWord(i), 7, ACases[i].Formula);
   book.CalcFormulas();
   for (std::size_t i = 0; i < N; ++i)
-    ExpectCalculated(s->FindCell(LongWord(i), 7), ACases[i].Gnumeric, ACases[i].Formula);
+    ExpectValuesCalculated(s->FindCell(LongWord(i), 7), ACases[i].Gnumeric, ACases[i].Formula);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ TEST(SheetCalc, ListFunctionsPassOverTextsAndBooleansGivenDirectly) {
       {"VALUE(\"1e308\")*10", "#NUM!"},
       {"ISNUMBER(\"1e400\"+0)", "FALSE"},
   };
-  ExpectTable(cases);
+  ExpectValuesTable(cases);
 }
 
 // The range operator between references that formulas make: the smallest
@@ -121,7 +121,7 @@ TEST(SheetCalc, RangesBetweenReferencesOfFormulas) {
       {"SUM(A1:INDIRECT(\"ZZ\"))", "#REF!"}, {"ROWS(A1:A2:D1)", "2"},
       {"COLUMNS(INDEX(A1:A5,2):D4)", "4"},
   };
-  ExpectTable(cases);
+  ExpectValuesTable(cases);
   // The files hold the operator, and read back the same formulas.
   for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
     TsWorkbook book;
@@ -143,7 +143,7 @@ TEST(SheetCalc, RangesBetweenReferencesOfFormulas) {
       const TCell* cell = b->FindCell(LongWord(i), 7);
       ASSERT_NE(cell, nullptr) << cases[i].Formula;
       EXPECT_EQ(cell->FormulaValue, AnsiString(cases[i].Formula)) << int(f);
-      ExpectCalculated(cell, cases[i].Gnumeric, cases[i].Formula);
+      ExpectValuesCalculated(cell, cases[i].Gnumeric, cases[i].Formula);
     }
   }
 }
@@ -231,7 +231,7 @@ TEST(SheetCalc, NegativeSerialsAreDaysBefore1900) {
       {"MONTH(\"1899-12-30\")", "12"},
       {"DATE(1900,1,1)-DATE(1899,12,1)", "31"},
   };
-  ExpectTable(cases);
+  ExpectValuesTable(cases);
 }
 
 // Serials before 1900-03-01 count from 1899-12-31 (0), 60 is the
@@ -300,7 +300,7 @@ TEST(SheetCalc, DaysBeforeMarch1900CountAsGnumericDoes) {
       {"TEXT(60,\"yyyy-mm-dd\")", "#VALUE!"},
       {"TEXT(60,\"dddd d mmm yy\")", "#VALUE!"},
   };
-  ExpectTable(cases);
+  ExpectValuesTable(cases);
 }
 
 // Texts in arithmetic and in the functions of numbers and dates: numbers
@@ -385,7 +385,7 @@ TEST(SheetCalc, TextsReadAsNumbersDatesAndTimes) {
       {"ABS(\"-1,5\")", "#VALUE!"},
       {"A1+\"1:00\"", "1.0416666666666666666"},
   };
-  ExpectTable(cases);
+  ExpectValuesTable(cases);
 }
 
 // Every text function counts a character past U+FFFF as one, as LEN does.
@@ -418,7 +418,7 @@ TEST(SheetCalc, TextFunctionsCountCharacters) {
       {"EXACT(\"ß\",\"SS\")", "FALSE"},
       {"FIND(\"x\",\"ßx\")", "2"},
   };
-  ExpectTable(cases);
+  ExpectValuesTable(cases);
 }
 
 // TIME, RANK, OFFSET, INDIRECT (A1 and R1C1, other sheets), NETWORKDAYS,
@@ -530,7 +530,7 @@ TEST(SheetCalc, ReferencesRanksWorkingDaysAndSubtotals) {
       {"(A1:A2,D1:E1)", "#VALUE!"},
       {"SUM((A1:A5 A2:A3,D1))", "6"},
   };
-  ExpectTable(cases);
+  ExpectValuesTable(cases);
 }
 // Serials shown in date and time formats as Gnumeric shows them (its
 // minus sign is U+2212): a clock's time of a negative serial is the part of
@@ -725,10 +725,10 @@ TEST(SheetCalc, DateCellsAreTheirDaysSerials) {
   book.CalcFormulas();
   for (LongWord r = 0; r < std::size(cases); ++r) {
     SCOPED_TRACE(cases[r].Text);
-    ExpectCalculated(s->FindCell(r, 3), cases[r].Serial, "C*1");
-    ExpectCalculated(s->FindCell(r, 4), cases[r].Day, "DAY");
-    ExpectCalculated(s->FindCell(r, 5), cases[r].Weekday, "WEEKDAY");
-    ExpectCalculated(s->FindCell(r, 6), cases[r].Text, "TEXT");
+    ExpectValuesCalculated(s->FindCell(r, 3), cases[r].Serial, "C*1");
+    ExpectValuesCalculated(s->FindCell(r, 4), cases[r].Day, "DAY");
+    ExpectValuesCalculated(s->FindCell(r, 5), cases[r].Weekday, "WEEKDAY");
+    ExpectValuesCalculated(s->FindCell(r, 6), cases[r].Text, "TEXT");
     // The day after, as a date cell of the script's date-times (after
     // 1900-02-28 the serial 60, no day, which keeps its number).
     const TCell* next = s->FindCell(r, 7);
@@ -765,7 +765,7 @@ TEST(SheetCalc, SubtotalsPassOverSubtotalsAndHiddenRows) {
   for (LongWord i = 0; i < std::size(cases); ++i) s->WriteFormula(i, 2, cases[i].Formula);
   book.CalcFormulas();
   for (LongWord i = 0; i < std::size(cases); ++i)
-    ExpectCalculated(s->FindCell(i, 2), cases[i].Gnumeric, cases[i].Formula);
+    ExpectValuesCalculated(s->FindCell(i, 2), cases[i].Gnumeric, cases[i].Formula);
   // Rows 2 and 4 hidden.
   s->HideRow(1);
   s->HideRow(3);
@@ -780,7 +780,7 @@ TEST(SheetCalc, SubtotalsPassOverSubtotalsAndHiddenRows) {
   for (LongWord i = 0; i < std::size(hidden); ++i) s->WriteFormula(i, 4, hidden[i].Formula);
   book.CalcFormulas();
   for (LongWord i = 0; i < std::size(hidden); ++i)
-    ExpectCalculated(s->FindCell(i, 4), hidden[i].Gnumeric, hidden[i].Formula);
+    ExpectValuesCalculated(s->FindCell(i, 4), hidden[i].Gnumeric, hidden[i].Formula);
 }
 
 // Criteria and values compared with the cells read texts as numbers and
@@ -819,7 +819,7 @@ TEST(SheetCalc, CriteriaReadTextsAsNumbersAndDates) {
   for (LongWord i = 0; i < std::size(cases); ++i) s->WriteFormula(i, 7, cases[i].Formula);
   book.CalcFormulas();
   for (LongWord i = 0; i < std::size(cases); ++i)
-    ExpectCalculated(s->FindCell(i, 7), cases[i].Gnumeric, cases[i].Formula);
+    ExpectValuesCalculated(s->FindCell(i, 7), cases[i].Gnumeric, cases[i].Formula);
   // A date less a text of a date is a count of days, not a date.
   EXPECT_EQ(s->FindCell(12, 7)->ContentType, cctNumber);
 }
