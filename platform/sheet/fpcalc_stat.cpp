@@ -159,22 +159,55 @@ Double Mean(const std::vector<Double>& A) {
   for (Double x : A) s += x;
   return s / Double(A.size());
 }
-// The sum of the squared deviations from the mean.
-Double Squares(const std::vector<Double>& A) {
-  const Double m = Mean(A);
+}  // namespace
+
+// The sum of the squared deviations from the mean, in units of AScale
+// squared: values beyond 1E+150 (or all under 1E-150) are taken by a power
+// of two first, so that their squares neither overflow nor vanish.
+Double ScaledSquares(const std::vector<Double>& A, Double& AScale) {
+  Double top = 0;
+  for (Double x : A) top = std::max(top, std::fabs(x));
+  AScale = 1;
+  if (std::isfinite(top) && top > 0 && (top > 1e150 || top < 1e-150)) AScale = std::ldexp(1.0, std::ilogb(top));
+  Double m = 0;
+  for (Double x : A) m += x / AScale;
+  m /= Double(A.size());
   Double s = 0;
-  for (Double x : A) s += (x - m) * (x - m);
+  for (Double x : A) s += (x / AScale - m) * (x / AScale - m);
   return s;
+}
+
+namespace {
+
+Double Squares(const std::vector<Double>& A) {
+  Double scale;
+  const Double s = ScaledSquares(A, scale);
+  return s * scale * scale;
+}
+// The standard deviation of a sample (AMinus 1) or of the whole (0).
+Double Deviation(const std::vector<Double>& A, int AMinus) {
+  Double scale;
+  const Double s = ScaledSquares(A, scale);
+  return scale * std::sqrt(s / Double(A.size() - AMinus));
 }
 
 // --- Distributions -------------------------------------------------------------------------
 
 Double StudentCdf(Double T, Double N, bool AUpper) {
-  // The part beyond |t|, from the incomplete beta function.
-  const Double t2 = T * T;
-  const Double tail = 0.5 * BetaI(N / (N + t2), t2 / (N + t2), N / 2, 0.5, false);
+  // The part beyond |t|, from the incomplete beta function of n / (n + t^2)
+  // (as u / (1 + u), u = n / t^2, which does not overflow); of one degree
+  // of freedom (Cauchy's distribution) atan(1 / |t|) / pi, to the end of
+  // the numbers.
+  if (T == 0) return 0.5;
   const bool beyond = (T > 0) == AUpper;
-  return T == 0 ? 0.5 : beyond ? tail : 1 - tail;
+  Double tail;
+  if (N == 1) {
+    tail = std::atan2(1.0, std::fabs(T)) / 3.14159265358979323846;
+  } else {
+    const Double r = std::sqrt(N) / std::fabs(T), u = r * r;
+    tail = 0.5 * BetaI(u / (1 + u), 1 / (1 + u), N / 2, 0.5, false);
+  }
+  return beyond ? tail : 1 - tail;
 }
 // The t whose part above it (AUpper) or below it is P.
 Double StudentQuantile(Double P, Double N, bool AUpper) {
@@ -486,8 +519,8 @@ TVal ListFunction(const std::string& AName, TCall& C, bool& AKnown) {
     const bool sample = AName == "STDEVA" || AName == "VARA";
     // (Too few values: #VALUE!, as Gnumeric gives it.)
     if (xs.size() < (sample ? 2u : 1u)) return TVal::Err(errWrongType);
-    const Double v = Squares(xs) / Double(xs.size() - (sample ? 1 : 0));
-    return NumOrNum(AName[0] == 'V' ? v : std::sqrt(v));
+    if (AName[0] != 'V') return NumOrNum(Deviation(xs, sample ? 1 : 0));
+    return NumOrNum(Squares(xs) / Double(xs.size() - (sample ? 1 : 0)));
   }
   if (AName == "SKEW.P") {
     if (argc == 0) return {};

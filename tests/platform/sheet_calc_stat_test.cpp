@@ -888,3 +888,40 @@ TEST(SheetCalcStat, SpecialFunctionsHoldTheirDigits) {
     EXPECT_NEAR(fpcalc_stat::NormalCdf(x), p, p * 1e-13) << p;
   }
 }
+
+// Shapes and counts in the millions and beyond (the incomplete gamma
+// function by its uniform expansion), t of one degree of freedom to the end
+// of the numbers, and spreads of values near the numbers' limits (scaled
+// before they are squared).  Gnumeric's values (its gamma ones agree with
+// mpmath to the last digits).
+TEST(SheetCalcStat, HugeShapesAndValuesNearTheLimits) {
+  static const TStatCase cases[] = {
+      {"POISSON(1E+9,1E+9,TRUE)", "0.5000084104417389"},
+      {"POISSON(1E+10,1E+10,TRUE)", "0.5000026596152026"},
+      {"POISSON(1E+6,1E+6,TRUE)", "0.5002659614862837"},
+      {"POISSON(100000,100300,TRUE)", "0.17216882090954314"},
+      {"GAMMADIST(1E+10,1E+10,1,TRUE)", "0.5000013298076014"},
+      {"GAMMADIST(1.001E+8,1E+8,1,TRUE)", "1"},
+      {"GAMMADIST(2E+5,1E+5,2,TRUE)", "0.5004205221103651"},
+      {"CHIDIST(1E+10,1E+10)", "0.4999981193680548"},
+      {"CHIDIST(1E+6,999000)", "0.2395669432290863"},
+      {"CHIDIST(2E+6,2.01E+6)", "0.9999997065965952"},
+      {"CHIINV(0.3,1E+7)", "10002344.706964022"},
+      {"GAMMAINV(0.3,1E+9,1)", "999983416.7580719"},
+      {"GAMMAINV(0.99,1E+6,3)", "3006983.4552082736"},
+      {"TINV(1E-160,1)", "6.3661977236758136e+159"},
+      {"TINV(1E-300,1)", "6.366197723675813e+299"},
+      {"TINV(0.01,1)", "63.65674116287158"},
+      {"TINV(1E-100,2)", "1e+50"},
+      {"TDIST(1E+200,1,1)", "3.1830988618379067e-201"},
+      {"TDIST(1E+100,3,2)", "2.2053155816871682e-300"},
+      {"STDEV(1E+160,-1E+160)", "1.414213562373095e+160"},
+      {"STDEVP(1E+160,-1E+160,3E+160)", "1.632993161855452e+160"},
+      {"STDEV(1E-200,-1E-200)", "1.414213562373095e-200"},
+      {"VAR(1E+150,-1E+150)", "2e+300"},
+      {"VAR(1E+160,-1E+160)", "#NUM!"},
+      {"STDEVA(1E+160,-1E+160)", "1.414213562373095e+160"},
+      {"STDEV(1,2,3,4)", "1.2909944487358056"},
+  };
+  ExpectStatTable(cases);
+}
