@@ -721,8 +721,19 @@ TVal PairFunction(const std::string& AName, TCall& C, bool& AKnown) {
     if (n == 0) return TVal::Err(errDivideByZero);
     // SLOPE, INTERCEPT, RSQ and STEYX take the ys first.
     const bool ysFirst = AName == "SLOPE" || AName == "INTERCEPT" || AName == "RSQ" || AName == "STEYX";
-    const std::vector<Double>& x = ysFirst ? ys : xs;
-    const std::vector<Double>& y = ysFirst ? xs : ys;
+    std::vector<Double>& x = ysFirst ? ys : xs;
+    std::vector<Double>& y = ysFirst ? xs : ys;
+    // Each list near the numbers' limits is taken by a power of two first
+    // (their squares would overflow or vanish), the results scaled back.
+    auto scaleOf = [](std::vector<Double>& AList) {
+      Double top = 0;
+      for (Double v : AList) top = std::max(top, std::fabs(v));
+      if (!std::isfinite(top) || top == 0 || (top <= 1e150 && top >= 1e-150)) return 1.0;
+      const Double scale = std::ldexp(1.0, std::ilogb(top));
+      for (Double& v : AList) v /= scale;
+      return scale;
+    };
+    const Double sx = scaleOf(x), sy = scaleOf(y);
     const Double mx = Mean(x), my = Mean(y);
     Double sxy = 0, sxx = 0, syy = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -730,15 +741,16 @@ TVal PairFunction(const std::string& AName, TCall& C, bool& AKnown) {
       sxx += (x[i] - mx) * (x[i] - mx);
       syy += (y[i] - my) * (y[i] - my);
     }
-    if (AName == "COVAR" || AName == "COVARIANCE.P") return NumOrNum(sxy / n);
+    if (AName == "COVAR" || AName == "COVARIANCE.P") return NumOrNum(sxy / n * sx * sy);
     // (Too few pairs: #VALUE!, as Gnumeric gives it.)
-    if (AName == "COVARIANCE.S") return n < 2 ? TVal::Err(errWrongType) : NumOrNum(sxy / (n - 1));
+    if (AName == "COVARIANCE.S") return n < 2 ? TVal::Err(errWrongType) : NumOrNum(sxy / (n - 1) * sx * sy);
     // The line of X all one value is flat (as Gnumeric fits it).
-    const Double slope = sxx == 0 ? 0 : sxy / sxx;
-    if (AName == "SLOPE" || AName == "INTERCEPT") return NumOrNum(AName == "SLOPE" ? slope : my - slope * mx);
+    const Double slope = sxx == 0 ? 0 : sxy / sxx;  // in the scaled units
+    if (AName == "SLOPE") return NumOrNum(slope * (sy / sx));
+    if (AName == "INTERCEPT") return NumOrNum(my * sy - slope * mx * sy);
     if (AName == "STEYX") {
       if (n < 2) return TVal::Err(errWrongType);
-      return NumOrNum(n == 2 ? 0 : std::sqrt(std::max(0.0, (syy - slope * sxy) / (n - 2))));
+      return NumOrNum(n == 2 ? 0 : std::sqrt(std::max(0.0, (syy - slope * sxy) / (n - 2))) * sy);
     }
     // No spread: no correlation (#VALUE!, as Gnumeric gives it).
     if (sxx == 0 || syy == 0) return TVal::Err(errWrongType);

@@ -925,3 +925,33 @@ TEST(SheetCalcStat, HugeShapesAndValuesNearTheLimits) {
   };
   ExpectStatTable(cases);
 }
+
+// The spreads of one list (DEVSQ, AVEDEV, SKEW, KURT) and of two (CORREL,
+// COVAR, SLOPE, INTERCEPT, STEYX...) of values near the numbers' limits:
+// taken by a power of two first, not overflowing in the squares (KURT of
+// 1E+160... gave -13.5).  Gnumeric's values.
+TEST(SheetCalcStat, SpreadsNearTheLimits) {
+  static const TStatCase cases[] = {
+      {"CORREL(A1:A6*1E+160,B1:B6)", "0.9942928791722335"},
+      {"PEARSON(A1:A6,B1:B6*1E-200)", "0.9942928791722335"},
+      {"RSQ(B1:B6*1E+200,A1:A6*1E+200)", "0.9886183295726098"},
+      {"COVAR(A1:A6*1E+160,B1:B6)", "8.561111111111111e+160"},
+      {"COVARIANCE.S(A1:A6*1E+160,B1:B6*1E-160)", "10.273333333333333"},
+      {"SLOPE(B1:B6,A1:A6*1E+160)", "9.283132530120482e-161"},
+      {"SLOPE(B1:B6*1E+200,A1:A6)", "9.283132530120482e+199"},
+      {"INTERCEPT(B1:B6*1E+200,A1:A6)", "-4.912650602409642e+199"},
+      {"INTERCEPT(B1:B6,A1:A6*1E+160)", "-0.4912650602409642"},
+      {"STEYX(B1:B6*1E+160,A1:A6)", "3.704645406832002e+159"},
+      {"STEYX(B1:B6,A1:A6*1E+160)", "0.3704645406832002"},
+      {"CORREL(A1:A6,B1:B6)", "0.9942928791722335"},
+      {"DEVSQ(1E+160,-1E+160)", "#NUM!"},
+      {"DEVSQ(1E+150,-1E+150)", "2e+300"},
+      {"DEVSQ(1E-200,3E-200)", "0"},
+      {"AVEDEV(1E+308,-1E+308)", "1e+308"},
+      {"SKEW(1E+160,-1E+160,5E+160)", "0.9352195295828245"},
+      {"SKEW(1E-200,-1E-200,5E-200)", "0.9352195295828245"},
+      {"KURT(1E+160,-1E+160,3E+160,5E+160)", "-1.2"},
+      {"KURT(1E+160,-1E+160,3E+160,9E+160)", "1.5"},
+  };
+  ExpectStatTable(cases);
+}
