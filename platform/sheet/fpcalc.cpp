@@ -1332,7 +1332,8 @@ class TCalculator {
     // A union of references is taken by the functions over lists of values;
     // a lookup finds nothing in one, and INDEX has no area to index.
     static const std::set<std::string> kOverUnions = {"SUM",      "AVERAGE", "MIN",   "MAX",    "COUNT", "COUNTA",
-                                                      "SUBTOTAL", "MEDIAN",  "STDEV", "STDEVP", "VAR",   "VARP"};
+                                                      "SUBTOTAL", "MEDIAN",  "STDEV", "STDEVP", "VAR",   "VARP",
+                                                      "AGGREGATE"};
     for (const TVal& arg : AArgs)
       if (arg.IsUnion() && !kOverUnions.count(name))
         return TVal::Err(name == "VLOOKUP" || name == "HLOOKUP" || name == "MATCH" ? errArgError
