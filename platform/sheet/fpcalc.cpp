@@ -1797,11 +1797,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
         // Of a sample (STDEV, VAR) or of the whole (STDEVP, VARP).
         const bool sample = name == "STDEV" || name == "VAR";
         if (all.size() < (sample ? 2u : 1u)) return TVal::Err(errDivideByZero);
-        const Double mean = nums.Sum / Double(all.size());
-        Double squares = 0;
-        for (Double x : all) squares += (x - mean) * (x - mean);
-        const Double variance = squares / Double(all.size() - (sample ? 1 : 0));
-        return Number(name[0] == 'V' ? variance : std::sqrt(variance));
+        Double scale;
+        const Double v = fpcalc_stat::ScaledSquares(all, scale) / Double(all.size() - (sample ? 1 : 0));
+        return Number(name[0] == 'V' ? v * scale * scale : scale * std::sqrt(v));
       }
       std::sort(all.begin(), all.end());
       if (name == "MEDIAN") {

@@ -205,6 +205,16 @@ bool IsListFunction(std::string_view AName, bool& ATakesK) {
 TVal CalcList(std::string_view AName, std::vector<Double> AList, Double K) {
   const TVal noNumber = TVal::Err(errOverflow);
   const Double n = Double(AList.size());
+  // The spreads take values beyond 1E+150 (or all under 1E-150) by a power
+  // of two first, that their squares neither overflow nor vanish: DEVSQ and
+  // AVEDEV are scaled back, KURT and SKEW do not change.
+  Double scale = 1;
+  if (AName == "DEVSQ" || AName == "AVEDEV" || AName == "KURT" || AName == "SKEW") {
+    Double top = 0;
+    for (Double x : AList) top = std::max(top, std::fabs(x));
+    if (std::isfinite(top) && top > 0 && (top > 1e150 || top < 1e-150)) scale = std::ldexp(1.0, std::ilogb(top));
+    for (Double& x : AList) x /= scale;
+  }
   Double mean = 0;
   for (Double x : AList) mean += x;
   if (!AList.empty()) mean /= n;
@@ -221,7 +231,7 @@ TVal CalcList(std::string_view AName, std::vector<Double> AList, Double K) {
     if (AList.empty()) return AName == "DEVSQ" ? TVal::Num(0) : noNumber;
     Double sum = 0;
     for (Double x : AList) sum += AName == "DEVSQ" ? (x - mean) * (x - mean) : std::fabs(x - mean);
-    return Result(AName == "DEVSQ" ? sum : sum / n);
+    return Result(AName == "DEVSQ" ? sum * scale * scale : sum / n * scale);
   }
   if (AName == "MODE") {
     // The value most often in the list, the first of them in a tie; none

@@ -235,7 +235,8 @@ TVal SheetsReference(TsWorkbook& ABook, Word AFrom, Word ATo, const TArea& ACell
 TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AError) {
   // The functions of lists take the cells of each area.
   static const std::set<std::string> kCells = {"SUM",      "AVERAGE", "MIN",   "MAX",    "COUNT", "COUNTA",
-                                               "SUBTOTAL", "MEDIAN",  "STDEV", "STDEVP", "VAR",   "VARP"};
+                                               "SUBTOTAL", "MEDIAN",  "STDEV", "STDEVP", "VAR",   "VARP",
+                                               "AGGREGATE"};
   // Over several worksheets, more of them.
   static const std::set<std::string> kSheetCells = {"PRODUCT", "SUMSQ", "AVERAGEA", "MAXA",     "MINA", "LARGE",
                                                     "SMALL",   "RANK",  "RANK.EQ",  "RANK.AVG", "MODE", "GEOMEAN",

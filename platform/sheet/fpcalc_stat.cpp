@@ -159,22 +159,55 @@ Double Mean(const std::vector<Double>& A) {
   for (Double x : A) s += x;
   return s / Double(A.size());
 }
-// The sum of the squared deviations from the mean.
-Double Squares(const std::vector<Double>& A) {
-  const Double m = Mean(A);
+}  // namespace
+
+// The sum of the squared deviations from the mean, in units of AScale
+// squared: values beyond 1E+150 (or all under 1E-150) are taken by a power
+// of two first, so that their squares neither overflow nor vanish.
+Double ScaledSquares(const std::vector<Double>& A, Double& AScale) {
+  Double top = 0;
+  for (Double x : A) top = std::max(top, std::fabs(x));
+  AScale = 1;
+  if (std::isfinite(top) && top > 0 && (top > 1e150 || top < 1e-150)) AScale = std::ldexp(1.0, std::ilogb(top));
+  Double m = 0;
+  for (Double x : A) m += x / AScale;
+  m /= Double(A.size());
   Double s = 0;
-  for (Double x : A) s += (x - m) * (x - m);
+  for (Double x : A) s += (x / AScale - m) * (x / AScale - m);
   return s;
+}
+
+namespace {
+
+Double Squares(const std::vector<Double>& A) {
+  Double scale;
+  const Double s = ScaledSquares(A, scale);
+  return s * scale * scale;
+}
+// The standard deviation of a sample (AMinus 1) or of the whole (0).
+Double Deviation(const std::vector<Double>& A, int AMinus) {
+  Double scale;
+  const Double s = ScaledSquares(A, scale);
+  return scale * std::sqrt(s / Double(A.size() - AMinus));
 }
 
 // --- Distributions -------------------------------------------------------------------------
 
 Double StudentCdf(Double T, Double N, bool AUpper) {
-  // The part beyond |t|, from the incomplete beta function.
-  const Double t2 = T * T;
-  const Double tail = 0.5 * BetaI(N / (N + t2), t2 / (N + t2), N / 2, 0.5, false);
+  // The part beyond |t|, from the incomplete beta function of n / (n + t^2)
+  // (as u / (1 + u), u = n / t^2, which does not overflow); of one degree
+  // of freedom (Cauchy's distribution) atan(1 / |t|) / pi, to the end of
+  // the numbers.
+  if (T == 0) return 0.5;
   const bool beyond = (T > 0) == AUpper;
-  return T == 0 ? 0.5 : beyond ? tail : 1 - tail;
+  Double tail;
+  if (N == 1) {
+    tail = std::atan2(1.0, std::fabs(T)) / 3.14159265358979323846;
+  } else {
+    const Double r = std::sqrt(N) / std::fabs(T), u = r * r;
+    tail = 0.5 * BetaI(u / (1 + u), 1 / (1 + u), N / 2, 0.5, false);
+  }
+  return beyond ? tail : 1 - tail;
 }
 // The t whose part above it (AUpper) or below it is P.
 Double StudentQuantile(Double P, Double N, bool AUpper) {
@@ -486,8 +519,8 @@ TVal ListFunction(const std::string& AName, TCall& C, bool& AKnown) {
     const bool sample = AName == "STDEVA" || AName == "VARA";
     // (Too few values: #VALUE!, as Gnumeric gives it.)
     if (xs.size() < (sample ? 2u : 1u)) return TVal::Err(errWrongType);
-    const Double v = Squares(xs) / Double(xs.size() - (sample ? 1 : 0));
-    return NumOrNum(AName[0] == 'V' ? v : std::sqrt(v));
+    if (AName[0] != 'V') return NumOrNum(Deviation(xs, sample ? 1 : 0));
+    return NumOrNum(Squares(xs) / Double(xs.size() - (sample ? 1 : 0)));
   }
   if (AName == "SKEW.P") {
     if (argc == 0) return {};
@@ -688,8 +721,19 @@ TVal PairFunction(const std::string& AName, TCall& C, bool& AKnown) {
     if (n == 0) return TVal::Err(errDivideByZero);
     // SLOPE, INTERCEPT, RSQ and STEYX take the ys first.
     const bool ysFirst = AName == "SLOPE" || AName == "INTERCEPT" || AName == "RSQ" || AName == "STEYX";
-    const std::vector<Double>& x = ysFirst ? ys : xs;
-    const std::vector<Double>& y = ysFirst ? xs : ys;
+    std::vector<Double>& x = ysFirst ? ys : xs;
+    std::vector<Double>& y = ysFirst ? xs : ys;
+    // Each list near the numbers' limits is taken by a power of two first
+    // (their squares would overflow or vanish), the results scaled back.
+    auto scaleOf = [](std::vector<Double>& AList) {
+      Double top = 0;
+      for (Double v : AList) top = std::max(top, std::fabs(v));
+      if (!std::isfinite(top) || top == 0 || (top <= 1e150 && top >= 1e-150)) return 1.0;
+      const Double scale = std::ldexp(1.0, std::ilogb(top));
+      for (Double& v : AList) v /= scale;
+      return scale;
+    };
+    const Double sx = scaleOf(x), sy = scaleOf(y);
     const Double mx = Mean(x), my = Mean(y);
     Double sxy = 0, sxx = 0, syy = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -697,15 +741,16 @@ TVal PairFunction(const std::string& AName, TCall& C, bool& AKnown) {
       sxx += (x[i] - mx) * (x[i] - mx);
       syy += (y[i] - my) * (y[i] - my);
     }
-    if (AName == "COVAR" || AName == "COVARIANCE.P") return NumOrNum(sxy / n);
+    if (AName == "COVAR" || AName == "COVARIANCE.P") return NumOrNum(sxy / n * sx * sy);
     // (Too few pairs: #VALUE!, as Gnumeric gives it.)
-    if (AName == "COVARIANCE.S") return n < 2 ? TVal::Err(errWrongType) : NumOrNum(sxy / (n - 1));
+    if (AName == "COVARIANCE.S") return n < 2 ? TVal::Err(errWrongType) : NumOrNum(sxy / (n - 1) * sx * sy);
     // The line of X all one value is flat (as Gnumeric fits it).
-    const Double slope = sxx == 0 ? 0 : sxy / sxx;
-    if (AName == "SLOPE" || AName == "INTERCEPT") return NumOrNum(AName == "SLOPE" ? slope : my - slope * mx);
+    const Double slope = sxx == 0 ? 0 : sxy / sxx;  // in the scaled units
+    if (AName == "SLOPE") return NumOrNum(slope * (sy / sx));
+    if (AName == "INTERCEPT") return NumOrNum(my * sy - slope * mx * sy);
     if (AName == "STEYX") {
       if (n < 2) return TVal::Err(errWrongType);
-      return NumOrNum(n == 2 ? 0 : std::sqrt(std::max(0.0, (syy - slope * sxy) / (n - 2))));
+      return NumOrNum(n == 2 ? 0 : std::sqrt(std::max(0.0, (syy - slope * sxy) / (n - 2))) * sy);
     }
     // No spread: no correlation (#VALUE!, as Gnumeric gives it).
     if (sxx == 0 || syy == 0) return TVal::Err(errWrongType);

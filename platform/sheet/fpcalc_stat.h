@@ -48,6 +48,11 @@ TStatOutcome StatFunction(const std::string& AName, const std::vector<TVal>& AAr
 // pairs of lists here.
 bool TakesArrays(const char* AName);
 
+// The sum of the squared deviations of the values from their mean, in units
+// of AScale squared (a power of two, 1 unless the values are near the
+// numbers' limits).
+Double ScaledSquares(const std::vector<Double>& A, Double& AScale);
+
 // The first value of an array, as one value.
 TVal FirstOf(const TVal& AArray);
 // INDEX over an array: the value at a row and column counted from 1, or a

@@ -216,9 +216,39 @@ Double BetaPdf(Double X, Double A, Double B) {
   return (A + B - 1) * BinomialPmf(A - 1, A + B - 2, X, 1 - X);
 }
 
+// Q(a, x) (AUpper) or P(a, x) for a large shape, by Temme's uniform
+// expansion: erfc of eta sqrt(a / 2), eta^2 / 2 = lambda - 1 - ln lambda
+// (lambda = x / a), corrected by its first two terms (the series and the
+// continued fraction would need some sqrt(a) terms, losing digits to each).
+Double GammaTemme(Double A, Double X, bool AUpper) {
+  const Double d = (X - A) / A;  // lambda - 1
+  Double half;                   // lambda - 1 - ln lambda
+  if (std::fabs(d) < 0.1) {
+    half = 0;
+    Double p = d * d;
+    for (int k = 2; k < 60; ++k, p *= d) half += (k % 2 == 0 ? p : -p) / k;
+  } else {
+    half = d - std::log1p(d);
+  }
+  const Double eta = std::copysign(std::sqrt(2 * half), d);
+  Double c0, c1;
+  if (std::fabs(eta) < 0.1) {
+    const Double e = eta;
+    c0 = -1.0 / 3 + e * (1.0 / 12 + e * (-2.0 / 135 + e * (1.0 / 864 + e * (1.0 / 2835 - e * 139.0 / 777600))));
+    c1 = -1.0 / 540 + e * (-1.0 / 288 + e / 378);
+  } else {
+    c0 = 1 / d - 1 / eta;
+    c1 = 1 / (eta * eta * eta) - 1 / (d * d * d) - 1 / (d * d) - 1 / (12 * d);
+  }
+  const Double r = std::exp(-0.5 * A * eta * eta) / std::sqrt(2 * kPi * A) * (c0 + c1 / A);
+  const Double s = eta * std::sqrt(A / 2);
+  return AUpper ? 0.5 * std::erfc(s) + r : 0.5 * std::erfc(-s) - r;
+}
+
 Double GammaP(Double A, Double X, bool AUpper) {
   if (X <= 0) return AUpper ? 1 : 0;
   if (std::isinf(X)) return AUpper ? 0 : 1;
+  if (A >= 1e5) return GammaTemme(A, X, AUpper);
   if (X < A + 1) {
     // The series: x^a e^-x / Gamma(a + 1) (1 + x / (a + 1) + x^2 / ((a + 1)(a + 2)) + ...).
     Double sum = 1, term = 1;
@@ -296,10 +326,13 @@ Double Quantile(const std::function<Double(Double, bool)>& ACdf, Double P, bool 
   Double lo = ALow, hi = AHigh;
   if (std::isinf(hi)) {
     hi = std::max(1.0, ALow + 1);
+    // Doubled up to the largest number (a t of one degree of freedom
+    // beyond 1E+300 where P is some 1E-300).
+    constexpr Double kMax = std::numeric_limits<Double>::max();
     while (below(hi)) {
       lo = hi;
-      hi *= 2;
-      if (hi > 1e300) return kNaN;
+      if (hi >= kMax) return kNaN;
+      hi = hi > kMax / 2 ? kMax : hi * 2;
     }
   }
   // Halving the interval, by its ratio where it spans powers of two.

@@ -888,3 +888,70 @@ TEST(SheetCalcStat, SpecialFunctionsHoldTheirDigits) {
     EXPECT_NEAR(fpcalc_stat::NormalCdf(x), p, p * 1e-13) << p;
   }
 }
+
+// Shapes and counts in the millions and beyond (the incomplete gamma
+// function by its uniform expansion), t of one degree of freedom to the end
+// of the numbers, and spreads of values near the numbers' limits (scaled
+// before they are squared).  Gnumeric's values (its gamma ones agree with
+// mpmath to the last digits).
+TEST(SheetCalcStat, HugeShapesAndValuesNearTheLimits) {
+  static const TStatCase cases[] = {
+      {"POISSON(1E+9,1E+9,TRUE)", "0.5000084104417389"},
+      {"POISSON(1E+10,1E+10,TRUE)", "0.5000026596152026"},
+      {"POISSON(1E+6,1E+6,TRUE)", "0.5002659614862837"},
+      {"POISSON(100000,100300,TRUE)", "0.17216882090954314"},
+      {"GAMMADIST(1E+10,1E+10,1,TRUE)", "0.5000013298076014"},
+      {"GAMMADIST(1.001E+8,1E+8,1,TRUE)", "1"},
+      {"GAMMADIST(2E+5,1E+5,2,TRUE)", "0.5004205221103651"},
+      {"CHIDIST(1E+10,1E+10)", "0.4999981193680548"},
+      {"CHIDIST(1E+6,999000)", "0.2395669432290863"},
+      {"CHIDIST(2E+6,2.01E+6)", "0.9999997065965952"},
+      {"CHIINV(0.3,1E+7)", "10002344.706964022"},
+      {"GAMMAINV(0.3,1E+9,1)", "999983416.7580719"},
+      {"GAMMAINV(0.99,1E+6,3)", "3006983.4552082736"},
+      {"TINV(1E-160,1)", "6.3661977236758136e+159"},
+      {"TINV(1E-300,1)", "6.366197723675813e+299"},
+      {"TINV(0.01,1)", "63.65674116287158"},
+      {"TINV(1E-100,2)", "1e+50"},
+      {"TDIST(1E+200,1,1)", "3.1830988618379067e-201"},
+      {"TDIST(1E+100,3,2)", "2.2053155816871682e-300"},
+      {"STDEV(1E+160,-1E+160)", "1.414213562373095e+160"},
+      {"STDEVP(1E+160,-1E+160,3E+160)", "1.632993161855452e+160"},
+      {"STDEV(1E-200,-1E-200)", "1.414213562373095e-200"},
+      {"VAR(1E+150,-1E+150)", "2e+300"},
+      {"VAR(1E+160,-1E+160)", "#NUM!"},
+      {"STDEVA(1E+160,-1E+160)", "1.414213562373095e+160"},
+      {"STDEV(1,2,3,4)", "1.2909944487358056"},
+  };
+  ExpectStatTable(cases);
+}
+
+// The spreads of one list (DEVSQ, AVEDEV, SKEW, KURT) and of two (CORREL,
+// COVAR, SLOPE, INTERCEPT, STEYX...) of values near the numbers' limits:
+// taken by a power of two first, not overflowing in the squares (KURT of
+// 1E+160... gave -13.5).  Gnumeric's values.
+TEST(SheetCalcStat, SpreadsNearTheLimits) {
+  static const TStatCase cases[] = {
+      {"CORREL(A1:A6*1E+160,B1:B6)", "0.9942928791722335"},
+      {"PEARSON(A1:A6,B1:B6*1E-200)", "0.9942928791722335"},
+      {"RSQ(B1:B6*1E+200,A1:A6*1E+200)", "0.9886183295726098"},
+      {"COVAR(A1:A6*1E+160,B1:B6)", "8.561111111111111e+160"},
+      {"COVARIANCE.S(A1:A6*1E+160,B1:B6*1E-160)", "10.273333333333333"},
+      {"SLOPE(B1:B6,A1:A6*1E+160)", "9.283132530120482e-161"},
+      {"SLOPE(B1:B6*1E+200,A1:A6)", "9.283132530120482e+199"},
+      {"INTERCEPT(B1:B6*1E+200,A1:A6)", "-4.912650602409642e+199"},
+      {"INTERCEPT(B1:B6,A1:A6*1E+160)", "-0.4912650602409642"},
+      {"STEYX(B1:B6*1E+160,A1:A6)", "3.704645406832002e+159"},
+      {"STEYX(B1:B6,A1:A6*1E+160)", "0.3704645406832002"},
+      {"CORREL(A1:A6,B1:B6)", "0.9942928791722335"},
+      {"DEVSQ(1E+160,-1E+160)", "#NUM!"},
+      {"DEVSQ(1E+150,-1E+150)", "2e+300"},
+      {"DEVSQ(1E-200,3E-200)", "0"},
+      {"AVEDEV(1E+308,-1E+308)", "1e+308"},
+      {"SKEW(1E+160,-1E+160,5E+160)", "0.9352195295828245"},
+      {"SKEW(1E-200,-1E-200,5E-200)", "0.9352195295828245"},
+      {"KURT(1E+160,-1E+160,3E+160,5E+160)", "-1.2"},
+      {"KURT(1E+160,-1E+160,3E+160,9E+160)", "1.5"},
+  };
+  ExpectStatTable(cases);
+}
