@@ -1085,8 +1085,10 @@ AnsiString OdsFunctionNames(std::string_view AFormula) {
   // negative step: OpenFormula's do so only with a mode other than 0
   // ("FLOOR(-2.5,-2)": "FLOOR(-2.5,-2,1)").
   const AnsiString withMode = RewriteCalls(AFormula, [](const AnsiString& AName, std::vector<AnsiString>& AArgs) {
-    if (!IsFloorOrCeiling(AName) || AArgs.size() != 2) return AnsiString();
-    return AName + "(" + AArgs[0] + "," + AArgs[1] + ",1)";
+    // (One argument: the step of the number's sign, as the calculator
+    // takes it.)
+    if (!IsFloorOrCeiling(AName) || AArgs.empty() || AArgs.size() > 2) return AnsiString();
+    return AName + "(" + AArgs[0] + "," + (AArgs.size() == 2 ? AArgs[1] : "SIGN(" + AArgs[0] + ")") + ",1)";
   });
   // (A name under the XLSX prefix, as a script may give it, too.)
   return RenameFunctions(withMode, [](const AnsiString& AName) {
@@ -1106,13 +1108,19 @@ AnsiString WithoutOdsFunctionPrefixes(std::string_view AFormula) {
   // not written out, chosen by IF).  A mode that is not a number written
   // out stays (the calculator refuses the call).
   const AnsiString excelFloors = RewriteCalls(AFormula, [](const AnsiString& AName, std::vector<AnsiString>& AArgs) {
-    if (!IsFloorOrCeiling(AName) || AArgs.size() < 2 || AArgs.size() > 3) return AnsiString();
+    if (!IsFloorOrCeiling(AName) || AArgs.empty() || AArgs.size() > 3) return AnsiString();
     Double mode = 0, number = 0, step = 0;
     if (AArgs.size() == 3 && !FormulaNumber(AArgs[2], mode)) return AnsiString();
     const bool up = SameText(AName, "CEILING");
     const AnsiString name = up ? "CEILING" : "FLOOR", other = up ? "FLOOR" : "CEILING";
-    const AnsiString& x = AArgs[0];
-    if (mode != 0) return name + "(" + x + "," + AArgs[1] + ")";
+    const AnsiString x = AArgs[0];
+    if (mode != 0) {
+      // The step of the number's sign is the calculator's one argument.
+      if (AArgs[1] == "SIGN(" + x + ")") return name + "(" + x + ")";
+      return name + "(" + x + "," + AArgs[1] + ")";
+    }
+    // Without a step: 1 (rounding toward minus or plus infinity).
+    if (AArgs.size() == 1) AArgs.push_back("1");
     // The step's magnitude and its negative.
     AnsiString positive, negative;
     if (FormulaNumber(AArgs[1], step) && !SameText(Trim(AArgs[1]).substr(0, 1), "T") && !SameText(Trim(AArgs[1]).substr(0, 1), "F")) {
