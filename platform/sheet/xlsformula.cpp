@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/rtl/sysutils.h"
@@ -233,6 +235,12 @@ AnsiString AreaText(LongWord ARow1, LongWord ARow2, Word ACol1, Word ACol2, Long
 // (Gnumeric's XLS files name FILTER and SORT "_XLWS.FILTER".)
 AnsiString NameOfFunction(std::string_view AName) {
   std::string_view bare = AName;
+  // Gnumeric's XLSX files name so the functions Excel 2007 lacks ("_xlfngnumeric.IFNA").
+  static constexpr std::string_view kGnumericPrefix = "_xlfngnumeric.";
+  if (StartsWithText(bare, kGnumericPrefix)) {
+    const AnsiString name(bare.substr(kGnumericPrefix.size()));
+    if (IsKnownFunction(name) && FunctionWithoutPrefix(name) == name) return UpperCase(name);
+  }
   if (StartsWithText(bare, kLaterPrefix)) bare.remove_prefix(kLaterPrefix.size());
   if (StartsWithText(bare, kWorksheetPrefix)) bare.remove_prefix(kWorksheetPrefix.size());
   if (bare.size() != AName.size() && (IsExcel2007Function(bare) || IsAfterExcel2007Function(bare)))
@@ -987,6 +995,104 @@ AnsiString RenameFunctions(std::string_view AFormula, const std::function<AnsiSt
   return out;
 }
 
+namespace {
+
+// The calls in a formula text rewritten by ARewrite, inner ones first: it
+// gets the name and the texts of the arguments and gives the call's text,
+// or an empty text to keep the call as it is.
+using TCallRewrite = std::function<AnsiString(const AnsiString&, std::vector<AnsiString>&)>;
+
+AnsiString RewriteCalls(std::string_view AFormula, const TCallRewrite& ARewrite) {
+  auto nameChar = [](char C) {
+    return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '.' || static_cast<unsigned char>(C) >= 0x80;
+  };
+  auto quotedEnd = [&](std::size_t I) {
+    const char q = AFormula[I];
+    std::size_t j = I + 1;
+    while (j < AFormula.size() && !(AFormula[j] == q && (j + 1 >= AFormula.size() || AFormula[j + 1] != q)))
+      j += AFormula[j] == q ? 2 : 1;
+    return std::min(j + 1, AFormula.size());
+  };
+  AnsiString out;
+  const std::size_t n = AFormula.size();
+  for (std::size_t i = 0; i < n;) {
+    const char c = AFormula[i];
+    if (c == '"' || c == '\'') {
+      const std::size_t j = quotedEnd(i);
+      out += AFormula.substr(i, j - i);
+      i = j;
+      continue;
+    }
+    if (nameChar(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '.' &&
+        (i == 0 || (!nameChar(AFormula[i - 1]) && AFormula[i - 1] != '$'))) {
+      std::size_t j = i;
+      while (j < n && nameChar(AFormula[j])) ++j;
+      const AnsiString name(AFormula.substr(i, j - i));
+      if (j >= n || AFormula[j] != '(') {
+        out += name;
+        i = j;
+        continue;
+      }
+      // The arguments: split at the commas outside brackets and quotes.
+      std::vector<AnsiString> args;
+      std::size_t k = j + 1, start = k;
+      int depth = 0;
+      while (k < n && !(depth == 0 && AFormula[k] == ')')) {
+        const char d = AFormula[k];
+        if (d == '"' || d == '\'') {
+          k = quotedEnd(k);
+          continue;
+        }
+        if (d == '(' || d == '{') ++depth;
+        else if (d == ')' || d == '}') --depth;
+        else if (d == ',' && depth == 0) {
+          args.push_back(RewriteCalls(AFormula.substr(start, k - start), ARewrite));
+          start = k + 1;
+        }
+        ++k;
+      }
+      if (k >= n) {
+        // No closing bracket: the rest as it is.
+        out += AFormula.substr(i);
+        break;
+      }
+      if (k > j + 1 || !args.empty()) args.push_back(RewriteCalls(AFormula.substr(start, k - start), ARewrite));
+      AnsiString call = ARewrite(name, args);
+      if (call.empty()) {
+        call = name + "(";
+        for (std::size_t a = 0; a < args.size(); ++a) call += (a ? "," : "") + args[a];
+        call += ")";
+      }
+      out += call;
+      i = k + 1;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// Excel's statistical functions whose names OpenFormula gives to functions
+// of another meaning: ODS files keep them under "LEGACY." (as Gnumeric and
+// LibreOffice write them).
+const char* const kOdsLegacyNamed[] = {"CHIDIST", "CHIINV", "CHITEST", "FDIST", "FINV", "NORMSDIST", "NORMSINV", "TDIST"};
+
+// A number written in a formula ("1", "0.5", "TRUE()"): false for any other text.
+bool FormulaNumber(const AnsiString& AText, Double& AValue) {
+  AnsiString t = Trim(AText);
+  if (SameText(t, "TRUE()") || SameText(t, "TRUE")) return AValue = 1, true;
+  if (SameText(t, "FALSE()") || SameText(t, "FALSE")) return AValue = 0, true;
+  if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.' || t[0] == '-')) return false;
+  char* end = nullptr;
+  AValue = std::strtod(t.c_str(), &end);
+  return end && *end == 0;
+}
+
+bool IsFloorOrCeiling(const AnsiString& AName) { return SameText(AName, "FLOOR") || SameText(AName, "CEILING"); }
+
+}  // namespace
+
 AnsiString XlsxFormulaText(std::string_view AFormula) {
   return RenameFunctions(AFormula, [](const AnsiString& AName) {
     return IsAfterExcel2007Function(AName) ? PrefixedLater(AName) : AName;
@@ -998,18 +1104,67 @@ AnsiString FormulaOfXlsxText(std::string_view AText) {
 }
 
 AnsiString OdsFunctionNames(std::string_view AFormula) {
+  // Excel's FLOOR and CEILING round a negative number toward zero by a
+  // negative step: OpenFormula's do so only with a mode other than 0
+  // ("FLOOR(-2.5,-2)": "FLOOR(-2.5,-2,1)").
+  const AnsiString withMode = RewriteCalls(AFormula, [](const AnsiString& AName, std::vector<AnsiString>& AArgs) {
+    // (One argument: the step of the number's sign, as the calculator
+    // takes it.)
+    if (!IsFloorOrCeiling(AName) || AArgs.empty() || AArgs.size() > 2) return AnsiString();
+    return AName + "(" + AArgs[0] + "," + (AArgs.size() == 2 ? AArgs[1] : "SIGN(" + AArgs[0] + ")") + ",1)";
+  });
   // (A name under the XLSX prefix, as a script may give it, too.)
-  return RenameFunctions(AFormula, [](const AnsiString& AName) {
+  return RenameFunctions(withMode, [](const AnsiString& AName) {
     const AnsiString name = NameOfFunction(AName);
+    if (InList(UpperCase(name), std::begin(kOdsLegacyNamed), std::end(kOdsLegacyNamed))) return "LEGACY." + name;
     return InList(name, std::begin(kOdsMicrosoftNamed), std::end(kOdsMicrosoftNamed)) ? "COM.MICROSOFT." + name
                                                                                         : name;
   });
 }
 
 AnsiString WithoutOdsFunctionPrefixes(std::string_view AFormula) {
-  // (Gnumeric marks so the functions of Excel it does not have itself.)
-  static const std::string_view kPrefixes[] = {"COM.MICROSOFT.", "ORG.GNUMERIC."};
-  return RenameFunctions(AFormula, [](const AnsiString& AName) {
+  // OpenFormula's FLOOR and CEILING as Excel's: with a mode other than 0
+  // they are Excel's ("floor(-2.5;-2;1)", as Gnumeric writes Excel's).
+  // Without one or with 0 they go toward minus (FLOOR) or plus infinity
+  // whatever the step's sign: Excel's CEILING or FLOOR that goes so for
+  // the number's sign ("FLOOR(-2.5;-2)": "CEILING(-2.5,-2)"; for a number
+  // not written out, chosen by IF).  A mode that is not a number written
+  // out stays (the calculator refuses the call).
+  const AnsiString excelFloors = RewriteCalls(AFormula, [](const AnsiString& AName, std::vector<AnsiString>& AArgs) {
+    if (!IsFloorOrCeiling(AName) || AArgs.empty() || AArgs.size() > 3) return AnsiString();
+    Double mode = 0, number = 0, step = 0;
+    if (AArgs.size() == 3 && !FormulaNumber(AArgs[2], mode)) return AnsiString();
+    const bool up = SameText(AName, "CEILING");
+    const AnsiString name = up ? "CEILING" : "FLOOR", other = up ? "FLOOR" : "CEILING";
+    const AnsiString x = AArgs[0];
+    if (mode != 0) {
+      // The step of the number's sign is the calculator's one argument.
+      if (AArgs[1] == "SIGN(" + x + ")") return name + "(" + x + ")";
+      return name + "(" + x + "," + AArgs[1] + ")";
+    }
+    // Without a step: 1 (rounding toward minus or plus infinity).
+    if (AArgs.size() == 1) AArgs.push_back("1");
+    // The step's magnitude and its negative.
+    AnsiString positive, negative;
+    if (FormulaNumber(AArgs[1], step) && !SameText(Trim(AArgs[1]).substr(0, 1), "T") && !SameText(Trim(AArgs[1]).substr(0, 1), "F")) {
+      positive = Trim(AArgs[1]);
+      if (positive[0] == '-') positive.erase(0, 1);
+      negative = step == 0 ? positive : "-" + positive;
+    } else {
+      positive = "ABS(" + AArgs[1] + ")";
+      negative = "-" + positive;
+    }
+    // For a negative number Excel's function of the other direction with
+    // a negative step goes the way OpenFormula's goes.
+    if (FormulaNumber(x, number)) return number < 0 ? other + "(" + x + "," + negative + ")" : name + "(" + x + "," + positive + ")";
+    bool plain = true;
+    for (char c : x) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '!' || c == '_' || c == '.');
+    return "IF(" + (plain ? x : "(" + x + ")") + "<0," + other + "(" + x + "," + negative + ")," + name + "(" + x + "," + positive + "))";
+  });
+  // (Gnumeric marks so the functions of Excel it does not have itself;
+  // "LEGACY." holds Excel's meaning of a name OpenFormula took over.)
+  static const std::string_view kPrefixes[] = {"COM.MICROSOFT.", "ORG.GNUMERIC.", "LEGACY."};
+  return RenameFunctions(excelFloors, [](const AnsiString& AName) {
     for (std::string_view prefix : kPrefixes) {
       if (!StartsWithText(AName, prefix)) continue;
       const AnsiString bare = AName.substr(prefix.size());
