@@ -1492,7 +1492,13 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       if (v.IsErr()) return v;
       if (!text(1, format)) return TVal::Err(err);
       Double x;
-      if (v.Kind == TVal::vText && !TextNumber(v.S, x)) return v;
+      // A logical value shows its name; a text that is no number goes
+      // through the format's text section ("@@" shows it twice).
+      if (v.Kind == TVal::vBool) return TVal::Text(v.N != 0 ? "TRUE" : "FALSE");
+      if (v.Kind == TVal::vText && !TextNumber(v.S, x)) {
+        AnsiString shown;
+        return FormatTextWithFormat(format, v.S, shown) ? TVal::Text(shown) : v;
+      }
       if (!ToNumber(v, x, err)) return TVal::Err(err);
       // The serial 60 is no day to show.
       if (IsDateTimeFormat(format) && !IsTimeOnlyFormat(format) && (std::floor(x) == 60 || x < kFirstSerial))

@@ -56,6 +56,7 @@ AnsiString ShortestFloat(Double AValue) {
 struct TFormatSection {
   AnsiString Body;  // "x" for every literal, "@" kept
   Integer Percents = 0;
+  Integer Thousands = 0;  // scaling commas: the value is divided by 1000 each
   bool Text = false;
 };
 
@@ -126,6 +127,7 @@ TFormatSection ParseFormatSection(std::string_view AText) {
       literal(AText.substr(i, 1));
     }
   }
+  s.Thousands = TakeScalingCommas(s.Body);
   return s;
 }
 
@@ -270,6 +272,7 @@ AnsiString FormatExponent(std::string_view ABody, Double AValue, std::size_t AE)
 // A non-negative value in one section.
 AnsiString FormatSectionValue(const TFormatSection& ASection, Double AValue) {
   for (Integer i = 0; i < ASection.Percents; ++i) AValue *= 100;
+  for (Integer i = 0; i < ASection.Thousands; ++i) AValue /= 1000;
   if (!std::isfinite(AValue)) RaiseNew<EConvertError>("The value is too big for its format");
   const std::string_view body = ASection.Body;
   if (const std::size_t general = FindUnquoted(body, "G"); general != std::string_view::npos)
@@ -303,9 +306,13 @@ bool ShowsNonZeroDigit(std::string_view AText) {
 bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& AText) {
   if (!std::isfinite(AValue)) return false;
   const std::vector<AnsiString> sections = SplitFormatSections(AFormat);
-  std::size_t index = 0;
-  if (AValue < 0 && sections.size() >= 2 && !sections[1].empty()) index = 1;
-  else if (AValue == 0 && sections.size() >= 3 && !sections[2].empty()) index = 2;
+  // A value whose section is empty shows nothing ("0;;" hides zeros and
+  // negative values).
+  const std::size_t index = AValue < 0 && sections.size() >= 2 ? 1 : AValue == 0 && sections.size() >= 3 ? 2 : 0;
+  if (sections.size() > 1 && sections[index].empty()) {
+    AText.clear();
+    return true;
+  }
   const TFormatSection section = ParseFormatSection(sections[index]);
   if (section.Text) return false;
   try {
@@ -341,6 +348,7 @@ std::vector<TsNumberFormatSection> NumberFormatSections(const AnsiString& AForma
     const std::string_view body = parsed.Body;
     TsNumberFormatSection s;
     s.Percent = parsed.Percents > 0;
+    s.Thousands = parsed.Thousands;
     if (parsed.Text) {
       s.Kind = TsNumberFormatSection::nkText;
       const std::size_t at = FindUnquoted(body, "@");
@@ -458,6 +466,7 @@ AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections)
                                  : AnsiString(static_cast<std::size_t>(std::clamp(s.DenominatorPlaces, 1, 5)), '?');
       } else {
         if (s.Decimals > 0) out += '.' + AnsiString(static_cast<std::size_t>(std::min(s.Decimals, 30)), '0');
+        if (s.Kind == TsNumberFormatSection::nkNumber) out += AnsiString(static_cast<std::size_t>(std::clamp(s.Thousands, 0, 5)), ',');
         if (s.Kind == TsNumberFormatSection::nkExponent)
           out += "E+" + AnsiString(static_cast<std::size_t>(std::clamp(s.ExponentDigits, 1, 5)), '0');
       }
@@ -520,6 +529,7 @@ AnsiString ToPascalDateFormat(std::string_view AFmt, TDateTime ADateTime) {
       continue;
     }
     if (c == ']') continue;
+    if (c == ';') break;  // a date shows through the first section ("yyyy-mm-dd;@")
     if (c == '\\' && i + 1 < AFmt.size()) {
       out += '"';
       out += AFmt[++i];
@@ -856,7 +866,7 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
     const AnsiString fallback = BuildNumberFormatString(nfShortDateTime);
     for (const AnsiString& fmt : {f.NumberFormatStr.empty() ? fallback : f.NumberFormatStr.Str(), fallback}) {
       try {
-        return FormatDateTime(ToPascalDateFormat(fmt, AValue), AValue);
+        return FormatDateTimeInLocale(ToPascalDateFormat(fmt, AValue), fmt, AValue);
       } catch (const RaisedException&) {
       }
     }

@@ -586,6 +586,17 @@ bool IsElapsedFormat(std::string_view AFormatStr);
 // section ("@"); false when it has none.
 bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& AText);
 bool FormatTextWithFormat(const AnsiString& AFormat, const AnsiString& AValue, AnsiString& AText);
+// Takes the scaling commas out of a section's body ("0.0," "0,,"); their count.
+Integer TakeScalingCommas(AnsiString& ABody);
+// An ODF number's display-factor for that many scaling commas (" number:display-factor=\"1000\"",
+// empty for none), and back (a factor that is no power of 1000 counts none).
+AnsiString ScaleFactorAttr(Integer AThousands);
+Integer ScaleOfFactor(const char* AFactor);
+// FormatDateTime of a format made from the file's AFormat, with English month
+// and day names when AFormat has an English locale tag ("[$-409]").
+// Whether a format's locale tag ("[$-409]", "[$$-809]") is an English one.
+bool HasEnglishLocaleTag(std::string_view AFormat);
+AnsiString FormatDateTimeInLocale(std::string_view APascalFormat, std::string_view AFormat, TDateTime AValue);
 
 // A section of a number format taken apart, as the files that keep formats
 // as elements (ODS) need it: the texts before and after the number (a "%"
@@ -600,6 +611,7 @@ struct TsNumberFormatSection {
   Integer Decimals = 0;       // -1: as General shows the number
   Integer NumeratorPlaces = 0, DenominatorPlaces = 0, Denominator = 0;  // Denominator: fixed ("?/8")
   Integer ExponentDigits = 0, ExponentStep = 1;
+  Integer Thousands = 0;      // scaling commas ("0.0,"): the value shown in thousands each
 };
 std::vector<TsNumberFormatSection> NumberFormatSections(const AnsiString& AFormat);
 // The format text of sections (the inverse of NumberFormatSections).

@@ -256,6 +256,7 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
       i = j;
     }
     return AnsiString(hasDate ? "<number:date-style" : "<number:time-style") + " style:name=\"" + AName + "\"" +
+           (HasEnglishLocaleTag(AFormat) ? " number:language=\"en\" number:country=\"US\"" : "") +
            (elapsed && !hasDate ? " number:truncate-on-overflow=\"false\"" : "") + ">" + body +
            (hasDate ? "</number:date-style>" : "</number:time-style>");
   }
@@ -274,7 +275,7 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
       case TsNumberFormatSection::nkNumber:
         // (General: no count of decimals.)
         number = "<number:number" + (S.Decimals >= 0 ? " number:decimal-places=\"" + std::to_string(S.Decimals) + "\"" : AnsiString()) +
-                 places + "/>";
+                 places + ScaleFactorAttr(S.Thousands) + "/>";
         break;
       case TsNumberFormatSection::nkExponent: {
         // Engineering steps as ODF 1.3, LibreOffice and Gnumeric write them.
@@ -1092,6 +1093,9 @@ struct TOdsScan : TXMLScanHandler {
       const char* name = XMLAttr(A, "style:name");
       DataName = name ? name : "";
       DataFormat.clear();
+      // English dates keep their names under other settings ("[$-409]").
+      const char* language = XMLAttr(A, "number:language");
+      if (language && std::string_view(language) == "en" && n != "number:number-style") DataFormat = "[$-409]";
       const char* truncate = XMLAttr(A, "number:truncate-on-overflow");
       DataElapsed = n == "number:time-style" && truncate && std::string_view(truncate) == "false";
     } else if (n == "table:null-date") {
@@ -1247,6 +1251,7 @@ struct TOdsScan : TXMLScanHandler {
       else f.DenominatorPlaces = count(XMLAttr(A, "gnm:max-denominator-digits") ? "gnm:max-denominator-digits" : "number:min-denominator-digits", 1);
       f.DenominatorPlaces = std::clamp(f.DenominatorPlaces, 1, 5);
       if (const char* d = XMLAttr(A, "number:denominator-value")) f.Denominator = std::clamp(std::atoi(d), 0, 99999);
+      if (f.Kind == TsNumberFormatSection::nkNumber) f.Thousands = ScaleOfFactor(XMLAttr(A, "number:display-factor"));
       DataFormat += NumberFormatText({f});
     } else if (n == "style:map") {
       const char* condition = XMLAttr(A, "style:condition");
@@ -1294,21 +1299,22 @@ struct TOdsScan : TXMLScanHandler {
     if (own == DataFormats.end()) return {};
     auto maps = DataMaps.find(AName);
     if (maps == DataMaps.end()) return own->second;
+    // (A section that is there but empty shows nothing: "0;;".)
     AnsiString pos, neg, zero;
-    bool posWithZero = false;
+    bool posWithZero = false, hasPos = false, hasNeg = false, hasZero = false;
     for (const auto& [condition, apply] : maps->second) {
       auto f = DataFormats.find(apply);
       if (f == DataFormats.end()) continue;
-      if (condition == "value()>=0") pos = f->second, posWithZero = true;
-      else if (condition == "value()>0") pos = f->second;
-      else if (condition == "value()<0") neg = f->second;
-      else if (condition == "value()=0") zero = f->second;
+      if (condition == "value()>=0") pos = f->second, posWithZero = hasPos = true;
+      else if (condition == "value()>0") pos = f->second, hasPos = true;
+      else if (condition == "value()<0") neg = f->second, hasNeg = true;
+      else if (condition == "value()=0") zero = f->second, hasZero = true;
     }
-    if (pos.empty()) return own->second;
+    if (!hasPos) return own->second;
     if (own->second.find('@') != AnsiString::npos)
-      return pos + ";" + (neg.empty() ? "-" + pos : neg) + ";" + (zero.empty() ? pos : zero) + ";" + own->second;
+      return pos + ";" + (hasNeg ? neg : "-" + pos) + ";" + (hasZero ? zero : pos) + ";" + own->second;
     if (posWithZero) return pos + ";" + own->second;
-    if (!neg.empty()) return pos + ";" + neg + ";" + own->second;
+    if (hasNeg) return pos + ";" + neg + ";" + own->second;
     return own->second;
   }
 

@@ -101,6 +101,18 @@ const TCalcCase kCases[] = {
     {"TEXT(1234.567,\"0.00\")", "1234.57"},
     {"TEXT(0.5,\"0%\")", "50%"},
     {"TEXT(DATE(2024,3,5),\"yyyy-mm-dd\")", "2024-03-05"},
+    // (Gnumeric's values: a logical value shows its name, a text that is no
+    // number its format's text section, scaling commas and empty sections.)
+    {"TEXT(TRUE,\"0\")", "TRUE"},
+    {"TEXT(FALSE,\"0.00\")", "FALSE"},
+    {"TEXT(TRUE,\"@\")", "TRUE"},
+    {"TEXT(\"x\",\"@@\")", "xx"},
+    {"TEXT(\"abc\",\"0.00\")", "abc"},
+    {"TEXT(\"x\",\"0\")", "x"},
+    {"TEXT(\"12\",\"0.00\")", "12.00"},
+    {"TEXT(-1234567,\"0.0,\")", "-1234.6"},
+    {"TEXT(-1234567,\"0;;\")", ""},
+    {"TEXT(45000.5,\"yyyy-mm-dd;@\")", "2023-03-15"},
     {"VALUE(\"12.5\")", "12.5"},
     {"VALUE(\"abc\")", "#VALUE!"},
     {"DATE(2024,1,31)", "2024/01/31"},

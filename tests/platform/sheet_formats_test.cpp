@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/zip/zipmem.h"
@@ -452,3 +453,63 @@ for row in ws.iter_rows(max_col=2):
 }
 
 }  // namespace
+
+// Sections and scaling commas, as Gnumeric shows them (ssconvert's text
+// export with "format=preserve" of the same cells written by openpyxl): an
+// empty section shows nothing, the text section shows no number, commas
+// after the last place divide by 1000, a date shows its first section.
+TEST(SheetNumberFormats, SectionsAndScalingCommasAsGnumericShows) {
+  struct Case {
+    Double Value;
+    const char* Format;
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {45000.5, "yyyy-mm-dd;@", "2023-03-15"},
+      {45000.5, "0,,", "0"},
+      {-1234567, "0,,", "-1"},
+      {45000.5, "0.0,", "45.0"},
+      {-1234567, "0.0,", "-1234.6"},
+      {45000.5, "#,##0,\"K\"", "45K"},
+      {-1234567, "#,##0,\"K\"", "-1,235K"},
+      {1234567, "#,##0.00,,\"M\"", "1.23M"},
+      {999, "0,", "1"},
+      {1500, "0,", "2"},
+      {1234567, "#,##0", "1,234,567"},
+      {12, "0,0", "12"},
+      {-1234567, "0;;", ""},
+      {0, "0;;", ""},
+      {45000.5, "0;;", "45001"},
+      {-5, "0;", ""},
+      {0, "0;-0;", ""},
+      {-1500, "0.00;[Red]-0.00;\"zero\"", "-1500.00"},
+      {0, "0.00;-0.00;\"zero\"", "zero"},
+      {45000.5, "0.00;@", "45000.50"},
+      {-3, "0;(0);@", "(3)"},
+      {45000.5, "[$-409]d-mmm-yy", "15-Mar-23"},
+      {45000.5, "[$-409]mmmm d, yyyy;@", "March 15, 2023"},
+      {45000.75, "[$-809]dddd h AM/PM", "Wednesday 6 PM"},
+  };
+  // An English locale tag shows English names under the machine's Russian
+  // ones.
+  struct TNamesKept {
+    TFormatSettings Saved = FormatSettings();
+    ~TNamesKept() { FormatSettings() = Saved; }
+  } kept;
+  SetRussianDateNames();
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("F");
+  for (std::size_t r = 0; r < std::size(cases); ++r)
+    s->WriteNumber(r, 0, cases[r].Value, fpsheet_io::NumberFormatOf(cases[r].Format), cases[r].Format);
+  for (std::size_t r = 0; r < std::size(cases); ++r)
+    EXPECT_EQ(s->ReadAsUTF8Text(r, 0), cases[r].Shown) << cases[r].Format << " " << cases[r].Value;
+  // The same after every file (ODF keeps scaling commas as a display factor
+  // and empty sections as empty styles).
+  for (TsSpreadsheetFormat f : {sfOOXML, sfExcel8, sfOpenDocument}) {
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    for (std::size_t r = 0; r < std::size(cases); ++r)
+      EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(r, 0), cases[r].Shown)
+          << TsWorkbook::FormatName(f) << ": " << cases[r].Format << " " << cases[r].Value;
+  }
+}
