@@ -3,7 +3,8 @@ program bytestring;
 // 800000: the Windows-1251 bytes of Cyrillic letters, as a blob's text or
 // a binary file read as text gives them) by index, S[I] for each I, and
 // prints the sum of the bytes.  With a first argument "field" or "record"
-// the text is an object's or a record's field (Ord(B.Text[I])).
+// the text is an object's or a record's field (Ord(B.Text[I])); with
+// "copy" each byte is cut out as a text of one character, Copy(S, I, 1).
 type
   TBlob = class
   public
@@ -35,6 +36,14 @@ begin
   begin
     R.Text := S;
     for i := 1 to Length(R.Text) do sum := sum + Ord(R.Text[i]);
+  end
+  else if (ParamCount > 1) and (ParamStr(ParamCount - 1) = 'copy') then
+  begin
+    for i := 1 to Length(S) do
+    begin
+      T := Copy(S, i, 1);
+      sum := sum + Ord(T[1]);
+    end;
   end
   else
     for i := 1 to Length(S) do sum := sum + Ord(S[i]);

@@ -1,7 +1,8 @@
 program bytestring;
 { bench/bytestring.pas in Free Pascal: N bytes (the last argument, default
   800000) of Windows-1251 Cyrillic letters read by index; "field" or
-  "record" first: the text an object's or a record's field. }
+  "record" first: the text an object's or a record's field; "copy" first:
+  each byte cut out as a text of one, Copy(S, I, 1). }
 {$mode delphi}{$H+}
 uses SysUtils;
 type
@@ -15,7 +16,7 @@ type
 var
   B: TBlob;
   R: TBlobRec;
-  S: RawByteString;
+  S, T: RawByteString;
   i, n: Integer;
   sum: Int64;
 begin
@@ -34,6 +35,14 @@ begin
   begin
     R.Text := S;
     for i := 1 to Length(R.Text) do sum := sum + Ord(R.Text[i]);
+  end
+  else if (ParamCount > 1) and (ParamStr(ParamCount - 1) = 'copy') then
+  begin
+    for i := 1 to Length(S) do
+    begin
+      T := Copy(S, i, 1);
+      sum := sum + Ord(T[1]);
+    end;
   end
   else
     for i := 1 to Length(S) do sum := sum + Ord(S[i]);

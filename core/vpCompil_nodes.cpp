@@ -1578,6 +1578,23 @@ Variant* TFindClassVar::ArrayStorage() {
   return data->ArrayStorage(slot);
 }
 
+namespace {
+// The array variable of field ASlot of AData once ArrayStorage found its
+// array there.
+TArrayObject* ArrayFieldOf(TVpClassData* AData, Integer ASlot) {
+  if (!AData->ArrayStorage(ASlot)) return nullptr;
+  TIdentObject* object = AData->FieldObject(ASlot);
+  return object && object->ClassType() == TArrayObject::StaticClass() ? static_cast<TArrayObject*>(object) : nullptr;
+}
+}  // namespace
+
+TArrayObject* TFindClassVar::ArrayField() {
+  VP_INVARIANT(!IsScriptRecordType(Operand->ValueType), "a field of a record is a TFindRecordVar");
+  Integer slot;
+  TVpClassData* data = Field(slot);
+  return ArrayFieldOf(data, slot);
+}
+
 Variant* TFindClassVar::TextStorage() {
   VP_INVARIANT(!IsScriptRecordType(Operand->ValueType), "a field of a record is a TFindRecordVar");
   Integer slot;
@@ -1653,6 +1670,13 @@ Variant* TFindRecordVar::ArrayStorage() {
   Integer slot;
   TVpClassData* data = RecordField(slot);
   return data->ArrayStorage(slot);
+}
+
+TArrayObject* TFindRecordVar::ArrayField() {
+  UnshareOperand();
+  Integer slot;
+  TVpClassData* data = RecordField(slot);
+  return ArrayFieldOf(data, slot);
 }
 
 Variant* TFindRecordVar::TextStorage() {

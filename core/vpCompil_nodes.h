@@ -863,6 +863,9 @@ class TFindClassVar : public TSimpleExpression {
   void SetValue(const Variant& AValue) override;
   Variant* ArrayStorage() override;
   Variant* TextStorage() override;
+  // The field's own array variable, to set its length in place (after
+  // ArrayStorage's work); nil for a field that holds no array.
+  virtual TArrayObject* ArrayField();
 
   // ReadInt of the field, read in place: when the value is no 32-bit
   // Integer, AValue points to the field's own (read at once) or to ATemp.
@@ -912,6 +915,7 @@ class TFindRecordVar : public TFindClassVar {
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
   Variant* ArrayStorage() override;
+  TArrayObject* ArrayField() override;
   Variant* TextStorage() override;
   // When the operand is a var parameter given a record variable
   // (TScriptRecord::VarLender): the texts of the same field of that
@@ -1507,9 +1511,12 @@ class TProcCaller : public TIdentObject {
   void Call(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
   // The call of a host callee (FHost).
   void CallHost(Variant& AResult);
-  // SetArrayLength of a script's array variable done here (true), as its
+  // SetArrayLength of a script's array variable, or of an array field of an
+  // object or record reached from variables, done here (true), as its
   // stub does it; false (nothing evaluated) for any other call of it.
   bool SetArrayLengthHere();
+  // Its work for an array variable (or field): AVariable's length set.
+  void SetVariableLength(TArrayObject* AVariable, Integer AHigh);
 
  private:
   // The callee as a procedural variable (its target runs), found at the

@@ -1494,51 +1494,84 @@ bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
   return TIdentObject::EvaluateDouble(ADouble, AResult);
 }
 
+namespace {
+// A field reached from variables, records and Self alone (nothing it reads
+// runs a routine).
+bool IsPlainField(TIdentObject* ANode) {
+  for (TClass c; (c = ANode->ClassType()) == TFindClassVar::StaticClass() || c == TFindRecordVar::StaticClass();) {
+    ANode = static_cast<TFindClassVar*>(ANode)->Operand;
+    if (!ANode) return false;
+  }
+  return ANode->HoldsValue() || ANode->ClassType() == TScriptRecord::StaticClass();
+}
+
+}  // namespace
+
+void TProcCaller::SetVariableLength(TArrayObject* AVariable, Integer AHigh) {
+  Variant& own = AVariable->Value;
+  if (!own.IsArray() || VarArrayDimCount(own) != 1) {
+    // (As the stub: the copy's length set, which raises for no array.)
+    Variant array = own;
+    VarArrayRedim(array, AHigh);
+    AVariable->SetValue(array);
+    return;
+  }
+  const Integer oldLength = VarArrayHighBound(own, 1) - VarArrayLowBound(own, 1) + 1;
+  // The host routine's parameter may still hold the array from a call
+  // through the stub.
+  if (own.ShareCount() == 2 && !Callee->Params.empty() &&
+      Callee->Params[0]->Value.BufferIdentity() == own.BufferIdentity())
+    Callee->Params[0]->Value.Clear();
+  const bool records = IsScriptRecordType(AVariable->ElementType);
+  auto fill = [&](Variant& AArray) {
+    if (records)
+      Compiler->FillScriptRecords(AArray, AVariable->ElementType, false, static_cast<std::size_t>(oldLength));
+    else
+      Compiler->FillEmptyElements(AArray, AVariable->ElementType, static_cast<std::size_t>(oldLength));
+  };
+  if (own.ShareCount() == 1) {
+    // The variable's own array: its length set in place, the elements
+    // added filled.
+    VarArrayRedim(own, AHigh);
+    fill(own);
+    return;
+  }
+  // Shared: a copy of another length, which the variable takes.
+  Variant array = own;
+  VarArrayRedim(array, AHigh);
+  if (!records) {
+    fill(array);
+    AVariable->Filled = array.BufferIdentity();
+  }
+  AVariable->SetValue(array);
+}
+
 bool TProcCaller::SetArrayLengthHere() {
-  if (InstanceExpr || Args.size() != 2 || Args[0]->ClassType() != TArrayObject::StaticClass() ||
-      Args[1]->BaseType() != btInt || IsWideIntegerType(Args[1]->ValueType))
+  if (InstanceExpr || Args.size() != 2 || Args[1]->BaseType() != btInt || IsWideIntegerType(Args[1]->ValueType))
     return false;
-  auto* variable = static_cast<TArrayObject*>(Args[0]);
+  TIdentObject* target = Args[0];
+  const TClass c = target->ClassType();
+  const bool field = c == TFindClassVar::StaticClass() || c == TFindRecordVar::StaticClass();
+  if (c != TArrayObject::StaticClass() && !(field && IsPlainField(target))) return false;
   auto run = [&] {
     Integer high;
     Variant temp;
     const Variant* value;
     if (!Args[1]->ReadInt(high, value, temp)) high = static_cast<Integer>(value->AsInt64());
     // The variable is looked at after the length, whose evaluation may
-    // change it.
-    Variant& own = variable->Value;
-    if (!own.IsArray() || VarArrayDimCount(own) != 1) {
-      // (As the stub: the copy's length set, which raises for no array.)
-      Variant array = own;
+    // change it.  A field of an object or record is its own array
+    // variable, set in place alike.
+    TArrayObject* variable =
+        field ? static_cast<TFindClassVar*>(target)->ArrayField() : static_cast<TArrayObject*>(target);
+    if (!variable) {
+      // (As the stub: a copy of the field's value of another length.)
+      Variant array;
+      target->Evaluate(array);
       VarArrayRedim(array, high);
-      variable->SetValue(array);
+      target->SetValue(array);
       return;
     }
-    const Integer oldLength = VarArrayHighBound(own, 1) - VarArrayLowBound(own, 1) + 1;
-    // The host routine's parameter may still hold the array from a call
-    // through the stub.
-    if (own.ShareCount() == 2 && !Callee->Params.empty() &&
-        Callee->Params[0]->Value.BufferIdentity() == own.BufferIdentity())
-      Callee->Params[0]->Value.Clear();
-    const bool records = IsScriptRecordType(variable->ElementType);
-    if (own.ShareCount() == 1) {
-      // The variable's own array: its length set in place, the elements
-      // added filled.
-      VarArrayRedim(own, high);
-      if (records)
-        Compiler->FillScriptRecords(own, variable->ElementType, false, static_cast<std::size_t>(oldLength));
-      else
-        Compiler->FillEmptyElements(own, variable->ElementType, static_cast<std::size_t>(oldLength));
-      return;
-    }
-    // Shared: a copy of another length, which the variable takes.
-    Variant array = own;
-    VarArrayRedim(array, high);
-    if (!records) {
-      Compiler->FillEmptyElements(array, variable->ElementType, static_cast<std::size_t>(oldLength));
-      variable->Filled = array.BufferIdentity();
-    }
-    variable->SetValue(array);
+    SetVariableLength(variable, high);
   };
   if (LeavesPending)
     vp_detail::RunCatching(Compiler->Pending, run);

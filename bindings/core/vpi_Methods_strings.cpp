@@ -59,12 +59,14 @@ AnsiString FromUcs2Bytes(std::string_view S, bool ABigEndian) {
 constexpr Int64 kShortWalk = 256;
 
 // The bytes [AStart, AEnd) of ACount characters from the 1-based character
-// AFrom of the well-formed String AText, with Utf8Copy's limits (empty when
-// AFrom is below 1 or past the last character; a negative ACount, or one
-// past the end, takes the rest), from what the text knows of its
-// characters (Variant::StrCharBytes): an ASCII text is cut at its bytes at
-// once, another is reached from the character found last, so that cutting
-// a text piece by piece from the front to the back is linear.
+// AFrom of the String AText, with Utf8Copy's limits (empty when AFrom is
+// below 1 or past the last character; a negative ACount, or one past the
+// end, takes the rest), from what the text knows of its characters
+// (Variant::StrCharBytes): an ASCII text is cut at its bytes at once,
+// another is reached from the character found last, and the end walked to
+// from the start, so that cutting a text piece by piece from the front to
+// the back is linear, also a text of bytes that are no UTF-8 (each such
+// byte a character, as Utf8Copy counts it).
 [[gnu::noinline]] void KnownCharRange(const Variant& AText, Int64 AFrom, Int64 ACount, std::size_t& AStart,
                                       std::size_t& AEnd) {
   const auto count = static_cast<Int64>(AText.StrCharCount());
@@ -72,20 +74,24 @@ constexpr Int64 kShortWalk = 256;
     AStart = AEnd = 0;
     return;
   }
+  const std::string_view text = AText.RawStr();
   AStart = AText.StrCharBytes(static_cast<std::size_t>(AFrom - 1)).first;
-  AEnd = ACount < 0 || ACount >= count - (AFrom - 1) ? AText.RawStr().size()
-                                                       : AText.StrCharBytes(static_cast<std::size_t>(AFrom - 1 + ACount)).first;
+  if (ACount < 0 || ACount >= count - (AFrom - 1))
+    AEnd = text.size();
+  else if (static_cast<std::size_t>(count) == text.size())
+    AEnd = AStart + static_cast<std::size_t>(ACount);
+  else
+    AEnd = AStart + Utf8Offset(text.substr(AStart), static_cast<std::size_t>(ACount));
 }
 
-// KnownCharRange for a String that is well-formed UTF-8, false for another
-// text, and for a text not counted yet that is cut within its first
-// characters (the caller walks those with Utf8Copy).
+// KnownCharRange for a String, false for another text and for a text not
+// counted yet that is cut within its first characters (the caller walks
+// those with Utf8Copy).
 [[gnu::always_inline]] inline bool KeptCharRange(const Variant& AText, Int64 AFrom, Int64 ACount, std::size_t& AStart,
                                                  std::size_t& AEnd) {
   if (AText.VType() != varString) return false;
   if (!AText.StrCharsKnown() && AFrom <= kShortWalk && (ACount < 0 ? AFrom : AFrom + ACount) <= kShortWalk)
     return false;
-  if (!AText.StrIsValidUtf8()) return false;
   KnownCharRange(AText, AFrom, ACount, AStart, AEnd);
   return true;
 }

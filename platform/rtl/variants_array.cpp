@@ -356,6 +356,8 @@ bool Variant::StrIsValidUtf8() const {
   return valid;
 }
 
+// (Also of a String that is not well-formed: its characters are counted as
+// Utf8Length counts them, a byte of no sequence being one.)
 std::pair<std::size_t, std::size_t> Variant::StrCharBytes(std::size_t AIndex) const {
   const auto* rep = static_cast<const TVarStrRep*>(FRep);
   const std::string_view s = rep->S;
@@ -365,8 +367,10 @@ std::pair<std::size_t, std::size_t> Variant::StrCharBytes(std::size_t AIndex) co
     byte = Utf8Offset(s, AIndex);
   } else if (AIndex >= rep->MarkChar) {
     byte = rep->MarkByte + Utf8Offset(s.substr(rep->MarkByte), AIndex - rep->MarkChar);
-  } else if (rep->MarkChar - AIndex < AIndex) {
-    // Back from the mark over whole characters (the text is well-formed).
+  } else if (rep->MarkChar - AIndex < AIndex && StrIsValidUtf8()) {
+    // Back from the mark over whole characters (the text is well-formed;
+    // in another, a byte of no sequence is a character and the walk back
+    // cannot tell one from a sequence's byte: it starts over).
     byte = rep->MarkByte;
     for (std::size_t k = rep->MarkChar; k > AIndex; --k) {
       --byte;
@@ -379,8 +383,11 @@ std::pair<std::size_t, std::size_t> Variant::StrCharBytes(std::size_t AIndex) co
     rep->MarkChar = AIndex;
     rep->MarkByte = byte;
   }
-  const std::size_t end = std::min(s.size(), byte + static_cast<std::size_t>(Utf8SeqLen(static_cast<unsigned char>(s[byte]))));
-  return {byte, end};
+  if (byte >= s.size()) return {byte, byte};
+  // (Decoded: a malformed sequence is one character of one byte.)
+  const char* p = s.data() + byte;
+  Utf8Decode(p, s.data() + s.size());
+  return {byte, static_cast<std::size_t>(p - s.data())};
 }
 
 void Variant::ReplaceStrBytes(std::size_t AFrom, std::size_t ACount, std::string_view AText) {
