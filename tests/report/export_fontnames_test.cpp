@@ -21,7 +21,7 @@ using namespace test_support;
 const struct TFontNameCase {
   std::string Name;
   std::string Read;  // the font-family as CSS reads it (ascii()), then the size and colour read after it
-} kCases[] = {
+} kFontNameCases[] = {
     {"Times New Roman", "'Times New Roman' 10pt #000000"},
     {"O'Brien Sans", "\"O'Brien Sans\" 10pt #000000"},
     {"Say \"Hi\"", "'Say \"Hi\"' 10pt #000000"},
@@ -79,12 +79,12 @@ for k, v in zip(divs[0::2], divs[1::2]):
 TEST(ReportExportFontNames, EveryCharacterOfAFontNameStaysInItsCssString) {
   auto report = MakeOwned<TfrReport>(nullptr);
   TfrPage* page = AddPage(report.get());
-  const Integer n = static_cast<Integer>(std::size(kCases));
+  const Integer n = static_cast<Integer>(std::size(kFontNameCases));
   AddBand(page, btReportTitle, 0, 30 * n);
   for (Integer i = 0; i < n; ++i) {
     AddMemo(page, 10, 30 * i, 80, 25, "K" + std::to_string(i));
     TfrMemoView* memo = AddMemo(page, 100, 30 * i, 400, 25, "text");
-    memo->Font.Name = kCases[i].Name;
+    memo->Font.Name = kFontNameCases[i].Name;
   }
   ASSERT_TRUE(report->PrepareReport());
   TTempDir dir;
@@ -101,7 +101,7 @@ TEST(ReportExportFontNames, EveryCharacterOfAFontNameStaysInItsCssString) {
   int status = 0;
   const std::string out = RunProgram({"/usr/bin/python3", script, htm}, &status);
   ASSERT_EQ(status, 0) << out;
-  std::vector<std::string> lines(std::size(kCases), "(missing)");
+  std::vector<std::string> lines(std::size(kFontNameCases), "(missing)");
   std::size_t at = 0;
   while (at < out.size()) {
     std::size_t end = out.find('\n', at);
@@ -114,7 +114,7 @@ TEST(ReportExportFontNames, EveryCharacterOfAFontNameStaysInItsCssString) {
     }
     at = end + 1;
   }
-  for (std::size_t i = 0; i < std::size(kCases); ++i) EXPECT_EQ(lines[i], kCases[i].Read) << i;
+  for (std::size_t i = 0; i < std::size(kFontNameCases); ++i) EXPECT_EQ(lines[i], kFontNameCases[i].Read) << i;
 }
 
 }  // namespace
