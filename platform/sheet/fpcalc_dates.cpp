@@ -17,46 +17,10 @@ namespace fpcalc_dates {
 
 namespace {
 
-using fpcalc_array::ToNumber;
+using fpcalc_fin::Fail;
+using fpcalc_fin::TArgs;
 using fpcalc_fin::TCalcCells;
-
-struct TFail {
-  TsErrorValue E;
-};
-[[noreturn]] void Fail(TsErrorValue AError) { throw TFail{AError}; }
-
-// The arguments of one call.
-struct TArgs {
-  TCalcCells& Cells;
-  const std::vector<TVal>& Args;
-
-  std::size_t Count() const { return Args.size(); }
-  void Arity(std::size_t AMin, std::size_t AMax) const {
-    if (Args.size() < AMin || Args.size() > AMax) Cells.NotCalculated();
-  }
-  bool Given(std::size_t i) const { return i < Args.size() && Args[i].Kind != TVal::vMissing; }
-  TVal Value(std::size_t i) const {
-    if (!Given(i)) return {};
-    const TVal v = Cells.Scalar(Args[i]);
-    if (v.IsErr()) Fail(v.E);
-    return v;
-  }
-  Double Num(std::size_t i, Double ADefault = 0) const {
-    if (!Given(i)) return ADefault;
-    Double x;
-    TsErrorValue e = errOK;
-    if (!ToNumber(Value(i), x, e)) Fail(e);
-    return x;
-  }
-  AnsiString Text(std::size_t i) const { return fpcalc_array::ToText(Value(i)); }
-  // The day of a serial (its whole part); AError when it has none (60,
-  // before 0001-01-01, after 9999-12-31).
-  Int64 Day(std::size_t i, TsErrorValue AError = errOverflow) const {
-    Int64 day;
-    if (!fpcalc::DayOfSerial(Num(i), day)) Fail(AError);
-    return day;
-  }
-};
+using fpcalc_fin::TFail;
 
 // Monday 0 to Sunday 6.
 int WeekdayOf(Int64 ADay) { return int(((ADay + 2) % 7 + 7) % 7); }
@@ -433,7 +397,7 @@ bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal
       "DAYS",   "ISOWEEKNUM", "WEEKNUM", "WORKDAY", "WORKDAY.INTL", "NETWORKDAYS.INTL", "YEARFRAC",
       "SWITCH", "XLOOKUP", "XMATCH", "NUMBERVALUE"};
   if (!kNames.count(AName)) return false;
-  const TArgs args{ACells, AArgs};
+  const TArgs args(ACells, AArgs);
   using TPart = TVal (*)(std::string_view, const TArgs&);
   static const TPart kParts[] = {Weeks, WorkingDays, YearFraction, Lookups, Others};
   try {

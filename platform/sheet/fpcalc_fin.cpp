@@ -27,88 +27,10 @@ using fpcalc_array::ToBool;
 using fpcalc_array::ToNumber;
 using fpcalc_array::ToText;
 
-// An error as a function's value: thrown by the reading of its arguments
-// and by the calculation, caught in Function.
-struct TFail {
-  TsErrorValue E;
-};
-[[noreturn]] void Fail(TsErrorValue AError) { throw TFail{AError}; }
-
 TVal Number(Double AValue) {
   if (!std::isfinite(AValue)) Fail(errOverflow);
   return TVal::Num(AValue);
 }
-
-// The arguments of one call.
-class TArgs {
- public:
-  TArgs(TCalcCells& ACells, const std::vector<TVal>& AArgs) : Cells(ACells), Args(AArgs) {}
-  TCalcCells& Cells;
-  const std::vector<TVal>& Args;
-
-  std::size_t Count() const { return Args.size(); }
-  void Arity(std::size_t AMin, std::size_t AMax) const {
-    if (Args.size() < AMin || Args.size() > AMax) Cells.NotCalculated();
-  }
-  bool Given(std::size_t i) const { return i < Args.size() && Args[i].Kind != TVal::vMissing; }
-  TVal Value(std::size_t i) const {
-    if (!Given(i)) return {};
-    const TVal v = Cells.Scalar(Args[i]);
-    if (v.IsErr()) Fail(v.E);
-    return v;
-  }
-  Double Num(std::size_t i, Double ADefault = 0) const {
-    if (!Given(i)) return ADefault;
-    Double x;
-    TsErrorValue e = errOK;
-    if (!ToNumber(Value(i), x, e)) Fail(e);
-    return x;
-  }
-  bool Bool(std::size_t i, bool ADefault) const {
-    if (!Given(i)) return ADefault;
-    bool b;
-    TsErrorValue e = errOK;
-    if (!ToBool(Value(i), b, e)) Fail(e);
-    return b;
-  }
-  AnsiString Text(std::size_t i) const { return ToText(Value(i)); }
-  const TArea& Ref(std::size_t i, TsErrorValue AOtherwise = errWrongType) const {
-    if (i >= Args.size() || Args[i].Kind != TVal::vRef || Args[i].IsUnion()) {
-      if (i < Args.size() && Args[i].IsErr()) Fail(Args[i].E);
-      Fail(AOtherwise);
-    }
-    return Args[i].Ref;
-  }
-  // The numbers of an argument as NPV and IRR read them: the numbers of
-  // the cells of a reference (an error in one is the result), a number
-  // given as it is.
-  void Numbers(std::size_t i, std::vector<Double>& AOut) const {
-    const TVal& arg = Args[i];
-    if (arg.Kind == TVal::vRef) {
-      for (const TArea& area : arg.Areas())
-        Cells.EachCell(area, [&](const TVal& v, LongWord, LongWord) {
-          if (v.IsErr()) Fail(v.E);
-          if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
-          return true;
-        });
-      return;
-    }
-    if (arg.Kind == TVal::vMissing) return;
-    const TVal v = Value(i);
-    if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
-  }
-  // The values of a range (or of a single value) one by one, empty cells
-  // included: the cash flows and dates of XNPV and XIRR.
-  std::vector<TVal> All(std::size_t i) const {
-    if (Args[i].Kind != TVal::vRef) return {Value(i)};
-    const TArea& a = Ref(i);
-    std::vector<TVal> out;
-    if (Double(a.Rows()) * a.Cols() > 1e6) Fail(errOverflow);
-    for (LongWord r = a.R1; r <= a.R2; ++r)
-      for (LongWord c = a.C1; c <= a.C2; ++c) out.push_back(Cells.CellVal(a.Sheet, r, c));
-    return out;
-  }
-};
 
 // --- Annuities --------------------------------------------------------------
 
@@ -1280,6 +1202,77 @@ TVal Database(const std::string_view AName, const TArgs& A) {
 }
 
 }  // namespace
+
+[[noreturn]] void Fail(TsErrorValue AError) { throw TFail{AError}; }
+
+void TArgs::Arity(std::size_t AMin, std::size_t AMax) const {
+  if (Args.size() < AMin || Args.size() > AMax) Cells.NotCalculated();
+}
+
+TVal TArgs::Value(std::size_t i) const {
+  if (!Given(i)) return {};
+  const TVal v = Cells.Scalar(Args[i]);
+  if (v.IsErr()) Fail(v.E);
+  return v;
+}
+
+Double TArgs::Num(std::size_t i, Double ADefault) const {
+  if (!Given(i)) return ADefault;
+  Double x;
+  TsErrorValue e = errOK;
+  if (!fpcalc_array::ToNumber(Value(i), x, e)) Fail(e);
+  return x;
+}
+
+bool TArgs::Bool(std::size_t i, bool ADefault) const {
+  if (!Given(i)) return ADefault;
+  bool b;
+  TsErrorValue e = errOK;
+  if (!fpcalc_array::ToBool(Value(i), b, e)) Fail(e);
+  return b;
+}
+
+AnsiString TArgs::Text(std::size_t i) const { return fpcalc_array::ToText(Value(i)); }
+
+Int64 TArgs::Day(std::size_t i, TsErrorValue AError) const {
+  Int64 day;
+  if (!fpcalc::DayOfSerial(Num(i), day)) Fail(AError);
+  return day;
+}
+
+const TArea& TArgs::Ref(std::size_t i, TsErrorValue AOtherwise) const {
+  if (i >= Args.size() || Args[i].Kind != TVal::vRef || Args[i].IsUnion()) {
+    if (i < Args.size() && Args[i].IsErr()) Fail(Args[i].E);
+    Fail(AOtherwise);
+  }
+  return Args[i].Ref;
+}
+
+void TArgs::Numbers(std::size_t i, std::vector<Double>& AOut) const {
+  const TVal& arg = Args[i];
+  if (arg.Kind == TVal::vRef) {
+    for (const TArea& area : arg.Areas())
+      Cells.EachCell(area, [&](const TVal& v, LongWord, LongWord) {
+        if (v.IsErr()) Fail(v.E);
+        if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
+        return true;
+      });
+    return;
+  }
+  if (arg.Kind == TVal::vMissing) return;
+  const TVal v = Value(i);
+  if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
+}
+
+std::vector<TVal> TArgs::All(std::size_t i) const {
+  if (Args[i].Kind != TVal::vRef) return {Value(i)};
+  const TArea& a = Ref(i);
+  std::vector<TVal> out;
+  if (Double(a.Rows()) * a.Cols() > 1e6) Fail(errOverflow);
+  for (LongWord r = a.R1; r <= a.R2; ++r)
+    for (LongWord c = a.C1; c <= a.C2; ++c) out.push_back(Cells.CellVal(a.Sheet, r, c));
+  return out;
+}
 
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult) {
   // The names of the functions here: any other is passed on at once.

@@ -40,6 +40,42 @@ class TCalcCells {
   [[noreturn]] virtual void NotCalculated() = 0;
 };
 
+// An error as a function's value: thrown by the reading of its arguments
+// and by the calculation, caught where the function is called.
+struct TFail {
+  TsErrorValue E;
+};
+[[noreturn]] void Fail(TsErrorValue AError);
+
+// The arguments of one call, read as the functions take them: each
+// reading of a value that is an error, or of the wrong kind, Fails.
+class TArgs {
+ public:
+  TArgs(TCalcCells& ACells, const std::vector<TVal>& AArgs) : Cells(ACells), Args(AArgs) {}
+  TCalcCells& Cells;
+  const std::vector<TVal>& Args;
+
+  std::size_t Count() const { return Args.size(); }
+  // Another count of arguments: the formula is not calculated.
+  void Arity(std::size_t AMin, std::size_t AMax) const;
+  bool Given(std::size_t i) const { return i < Args.size() && Args[i].Kind != TVal::vMissing; }
+  TVal Value(std::size_t i) const;
+  Double Num(std::size_t i, Double ADefault = 0) const;
+  bool Bool(std::size_t i, bool ADefault) const;
+  AnsiString Text(std::size_t i) const;
+  // The day of a serial (its whole part); AError when it has none (60,
+  // before 0001-01-01, after 9999-12-31).
+  Int64 Day(std::size_t i, TsErrorValue AError = errOverflow) const;
+  const TArea& Ref(std::size_t i, TsErrorValue AOtherwise = errWrongType) const;
+  // The numbers of an argument as NPV and IRR read them: the numbers of
+  // the cells of a reference (an error in one is the result), a number
+  // given as it is.
+  void Numbers(std::size_t i, std::vector<Double>& AOut) const;
+  // The values of a range (or of a single value) one by one, empty cells
+  // included: the cash flows and dates of XNPV and XIRR.
+  std::vector<TVal> All(std::size_t i) const;
+};
+
 // The function of the name (without a file's prefix, in capitals) over
 // its arguments as given; false for a name of none of these functions.
 bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal>& AArgs, TVal& AResult);
