@@ -80,7 +80,7 @@ TEST(XMLRead, FindNodeAndAttributes) {
   EXPECT_EQ(root->LastChild()->PreviousSibling()->NodeName(), "B");
 }
 
-std::string ErrorOf(const std::string& AInput) {
+std::string ReadErrorOf(const std::string& AInput) {
   try {
     const TOwned<TXMLDocument> doc(ReadXMLText(AInput));
   } catch (const RaisedException& e) {
@@ -92,9 +92,9 @@ std::string ErrorOf(const std::string& AInput) {
 
 TEST(XMLRead, RefusesEntityDeclarationsAndExternalReferences) {
   // Declared entities are never expanded (no entity bombs).
-  EXPECT_EQ(WithoutColumn(ErrorOf("<!DOCTYPE A [<!ENTITY e \"ent\">]><A>&e;</A>")),
+  EXPECT_EQ(WithoutColumn(ReadErrorOf("<!DOCTYPE A [<!ENTITY e \"ent\">]><A>&e;</A>")),
             "In 'stream:' (line 1 pos *): Entity declarations are not supported");
-  EXPECT_EQ(WithoutColumn(ErrorOf("<!DOCTYPE A [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><A>&e;</A>")),
+  EXPECT_EQ(WithoutColumn(ReadErrorOf("<!DOCTYPE A [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><A>&e;</A>")),
             "In 'stream:' (line 1 pos *): Entity declarations are not supported");
   // An external DTD is not fetched; the document reads without it.
   TOwned<TXMLDocument> doc(ReadXMLText("<!DOCTYPE A SYSTEM \"http://127.0.0.1:1/x.dtd\"><A>t</A>"));
@@ -105,7 +105,7 @@ TEST(XMLRead, RefusesEntityDeclarationsAndExternalReferences) {
 TEST(XMLRead, RefusesDocumentsNestedTooDeeply) {
   std::string deep;
   for (int i = 0; i <= MaxXMLDepth; ++i) deep += "<a>";
-  EXPECT_EQ(WithoutColumn(ErrorOf(deep)), "In 'stream:' (line 1 pos *): Elements are nested too deeply");
+  EXPECT_EQ(WithoutColumn(ReadErrorOf(deep)), "In 'stream:' (line 1 pos *): Elements are nested too deeply");
   std::string fine;
   for (int i = 0; i < MaxXMLDepth; ++i) fine = "<a>" + fine + "</a>";
   TOwned<TXMLDocument> doc(ReadXMLText(fine));
@@ -160,8 +160,8 @@ TEST(XMLRead, RegisteredDecodersReadTheirEncodings) {
   EXPECT_EQ(FirstChildOf(doc.get())->NodeValue(), "\u0410\u0411");
   EXPECT_EQ(Cleanups, 1);
   // A byte without a character is malformed.
-  EXPECT_NE(ErrorOf("<?xml version=\"1.0\" encoding=\"test-cyr\"?><A>\xFF</A>").find("line 1"), std::string::npos);
-  EXPECT_EQ(WithoutColumn(ErrorOf("<?xml version=\"1.0\" encoding=\"other\"?><A/>")),
+  EXPECT_NE(ReadErrorOf("<?xml version=\"1.0\" encoding=\"test-cyr\"?><A>\xFF</A>").find("line 1"), std::string::npos);
+  EXPECT_EQ(WithoutColumn(ReadErrorOf("<?xml version=\"1.0\" encoding=\"other\"?><A/>")),
             "In 'stream:' (line 1 pos *): Encoding 'other' is not supported");
 }
 
