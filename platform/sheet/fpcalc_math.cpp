@@ -211,6 +211,14 @@ TVal RoundTo(Double N, Double ASig, bool AUp, bool AAway) {
 
 // ---- Numbers in other bases ----
 
+// A digit of a radix up to 36 (0-9, then a-z or A-Z), or -1.
+int DigitOf(char ACh) {
+  if (ACh >= '0' && ACh <= '9') return ACh - '0';
+  if (ACh >= 'a' && ACh <= 'z') return ACh - 'a' + 10;
+  if (ACh >= 'A' && ACh <= 'Z') return ACh - 'A' + 10;
+  return -1;
+}
+
 // The number of a text of up to 10 digits of the base (2, 8 or 16):
 // 10 digits with the first's top bit set are a negative number (two's
 // complement); false for another text.
@@ -218,15 +226,8 @@ bool FromBase(const AnsiString& AText, int ABase, Double& AOut) {
   if (AText.size() > 10) return false;
   Double r = 0;
   for (char ch : AText) {
-    int d;
-    if (ch >= '0' && ch <= '9')
-      d = ch - '0';
-    else if (ch >= 'a' && ch <= 'z')
-      d = ch - 'a' + 10;
-    else if (ch >= 'A' && ch <= 'Z')
-      d = ch - 'A' + 10;
-    else
-      return false;
+    const int d = DigitOf(ch);
+    if (d < 0) return false;
     if (d >= ABase) return false;
     r = r * ABase + d;
   }
@@ -328,15 +329,8 @@ TVal DecimalOf(const AnsiString& AText, Double ARadix) {
   if (ARadix < 2 || ARadix > 36 || AText.size() > 255) return kNum;
   Double r = 0;
   for (char ch : AText) {
-    int d;
-    if (ch >= '0' && ch <= '9')
-      d = ch - '0';
-    else if (ch >= 'a' && ch <= 'z')
-      d = ch - 'a' + 10;
-    else if (ch >= 'A' && ch <= 'Z')
-      d = ch - 'A' + 10;
-    else
-      return kNum;
+    const int d = DigitOf(ch);
+    if (d < 0) return kNum;
     if (d >= ARadix) return kNum;
     r = r * ARadix + d;
   }

@@ -24,21 +24,6 @@ using fpcalc_array::ToNumber;
 TVal NumOrNum(Double AValue) { return std::isfinite(AValue) ? TVal::Num(AValue) : TVal::Err(errOverflow); }
 const TVal kNoNumber = TVal::Err(errOverflow);
 
-// An array value of rows of numbers (or values).
-TVal ArrayValue(LongWord ARows, LongWord ACols, std::vector<TVal> AValues) {
-  auto m = std::make_shared<TMatrix>();
-  m->Rows = ARows;
-  m->Cols = ACols;
-  m->HeadRows = ARows;
-  m->Head = std::move(AValues);
-  m->Tail.assign(ACols, TVal());
-  m->Whole = true;
-  TVal v;
-  v.Kind = TVal::vArray;
-  v.Array = std::move(m);
-  return v;
-}
-
 // The arguments of one call.
 class TCall {
  public:

@@ -53,6 +53,10 @@ bool TakesArrays(const char* AName);
 // numbers' limits).
 Double ScaledSquares(const std::vector<Double>& A, Double& AScale);
 
+// A function's array result of ARows rows of ACols values, in row
+// order (marked TMatrix::Whole).
+TVal ArrayValue(LongWord ARows, LongWord ACols, std::vector<TVal> AValues);
+
 // The first value of an array, as one value.
 TVal FirstOf(const TVal& AArray);
 // INDEX over an array: the value at a row and column counted from 1, or a

@@ -26,19 +26,6 @@ struct TNumbers {
   Double operator()(LongWord r, LongWord c) const { return V[std::size_t(r) * Cols + c]; }
 };
 
-TVal ArrayOf(LongWord ARows, LongWord ACols, std::vector<TVal> AValues) {
-  auto m = std::make_shared<TMatrix>();
-  m->Rows = ARows;
-  m->Cols = ACols;
-  m->HeadRows = ARows;
-  m->Head = std::move(AValues);
-  m->Tail.assign(ACols, TVal());
-  m->Whole = true;
-  TVal v;
-  v.Kind = TVal::vArray;
-  v.Array = std::move(m);
-  return v;
-}
 TVal ArrayOf(const TNumbers& AM) {
   std::vector<TVal> values;
   values.reserve(AM.V.size());
@@ -46,7 +33,7 @@ TVal ArrayOf(const TNumbers& AM) {
     if (!std::isfinite(x)) return TVal::Err(errOverflow);
     values.push_back(TVal::Num(x));
   }
-  return ArrayOf(AM.Rows, AM.Cols, std::move(values));
+  return ArrayValue(AM.Rows, AM.Cols, std::move(values));
 }
 
 // An argument as a matrix of numbers: a place without a number counts 0,
@@ -283,7 +270,7 @@ TStatOutcome Regression(const std::string& AName, const std::vector<TVal>& AArgs
         AResult = TVal::Err(errOverflow);
         return TStatOutcome::Done;
       }
-    AResult = ArrayOf(rows, k + 1, std::move(values));
+    AResult = ArrayValue(rows, k + 1, std::move(values));
     return TStatOutcome::Done;
   }
   // TREND, GROWTH: the fitted values at the new X (the known X when not given).
@@ -400,7 +387,7 @@ TStatOutcome ArrayFunction(const std::string& AName, const std::vector<TVal>& AA
         TVal v = m.At(r, c);
         values.push_back(v.Kind == TVal::vEmpty ? TVal::Num(0) : v);
       }
-    AResult = ArrayOf(m.Cols, m.Rows, std::move(values));
+    AResult = ArrayValue(m.Cols, m.Rows, std::move(values));
     return outcome;
   }
   if (AName == "FREQUENCY") {
@@ -446,13 +433,27 @@ TVal IndexOf(const TVal& AArray, Double ARow, Double ACol, bool AColGiven) {
   std::vector<TVal> values;
   if (r > 0) {
     for (LongWord j = 0; j < m.Cols; ++j) values.push_back(m.At(LongWord(r) - 1, j));
-    return ArrayOf(1, m.Cols, std::move(values));
+    return ArrayValue(1, m.Cols, std::move(values));
   }
   if (c > 0) {
     for (LongWord i = 0; i < m.Rows; ++i) values.push_back(m.At(i, LongWord(c) - 1));
-    return ArrayOf(m.Rows, 1, std::move(values));
+    return ArrayValue(m.Rows, 1, std::move(values));
   }
   return AArray;
+}
+
+TVal ArrayValue(LongWord ARows, LongWord ACols, std::vector<TVal> AValues) {
+  auto m = std::make_shared<TMatrix>();
+  m->Rows = ARows;
+  m->Cols = ACols;
+  m->HeadRows = ARows;
+  m->Head = std::move(AValues);
+  m->Tail.assign(ACols, TVal());
+  m->Whole = true;
+  TVal v;
+  v.Kind = TVal::vArray;
+  v.Array = std::move(m);
+  return v;
 }
 
 }  // namespace fpcalc_stat
