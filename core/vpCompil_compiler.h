@@ -138,6 +138,10 @@ class TVpClassData {
       WriteConverted(AIndex, AValue);
   }
   void SaveField(Integer AIndex, Variant& ASaved) const;
+  // Gives the String and Variant fields, and those of the records and
+  // arrays among the fields, their initial (empty) values, as an out
+  // parameter's record starts.
+  void EmptyManagedFields();
   void RestoreField(Integer AIndex, const Variant& ASaved);
   // The Variant that holds field AIndex's value when it is an array, to
   // write an element in place; nil for any other field.
@@ -507,6 +511,7 @@ class TVpCompiler : public TComponent {
   TIdentObject* ParseArrayLiteral(TVpCustomProc* AScope);
   TIdentObject* ParseRecordField(TIdentObject* ARecord, TVpCustomProc* AScope);
   TVpType* OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp);
+  TVpType* IntegerOperationType(TVpType* ALeft, TVpType* ARight);
   // Members of a class type that the scope may see (visibility rules);
   // nil for other types.
   TIdentObject* FindMemberVar(std::string_view AName, Cardinal AHash, TVpType* AType, TVpCustomProc* AScope);

@@ -233,9 +233,11 @@ bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
           for (const AnsiString& name : names) {
             TIdentObject* param = CreateIdent(type, host);
             param->ByRef = byRef;
-            // An out String is empty at entry: the caller's text is not
-            // passed in.
-            param->StartsEmpty = out && !host && type && type->BaseType == btString;
+            // An out String or Variant is empty at entry: the caller's value
+            // is not passed in; an out record's managed fields are emptied.
+            param->StartsEmpty =
+                out && !host && type && (type->BaseType == btString || type->BaseType == btVariant);
+            param->EmptiesFields = out && !host && param->ClassType() == TScriptRecord::StaticClass();
             param->ReadOnly = readOnly;
             param->SetName(name);
             param->SetType(type);

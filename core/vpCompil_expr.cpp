@@ -1087,6 +1087,15 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
         value->SetType(Types->Find("Double", 0));
         arg = value;
       }
+      // A wide integer given to a Variant parameter keeps its type's kind.
+      if (param && !param->ByRef && param->BaseType() == btVariant && arg->BaseType() == btInt &&
+          IsWideIntegerType(arg->ValueType)) {
+        auto* value = new TWideIntegerAsVariant(this);
+        value->Operand = arg;
+        value->Kind = WideIntegerVarType(arg->ValueType);
+        value->SetType(arg->ValueType);
+        arg = value;
+      }
       AArgs.push_back(arg);
       if (!param) continue;
       auto* arrayParam = dynamic_cast<TArrayObject*>(param);
@@ -1354,6 +1363,17 @@ bool TVpCompiler::TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOper
   }
 }
 
+// The type of integer arithmetic on ALeft and ARight: Integer, or a wide
+// integer type when either is one (Int64 where their kinds differ, as an
+// Int64 with a Cardinal), so that the result keeps 64 bits in a Variant.
+TVpType* TVpCompiler::IntegerOperationType(TVpType* ALeft, TVpType* ARight) {
+  const TVarType l = WideIntegerVarType(ALeft), r = WideIntegerVarType(ARight);
+  if (l == varInteger && r == varInteger) return IntegerType;
+  if (l == r || r == varInteger) return l == varLongWord ? FindType("Int64", MainProgram, true) : ALeft;
+  if (l == varInteger && r != varLongWord) return ARight;
+  return FindType("Int64", MainProgram, true);
+}
+
 TVpType* TVpCompiler::OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp) {
   if (!TypesCompatible(ALeft, ARight, AOp)) return nullptr;
   TmoBaseType l = ALeft->BaseType, r = ARight->BaseType;
@@ -1379,14 +1399,14 @@ TVpType* TVpCompiler::OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp
     case tokPlus:
       if (anyVariant) return VariantType;
       if (l == btString || l == btChar) return FindType("String", MainProgram, true);
-      if (bothInt) return IntegerType;
+      if (bothInt) return IntegerOperationType(ALeft, ARight);
       if (currency) return currency;
       if (floats) return ExtendedType;
       return l == btSet ? ALeft : nullptr;
     case tokMinus:
     case tokStar:
       if (anyVariant) return VariantType;
-      if (bothInt) return IntegerType;
+      if (bothInt) return IntegerOperationType(ALeft, ARight);
       if (currency) return currency;
       if (floats) return ExtendedType;
       return l == btSet ? ALeft : nullptr;
@@ -1396,7 +1416,7 @@ TVpType* TVpCompiler::OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp
     case tokMod:
     case tokShl:
     case tokShr:
-      return bothInt ? IntegerType : nullptr;
+      return bothInt ? IntegerOperationType(ALeft, ARight) : nullptr;
     case tokAnd:
     case tokOr:
     case tokXor:

@@ -521,6 +521,19 @@ bool IsWideIntegerType(const TVpType* AType) {
   return wide;
 }
 
+TVarType WideIntegerVarType(const TVpType* AType) {
+  if (!IsWideIntegerType(AType)) return varInteger;
+  static const std::pair<const char*, TVarType> kKinds[] = {
+      {"int64", varInt64},       {"largeint", varInt64},   {"целое64", varInt64},
+      {"большоецелое", varInt64}, {"qword", varQWord},      {"чслово", varQWord},
+      {"dword", varLongWord},    {"cardinal", varLongWord}, {"longword", varLongWord},
+      {"дслово", varLongWord},   {"кардинал", varLongWord}};
+  for (const TVpType* t = AType; t && t->BaseType == btInt; t = t->Parent)
+    for (const auto& [name, kind] : kKinds)
+      if (t->Key == name) return kind;
+  return varInt64;
+}
+
 TVarType TVpCompiler::VarTypeOfBaseType(TmoBaseType ABaseType) {
   switch (ABaseType) {
     case btInt:

@@ -39,6 +39,7 @@ VP_IMPLEMENT_CLASS(TLessEqualExpression)
 VP_IMPLEMENT_CLASS(TGreatEqualExpression)
 VP_IMPLEMENT_CLASS(TCurrencyCompareExpression)
 VP_IMPLEMENT_CLASS(TCurrencyAsFloat)
+VP_IMPLEMENT_CLASS(TWideIntegerAsVariant)
 VP_IMPLEMENT_CLASS(TLogicAndExpression)
 VP_IMPLEMENT_CLASS(TLogicOrExpression)
 VP_IMPLEMENT_CLASS(TLogicXorExpression)
@@ -548,6 +549,20 @@ void TCurrencyAsFloat::Evaluate(Variant& AResult) {
     return;
   }
   AResult.SetDouble(static_cast<double>(scaled / kCurrencyScale));
+}
+
+void TWideIntegerAsVariant::Evaluate(Variant& AResult) {
+  Operand->Evaluate(AResult);
+  // (A value kept in a wide kind already, a constant's QWord, stays; a
+  // Cardinal past 31 bits is kept as an Int64.)
+  if (AResult.VType() != varInteger && !(Kind == varLongWord && AResult.VType() == varInt64)) return;
+  const Int64 value = AResult.AsInt64();
+  if (Kind == varQWord)
+    AResult = Variant(static_cast<unsigned long long>(value));
+  else if (Kind == varLongWord && value >= 0 && value <= UINT32_MAX)
+    AResult = Variant(static_cast<unsigned int>(value));
+  else
+    AResult.SetInt64(value);
 }
 
 bool TCurrencyAsFloat::EvaluateDouble(double& ADouble, Variant&) {

@@ -651,6 +651,18 @@ class TCurrencyAsFloat : public TSimpleExpression {
   void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
 };
 
+// An integer expression of a wide integer type given to a Variant: its
+// value as a Variant of that type's kind (Kind), also when it fits in 32
+// bits, as VarType and FormatVar see it.
+class TWideIntegerAsVariant : public TSimpleExpression {
+  VP_IDENT_CLASS(TWideIntegerAsVariant, TSimpleExpression)
+ public:
+  explicit TWideIntegerAsVariant(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  TVarType Kind = varInt64;
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
+};
+
 #define VP_BINARY_NODE(Self)                                               \
   class Self : public TExpression {                                        \
     VP_IDENT_CLASS(Self, TExpression)                                      \

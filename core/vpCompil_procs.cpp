@@ -732,7 +732,7 @@ namespace {
     byRef = byRef || q->ByRef;
     Variant v;
     if (q->StartsEmpty) [[unlikely]] {
-      v = AnsiString();
+      if (q->BaseType() == btString) v = AnsiString();
     } else if (q->IsAddress) {
       // The callee receives a reference to the argument's object, unless
       // the argument is an address itself.
@@ -767,6 +767,8 @@ namespace {
       q->SetValue(AValues[i]);
     else
       q->Store(std::move(AValues[i]));
+    if (q->EmptiesFields) [[unlikely]]
+      if (TVpClassData* data = static_cast<TScriptRecord*>(q)->Data) data->EmptyManagedFields();
   }
 }
 
@@ -1584,6 +1586,17 @@ bool TProcCaller::SetArrayLengthHere() {
   TVpCustomProc* p = Callee;
   TExternalMethod* host = FHost;
   if (host->OfOneFloat() && !InstanceExpr && Args.size() == 1 && !FCurrencyArgument) {
+    // Trunc, Round and Ceil of an integer are that integer, exactly (not
+    // through a Double, which holds 53 bits).
+    if (host->IntegerFunction && Args[0]->BaseType() == btInt) {
+      Args[0]->Evaluate(AResult);
+      if (AResult.IsInteger()) {
+        AResult.SetInt64(AResult.AsInt64());
+        return;
+      }
+      AResult.SetInt64(host->IntegerFunction(AResult.AsDouble()));
+      return;
+    }
     const double x = FloatArgument(AResult);
     if (host->FloatFunction)
       AResult.SetDouble(host->FloatFunction(x));

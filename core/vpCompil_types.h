@@ -231,6 +231,10 @@ class TVpType : public TObject {
 // True for the integer types whose values need 64 bits (Int64, QWord,
 // Cardinal, LongWord, DWord... and aliases of them); false for nil.
 bool IsWideIntegerType(const TVpType* AType);
+// The kind of Variant a value of the wide integer type AType becomes (an
+// Int64 a varInt64, a QWord a varQWord, a Cardinal a varLongWord), also
+// when the value fits in 32 bits; varInteger for another type.
+TVarType WideIntegerVarType(const TVpType* AType);
 // True for Currency and the types declared as it; false for nil.
 inline bool IsCurrencyType(const TVpType* AType) {
   for (const TVpType* t = AType; t && t->BaseType == btFloat; t = t->Parent)
@@ -392,8 +396,12 @@ class TIdentObject : public TObject {
   bool ReadOnly = false;
   bool ByRef = false;
   // An out parameter of a script routine whose value starts empty at each
-  // call (a String), whatever the caller's variable holds.
+  // call (a String, a Variant), whatever the caller's variable holds.
   bool StartsEmpty = false;
+  // An out record parameter of a script routine: its String and Variant
+  // fields (in records and arrays among its fields too) start empty at each
+  // call, its other fields keep the caller's values.
+  bool EmptiesFields = false;
   bool IsLiteral = false;
   // A TAdresExpression: a parameter of a pointer type receives an address.
   bool IsAddress = false;

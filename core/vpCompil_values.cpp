@@ -596,6 +596,37 @@ void TVpClassData::MoveValuesFrom(TVpClassData& ASource) {
   for (std::size_t i = 0, n = FLayout->Slots.size(); i < n; ++i) to[i] = std::move(from[i]);
 }
 
+namespace {
+// The elements of a String or Variant array emptied.
+void EmptyElements(TArrayObject* AArray) {
+  if (!AArray->ElementType || !AArray->Value.IsArray()) return;
+  const TmoBaseType base = AArray->ElementType->BaseType;
+  if (base == btString) VarArrayFill(AArray->Value, AnsiString());
+  if (base == btVariant) VarArrayFill(AArray->Value, Variant());
+}
+}  // namespace
+
+void TVpClassData::EmptyManagedFields() {
+  if (Lent) EndLending();
+  using vp_detail::TFieldLayout;
+  Variant* values = Values();
+  for (std::size_t i = 0, n = FLayout->Slots.size(); i < n; ++i) {
+    const TFieldLayout::TSlot& slot = FLayout->Slots[i];
+    if (slot.Kind == TFieldLayout::skObject) {
+      if (!values[i].IsInteger()) continue;
+      TIdentObject* field = ObjectAt(static_cast<Integer>(i));
+      if (field->ClassType() == TScriptRecord::StaticClass()) {
+        if (TVpClassData* data = static_cast<TScriptRecord*>(field)->Data) data->EmptyManagedFields();
+      } else if (field->ClassType() == TArrayObject::StaticClass()) {
+        EmptyElements(static_cast<TArrayObject*>(field));
+      }
+      continue;
+    }
+    const TmoBaseType base = slot.Member->BaseType();
+    if (base == btString || base == btVariant) values[i] = slot.Initial;
+  }
+}
+
 void TVpClassData::EndLending() {
   Lent = false;
   std::vector<TScriptRecord*>& borrowers = Compiler()->Borrowers;

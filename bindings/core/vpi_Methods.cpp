@@ -119,7 +119,7 @@ const TMemberRow kRoutines[] = {
     FloatFunctionRow<&Math_Ln>("function Ln(X: Extended): Extended"),
     FloatFunctionRow<&Math_Sqr>("function Sqr(X: Double): Extended"),
     WithExactCurrency(IntegerFunctionRow<&RoundToInt64, &Call_Round>("function Round(X: double): Int64")),
-    IntegerFunctionRow<&CeilToInt64>("function Ceil(X: double): Int64"),
+    IntegerFunctionRow<&CeilToInt64, &Call_Ceil>("function Ceil(X: double): Int64"),
     MethodRow<&Call_RoundTo>("function RoundTo(const AValue: Extended; const ADigit: Integer): Extended", 2),
     MethodRow<&Call_VarIsEmpty>("function VarIsEmpty(V: Variant): Boolean", 1),
     MethodRow<&Call_VarIsClear>("function VarIsClear(V: Variant): Boolean", 1),

@@ -41,13 +41,16 @@ Variant Call_Frac(TArgs& A) {
 // Trunc and Round of a Currency work on its scaled value, never through a
 // Double: Trunc toward zero, Round to the nearest whole number and a half to
 // the even one, as the platform rounds a Currency.
+// Of an integer, each is that integer, exactly.
 Variant Call_Trunc(TArgs& A) {
   const Variant& value = A[0];
+  if (value.IsInteger()) return value.AsInt64();
   if (value.VType() != varCurrency) return TruncToInt64(value.AsDouble());
   return value.RawCurrency().Value / Currency::Scale;
 }
 Variant Call_Round(TArgs& A) {
   const Variant& value = A[0];
+  if (value.IsInteger()) return value.AsInt64();
   if (value.VType() != varCurrency) return RoundToInt64(value.AsDouble());
   const Int64 scaled = value.RawCurrency().Value;
   Int64 whole = scaled / Currency::Scale;
@@ -56,6 +59,11 @@ Variant Call_Round(TArgs& A) {
   if (rest > kHalf || (rest == kHalf && whole % 2 != 0)) ++whole;
   if (rest < -kHalf || (rest == -kHalf && whole % 2 != 0)) --whole;
   return whole;
+}
+Variant Call_Ceil(TArgs& A) {
+  const Variant& value = A[0];
+  if (value.IsInteger()) return value.AsInt64();
+  return CeilToInt64(value.AsDouble());
 }
 double Math_Sqrt(double X) { return std::sqrt(X); }
 double Math_Abs(double X) { return std::fabs(X); }

@@ -340,7 +340,8 @@ Variant Call_Ord(TArgs& A) {
 
 Variant Call_Chr(TArgs& A) { return ConvertAnsiToUTF8(AnsiString(1, static_cast<char>(A.Int64(0) & 0xFF))); }
 
-Variant Call_UTF8Decode(TArgs& A) { return WideText(A.Str(0)); }
+// A decoder: a malformed sequence becomes U+FFFD.
+Variant Call_UTF8Decode(TArgs& A) { return Variant(Utf8ToUtf16(A.Str(0))); }
 Variant Call_UTF8Encode(TArgs& A) { return Utf16ToUtf8(VarToWideStr(A[0])); }
 Variant Call_AnsiToUTF8(TArgs& A) { return ConvertAnsiToUTF8(A.Str(0)); }
 Variant Call_UTF8ToAnsi(TArgs& A) { return ConvertUTF8ToAnsi(A.Str(0)); }

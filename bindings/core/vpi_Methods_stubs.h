@@ -12,7 +12,12 @@
 namespace vp_methods {
 
 // Results of the kinds the table names.
-inline Variant WideText(std::string_view AText) { return Variant(Utf8ToUtf16(AText)); }
+// A text that holds bytes that are not UTF-8 comes back as those bytes (a
+// String): the platform's routines keep them, a wide string could not.
+inline Variant WideText(std::string_view AText) {
+  if (IsValidUtf8(AText)) return Variant(Utf8ToUtf16(AText));
+  return Variant(AnsiString(AText));
+}
 inline Variant DateTimeResult(TDateTime AValue) { return Variant::FromDate(AValue); }
 
 // The table's rectangle buffer (Rect, Bounds): a host record of 16 bytes
@@ -134,6 +139,7 @@ Variant Call_Int(TArgs& A);
 Variant Call_Frac(TArgs& A);
 Variant Call_Trunc(TArgs& A);
 Variant Call_Round(TArgs& A);
+Variant Call_Ceil(TArgs& A);
 double Math_Sqrt(double X);
 double Math_Abs(double X);
 double Math_Cos(double X);

@@ -174,7 +174,7 @@ Variant Call_ExecuteProcess(TArgs& A) {
   return code;
 }
 
-Variant Call_ExpandFileName(TArgs& A) { return Variant(Utf8ToUtf16(ExpandFileName(A.Str(0)))); }
+Variant Call_ExpandFileName(TArgs& A) { return WideOrBytes(ExpandFileName(A.Str(0))); }
 Variant Call_FileSearch(TArgs& A) { return FileSearch(A.Str(0), A.Str(1), A.Bool(2)); }
 
 // The allocator's figures (glibc's mallinfo2), as 32-bit numbers.

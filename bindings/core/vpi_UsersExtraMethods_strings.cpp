@@ -35,20 +35,24 @@ bool TryInt64(const AnsiString& S, Int64& V) { return TryNumber<Int64>(S, V, &Tr
 bool TryQWord(const AnsiString& S, QWord& V) { return TryNumber<QWord>(S, V, &TryStrToQWord); }
 bool TryFloat(const AnsiString& S, Double& V) { return TryStrToFloatChecked(S, V, FormatSettings()); }
 
-// S as UTF-16 without its leading or trailing units below 33.
-UnicodeString TrimmedUnits(const AnsiString& AText, bool ALeading) {
-  UnicodeString units = Utf8ToUtf16(AText);
+// S without its leading or trailing characters below 33 (UTF-16 units
+// below 33 are the bytes below 33), as wide text when S is UTF-8.
+Variant TrimmedUnits(const AnsiString& AText, bool ALeading) {
+  std::size_t first = 0, last = AText.size();
   if (ALeading) {
-    std::size_t first = 0;
-    while (first < units.size() && units[first] < 33) ++first;
-    units.erase(0, first);
+    while (first < last && static_cast<unsigned char>(AText[first]) < 33) ++first;
   } else {
-    while (!units.empty() && units.back() < 33) units.pop_back();
+    while (last > first && static_cast<unsigned char>(AText[last - 1]) < 33) --last;
   }
-  return units;
+  return WideOrBytes(AText.substr(first, last - first));
 }
 
 }  // namespace
+
+Variant WideOrBytes(AnsiString AText) {
+  if (IsValidUtf8(AText)) return Variant(Utf8ToUtf16(AText));
+  return Variant(std::move(AText));
+}
 
 Variant Call_WordCount(TArgs& A) { return static_cast<Int64>(WordCount(A.Str(0), A.Str(1))); }
 Variant Call_ExtractWord(TArgs& A) { return ExtractWord(A.Int(0), A.Str(1), A.Str(2)); }
@@ -120,8 +124,8 @@ Variant Call_AnsiDeQuotedStr(TArgs& A) {
 Variant Call_LeftStr(TArgs& A) { return LeftStr(A.Str(0), A.Int(1)); }
 Variant Call_RightStr(TArgs& A) { return RightStr(A.Str(0), A.Int(1)); }
 Variant Call_LineEnding(TArgs&) { return AnsiString("\n"); }
-Variant Call_TrimLeft(TArgs& A) { return Variant(TrimmedUnits(A.Str(0), true)); }
-Variant Call_TrimRight(TArgs& A) { return Variant(TrimmedUnits(A.Str(0), false)); }
+Variant Call_TrimLeft(TArgs& A) { return TrimmedUnits(A.Str(0), true); }
+Variant Call_TrimRight(TArgs& A) { return TrimmedUnits(A.Str(0), false); }
 
 Variant Call_IsEmptyStr(TArgs& A) {
   const AnsiString text = A.Str(0);

@@ -23,6 +23,10 @@ int HexDigitValue(char C);
 // when it is valid UTF-8, else its first byte; 0 for the empty text);
 // nothing for another kind (an Error value included).
 std::optional<Integer> OrdinalOf(const Variant& AValue);
+// A text result of the routines whose result is wide: the wide string of
+// a well-formed UTF-8 text; a text holding bytes that are not UTF-8 comes
+// back as those bytes (a String), as the platform's routines keep them.
+Variant WideOrBytes(AnsiString AText);
 
 // Hexadecimal and Variant routines (vpi_UsersExtraMethods_variants.cpp).
 Variant Call_StrToHex(TArgs& A);

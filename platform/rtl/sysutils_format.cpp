@@ -75,13 +75,14 @@ class TFormatter {
     return FFormat[FPos];
   }
 
-  // Digits or "*" (the next argument, an Integer); nothing when neither is there.
+  // Digits or "*" (the next argument, an Integer or Int64); nothing when neither is there.
   std::optional<int> ReadNumber() {
     if (Current() == '*') {
       ++FPos;
       if (FNextArg >= FCount || (FArgs[FNextArg].VType != vtInteger && FArgs[FNextArg].VType != vtInt64))
         InvalidFormat();
-      Int64 v = FArgs[FNextArg++].VInt;
+      // (An Int64 gives its low 32 bits, as the platform takes it.)
+      const Int64 v = static_cast<Integer>(static_cast<Cardinal>(FArgs[FNextArg++].VInt));
       if (v < -kMaxFieldSize || v > kMaxFieldSize) InvalidFormat();
       return static_cast<int>(v);
     }
