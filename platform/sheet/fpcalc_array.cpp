@@ -174,6 +174,33 @@ TVal TMatrix::At(LongWord ARow, LongWord ACol) const {
   return Tail[ACol];
 }
 
+namespace {
+
+// The bytes after an operand token of the calculator's form whose size is
+// fixed (constants, names, references), or -1 for another token.
+int OperandSize(unsigned char AToken) {
+  switch (AToken) {
+    case tErr:
+    case tBool: return 1;
+    case tInt: return 2;
+    case tNum: return 8;
+  }
+  if (AToken < 0x20 || AToken >= 0x80) return -1;
+  switch (AToken & 0x1F) {
+    case tName: return 4;
+    case tNameX: return 6;
+    case tRef: return 6;
+    case tRef3d: return 8;
+    case tArea: return 12;
+    case tArea3d: return 14;
+    case tSheets: return 16;
+    case tArray: return 7;
+  }
+  return -1;
+}
+
+}  // namespace
+
 std::vector<bool> ArrayPlaces(const AnsiString& ATokens, const std::vector<AnsiString>& ANames) {
   const auto* p = reinterpret_cast<const unsigned char*>(ATokens.data());
   const std::size_t n = ATokens.size();
@@ -216,20 +243,12 @@ std::vector<bool> ArrayPlaces(const AnsiString& ATokens, const std::vector<AnsiS
         starts.push_back(at);
         break;
       }
-      case tErr:
-      case tBool:
-        ok = skip(1);
-        starts.push_back(at);
-        break;
-      case tInt:
-        ok = skip(2);
-        starts.push_back(at);
-        break;
-      case tNum:
-        ok = skip(8);
-        starts.push_back(at);
-        break;
       default:
+        if (const int size = OperandSize(t); size >= 0) {
+          ok = skip(std::size_t(size));
+          starts.push_back(at);
+          break;
+        }
         if (t < 0x20 || t >= 0x80) return places;
         switch (t & 0x1F) {
           case tFuncVar: {
@@ -261,38 +280,6 @@ std::vector<bool> ArrayPlaces(const AnsiString& ATokens, const std::vector<AnsiS
             starts.push_back(count > 0 ? first : at);
             break;
           }
-          case tName:
-            ok = skip(4);
-            starts.push_back(at);
-            break;
-          case tNameX:
-            ok = skip(6);
-            starts.push_back(at);
-            break;
-          case tRef:
-            ok = skip(6);
-            starts.push_back(at);
-            break;
-          case tRef3d:
-            ok = skip(8);
-            starts.push_back(at);
-            break;
-          case tArea:
-            ok = skip(12);
-            starts.push_back(at);
-            break;
-          case tArea3d:
-            ok = skip(14);
-            starts.push_back(at);
-            break;
-          case tSheets:
-            ok = skip(16);
-            starts.push_back(at);
-            break;
-          case tArray:
-            ok = skip(7);
-            starts.push_back(at);
-            break;
           default:
             return places;
         }
