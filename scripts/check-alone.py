@@ -16,7 +16,15 @@ where it is installed (it parses faster, with the same standard library),
 else the build's compiler.  With --built, the source files that the batched
 build in that folder compiled on their own (outside any batch, or first in
 their batch) are not compiled again: they have just shown it.  Prints each
-failure with the compiler's first lines and exits 1 when there is one."""
+failure with the compiler's first lines and exits 1 when there is one.
+
+Where clang checks, a library header that many source files include first of
+all (gtest.h: two to three seconds of parsing in a test file of four) is
+parsed once for each compile command's flags into a precompiled header, and
+those files are checked with it.  The header then stands where the file
+itself includes it, before anything else, so the file is checked as it is
+compiled alone; a file with anything but comments before that include is
+checked without it."""
 import json
 import os
 import re
@@ -27,6 +35,10 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 FIRST_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+FIRST_SYSTEM_INCLUDE = re.compile(r'^#\s*include\s*<([^>]+)>\s*(//.*)?$')
+# A first include shared by fewer files than this is parsed in each of them:
+# a precompiled header costs about one and a half parses to make.
+PREFIX_FILES = 4
 
 
 def syntax_only(arguments, compiler):
@@ -60,6 +72,81 @@ def first_include(path):
     except OSError:
         return None
     return None
+
+
+def first_line(path):
+    """The first line of a file that is not blank or a comment, stripped, or
+    None."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            in_comment = False
+            for line in f:
+                stripped = line.strip()
+                if in_comment:
+                    if "*/" in stripped:
+                        in_comment = False
+                        stripped = stripped.split("*/", 1)[1].strip()
+                    else:
+                        continue
+                if stripped.startswith("/*"):
+                    rest = stripped[2:]
+                    if "*/" not in rest:
+                        in_comment = True
+                        continue
+                    stripped = rest.split("*/", 1)[1].strip()
+                if not stripped or stripped.startswith("//"):
+                    continue
+                return stripped
+    except OSError:
+        return None
+    return None
+
+
+def first_system_include(path):
+    """The library header (#include <...>) that a source file includes before
+    anything else, or None."""
+    line = first_line(path)
+    match = FIRST_SYSTEM_INCLUDE.match(line) if line else None
+    return match.group(1) if match else None
+
+
+def make_prefixes(work, root, folder):
+    """Precompiled headers for the first includes that many jobs share under
+    the same flags: changes WORK's commands in place to use them.  A header
+    that does not precompile leaves its files as they were."""
+    groups = {}
+    for index, (what, command, stub, directory) in enumerate(work):
+        if stub is not None:
+            continue
+        header = first_system_include(os.path.join(root, what))
+        if not header:
+            continue
+        source = command.index(next(a for a in reversed(command) if a.endswith((".cpp", ".c"))))
+        flags = tuple(command[:source] + command[source + 1:])
+        groups.setdefault((flags, directory, header), []).append((index, source))
+    chosen = [(key, members) for key, members in groups.items() if len(members) >= PREFIX_FILES]
+    if not chosen:
+        return
+    os.makedirs(folder, exist_ok=True)
+
+    def precompile(numbered):
+        number, ((flags, directory, header), members) = numbered
+        stem = os.path.join(folder, "prefix%d" % number)
+        with open(stem + ".h", "w") as f:
+            f.write("#include <%s>\n" % header)
+        command = [a for a in flags if a not in ("-fsyntax-only", "-c")]
+        command += ["-x", "c++-header", stem + ".h", "-o", stem + ".pch"]
+        result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+        return (stem + ".pch", members) if result.returncode == 0 else None
+
+    with ThreadPoolExecutor(len(os.sched_getaffinity(0)) or 2) as pool:
+        for made in pool.map(precompile, enumerate(chosen)):
+            if not made:
+                continue
+            pch, members = made
+            for index, source in members:
+                what, command, stub, directory = work[index]
+                work[index] = (what, command[:source] + ["-include-pch", pch] + command[source:], stub, directory)
 
 
 def compiled_alone(build):
@@ -147,6 +234,9 @@ def main():
         if "-c" in command:
             command.remove("-c")
         work.append((header, command, stub, directory))
+
+    if compiler:
+        make_prefixes(work, root, os.path.join(build, "prefixes"))
 
     def compile_one(job):
         what, command, stub, directory = job

@@ -34,9 +34,9 @@ class CheckAlone(unittest.TestCase):
         if path.endswith(".cpp"):
             self.sources.append(full)
 
-    def run_check(self, *extra):
+    def run_check(self, *extra, flags=""):
         commands = [{"directory": self.build, "file": source,
-                     "command": "g++ -I%s -std=c++20 -o %s.o -c %s" % (self.root, os.path.basename(source), source)}
+                     "command": "g++ -I%s %s -std=c++20 -o %s.o -c %s" % (self.root, flags, os.path.basename(source), source)}
                     for source in self.sources]
         with open(os.path.join(self.build, "compile_commands.json"), "w") as f:
             json.dump(commands, f)
@@ -94,6 +94,28 @@ class CheckAlone(unittest.TestCase):
         # names.cpp, late.cpp and sizes.h, which no source file includes first.
         self.assertIn("check-alone: 3 files, 1 on their own fail", out)
 
+    def test_a_library_header_many_files_include_first_is_parsed_once(self):
+        # lib.h stands where the files find a library's header.  Four files
+        # include it first of all (clang then checks them with it
+        # precompiled); what it brings serves them as it would alone, and
+        # what it does not bring is still missed.
+        self.plant("sys/lib.h", "#pragma once\n#include <string>\n"
+                   "#ifdef LIB_WIDE\ninline std::string Wide() { return \"w\"; }\n#endif\n")
+        for name in ("a", "b", "c"):
+            self.plant("lib/%s.cpp" % name, "// A file of the library's users\n#include <lib.h>\n"
+                       "std::string %s() { return \"%s\"; }\n" % (name.upper(), name))
+        self.plant("lib/leans.cpp", "/* Leans on a header it does not include. */\n#include <lib.h>\n"
+                   "std::map<int, int> Map() { return {}; }\n")
+        # Defines before the include: checked as written, not with the
+        # header parsed without the definition.
+        self.plant("lib/wide.cpp", "#define LIB_WIDE 1\n#include <lib.h>\nstd::string W() { return Wide(); }\n")
+        code, out = self.run_check(flags="-isystem %s" % os.path.join(self.root, "sys"))
+        self.assertEqual(code, 1, out)
+        failed = [line.split()[0] for line in out.splitlines() if line.endswith("does not compile on its own:")]
+        self.assertEqual(failed, ["lib/leans.cpp"], out)
+        if shutil.which("clang++-14") or shutil.which("clang++"):
+            made = os.listdir(os.path.join(self.build, "prefixes"))
+            self.assertEqual(sorted(made), ["prefix0.h", "prefix0.pch"], out)
 
 
 if __name__ == "__main__":
