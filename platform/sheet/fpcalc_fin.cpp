@@ -132,7 +132,10 @@ TVal Annuity(const std::string_view AName, const TArgs& A) {
     }
     const Double k = pmt * (1 + rate * type);
     const Double ratio = (k - fv * rate) / (k + pv * rate);
-    if (!(ratio > 0)) Fail(errOverflow);
+    // No count of periods reaches the future value: #VALUE!, as Gnumeric
+    // gives it; a ratio that does not read (0/0, x/0) is #NUM!.
+    if (ratio <= 0) Fail(errWrongType);
+    if (!(ratio > 0) || std::isinf(ratio)) Fail(errOverflow);
     return Number(std::log(ratio) / std::log1p(rate));
   }
   if (AName == "RATE") {
@@ -202,7 +205,7 @@ TVal CashFlows(const std::string_view AName, const TArgs& A) {
     // (A union of ranges is #VALUE!, as in Gnumeric; NPV takes one.)
     if (A.Args[0].IsUnion()) Fail(errWrongType);
     std::vector<Double> flows;
-    A.Numbers(0, flows);
+    A.Numbers(0, flows, true);
     if (modified) {
       const Double finance = A.Num(1), reinvest = A.Num(2);
       const Double n = Double(flows.size());
@@ -372,19 +375,20 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
   }
   if (AName == "DB") {
     A.Arity(4, 5);
-    const Double cost = A.Num(0), salvage = A.Num(1), life = A.Num(2), period = std::trunc(A.Num(3)),
-                 month = std::trunc(A.Num(4, 12));
-    if (cost <= 0 || salvage < 0 || life <= 0 || month < 1) Fail(errOverflow);
-    if (period < 1) return TVal::Num(0);
-    const Double rate = std::round((1 - std::pow(salvage / cost, 1 / life)) * 1000) / 1000;
+    // Gnumeric's reading: neither the period nor the months are rounded or
+    // bounded; a period that is not one of the whole years 1..life (a
+    // fraction, 0, past the life) gives the last year's rest of months.
+    const Double cost = A.Num(0), salvage = A.Num(1), life = A.Num(2), period = A.Num(3), month = A.Num(4, 12);
+    if (cost == 0 || life <= 0 || salvage / cost < 0) Fail(errOverflow);
+    const Double rate = std::floor((1 - std::pow(salvage / cost, 1 / life)) * 1000 + 0.5) / 1000;
     Double total = cost * rate * month / 12;
     if (period == 1) return Number(total);
-    // Past the life: what is left of the last year's months.
-    const Double last = std::min(period, std::floor(life) + 1);
+    const bool inLife = period == std::floor(period) && period >= 2 && period - 1 < life;
+    const Double last = inLife ? period - 1 : life;
     if (last > 1e7) A.Cells.NotCalculated();
-    for (Double p = 2; p < last; ++p) total += (cost - total) * rate;
-    if (last > life) return Number((cost - total) * rate * (12 - month) / 12);
-    return Number((cost - total) * rate);
+    for (Double i = 1; i < last; ++i) total += (cost - total) * rate;
+    if (inLife) return Number((cost - total) * rate);
+    return Number((cost - total) * rate * (12 - month) / 12);
   }
   if (AName == "DDB") {
     A.Arity(4, 5);
@@ -419,12 +423,22 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
 
 // The days from one date to a later one and the days of a year, by a
 // basis: 0 30/360 (US), 1 actual days in a year of 365 or 366 (the
-// first date's), 2 actual/360, 3 actual/365, 4 30/360 (European).
+// first date's), 2 actual/360, 3 actual/365, 4 30/360 (European), and
+// Gnumeric's 5 of the bond functions, 30E+/360: a 31st that starts the
+// span counts as the 30th, one that ends it as the next month's 1st.
 Double BasisDays(Double AFrom, Double ATo, int ABasis) {
   if (ABasis == 0 || ABasis == 4) {
     const TVal v = fpcalc_more::Days360(AFrom, ATo, ABasis == 4);
     if (v.IsErr()) Fail(v.E);
     return v.N;
+  }
+  if (ABasis == 5) {
+    Int64 day, y1, m1, d1, y2, m2, d2;
+    if (!fpcalc::DayOfSerial(AFrom, day)) Fail(errOverflow);
+    fpcalc::CivilFromDays(day, y1, m1, d1);
+    if (!fpcalc::DayOfSerial(ATo, day)) Fail(errOverflow);
+    fpcalc::CivilFromDays(day, y2, m2, d2);
+    return Double((y2 - y1) * 360 + (m2 - m1) * 30 + d2 - std::min<Int64>(d1, 30));
   }
   return ATo - AFrom;
 }
@@ -625,7 +639,7 @@ TCoupons Coupons(const TArgs& A, std::size_t AFrequency, std::size_t ABasis) {
   c.Frequency = std::trunc(A.Num(AFrequency));
   const Double basis = std::trunc(A.Num(ABasis, 0));
   Int64 day;
-  if ((c.Frequency != 1 && c.Frequency != 2 && c.Frequency != 4) || basis < 0 || basis > 4 ||
+  if ((c.Frequency != 1 && c.Frequency != 2 && c.Frequency != 4) || basis < 0 || basis > 5 ||
       !fpcalc::DayOfSerial(c.Settlement, day) || !fpcalc::DayOfSerial(c.Maturity, day) || c.Settlement < 0 ||
       c.Settlement >= c.Maturity)
     Fail(errOverflow);
@@ -695,7 +709,7 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
                  rate = A.Num(3), x = A.Num(4), redemption = A.Num(5), f = std::trunc(A.Num(6));
     const Double basis = std::trunc(A.Num(7, 0));
     Int64 day;
-    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 4 || !fpcalc::DayOfSerial(last, day) ||
+    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 5 || !fpcalc::DayOfSerial(last, day) ||
         !fpcalc::DayOfSerial(maturity, day) || last < 0 || last > settlement || settlement >= maturity || rate < 0 ||
         x < 0 || redemption <= 0)
       Fail(errOverflow);
@@ -733,7 +747,7 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
                  f = std::trunc(A.Num(7));
     const Double basis = std::trunc(A.Num(8, 0));
     Int64 day;
-    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 4 || !fpcalc::DayOfSerial(issue, day) ||
+    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 5 || !fpcalc::DayOfSerial(issue, day) ||
         !fpcalc::DayOfSerial(maturity, day) || issue < 0 || issue > settlement || settlement >= first ||
         first > maturity || rate < 0 || x < 0 || redemption <= 0)
       Fail(errOverflow);
@@ -1248,12 +1262,13 @@ const TArea& TArgs::Ref(std::size_t i, TsErrorValue AOtherwise) const {
   return Args[i].Ref;
 }
 
-void TArgs::Numbers(std::size_t i, std::vector<Double>& AOut) const {
+void TArgs::Numbers(std::size_t i, std::vector<Double>& AOut, bool ABooleansFail) const {
   const TVal& arg = Args[i];
   if (arg.Kind == TVal::vRef) {
     for (const TArea& area : arg.Areas())
       Cells.EachCell(area, [&](const TVal& v, LongWord, LongWord) {
         if (v.IsErr()) Fail(v.E);
+        if (ABooleansFail && v.Kind == TVal::vBool) Fail(errWrongType);
         if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
         return true;
       });

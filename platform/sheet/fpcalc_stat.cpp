@@ -371,7 +371,9 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!need(old || withCum ? 3 : 2, old || withCum ? 3 : 2)) return {};
     Double tails = AName == "T.DIST.2T" ? 2 : 1;
     if (!C.Num(0, x) || !C.Num(1, a) || (old && !C.Num(2, tails)) || (withCum && !C.Flag(2, cum))) return C.Error();
-    if (a < 1 || (old && tails != 1 && tails != 2) || (AName != "T.DIST.RT" && !withCum && x < 0)) return kNoNumber;
+    // TDIST's one tail is the upper tail at any x, as Gnumeric and
+    // T.DIST.RT take it; the two tails are of |x| >= 0 only.
+    if (a < 1 || (old && tails != 1 && tails != 2) || (tails == 2 && x < 0)) return kNoNumber;
     if (withCum && !cum)
       return NumOrNum(std::exp(LogGamma((a + 1) / 2) - LogGamma(a / 2) - (a + 1) / 2 * std::log1p(x * x / a)) /
                       std::sqrt(a * 3.14159265358979323846));

@@ -223,6 +223,11 @@ TEST(SheetCalcStat, DistributionsAndTheirInverses) {
       {"TDIST(1.5,10,2)", "0.16450732644544058"},
       {"TDIST(1.5,10.7,2)", "0.16253010104420998"},
       {"TDIST(-1,10,2)", "#NUM!"},
+      // (One tail: the upper tail at a negative x too.)
+      {"TDIST(-1,1,1)", "0.75"},
+      {"TDIST(-2.5,3,1)", "0.9561466764959672"},
+      {"TDIST(-2.5,3,2)", "#NUM!"},
+      {"TDIST(0,1,1)", "0.5"},
       {"TDIST(1,10,3)", "#NUM!"},
       {"TDIST(1,0,1)", "#NUM!"},
       {"TDIST(40,2,1)", "0.0003122073360923703"},
