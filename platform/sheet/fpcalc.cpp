@@ -615,11 +615,13 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   // ACounting (COUNT): texts and errors are passed over.
   struct TNumbers {
     Double Sum = 0, Min = 0, Max = 0;
+    Double Scaled = 0;  // the sum by 2^-64: AVERAGE's where Sum overflows
     LongWord Count = 0;
     std::vector<Double>* All = nullptr;  // each number, when given
     void Add(Double AValue) {
       if (All) All->push_back(AValue);
       Sum += AValue;
+      Scaled += std::ldexp(AValue, -64);
       Min = Count ? std::min(Min, AValue) : AValue;
       Max = Count ? std::max(Max, AValue) : AValue;
       ++Count;
@@ -1276,13 +1278,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (name == "AVERAGEA" || name == "MAXA" || name == "MINA") {
       // Texts count 0 and booleans 1 or 0, in cells and given as they are.
       if (argc == 0) throw TNotCalculated();
-      Double sum = 0, count = 0, most = 0;
+      Double sum = 0, scaled = 0, count = 0, most = 0;
       auto add = [&](const TVal& v) {
         if (v.IsErr()) err = v.E;
         if (v.IsErr() || v.Kind == TVal::vEmpty || v.Kind == TVal::vMissing) return err == errOK;
         const Double x = v.Kind == TVal::vText ? 0 : v.N;
         most = count == 0 ? x : name == "MAXA" ? std::max(most, x) : std::min(most, x);
         sum += x;
+        scaled += std::ldexp(x, -64);
         ++count;
         return true;
       };
@@ -1296,6 +1299,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
         if (err != errOK) return TVal::Err(err);
       }
       if (name != "AVERAGEA") return TVal::Num(most);
+      if (count && !std::isfinite(sum)) return Number(std::ldexp(scaled / count, 64));
       return count ? Number(sum / count) : TVal::Err(errDivideByZero);
     }
     if (name == "PRODUCT" || name == "SUMSQ") {
@@ -1314,6 +1318,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       if (e != errOK) return TVal::Err(e);
       if (name == "SUM") return Number(nums.Sum);
       if (name == "COUNT") return TVal::Num(nums.Count);
+      if (name == "AVERAGE" && nums.Count && !std::isfinite(nums.Sum))
+        return Number(std::ldexp(nums.Scaled / nums.Count, 64));
       if (name == "AVERAGE") return nums.Count ? Number(nums.Sum / nums.Count) : TVal::Err(errDivideByZero);
       return TVal::Num(nums.Count ? (name == "MIN" ? nums.Min : nums.Max) : 0);
     }
@@ -1811,7 +1817,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       if (name == "MEDIAN") {
         if (all.empty()) return TVal::Err(errOverflow);
         const std::size_t half = all.size() / 2;
-        return Number(all.size() % 2 ? all[half] : (all[half - 1] + all[half]) / 2);
+        const Double middle = (all[half - 1] + all[half]) / 2;
+        if (all.size() % 2 == 0 && !std::isfinite(middle)) return Number(all[half - 1] / 2 + all[half] / 2);
+        return Number(all.size() % 2 ? all[half] : middle);
       }
       k = std::ceil(k);
       if (k < 1 || k > Double(all.size())) return TVal::Err(errOverflow);

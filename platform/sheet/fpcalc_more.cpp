@@ -220,12 +220,13 @@ TVal CalcList(std::string_view AName, std::vector<Double> AList, Double K) {
   if (!AList.empty()) mean /= n;
   if (AName == "GEOMEAN" || AName == "HARMEAN") {
     if (AList.empty()) return noNumber;
-    Double sum = 0;
-    for (Double x : AList) {
+    for (Double x : AList)
       if (x <= 0) return noNumber;
-      sum += AName == "GEOMEAN" ? std::log(x) : 1 / x;
-    }
-    return Result(AName == "GEOMEAN" ? std::exp(sum / n) : n / sum);
+    // In long double: the reciprocals of values near the Double's least
+    // do not overflow, and the root of the product keeps its digits.
+    long double sum = 0;
+    for (Double x : AList) sum += AName == "GEOMEAN" ? std::log((long double)x) : 1 / (long double)x;
+    return Result(Double(AName == "GEOMEAN" ? std::exp(sum / n) : n / sum));
   }
   if (AName == "DEVSQ" || AName == "AVEDEV") {
     if (AList.empty()) return AName == "DEVSQ" ? TVal::Num(0) : noNumber;

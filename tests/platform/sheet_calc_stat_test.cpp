@@ -960,3 +960,40 @@ TEST(SheetCalcStat, SpreadsNearTheLimits) {
   };
   ExpectStatTable(cases);
 }
+
+// The means of values near the Double's limits: a sum that overflows
+// does not make the mean overflow (AVERAGE, AVERAGEA, MEDIAN), the
+// product of GEOMEAN and the reciprocals of HARMEAN neither overflow nor
+// lose digits; a result past the limits is #NUM! (Gnumeric's inf).
+// Gnumeric's values.
+TEST(SheetCalcStat, MeansNearTheLimits) {
+  static const TStatCase cases[] = {
+      {"AVERAGE(1E+308,1E+308)", "1e+308"},
+      {"AVERAGE(1E+308,1E+308,-1E+308)", "3.333333333333333e+307"},
+      {"AVERAGE(-1E+308,-1E+308,5)", "-6.666666666666666e+307"},
+      {"AVERAGEA(1E+308,1E+308)", "1e+308"},
+      {"AVERAGEA(1E+308,1E+308,\"x\")", "6.666666666666666e+307"},
+      {"MEDIAN(1E+308,1.5E+308)", "1.25e+308"},
+      {"MEDIAN(-1E+308,-1.5E+308)", "-1.25e+308"},
+      {"STDEV(1E+308,1E+308)", "0"},
+      {"STDEV(1E+308,-1E+308)", "1.4142135623730951e+308"},
+      {"STDEVP(1E+308,-1E+308)", "1e+308"},
+      {"STDEVA(1E+308,-1E+308)", "1.4142135623730951e+308"},
+      {"VAR(1E+308,-1E+308)", "#NUM!"},
+      {"VARA(1E+308,-1E+308)", "#NUM!"},
+      {"AVEDEV(1E+308,1.5E+308)", "2.5e+307"},
+      {"DEVSQ(1E+308,-1E+308)", "#NUM!"},
+      {"GEOMEAN(1E+308,1E+308)", "1e+308"},
+      {"GEOMEAN(1E+308,1E-308)", "1"},
+      {"GEOMEAN(1E-300,1E-300,1E-300)", "1e-300"},
+      {"GEOMEAN(2,8)", "4"},
+      {"GEOMEAN(1.5,2.5,3.5)", "2.3588469901582667"},
+      {"HARMEAN(1E+308,1E+308)", "1e+308"},
+      {"HARMEAN(1E-300,1E-300)", "1e-300"},
+      {"HARMEAN(1,2,4)", "1.7142857142857142"},
+      {"SKEW(1E+308,-1E+308,1E+307)", "-0.29817455220105143"},
+      {"KURT(1E+308,-1E+308,1E+307,5)", "1.4442044078168883"},
+      {"SUM(1E+308,1E+308)", "#NUM!"},
+  };
+  ExpectStatTable(cases);
+}
