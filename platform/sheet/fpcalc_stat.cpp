@@ -188,6 +188,15 @@ Double StudentCdf(Double T, Double N, bool AUpper) {
   Double tail;
   if (N == 1) {
     tail = std::atan2(1.0, std::fabs(T)) / 3.14159265358979323846;
+  } else if (N > 1e7) {
+    // Past ten million degrees the beta function's a is too large to
+    // hold its digits: Hill's normal deviate of t (its error falls as
+    // 1 / n^3, far under a Double's at these n).
+    const Double a = N - 0.5, b = 48 * a * a;
+    Double z = std::sqrt(a * std::log1p(T * T / N));
+    const Double z2 = z * z;
+    z += (z2 + 3) * z / b - (((4 * z2 + 33) * z2 + 240) * z2 + 855) * z / (10 * b * (b + 0.8 * z2 * z2 + 100));
+    tail = fpcalc_statmath::NormalUpper(z);
   } else {
     const Double r = std::sqrt(N) / std::fabs(T), u = r * r;
     tail = 0.5 * BetaI(u / (1 + u), 1 / (1 + u), N / 2, 0.5, false);
