@@ -715,6 +715,7 @@ TVal Calc(const std::string& AName, TArgs& A) {
 TMathOutcome MathFunction(const std::string& AName, const std::vector<TVal>& AArgs, fpcalc_stat::TStatHost& AHost,
                           TVal& AResult) {
   if (AName == "COMPLEX" || AName.compare(0, 2, "IM") == 0) return ComplexFunction(AName, AArgs, AHost, AResult);
+  if (AName == "CONVERT") return ConvertFunction(AName, AArgs, AHost, AResult);
   TArgs args{AArgs, AHost};
   if (BaseConversion(AName, args, AResult))
     return AResult.Kind == TVal::vEmpty ? TMathOutcome::NotCalculated : TMathOutcome::Done;
