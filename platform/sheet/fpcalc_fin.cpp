@@ -970,6 +970,58 @@ Int64 Approximate(const TVal& AWant, LongWord ACount, F AAt) {
   return found;
 }
 
+// CELL("format"): the code of a number format as Gnumeric gives it: G,
+// F (fixed), "," (thousands), C (currency; "-" when a section has a
+// colour), P (percent), S (scientific) with the decimals of the first
+// section, D1 to D9 for the date and time formats of Excel's table;
+// fractions, texts and other dates G.
+AnsiString CellKindFormatCode(const AnsiString& AFormat) {
+  static const std::pair<const char*, const char*> kDates[] = {
+      {"m/d/yy", "D4"},       {"m/d/yy h:mm", "D4"}, {"d-mmm-yy", "D1"},      {"d-mmm", "D2"},
+      {"mmm-yy", "D3"},       {"mm/dd", "D5"},       {"h:mm AM/PM", "D7"},     {"h:mm:ss AM/PM", "D6"},
+      {"h:mm", "D9"},         {"h:mm:ss", "D8"}};
+  for (const auto& [format, code] : kDates)
+    if (AFormat == format) return code;
+  if (AFormat.empty() || AFormat == "General") return "G";
+  // The first section without its quoted texts, escapes, pads and tags.
+  AnsiString first;
+  bool coloured = false, done = false;
+  for (std::size_t i = 0; i < AFormat.size(); ++i) {
+    const char c = AFormat[i];
+    if (c == '"') {
+      while (++i < AFormat.size() && AFormat[i] != '"') {
+      }
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const std::size_t end = AFormat.find(']', i);
+      if (end == AnsiString::npos) break;
+      const AnsiString tag = LowerCase(AFormat.substr(i + 1, end - i - 1));
+      if (!tag.empty() && tag[0] != '$' && tag[0] != '<' && tag[0] != '>' && tag[0] != '=' && tag[0] != 'h' &&
+          tag[0] != 'm' && tag[0] != 's')
+        coloured = true;
+      i = end;
+    } else if (c == ';') {
+      done = true;
+    } else if (!done) {
+      first += c;
+    }
+  }
+  const AnsiString lower = LowerCase(first);
+  if (lower.find_first_of("ymdhs?/@") != AnsiString::npos) return "G";
+  if (first.find_first_of("0#") == AnsiString::npos) return "G";
+  int decimals = 0;
+  const std::size_t point = first.find('.');
+  if (point != AnsiString::npos)
+    for (std::size_t i = point + 1; i < first.size() && (first[i] == '0' || first[i] == '#'); ++i) ++decimals;
+  const AnsiString places = IntToStr(decimals);
+  if (lower.find('e') != AnsiString::npos) return "S" + places;
+  if (first.find('%') != AnsiString::npos) return "P" + places;
+  if (first.find('$') != AnsiString::npos) return "C" + places + (coloured ? "-" : "");
+  if (first.find(',') != AnsiString::npos) return "," + places;
+  return "F" + places;
+}
+
 TVal References(const std::string_view AName, const TArgs& A) {
   if (AName == "LOOKUP") {
     A.Arity(2, 3);
@@ -1042,7 +1094,32 @@ TVal References(const std::string_view AName, const TArgs& A) {
     const TVal v = A.Cells.CellVal(a.Sheet, a.R1, a.C1);
     if (kind == "contents") return v.Kind == TVal::vEmpty ? TVal::Num(0) : v;
     if (kind == "type") return TVal::Text(v.Kind == TVal::vEmpty ? "b" : v.Kind == TVal::vText ? "l" : "v");
-    A.Cells.NotCalculated();
+    const TCell* cell = a.Sheet ? a.Sheet->FindCell(a.R1, a.C1) : nullptr;
+    // (Gnumeric marks neither colours nor parentheses.)
+    if (kind == "color" || kind == "parentheses") return TVal::Num(0);
+    if (kind == "format") return TVal::Text(CellKindFormatCode(cell ? cell->Format.NumberFormatStr.Str() : AnsiString()));
+    if (kind == "prefix") {
+      if (v.Kind != TVal::vText || !cell) return TVal::Text("");
+      const TsHorAlignment h = cell->Format.HorAlignment;
+      return TVal::Text(h == haRight ? "\"" : h == haCenter ? "^" : "'");
+    }
+    // The width and protection hang on what the model does not keep as
+    // the programs measure it; the other kinds are unknown.
+    if (kind == "width" || kind == "protect" || kind == "filename") A.Cells.NotCalculated();
+    Fail(errWrongType);
+  }
+  if (AName == "INFO") {
+    // What a file holds the same everywhere: one workbook, calculated at
+    // once; what hangs on the machine keeps the formula's value.
+    A.Arity(1, 1);
+    const AnsiString kind = LowerCase(A.Text(0));
+    if (kind == "numfile") return TVal::Num(1);
+    if (kind == "recalc") return TVal::Text("Automatic");
+    static const char* const kMachine[] = {"directory", "memavail", "memused", "origin",
+                                           "osversion", "release",  "system",  "totmem"};
+    for (const char* k : kMachine)
+      if (kind == k) A.Cells.NotCalculated();
+    Fail(errWrongType);
   }
   if (AName == "SHEET" || AName == "SHEETS") {
     A.Arity(0, 1);
@@ -1297,7 +1374,7 @@ bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal
       "COUPNUM",    "COUPPCD",   "CUMIPMT",   "CUMPRINC",   "DAVERAGE",  "DB",          "DCOUNT",     "DCOUNTA",
       "DDB",           "DGET",      "DISC",       "DMAX",      "DMIN",        "DOLLAR",     "DOLLARDE",
       "DOLLARFR",   "DPRODUCT",  "DSTDEV",    "DSTDEVP",    "DSUM",      "DURATION",    "DVAR",       "DVARP",
-      "EFFECT",     "FIXED",     "FV",        "FVSCHEDULE", "HYPERLINK", "INTRATE",     "IPMT",       "IRR",
+      "EFFECT",     "FIXED",     "FV",        "FVSCHEDULE", "HYPERLINK", "INFO", "INTRATE",     "IPMT",       "IRR",
       "ISFORMULA",  "ISPMT",     "LOOKUP",    "MDURATION",  "MIRR",      "NOMINAL",     "NPER",       "NPV",
       "ODDFPRICE",  "ODDFYIELD", "ODDLPRICE", "ODDLYIELD",  "PDURATION", "PMT",         "PPMT",       "PRICE",
       "PRICEDISC",  "PRICEMAT",  "PROPER",    "PV",         "RAND",      "RANDBETWEEN", "RATE",       "RECEIVED",

@@ -874,3 +874,131 @@ TEST(SheetCalcFinance, EdgesAsGnumericReadsThem) {
   for (std::size_t i = 0; i < std::size(cases); ++i)
     ExpectCalculated(s->FindCell(LongWord(i), 7), cases[i].Gnumeric, cases[i].Formula);
 }
+// CELL's kinds that hang on the cell's look, as Gnumeric gives them for
+// the same cells of an XLSX file: "format" (the code of each number
+// format kind; dates and times outside Excel's table G), "color" and
+// "parentheses" (0: Gnumeric marks neither), "prefix" (of a text: ' left
+// or by default, " right, ^ centred; of another value or an empty cell
+// ""); INFO's "numfile" and "recalc"; an unknown kind #VALUE!.  Z1:Z38
+// hold -1.5 in the formats below, Y1:Y4 "txt" by default, left, right,
+// centred, Y5 5 right, Y6 TRUE.
+TEST(SheetCalcFinance, CellAndInfoKinds) {
+  static const char* const formats[] = {
+      "General",
+      "0",
+      "0.00",
+      "#,##0",
+      "#,##0.00",
+      "$#,##0_);($#,##0)",
+      "$#,##0_);[Red]($#,##0)",
+      "$#,##0.00_);($#,##0.00)",
+      "$#,##0.00_);[Red]($#,##0.00)",
+      "0%",
+      "0.00%",
+      "0.00E+00",
+      "# ?/?",
+      "m/d/yy",
+      "d-mmm-yy",
+      "d-mmm",
+      "mmm-yy",
+      "mm/dd",
+      "h:mm AM/PM",
+      "h:mm:ss AM/PM",
+      "h:mm",
+      "h:mm:ss",
+      "[Red]0.00",
+      "0.00;(0.00)",
+      "0_);(0)",
+      "yyyy-mm-dd",
+      "dd.mm.yyyy",
+      "@",
+      "0.000",
+      "#,##0.000",
+      "[h]:mm",
+      "mm:ss",
+      "0.0%",
+      "$#,##0",
+      "0.00;[Red]-0.00",
+      "#,##0_);[Red](#,##0)",
+      "m/d/yy h:mm",
+      "\"x\"0"};
+  const TCalcCase cases[] = {
+      {"CELL(\"format\",Z1)", "G"},
+      {"CELL(\"format\",Z2)", "F0"},
+      {"CELL(\"format\",Z3)", "F2"},
+      {"CELL(\"format\",Z4)", ",0"},
+      {"CELL(\"format\",Z5)", ",2"},
+      {"CELL(\"format\",Z6)", "C0"},
+      {"CELL(\"format\",Z7)", "C0-"},
+      {"CELL(\"color\",Z7)", "0"},
+      {"CELL(\"parentheses\",Z7)", "0"},
+      {"CELL(\"format\",Z8)", "C2"},
+      {"CELL(\"format\",Z9)", "C2-"},
+      {"CELL(\"format\",Z10)", "P0"},
+      {"CELL(\"format\",Z11)", "P2"},
+      {"CELL(\"format\",Z12)", "S2"},
+      {"CELL(\"format\",Z13)", "G"},
+      {"CELL(\"format\",Z14)", "D4"},
+      {"CELL(\"format\",Z15)", "D1"},
+      {"CELL(\"format\",Z16)", "D2"},
+      {"CELL(\"format\",Z17)", "D3"},
+      {"CELL(\"format\",Z18)", "D5"},
+      {"CELL(\"format\",Z19)", "D7"},
+      {"CELL(\"format\",Z20)", "D6"},
+      {"CELL(\"format\",Z21)", "D9"},
+      {"CELL(\"format\",Z22)", "D8"},
+      {"CELL(\"format\",Z23)", "F2"},
+      {"CELL(\"color\",Z23)", "0"},
+      {"CELL(\"parentheses\",Z23)", "0"},
+      {"CELL(\"format\",Z24)", "F2"},
+      {"CELL(\"color\",Z24)", "0"},
+      {"CELL(\"parentheses\",Z24)", "0"},
+      {"CELL(\"format\",Z25)", "F0"},
+      {"CELL(\"format\",Z26)", "G"},
+      {"CELL(\"format\",Z27)", "G"},
+      {"CELL(\"format\",Z28)", "G"},
+      {"CELL(\"format\",Z29)", "F3"},
+      {"CELL(\"format\",Z30)", ",3"},
+      {"CELL(\"format\",Z31)", "G"},
+      {"CELL(\"format\",Z32)", "G"},
+      {"CELL(\"format\",Z33)", "P1"},
+      {"CELL(\"format\",Z34)", "C0"},
+      {"CELL(\"format\",Z35)", "F2"},
+      {"CELL(\"format\",Z36)", ",0"},
+      {"CELL(\"format\",Z37)", "D4"},
+      {"CELL(\"format\",Z38)", "F0"},
+      {"CELL(\"prefix\",Y1)", "'"},
+      {"CELL(\"prefix\",Y2)", "'"},
+      {"CELL(\"prefix\",Y3)", "\""},
+      {"CELL(\"prefix\",Y4)", "^"},
+      {"CELL(\"prefix\",Y5)", ""},
+      {"CELL(\"prefix\",Y6)", ""},
+      {"CELL(\"prefix\",Y7)", ""},
+      {"CELL(\"format\",Y7)", "G"},
+      {"CELL(\"FORMAT\",Z2)", "F0"},
+      {"CELL(\"xyz\",Z1)", "#VALUE!"},
+      {"INFO(\"numfile\")", "1"},
+      {"INFO(\"NUMFILE\")", "1"},
+      {"INFO(\"recalc\")", "Automatic"},
+      {"INFO(\"xyz\")", "#VALUE!"},
+  };
+  TsWorkbook book;
+  FillData(book);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  for (std::size_t i = 0; i < std::size(formats); ++i) {
+    s->WriteNumber(LongWord(i), 25, -1.5);
+    s->WriteNumberFormat(LongWord(i), 25, nfCustom, formats[i]);
+  }
+  const TsHorAlignment aligns[] = {haDefault, haLeft, haRight, haCenter};
+  for (LongWord r = 0; r < 4; ++r) {
+    s->WriteUTF8Text(r, 24, "txt");
+    s->WriteHorAlignment(r, 24, aligns[r]);
+  }
+  s->WriteNumber(4, 24, 5);
+  s->WriteHorAlignment(4, 24, haRight);
+  s->WriteBoolValue(5, 24, true);
+  for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 7, cases[i].Formula);
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    ExpectCalculated(s->FindCell(LongWord(i), 7), cases[i].Gnumeric, cases[i].Formula);
+}
