@@ -1025,6 +1025,9 @@ AnsiString CellKindFormatCode(const AnsiString& AFormat) {
 TVal References(const std::string_view AName, const TArgs& A) {
   if (AName == "LOOKUP") {
     A.Arity(2, 3);
+    // (A result that is no range, left empty too, is #VALUE!, as in
+    // Gnumeric, before the value is sought.)
+    if (A.Count() == 3) (void)A.Ref(2, errWrongType);
     // An error sought finds nothing.
     const TVal want = A.Cells.Scalar(A.Args[0]);
     if (want.IsErr()) Fail(errArgError);
@@ -1040,7 +1043,7 @@ TVal References(const std::string_view AName, const TArgs& A) {
     TVal v;
     if (A.Count() == 3) {
       // The result at the same place along the other range, past its end too.
-      const TArea& r = A.Ref(2, errArgError);
+      const TArea& r = A.Ref(2, errWrongType);
       const bool resultAcross = r.Cols() > r.Rows();
       const Int64 row = resultAcross ? r.R1 : r.R1 + at, col = resultAcross ? r.C1 + at : r.C1;
       if (row > MaxSheetRow || col > MaxSheetCol) Fail(errArgError);

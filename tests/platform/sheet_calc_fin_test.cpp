@@ -786,7 +786,9 @@ TEST(SheetCalcFinance, FixedWritesTheMachineSeparators) {
 // Boolean among the flows (texts passed over; NPV passes over both), the
 // bond functions' basis 5 (30E+/360), a settlement on or past the
 // maturity, and the discount functions' actual/actual over years of
-// different lengths.  Z1:Z5 of the sheet: -100, "a", 60, 60, TRUE.
+// different lengths, LOOKUP's result that is no range (#VALUE!, before the
+// value is sought).  Z1:Z5 of the sheet: -100, "a", 60, 60, TRUE; Y1:Y3 1,
+// 2, 3; X1 "x", X3 5.
 TEST(SheetCalcFinance, EdgesAsGnumericReadsThem) {
   const TCalcCase cases[] = {
       {"DB(1000000,100000,6,1,0)", "0"},
@@ -860,6 +862,17 @@ TEST(SheetCalcFinance, EdgesAsGnumericReadsThem) {
       {"INTRATE(DATE(2023,12,1),DATE(2024,3,1),97,100,1)", "0.12405120652543333"},
       {"RECEIVED(DATE(2023,1,1),DATE(2025,6,1),97,0.05,1)", "110.3303209722655"},
       {"RECEIVED(DATE(2023,12,1),DATE(2024,3,1),97,0.05,1)", "98.22444167013455"},
+      {"LOOKUP(2,Y1:Y3,)", "#VALUE!"},
+      {"LOOKUP(2,Y1:Y3,\"\")", "#VALUE!"},
+      {"LOOKUP(2,Y1:Y3,5)", "#VALUE!"},
+      {"LOOKUP(0,Y1:Y3,)", "#VALUE!"},
+      {"LOOKUP(1/0,Y1:Y3,)", "#VALUE!"},
+      {"LOOKUP(2,Y1:Y3,1/0)", "#DIV/0!"},
+      {"LOOKUP(0,Y1:Y3,1/0)", "#DIV/0!"},
+      {"LOOKUP(2,Y1:Y3,X1:X3)", "0"},
+      {"LOOKUP(3,Y1:Y3,X1:X3)", "5"},
+      {"LOOKUP(1,Y1:Y3,X1:X3)", "x"},
+      {"LOOKUP(2,Y1:Y3,X2:X4)", "5"},
   };
   TsWorkbook book;
   FillData(book);
@@ -869,6 +882,9 @@ TEST(SheetCalcFinance, EdgesAsGnumericReadsThem) {
   s->WriteNumber(2, 25, 60);
   s->WriteNumber(3, 25, 60);
   s->WriteBoolValue(4, 25, true);
+  for (LongWord r = 0; r < 3; ++r) s->WriteNumber(r, 24, r + 1.0);
+  s->WriteUTF8Text(0, 23, "x");
+  s->WriteNumber(2, 23, 5);
   for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 7, cases[i].Formula);
   book.CalcFormulas();
   for (std::size_t i = 0; i < std::size(cases); ++i)
