@@ -363,7 +363,7 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!need(withCum ? 3 : 2, withCum ? 3 : 2)) return {};
     if (!C.Num(0, x) || !C.Num(1, a) || (withCum && !C.Flag(2, cum))) return C.Error();
     if (AName == "CHIDIST") a = std::trunc(a);
-    if ((x < 0 && AName != "CHIDIST") || a < 1 || a > 1e10) return kNoNumber;
+    if ((x < 0 && AName != "CHIDIST") || a < 1) return kNoNumber;
     if (withCum && !cum) return NumOrNum(GammaPdf(x / 2, a / 2) / 2);
     return NumOrNum(ChiCdf(x, a, !withCum));
   }
@@ -372,7 +372,7 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!C.Nums({{0, &x}, {1, &a}})) return C.Error();
     if (AName == "CHIINV") a = std::trunc(a);
     const bool upper = AName != "CHISQ.INV";
-    if (x < 0 || x > 1 || a < 1 || a > 1e10 || (upper ? x == 0 : x == 1)) return kNoNumber;
+    if (x < 0 || x > 1 || a < 1 || (upper ? x == 0 : x == 1)) return kNoNumber;
     return NumOrNum(PositiveQuantile([a](Double v, bool u) { return ChiCdf(v, a, u); }, x, upper));
   }
   if (AName == "TDIST" || AName == "T.DIST.2T" || AName == "T.DIST.RT" || AName == "T.DIST") {

@@ -935,6 +935,18 @@ TEST(SheetCalcStat, HugeShapesAndValuesNearTheLimits) {
       {"BETAINV(0.7,0.5,1E+10)", "5.370970854277964e-11"},
       {"BETADIST(1E-9,5,1E+9)", "0.0036598468656644876"},
       {"BETADIST(3E-8,2,4E+7)", "0.3373727457204463"},
+      // The chi-squared distribution past 1E+10 degrees of freedom (Excel
+      // documents #NUM! there; Gnumeric calculates).
+      {"CHIDIST(1E+11,1E+11)", "0.4999994052919613"},
+      {"CHIDIST(1E+15,1E+15)", "0.4999999940529196"},
+      {"CHIDIST(1.00001E+12,1E+12)", "7.688578856497886e-13"},
+      {"CHIDIST(1E+300,1E+300)", "0.5"},
+      {"CHIINV(0.5,1E+11)", "99999999999.33333"},
+      {"CHIINV(0.5,1E+15)", "999999999999999.4"},
+      {"CHIINV(1E-10,1E+12)", "1000008996320.8901"},
+      {"CHIINV(0.05,1E+300)", "1e+300"},
+      {"CHISQ.INV.RT(0.5,1E+11)", "99999999999.33333"},
+      {"CHISQ.DIST.RT(1E+11,1E+11)", "0.4999994052919613"},
       {"POISSON(1E+6,1E+6,TRUE)", "0.5002659614862837"},
       {"POISSON(100000,100300,TRUE)", "0.17216882090954314"},
       {"GAMMADIST(1E+10,1E+10,1,TRUE)", "0.5000013298076014"},
