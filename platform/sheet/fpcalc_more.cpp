@@ -271,7 +271,10 @@ TVal CalcList(std::string_view AName, std::vector<Double> AList, Double K) {
   const Double place = K * (n - 1);
   const std::size_t below = std::size_t(std::floor(place));
   if (below + 1 >= AList.size()) return TVal::Num(AList[below]);
-  return Result(AList[below] + (place - Double(below)) * (AList[below + 1] - AList[below]));
+  const Double part = place - Double(below), step = AList[below + 1] - AList[below];
+  // (Between values whose difference overflows: each by its weight.)
+  if (!std::isfinite(step)) return Result(AList[below] * (1 - part) + AList[below + 1] * part);
+  return Result(AList[below] + part * step);
 }
 
 TVal Days360(Double AStart, Double AEnd, bool AEuropean) {

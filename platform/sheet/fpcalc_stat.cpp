@@ -142,7 +142,11 @@ bool Pairs(TCall& ACall, std::size_t AFirst, std::size_t ASecond, std::vector<Do
 Double Mean(const std::vector<Double>& A) {
   Double s = 0;
   for (Double x : A) s += x;
-  return s / Double(A.size());
+  if (std::isfinite(s)) return s / Double(A.size());
+  // A sum past the Double's limit: by 2^-64, as AVERAGE takes it.
+  s = 0;
+  for (Double x : A) s += std::ldexp(x, -64);
+  return std::ldexp(s / Double(A.size()), 64);
 }
 }  // namespace
 
@@ -309,7 +313,8 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!need(3, 3)) return {};
     if (!C.Nums({{0, &x}, {1, &a}, {2, &b}})) return C.Error();
     if (b <= 0) return kNoNumber;
-    return NumOrNum((x - a) / b);
+    // (A difference past the Double's limit: each part by the spread.)
+    return NumOrNum(std::isfinite(x - a) ? (x - a) / b : x / b - a / b);
   }
   if (AName == "FISHER" || AName == "FISHERINV") {
     if (!need(1, 1)) return {};
@@ -599,7 +604,10 @@ TVal ListFunction(const std::string& AName, TCall& C, bool& AKnown) {
     }
     const std::size_t lo = std::size_t(std::floor(place));
     if (lo + 1 >= xs.size()) return TVal::Num(xs[lo]);
-    return NumOrNum(xs[lo] + (place - Double(lo)) * (xs[lo + 1] - xs[lo]));
+    const Double part = place - Double(lo), step = xs[lo + 1] - xs[lo];
+    // (Between values whose difference overflows: each by its weight.)
+    if (!std::isfinite(step)) return NumOrNum(xs[lo] * (1 - part) + xs[lo + 1] * part);
+    return NumOrNum(xs[lo] + part * step);
   }
   if (AName == "ZTEST" || AName == "Z.TEST") {
     if (argc < 2 || argc > 3) return {};

@@ -26,7 +26,8 @@ struct TStatCase {
 // 4, (empty), FALSE; E1:F2 and G1:H2 2x2 matrices, E4:G6 a 3x3 one; I1:I3
 // the bins 3, 6, 9 and J1:J3 their probabilities; K1:K4 counts seen and
 // L1:L4 those expected; M1:M6 1000001 to 1000006, N1:N6 the squares of
-// A1:A6.  The formulas go to column P.
+// A1:A6; V1:V5 values near the Double's limit (1E+308, -1E+308, 1.5E+308,
+// 1E+308, 1.7E+308).  The formulas go to column P.
 void FillStatData(TsWorksheet* S) {
   const double x[] = {2, 3.5, 5, 7, 8.5, 11}, y[] = {1.2, 2.9, 4.1, 6.5, 6.9, 9.8}, z[] = {3, 1, 4, 1, 5, 9};
   for (LongWord r = 0; r < 6; ++r) {
@@ -54,6 +55,8 @@ void FillStatData(TsWorksheet* S) {
     S->WriteNumber(r, 10, seen[r]);
     S->WriteNumber(r, 11, expected[r]);
   }
+  const double huge[] = {1e308, -1e308, 1.5e308, 1e308, 1.7e308};
+  for (LongWord r = 0; r < 5; ++r) S->WriteNumber(r, 21, huge[r]);
   // Far from 0 (1000001...) beside the squares of x.
   for (LongWord r = 0; r < 6; ++r) {
     S->WriteNumber(r, 12, 1000001.0 + r);
@@ -1038,6 +1041,41 @@ TEST(SheetCalcStat, MeansNearTheLimits) {
       {"SKEW(1E+308,-1E+308,1E+307)", "-0.29817455220105143"},
       {"KURT(1E+308,-1E+308,1E+307,5)", "1.4442044078168883"},
       {"SUM(1E+308,1E+308)", "#NUM!"},
+      // Over cells (V1:V5): the list functions, the criteria, the
+      // percentiles between values whose difference overflows, SUBTOTAL
+      // and AGGREGATE (which Gnumeric lacks: the exact mean).
+      {"AVERAGE(V1:V5)", "8.4e+307"},
+      {"AVERAGE(V1,V3,V5)", "1.4e+308"},
+      {"AVERAGEA(V1:V5)", "8.4e+307"},
+      {"MEDIAN(V3:V5)", "1.5e+308"},
+      {"PERCENTILE(V1:V5,0.3)", "1e+308"},
+      {"PERCENTILE(V2:V3,0.5)", "2.5e+307"},
+      {"PERCENTILE(V1:V2,0.25)", "-5e+307"},
+      {"PERCENTILE(V1:V5,0.1)", "-2e+307"},
+      {"QUARTILE(V1:V2,1)", "-5e+307"},
+      {"PERCENTILE.EXC(V1:V5,0.3)", "6e+307"},
+      {"QUARTILE.INC(V1:V5,3)", "1.5e+308"},
+      {"TRIMMEAN(V1:V5,0.4)", "1.1666666666666667e+308"},
+      {"TRIMMEAN(V3:V5,0)", "1.4e+308"},
+      {"STDEV(V1:V5)", "1.0737783756436893e+308"},
+      {"STDEVP(V1:V5)", "9.604165762834376e+307"},
+      {"VAR(V1:V5)", "#NUM!"},
+      {"AVEDEV(V1:V5)", "7.36e+307"},
+      {"GEOMEAN(V3:V5)", "1.3661972080472342e+308"},
+      {"HARMEAN(V3:V5)", "1.3304347826086956e+308"},
+      {"SKEW(V1:V5)", "-1.7829414321671357"},
+      {"KURT(V1:V5)", "3.471595272786629"},
+      {"MODE(V1:V5)", "1e+308"},
+      {"AVERAGEIF(V1:V5,\">0\")", "1.3e+308"},
+      {"AVERAGEIFS(V1:V5,V1:V5,\">0\")", "1.3e+308"},
+      {"SUBTOTAL(1,V1:V5)", "8.4e+307"},
+      {"SUBTOTAL(1,V1:V4)", "6.25e+307"},
+      {"SUBTOTAL(7,V1:V5)", "1.0737783756436893e+308"},
+      {"SUBTOTAL(8,V1:V5)", "9.604165762834376e+307"},
+      {"SUBTOTAL(10,V1:V5)", "#NUM!"},
+      {"AGGREGATE(1,0,V3:V5)", "1.4e+308"},
+      {"AGGREGATE(7,0,V1:V5)", "1.0737783756436893e+308"},
+      {"STANDARDIZE(1E+308,-1E+308,1E+308)", "2"},
   };
   ExpectStatTable(cases);
 }
