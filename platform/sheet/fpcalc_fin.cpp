@@ -687,6 +687,8 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
     const TCoupons c = Coupons(A, 5, 6);
     const Double rate = A.Num(2), x = A.Num(3), redemption = A.Num(4);
     if (rate < 0 || x < 0 || redemption <= 0) Fail(errOverflow);
+    // (A yield of 0 is #NUM!, as Gnumeric gives it.)
+    if (AName == "PRICE" && x == 0) Fail(errOverflow);
     if (AName == "PRICE") return Number(BondPrice(c, rate, x, redemption));
     // (A price of 0 is #NUM!, as in Excel; Gnumeric finds a yield.)
     if (x == 0) Fail(errOverflow);
@@ -732,6 +734,8 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
     }
     const Double coupon = 100 * rate / f;
     if (AName == "ODDLPRICE") return Number((redemption + dc * coupon) / (1 + left * x / f) - accrued * coupon);
+    // (A price of 0 is #NUM!, as Gnumeric gives it.)
+    if (x == 0) Fail(errOverflow);
     const Double paid = x + accrued * coupon;
     if (paid == 0 || left == 0) Fail(errDivideByZero);
     return Number((redemption + dc * coupon - paid) / paid * f / left);
@@ -790,8 +794,9 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
       for (Double k = 2; k <= count; ++k) p += coupon / std::pow(g, k - 1 + t);
       return p - coupon * accrued;
     };
-    if (AName == "ODDFPRICE") return Number(price(x));
+    // (A yield, or a price, of 0 is #NUM!, as Gnumeric gives it.)
     if (x == 0) Fail(errOverflow);
+    if (AName == "ODDFPRICE") return Number(price(x));
     auto fy = [&](Double AYield) { return price(AYield) - x; };
     auto dfy = [&](Double AYield) {
       const Double h = std::max(1e-7, std::fabs(AYield) * 1e-7);
