@@ -615,11 +615,13 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   // ACounting (COUNT): texts and errors are passed over.
   struct TNumbers {
     Double Sum = 0, Min = 0, Max = 0;
+    Double Scaled = 0;  // the sum by 2^-64: AVERAGE's where Sum overflows
     LongWord Count = 0;
     std::vector<Double>* All = nullptr;  // each number, when given
     void Add(Double AValue) {
       if (All) All->push_back(AValue);
       Sum += AValue;
+      Scaled += std::ldexp(AValue, -64);
       Min = Count ? std::min(Min, AValue) : AValue;
       Max = Count ? std::max(Max, AValue) : AValue;
       ++Count;
@@ -702,7 +704,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       target.R2 = std::min<LongWord>(target.R1 + range.Rows() - 1, MaxSheetRow);
       target.C2 = std::min<LongWord>(target.C1 + range.Cols() - 1, MaxSheetCol);
     }
-    Double sum = 0;
+    Double sum = 0, scaled = 0;  // (scaled: by 2^-64, where the sum overflows)
     Double count = 0, held = 0;
     if (AArgs[0].IsUnion()) return AKind == 2 ? TVal::Err(errDivideByZero) : TVal::Num(0);
     EachCell(range, [&](const TVal& v, LongWord r, LongWord c) {
@@ -715,6 +717,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       const TVal t = CellVal(target.Sheet, target.R1 + (r - range.R1), target.C1 + (c - range.C1));
       if (t.Kind == TVal::vNumber) {
         sum += t.N;
+        scaled += std::ldexp(t.N, -64);
         ++count;
       }
       return true;
@@ -725,6 +728,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       return TVal::Num(count);
     }
     if (AKind == 0) return Number(sum);
+    if (count && !std::isfinite(sum)) return Number(std::ldexp(scaled / count, 64));
     return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
   }
 
@@ -756,12 +760,13 @@ class TCalculator : public fpcalc_fin::TCalcCells {
         if (!Matches(crit, CellVal(area.Sheet, area.R1 + ARow, area.C1 + ACol))) return false;
       return true;
     };
-    Double sum = 0, count = 0, most = 0;
+    Double sum = 0, scaled = 0, count = 0, most = 0;
     if (AKind != 1) {
       // Only numbers are added up: the cells the range to add holds.
       EachCell(shape, [&](const TVal& v, LongWord r, LongWord c) {
         if (v.Kind == TVal::vNumber && meets(r - shape.R1, c - shape.C1)) {
           sum += v.N;
+          scaled += std::ldexp(v.N, -64);
           most = count == 0 ? v.N : AKind == 3 ? std::max(most, v.N) : std::min(most, v.N);
           ++count;
         }
@@ -770,6 +775,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       if (AKind == 0) return Number(sum);
       // MAXIFS, MINIFS: none met is #DIV/0!, as Gnumeric gives it.
       if (AKind >= 3) return count == 0 ? TVal::Err(errDivideByZero) : TVal::Num(most);
+      if (count && !std::isfinite(sum)) return Number(std::ldexp(scaled / count, 64));
       return count == 0 ? TVal::Err(errDivideByZero) : Number(sum / count);
     }
     // The places some range holds a cell at, then the others, all empty.
@@ -1109,14 +1115,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
         sum += x;
         product *= x;
       }
-      auto squares = [&]() {
-        Double s = 0;
-        for (Double x : all) s += (x - sum / n) * (x - sum / n);
-        return s;
-      };
+      // (Squares by a power of two, the mean by 2^-64 past the Double's limit.)
+      Double scale = 1, scaled = 0;
+      const Double q = n ? fpcalc_stat::ScaledSquares(all, scale) : 0;
+      for (Double x : all) scaled += std::ldexp(x, -64);
+      auto squares = [&]() { return q * scale * scale; };
       switch (f) {
         case 1:
-          AResult = n ? Number(sum / n) : TVal::Err(errDivideByZero);
+          AResult = n ? Number(std::isfinite(sum) ? sum / n : std::ldexp(scaled / n, 64)) : TVal::Err(errDivideByZero);
           break;
         case 2:
           AResult = TVal::Num(n);
@@ -1134,10 +1140,10 @@ class TCalculator : public fpcalc_fin::TCalcCells {
           AResult = Number(product);
           break;
         case 7:
-          AResult = n > 1 ? Number(std::sqrt(squares() / (n - 1))) : TVal::Err(errDivideByZero);
+          AResult = n > 1 ? Number(scale * std::sqrt(q / (n - 1))) : TVal::Err(errDivideByZero);
           break;
         case 8:
-          AResult = n > 0 ? Number(std::sqrt(squares() / n)) : TVal::Err(errDivideByZero);
+          AResult = n > 0 ? Number(scale * std::sqrt(q / n)) : TVal::Err(errDivideByZero);
           break;
         case 9:
           AResult = Number(sum);
@@ -1276,13 +1282,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (name == "AVERAGEA" || name == "MAXA" || name == "MINA") {
       // Texts count 0 and booleans 1 or 0, in cells and given as they are.
       if (argc == 0) throw TNotCalculated();
-      Double sum = 0, count = 0, most = 0;
+      Double sum = 0, scaled = 0, count = 0, most = 0;
       auto add = [&](const TVal& v) {
         if (v.IsErr()) err = v.E;
         if (v.IsErr() || v.Kind == TVal::vEmpty || v.Kind == TVal::vMissing) return err == errOK;
         const Double x = v.Kind == TVal::vText ? 0 : v.N;
         most = count == 0 ? x : name == "MAXA" ? std::max(most, x) : std::min(most, x);
         sum += x;
+        scaled += std::ldexp(x, -64);
         ++count;
         return true;
       };
@@ -1296,6 +1303,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
         if (err != errOK) return TVal::Err(err);
       }
       if (name != "AVERAGEA") return TVal::Num(most);
+      if (count && !std::isfinite(sum)) return Number(std::ldexp(scaled / count, 64));
       return count ? Number(sum / count) : TVal::Err(errDivideByZero);
     }
     if (name == "PRODUCT" || name == "SUMSQ") {
@@ -1314,6 +1322,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       if (e != errOK) return TVal::Err(e);
       if (name == "SUM") return Number(nums.Sum);
       if (name == "COUNT") return TVal::Num(nums.Count);
+      if (name == "AVERAGE" && nums.Count && !std::isfinite(nums.Sum))
+        return Number(std::ldexp(nums.Scaled / nums.Count, 64));
       if (name == "AVERAGE") return nums.Count ? Number(nums.Sum / nums.Count) : TVal::Err(errDivideByZero);
       return TVal::Num(nums.Count ? (name == "MIN" ? nums.Min : nums.Max) : 0);
     }
@@ -1811,7 +1821,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       if (name == "MEDIAN") {
         if (all.empty()) return TVal::Err(errOverflow);
         const std::size_t half = all.size() / 2;
-        return Number(all.size() % 2 ? all[half] : (all[half - 1] + all[half]) / 2);
+        const Double middle = (all[half - 1] + all[half]) / 2;
+        if (all.size() % 2 == 0 && !std::isfinite(middle)) return Number(all[half - 1] / 2 + all[half] / 2);
+        return Number(all.size() % 2 ? all[half] : middle);
       }
       k = std::ceil(k);
       if (k < 1 || k > Double(all.size())) return TVal::Err(errOverflow);

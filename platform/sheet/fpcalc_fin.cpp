@@ -132,7 +132,10 @@ TVal Annuity(const std::string_view AName, const TArgs& A) {
     }
     const Double k = pmt * (1 + rate * type);
     const Double ratio = (k - fv * rate) / (k + pv * rate);
-    if (!(ratio > 0)) Fail(errOverflow);
+    // No count of periods reaches the future value: #VALUE!, as Gnumeric
+    // gives it; a ratio that does not read (0/0, x/0) is #NUM!.
+    if (ratio <= 0) Fail(errWrongType);
+    if (!(ratio > 0) || std::isinf(ratio)) Fail(errOverflow);
     return Number(std::log(ratio) / std::log1p(rate));
   }
   if (AName == "RATE") {
@@ -202,7 +205,7 @@ TVal CashFlows(const std::string_view AName, const TArgs& A) {
     // (A union of ranges is #VALUE!, as in Gnumeric; NPV takes one.)
     if (A.Args[0].IsUnion()) Fail(errWrongType);
     std::vector<Double> flows;
-    A.Numbers(0, flows);
+    A.Numbers(0, flows, true);
     if (modified) {
       const Double finance = A.Num(1), reinvest = A.Num(2);
       const Double n = Double(flows.size());
@@ -372,19 +375,20 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
   }
   if (AName == "DB") {
     A.Arity(4, 5);
-    const Double cost = A.Num(0), salvage = A.Num(1), life = A.Num(2), period = std::trunc(A.Num(3)),
-                 month = std::trunc(A.Num(4, 12));
-    if (cost <= 0 || salvage < 0 || life <= 0 || month < 1) Fail(errOverflow);
-    if (period < 1) return TVal::Num(0);
-    const Double rate = std::round((1 - std::pow(salvage / cost, 1 / life)) * 1000) / 1000;
+    // Gnumeric's reading: neither the period nor the months are rounded or
+    // bounded; a period that is not one of the whole years 1..life (a
+    // fraction, 0, past the life) gives the last year's rest of months.
+    const Double cost = A.Num(0), salvage = A.Num(1), life = A.Num(2), period = A.Num(3), month = A.Num(4, 12);
+    if (cost == 0 || life <= 0 || salvage / cost < 0) Fail(errOverflow);
+    const Double rate = std::floor((1 - std::pow(salvage / cost, 1 / life)) * 1000 + 0.5) / 1000;
     Double total = cost * rate * month / 12;
     if (period == 1) return Number(total);
-    // Past the life: what is left of the last year's months.
-    const Double last = std::min(period, std::floor(life) + 1);
+    const bool inLife = period == std::floor(period) && period >= 2 && period - 1 < life;
+    const Double last = inLife ? period - 1 : life;
     if (last > 1e7) A.Cells.NotCalculated();
-    for (Double p = 2; p < last; ++p) total += (cost - total) * rate;
-    if (last > life) return Number((cost - total) * rate * (12 - month) / 12);
-    return Number((cost - total) * rate);
+    for (Double i = 1; i < last; ++i) total += (cost - total) * rate;
+    if (inLife) return Number((cost - total) * rate);
+    return Number((cost - total) * rate * (12 - month) / 12);
   }
   if (AName == "DDB") {
     A.Arity(4, 5);
@@ -419,12 +423,22 @@ TVal Depreciation(const std::string_view AName, const TArgs& A) {
 
 // The days from one date to a later one and the days of a year, by a
 // basis: 0 30/360 (US), 1 actual days in a year of 365 or 366 (the
-// first date's), 2 actual/360, 3 actual/365, 4 30/360 (European).
+// first date's), 2 actual/360, 3 actual/365, 4 30/360 (European), and
+// Gnumeric's 5 of the bond functions, 30E+/360: a 31st that starts the
+// span counts as the 30th, one that ends it as the next month's 1st.
 Double BasisDays(Double AFrom, Double ATo, int ABasis) {
   if (ABasis == 0 || ABasis == 4) {
     const TVal v = fpcalc_more::Days360(AFrom, ATo, ABasis == 4);
     if (v.IsErr()) Fail(v.E);
     return v.N;
+  }
+  if (ABasis == 5) {
+    Int64 day, y1, m1, d1, y2, m2, d2;
+    if (!fpcalc::DayOfSerial(AFrom, day)) Fail(errOverflow);
+    fpcalc::CivilFromDays(day, y1, m1, d1);
+    if (!fpcalc::DayOfSerial(ATo, day)) Fail(errOverflow);
+    fpcalc::CivilFromDays(day, y2, m2, d2);
+    return Double((y2 - y1) * 360 + (m2 - m1) * 30 + d2 - std::min<Int64>(d1, 30));
   }
   return ATo - AFrom;
 }
@@ -625,7 +639,7 @@ TCoupons Coupons(const TArgs& A, std::size_t AFrequency, std::size_t ABasis) {
   c.Frequency = std::trunc(A.Num(AFrequency));
   const Double basis = std::trunc(A.Num(ABasis, 0));
   Int64 day;
-  if ((c.Frequency != 1 && c.Frequency != 2 && c.Frequency != 4) || basis < 0 || basis > 4 ||
+  if ((c.Frequency != 1 && c.Frequency != 2 && c.Frequency != 4) || basis < 0 || basis > 5 ||
       !fpcalc::DayOfSerial(c.Settlement, day) || !fpcalc::DayOfSerial(c.Maturity, day) || c.Settlement < 0 ||
       c.Settlement >= c.Maturity)
     Fail(errOverflow);
@@ -673,6 +687,8 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
     const TCoupons c = Coupons(A, 5, 6);
     const Double rate = A.Num(2), x = A.Num(3), redemption = A.Num(4);
     if (rate < 0 || x < 0 || redemption <= 0) Fail(errOverflow);
+    // (A yield of 0 is #NUM!, as Gnumeric gives it.)
+    if (AName == "PRICE" && x == 0) Fail(errOverflow);
     if (AName == "PRICE") return Number(BondPrice(c, rate, x, redemption));
     // (A price of 0 is #NUM!, as in Excel; Gnumeric finds a yield.)
     if (x == 0) Fail(errOverflow);
@@ -695,7 +711,7 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
                  rate = A.Num(3), x = A.Num(4), redemption = A.Num(5), f = std::trunc(A.Num(6));
     const Double basis = std::trunc(A.Num(7, 0));
     Int64 day;
-    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 4 || !fpcalc::DayOfSerial(last, day) ||
+    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 5 || !fpcalc::DayOfSerial(last, day) ||
         !fpcalc::DayOfSerial(maturity, day) || last < 0 || last > settlement || settlement >= maturity || rate < 0 ||
         x < 0 || redemption <= 0)
       Fail(errOverflow);
@@ -718,6 +734,8 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
     }
     const Double coupon = 100 * rate / f;
     if (AName == "ODDLPRICE") return Number((redemption + dc * coupon) / (1 + left * x / f) - accrued * coupon);
+    // (A price of 0 is #NUM!, as Gnumeric gives it.)
+    if (x == 0) Fail(errOverflow);
     const Double paid = x + accrued * coupon;
     if (paid == 0 || left == 0) Fail(errDivideByZero);
     return Number((redemption + dc * coupon - paid) / paid * f / left);
@@ -733,7 +751,7 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
                  f = std::trunc(A.Num(7));
     const Double basis = std::trunc(A.Num(8, 0));
     Int64 day;
-    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 4 || !fpcalc::DayOfSerial(issue, day) ||
+    if ((f != 1 && f != 2 && f != 4) || basis < 0 || basis > 5 || !fpcalc::DayOfSerial(issue, day) ||
         !fpcalc::DayOfSerial(maturity, day) || issue < 0 || issue > settlement || settlement >= first ||
         first > maturity || rate < 0 || x < 0 || redemption <= 0)
       Fail(errOverflow);
@@ -776,8 +794,9 @@ TVal Bonds(const std::string_view AName, const TArgs& A) {
       for (Double k = 2; k <= count; ++k) p += coupon / std::pow(g, k - 1 + t);
       return p - coupon * accrued;
     };
-    if (AName == "ODDFPRICE") return Number(price(x));
+    // (A yield, or a price, of 0 is #NUM!, as Gnumeric gives it.)
     if (x == 0) Fail(errOverflow);
+    if (AName == "ODDFPRICE") return Number(price(x));
     auto fy = [&](Double AYield) { return price(AYield) - x; };
     auto dfy = [&](Double AYield) {
       const Double h = std::max(1e-7, std::fabs(AYield) * 1e-7);
@@ -956,9 +975,64 @@ Int64 Approximate(const TVal& AWant, LongWord ACount, F AAt) {
   return found;
 }
 
+// CELL("format"): the code of a number format as Gnumeric gives it: G,
+// F (fixed), "," (thousands), C (currency; "-" when a section has a
+// colour), P (percent), S (scientific) with the decimals of the first
+// section, D1 to D9 for the date and time formats of Excel's table;
+// fractions, texts and other dates G.
+AnsiString CellKindFormatCode(const AnsiString& AFormat) {
+  static const std::pair<const char*, const char*> kDates[] = {
+      {"m/d/yy", "D4"},       {"m/d/yy h:mm", "D4"}, {"d-mmm-yy", "D1"},      {"d-mmm", "D2"},
+      {"mmm-yy", "D3"},       {"mm/dd", "D5"},       {"h:mm AM/PM", "D7"},     {"h:mm:ss AM/PM", "D6"},
+      {"h:mm", "D9"},         {"h:mm:ss", "D8"}};
+  for (const auto& [format, code] : kDates)
+    if (AFormat == format) return code;
+  if (AFormat.empty() || AFormat == "General") return "G";
+  // The first section without its quoted texts, escapes, pads and tags.
+  AnsiString first;
+  bool coloured = false, done = false;
+  for (std::size_t i = 0; i < AFormat.size(); ++i) {
+    const char c = AFormat[i];
+    if (c == '"') {
+      while (++i < AFormat.size() && AFormat[i] != '"') {
+      }
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const std::size_t end = AFormat.find(']', i);
+      if (end == AnsiString::npos) break;
+      const AnsiString tag = LowerCase(AFormat.substr(i + 1, end - i - 1));
+      if (!tag.empty() && tag[0] != '$' && tag[0] != '<' && tag[0] != '>' && tag[0] != '=' && tag[0] != 'h' &&
+          tag[0] != 'm' && tag[0] != 's')
+        coloured = true;
+      i = end;
+    } else if (c == ';') {
+      done = true;
+    } else if (!done) {
+      first += c;
+    }
+  }
+  const AnsiString lower = LowerCase(first);
+  if (lower.find_first_of("ymdhs?/@") != AnsiString::npos) return "G";
+  if (first.find_first_of("0#") == AnsiString::npos) return "G";
+  int decimals = 0;
+  const std::size_t point = first.find('.');
+  if (point != AnsiString::npos)
+    for (std::size_t i = point + 1; i < first.size() && (first[i] == '0' || first[i] == '#'); ++i) ++decimals;
+  const AnsiString places = IntToStr(decimals);
+  if (lower.find('e') != AnsiString::npos) return "S" + places;
+  if (first.find('%') != AnsiString::npos) return "P" + places;
+  if (first.find('$') != AnsiString::npos) return "C" + places + (coloured ? "-" : "");
+  if (first.find(',') != AnsiString::npos) return "," + places;
+  return "F" + places;
+}
+
 TVal References(const std::string_view AName, const TArgs& A) {
   if (AName == "LOOKUP") {
     A.Arity(2, 3);
+    // (A result that is no range, left empty too, is #VALUE!, as in
+    // Gnumeric, before the value is sought.)
+    if (A.Count() == 3) (void)A.Ref(2, errWrongType);
     // An error sought finds nothing.
     const TVal want = A.Cells.Scalar(A.Args[0]);
     if (want.IsErr()) Fail(errArgError);
@@ -974,7 +1048,7 @@ TVal References(const std::string_view AName, const TArgs& A) {
     TVal v;
     if (A.Count() == 3) {
       // The result at the same place along the other range, past its end too.
-      const TArea& r = A.Ref(2, errArgError);
+      const TArea& r = A.Ref(2, errWrongType);
       const bool resultAcross = r.Cols() > r.Rows();
       const Int64 row = resultAcross ? r.R1 : r.R1 + at, col = resultAcross ? r.C1 + at : r.C1;
       if (row > MaxSheetRow || col > MaxSheetCol) Fail(errArgError);
@@ -1028,7 +1102,32 @@ TVal References(const std::string_view AName, const TArgs& A) {
     const TVal v = A.Cells.CellVal(a.Sheet, a.R1, a.C1);
     if (kind == "contents") return v.Kind == TVal::vEmpty ? TVal::Num(0) : v;
     if (kind == "type") return TVal::Text(v.Kind == TVal::vEmpty ? "b" : v.Kind == TVal::vText ? "l" : "v");
-    A.Cells.NotCalculated();
+    const TCell* cell = a.Sheet ? a.Sheet->FindCell(a.R1, a.C1) : nullptr;
+    // (Gnumeric marks neither colours nor parentheses.)
+    if (kind == "color" || kind == "parentheses") return TVal::Num(0);
+    if (kind == "format") return TVal::Text(CellKindFormatCode(cell ? cell->Format.NumberFormatStr.Str() : AnsiString()));
+    if (kind == "prefix") {
+      if (v.Kind != TVal::vText || !cell) return TVal::Text("");
+      const TsHorAlignment h = cell->Format.HorAlignment;
+      return TVal::Text(h == haRight ? "\"" : h == haCenter ? "^" : "'");
+    }
+    // The width and protection hang on what the model does not keep as
+    // the programs measure it; the other kinds are unknown.
+    if (kind == "width" || kind == "protect" || kind == "filename") A.Cells.NotCalculated();
+    Fail(errWrongType);
+  }
+  if (AName == "INFO") {
+    // What a file holds the same everywhere: one workbook, calculated at
+    // once; what hangs on the machine keeps the formula's value.
+    A.Arity(1, 1);
+    const AnsiString kind = LowerCase(A.Text(0));
+    if (kind == "numfile") return TVal::Num(1);
+    if (kind == "recalc") return TVal::Text("Automatic");
+    static const char* const kMachine[] = {"directory", "memavail", "memused", "origin",
+                                           "osversion", "release",  "system",  "totmem"};
+    for (const char* k : kMachine)
+      if (kind == k) A.Cells.NotCalculated();
+    Fail(errWrongType);
   }
   if (AName == "SHEET" || AName == "SHEETS") {
     A.Arity(0, 1);
@@ -1248,12 +1347,13 @@ const TArea& TArgs::Ref(std::size_t i, TsErrorValue AOtherwise) const {
   return Args[i].Ref;
 }
 
-void TArgs::Numbers(std::size_t i, std::vector<Double>& AOut) const {
+void TArgs::Numbers(std::size_t i, std::vector<Double>& AOut, bool ABooleansFail) const {
   const TVal& arg = Args[i];
   if (arg.Kind == TVal::vRef) {
     for (const TArea& area : arg.Areas())
       Cells.EachCell(area, [&](const TVal& v, LongWord, LongWord) {
         if (v.IsErr()) Fail(v.E);
+        if (ABooleansFail && v.Kind == TVal::vBool) Fail(errWrongType);
         if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
         return true;
       });
@@ -1282,7 +1382,7 @@ bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal
       "COUPNUM",    "COUPPCD",   "CUMIPMT",   "CUMPRINC",   "DAVERAGE",  "DB",          "DCOUNT",     "DCOUNTA",
       "DDB",           "DGET",      "DISC",       "DMAX",      "DMIN",        "DOLLAR",     "DOLLARDE",
       "DOLLARFR",   "DPRODUCT",  "DSTDEV",    "DSTDEVP",    "DSUM",      "DURATION",    "DVAR",       "DVARP",
-      "EFFECT",     "FIXED",     "FV",        "FVSCHEDULE", "HYPERLINK", "INTRATE",     "IPMT",       "IRR",
+      "EFFECT",     "FIXED",     "FV",        "FVSCHEDULE", "HYPERLINK", "INFO", "INTRATE",     "IPMT",       "IRR",
       "ISFORMULA",  "ISPMT",     "LOOKUP",    "MDURATION",  "MIRR",      "NOMINAL",     "NPER",       "NPV",
       "ODDFPRICE",  "ODDFYIELD", "ODDLPRICE", "ODDLYIELD",  "PDURATION", "PMT",         "PPMT",       "PRICE",
       "PRICEDISC",  "PRICEMAT",  "PROPER",    "PV",         "RAND",      "RANDBETWEEN", "RATE",       "RECEIVED",

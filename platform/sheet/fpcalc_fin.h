@@ -69,8 +69,9 @@ class TArgs {
   const TArea& Ref(std::size_t i, TsErrorValue AOtherwise = errWrongType) const;
   // The numbers of an argument as NPV and IRR read them: the numbers of
   // the cells of a reference (an error in one is the result), a number
-  // given as it is.
-  void Numbers(std::size_t i, std::vector<Double>& AOut) const;
+  // given as it is.  ABooleansFail: a Boolean cell is #VALUE! (IRR and
+  // MIRR, as Gnumeric reads their flows; NPV passes over it).
+  void Numbers(std::size_t i, std::vector<Double>& AOut, bool ABooleansFail = false) const;
   // The values of a range (or of a single value) one by one, empty cells
   // included: the cash flows and dates of XNPV and XIRR.
   std::vector<TVal> All(std::size_t i) const;

@@ -408,16 +408,29 @@ TVal AggregateOf(int AFunction, std::vector<Double> AList, Double AFilled) {
     sum += x;
     product *= x;
   }
+  // (The squares by a power of two, the mean by 2^-64 where the sum
+  // overflows: values near the Double's limits hold.)
   auto squares = [&]() {
-    Double q = 0;
-    for (Double x : AList) q += (x - sum / n) * (x - sum / n);
-    return q;
+    Double scale;
+    const Double q = fpcalc_stat::ScaledSquares(AList, scale);
+    return q * scale * scale;
+  };
+  auto Deviation = [&](Double ADivisor) {
+    Double scale;
+    const Double q = fpcalc_stat::ScaledSquares(AList, scale);
+    return scale * std::sqrt(q / ADivisor);
+  };
+  auto mean = [&]() {
+    if (std::isfinite(sum)) return sum / n;
+    Double scaled = 0;
+    for (Double x : AList) scaled += std::ldexp(x, -64);
+    return std::ldexp(scaled / n, 64);
   };
   const std::vector<Double> unsorted = AList;
   std::sort(AList.begin(), AList.end());
   switch (AFunction) {
     case 1:
-      return n ? Result(sum / n) : TVal::Err(errDivideByZero);
+      return n ? Result(mean()) : TVal::Err(errDivideByZero);
     case 2:
       return TVal::Num(n);
     case 3:
@@ -429,9 +442,9 @@ TVal AggregateOf(int AFunction, std::vector<Double> AList, Double AFilled) {
     case 6:
       return Result(n ? product : 0);
     case 7:
-      return n > 1 ? Result(std::sqrt(squares() / (n - 1))) : TVal::Err(errDivideByZero);
+      return n > 1 ? Result(Deviation(n - 1)) : TVal::Err(errDivideByZero);
     case 8:
-      return n > 0 ? Result(std::sqrt(squares() / n)) : TVal::Err(errDivideByZero);
+      return n > 0 ? Result(Deviation(n)) : TVal::Err(errDivideByZero);
     case 9:
       return Result(sum);
     case 10:
@@ -468,7 +481,10 @@ TVal PercentileOf(const std::vector<Double>& ASorted, Double K, bool AExclusive)
   if (at < 0 || at > n - 1) return kNum;
   const std::size_t i = std::size_t(std::floor(at));
   const Double part = at - Double(i);
-  return TVal::Num(i + 1 < ASorted.size() ? ASorted[i] + part * (ASorted[i + 1] - ASorted[i]) : ASorted[i]);
+  if (i + 1 >= ASorted.size()) return TVal::Num(ASorted[i]);
+  // (Between values whose difference overflows: each by its weight.)
+  const Double step = ASorted[i + 1] - ASorted[i];
+  return TVal::Num(std::isfinite(step) ? ASorted[i] + part * step : ASorted[i] * (1 - part) + ASorted[i + 1] * part);
 }
 
 // AGGREGATE(function; options; references...) for functions 1 to 13, and
@@ -715,6 +731,7 @@ TVal Calc(const std::string& AName, TArgs& A) {
 TMathOutcome MathFunction(const std::string& AName, const std::vector<TVal>& AArgs, fpcalc_stat::TStatHost& AHost,
                           TVal& AResult) {
   if (AName == "COMPLEX" || AName.compare(0, 2, "IM") == 0) return ComplexFunction(AName, AArgs, AHost, AResult);
+  if (AName == "CONVERT") return ConvertFunction(AName, AArgs, AHost, AResult);
   TArgs args{AArgs, AHost};
   if (BaseConversion(AName, args, AResult))
     return AResult.Kind == TVal::vEmpty ? TMathOutcome::NotCalculated : TMathOutcome::Done;

@@ -33,4 +33,9 @@ TMathOutcome MathFunction(const std::string& AName, const std::vector<TVal>& AAr
 TMathOutcome ComplexFunction(const std::string& AName, const std::vector<TVal>& AArgs, fpcalc_stat::TStatHost& AHost,
                              TVal& AResult);
 
+// CONVERT, the units of measure (fpcalc_convert.cpp), which MathFunction
+// calls.
+TMathOutcome ConvertFunction(const std::string& AName, const std::vector<TVal>& AArgs, fpcalc_stat::TStatHost& AHost,
+                             TVal& AResult);
+
 }  // namespace fpcalc_math

@@ -220,12 +220,13 @@ TVal CalcList(std::string_view AName, std::vector<Double> AList, Double K) {
   if (!AList.empty()) mean /= n;
   if (AName == "GEOMEAN" || AName == "HARMEAN") {
     if (AList.empty()) return noNumber;
-    Double sum = 0;
-    for (Double x : AList) {
+    for (Double x : AList)
       if (x <= 0) return noNumber;
-      sum += AName == "GEOMEAN" ? std::log(x) : 1 / x;
-    }
-    return Result(AName == "GEOMEAN" ? std::exp(sum / n) : n / sum);
+    // In long double: the reciprocals of values near the Double's least
+    // do not overflow, and the root of the product keeps its digits.
+    long double sum = 0;
+    for (Double x : AList) sum += AName == "GEOMEAN" ? std::log((long double)x) : 1 / (long double)x;
+    return Result(Double(AName == "GEOMEAN" ? std::exp(sum / n) : n / sum));
   }
   if (AName == "DEVSQ" || AName == "AVEDEV") {
     if (AList.empty()) return AName == "DEVSQ" ? TVal::Num(0) : noNumber;
@@ -270,7 +271,10 @@ TVal CalcList(std::string_view AName, std::vector<Double> AList, Double K) {
   const Double place = K * (n - 1);
   const std::size_t below = std::size_t(std::floor(place));
   if (below + 1 >= AList.size()) return TVal::Num(AList[below]);
-  return Result(AList[below] + (place - Double(below)) * (AList[below + 1] - AList[below]));
+  const Double part = place - Double(below), step = AList[below + 1] - AList[below];
+  // (Between values whose difference overflows: each by its weight.)
+  if (!std::isfinite(step)) return Result(AList[below] * (1 - part) + AList[below + 1] * part);
+  return Result(AList[below] + part * step);
 }
 
 TVal Days360(Double AStart, Double AEnd, bool AEuropean) {

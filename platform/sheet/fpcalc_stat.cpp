@@ -142,7 +142,11 @@ bool Pairs(TCall& ACall, std::size_t AFirst, std::size_t ASecond, std::vector<Do
 Double Mean(const std::vector<Double>& A) {
   Double s = 0;
   for (Double x : A) s += x;
-  return s / Double(A.size());
+  if (std::isfinite(s)) return s / Double(A.size());
+  // A sum past the Double's limit: by 2^-64, as AVERAGE takes it.
+  s = 0;
+  for (Double x : A) s += std::ldexp(x, -64);
+  return std::ldexp(s / Double(A.size()), 64);
 }
 }  // namespace
 
@@ -188,6 +192,15 @@ Double StudentCdf(Double T, Double N, bool AUpper) {
   Double tail;
   if (N == 1) {
     tail = std::atan2(1.0, std::fabs(T)) / 3.14159265358979323846;
+  } else if (N > 1e7) {
+    // Past ten million degrees the beta function's a is too large to
+    // hold its digits: Hill's normal deviate of t (its error falls as
+    // 1 / n^3, far under a Double's at these n).
+    const Double a = N - 0.5, b = 48 * a * a;
+    Double z = std::sqrt(a * std::log1p(T * T / N));
+    const Double z2 = z * z;
+    z += (z2 + 3) * z / b - (((4 * z2 + 33) * z2 + 240) * z2 + 855) * z / (10 * b * (b + 0.8 * z2 * z2 + 100));
+    tail = fpcalc_statmath::NormalUpper(z);
   } else {
     const Double r = std::sqrt(N) / std::fabs(T), u = r * r;
     tail = 0.5 * BetaI(u / (1 + u), 1 / (1 + u), N / 2, 0.5, false);
@@ -300,7 +313,8 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!need(3, 3)) return {};
     if (!C.Nums({{0, &x}, {1, &a}, {2, &b}})) return C.Error();
     if (b <= 0) return kNoNumber;
-    return NumOrNum((x - a) / b);
+    // (A difference past the Double's limit: each part by the spread.)
+    return NumOrNum(std::isfinite(x - a) ? (x - a) / b : x / b - a / b);
   }
   if (AName == "FISHER" || AName == "FISHERINV") {
     if (!need(1, 1)) return {};
@@ -354,7 +368,7 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!need(withCum ? 3 : 2, withCum ? 3 : 2)) return {};
     if (!C.Num(0, x) || !C.Num(1, a) || (withCum && !C.Flag(2, cum))) return C.Error();
     if (AName == "CHIDIST") a = std::trunc(a);
-    if ((x < 0 && AName != "CHIDIST") || a < 1 || a > 1e10) return kNoNumber;
+    if ((x < 0 && AName != "CHIDIST") || a < 1) return kNoNumber;
     if (withCum && !cum) return NumOrNum(GammaPdf(x / 2, a / 2) / 2);
     return NumOrNum(ChiCdf(x, a, !withCum));
   }
@@ -363,7 +377,7 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!C.Nums({{0, &x}, {1, &a}})) return C.Error();
     if (AName == "CHIINV") a = std::trunc(a);
     const bool upper = AName != "CHISQ.INV";
-    if (x < 0 || x > 1 || a < 1 || a > 1e10 || (upper ? x == 0 : x == 1)) return kNoNumber;
+    if (x < 0 || x > 1 || a < 1 || (upper ? x == 0 : x == 1)) return kNoNumber;
     return NumOrNum(PositiveQuantile([a](Double v, bool u) { return ChiCdf(v, a, u); }, x, upper));
   }
   if (AName == "TDIST" || AName == "T.DIST.2T" || AName == "T.DIST.RT" || AName == "T.DIST") {
@@ -371,7 +385,9 @@ TVal Distribution(const std::string& AName, TCall& C, bool& AKnown) {
     if (!need(old || withCum ? 3 : 2, old || withCum ? 3 : 2)) return {};
     Double tails = AName == "T.DIST.2T" ? 2 : 1;
     if (!C.Num(0, x) || !C.Num(1, a) || (old && !C.Num(2, tails)) || (withCum && !C.Flag(2, cum))) return C.Error();
-    if (a < 1 || (old && tails != 1 && tails != 2) || (AName != "T.DIST.RT" && !withCum && x < 0)) return kNoNumber;
+    // TDIST's one tail is the upper tail at any x, as Gnumeric and
+    // T.DIST.RT take it; the two tails are of |x| >= 0 only.
+    if (a < 1 || (old && tails != 1 && tails != 2) || (tails == 2 && x < 0)) return kNoNumber;
     if (withCum && !cum)
       return NumOrNum(std::exp(LogGamma((a + 1) / 2) - LogGamma(a / 2) - (a + 1) / 2 * std::log1p(x * x / a)) /
                       std::sqrt(a * 3.14159265358979323846));
@@ -588,7 +604,10 @@ TVal ListFunction(const std::string& AName, TCall& C, bool& AKnown) {
     }
     const std::size_t lo = std::size_t(std::floor(place));
     if (lo + 1 >= xs.size()) return TVal::Num(xs[lo]);
-    return NumOrNum(xs[lo] + (place - Double(lo)) * (xs[lo + 1] - xs[lo]));
+    const Double part = place - Double(lo), step = xs[lo + 1] - xs[lo];
+    // (Between values whose difference overflows: each by its weight.)
+    if (!std::isfinite(step)) return NumOrNum(xs[lo] * (1 - part) + xs[lo + 1] * part);
+    return NumOrNum(xs[lo] + part * step);
   }
   if (AName == "ZTEST" || AName == "Z.TEST") {
     if (argc < 2 || argc > 3) return {};

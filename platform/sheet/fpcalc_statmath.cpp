@@ -281,6 +281,16 @@ Double GammaP(Double A, Double X, bool AUpper) {
 Double BetaI(Double X, Double Y, Double A, Double B, bool AUpper) {
   if (X <= 0) return AUpper ? 1 : 0;
   if (Y <= 0) return AUpper ? 0 : 1;
+  // One shape far past the other (a^3 / b^2 under 1E-12: an F or t of
+  // a hundred million degrees of freedom and more): the gamma limit,
+  // P(a, -N ln(1 - x)) with N = b + (a - 1) / 2, whose error falls as
+  // a^3 / N^2 with a small factor; the continued fraction loses digits
+  // from the tenth there.
+  if (A * A * A < B * B * 1e-12) {
+    const Double n = B + (A - 1) / 2;
+    return GammaP(A, -n * (X < 0.5 ? std::log1p(-X) : std::log(Y)), AUpper);
+  }
+  if (B * B * B < A * A * 1e-12) return BetaI(Y, X, B, A, !AUpper);
   if (X > (A + 1) / (A + B + 2)) return BetaI(Y, X, B, A, !AUpper);
   // x^a y^b / (a B(a, b)), then the continued fraction (Lentz's way), in
   // the longer numbers: near the mean (x near (a + 1) / (a + b + 2)) its

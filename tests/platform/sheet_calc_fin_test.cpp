@@ -780,3 +780,249 @@ TEST(SheetCalcFinance, FixedWritesTheMachineSeparators) {
     EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, nullptr), c.Expected) << c.Formula << " " << c.Decimal;
   }
 }
+// Gnumeric's readings at the edges: DB's period and months taken as given
+// (a period off the whole years is the last year's rest), NPER's #VALUE!
+// where no count of periods reaches the value, IRR and MIRR refusing a
+// Boolean among the flows (texts passed over; NPV passes over both), the
+// bond functions' basis 5 (30E+/360), a settlement on or past the
+// maturity, and the discount functions' actual/actual over years of
+// different lengths, LOOKUP's result that is no range (#VALUE!, before the
+// value is sought).  Z1:Z5 of the sheet: -100, "a", 60, 60, TRUE; Y1:Y3 1,
+// 2, 3; X1 "x", X3 5.
+TEST(SheetCalcFinance, EdgesAsGnumericReadsThem) {
+  const TCalcCase cases[] = {
+      {"DB(1000000,100000,6,1,0)", "0"},
+      {"DB(1000000,100000,6,2,0)", "319000"},
+      {"DB(1000000,100000,6,7,0)", "46722.51828062092"},
+      {"DB(1000000,100000,6,6,0)", "68608.690573599"},
+      {"DB(1000000,100000,6,1,-1)", "-26583.333333333332"},
+      {"DB(1000000,100000,6,1,13)", "345583.3333333333"},
+      {"DB(1000000,100000,6,7,13)", "-2547.9995559563617"},
+      {"DB(1000000,100000,6,1,12.5)", "332291.6666666667"},
+      {"DB(1000000,100000,6,1,0.5)", "13291.666666666666"},
+      {"DB(1000000,100000,6,1.5)", "0"},
+      {"DB(1000000,100000,6,2.7,5)", "23632.18485395156"},
+      {"DB(1000000,100000,6,-1)", "0"},
+      {"DB(1000000,100000,6,8)", "0"},
+      {"DB(1000000,100000,6.5,7,6)", "43234.5939778112"},
+      {"DB(1000000,100000,6.5,8,6)", "15175.342486211732"},
+      {"DB(-1000,-100,5,1)", "-369"},
+      {"DB(1000,-100,5,1)", "#NUM!"},
+      {"NPER(0.1,0,1000)", "#VALUE!"},
+      {"NPER(0.1,-100,1000,5000)", "#VALUE!"},
+      {"NPER(0.1,100,-1000)", "#NUM!"},
+      {"NPER(0.1,0,0)", "#NUM!"},
+      {"NPER(-0.5,-100,1000)", "2.584962500721156"},
+      {"NPER(-2,-100,1000)", "#NUM!"},
+      {"NPER(1E-300,-100,1000)", "0"},
+      {"IRR(Z1:Z4)", "0.1306623862918075"},
+      {"IRR(Z1:Z5)", "#VALUE!"},
+      {"IRR(Z1:Z5,0.2)", "#VALUE!"},
+      {"IRR(Z3:Z5)", "#VALUE!"},
+      {"MIRR(Z1:Z5,0.1,0.1)", "#VALUE!"},
+      {"MIRR(Z1:Z4,0.1,0.1)", "0.12249721603218242"},
+      {"NPV(0.1,Z1:Z5)", "3.756574004507889"},
+      {"NPV(0.1,Z2:Z5)", "104.13223140495867"},
+      {"COUPNUM(DATE(2024,1,15),DATE(2026,3,1),2,5)", "5"},
+      {"COUPDAYS(DATE(2024,1,15),DATE(2026,3,1),2,5)", "180"},
+      {"COUPDAYBS(DATE(2024,1,15),DATE(2026,3,1),2,5)", "134"},
+      {"COUPDAYSNC(DATE(2024,1,15),DATE(2026,3,1),2,5)", "46"},
+      {"COUPNCD(DATE(2024,1,15),DATE(2026,3,1),2,5)", "2024/03/01"},
+      {"COUPPCD(DATE(2024,1,15),DATE(2026,3,1),2,5)", "2023/09/01"},
+      {"COUPDAYBS(DATE(2024,1,31),DATE(2026,3,31),2,5)", "121"},
+      {"COUPDAYBS(DATE(2024,1,31),DATE(2026,3,31),2,4)", "120"},
+      {"COUPDAYSNC(DATE(2024,1,31),DATE(2026,3,31),2,5)", "61"},
+      {"COUPDAYSNC(DATE(2024,2,29),DATE(2026,8,31),2,5)", "182"},
+      {"COUPDAYBS(DATE(2024,2,29),DATE(2026,8,31),2,5)", "0"},
+      {"COUPNUM(DATE(2024,2,29),DATE(2026,8,31),4,5)", "10"},
+      {"COUPDAYS(DATE(2024,2,29),DATE(2026,8,31),1,5)", "360"},
+      {"COUPDAYSNC(DATE(2024,3,31),DATE(2026,8,31),4,5)", "61"},
+      {"COUPDAYSNC(DATE(2024,3,30),DATE(2026,8,31),4,5)", "61"},
+      {"COUPDAYBS(DATE(2024,3,31),DATE(2026,8,31),4,5)", "32"},
+      {"COUPNUM(DATE(2024,1,15),DATE(2026,3,1),2,6)", "#NUM!"},
+      {"COUPNUM(DATE(2026,3,1),DATE(2026,3,1),2,0)", "#NUM!"},
+      {"COUPNUM(DATE(2026,4,1),DATE(2026,3,1),2,0)", "#NUM!"},
+      {"COUPDAYS(DATE(2026,4,1),DATE(2026,3,1),2,0)", "#NUM!"},
+      {"COUPNCD(DATE(2026,4,1),DATE(2026,3,1),4,0)", "#NUM!"},
+      {"PRICE(DATE(2024,1,15),DATE(2026,3,31),0.05,0.06,100,2,5)", "97.93487904561636"},
+      {"YIELD(DATE(2024,1,15),DATE(2026,3,31),0.05,98,100,2,5)", "0.05967731783065791"},
+      {"ODDFPRICE(DATE(2024,1,15),DATE(2030,3,1),DATE(2023,12,1),DATE(2024,9,1),0.05,0.06,100,2,5)", "94.90125480266553"},
+      {"ODDLPRICE(DATE(2024,1,15),DATE(2024,9,30),DATE(2023,12,31),0.05,0.06,100,2,5)", "99.31205035971223"},
+      {"YEARFRAC(DATE(2024,1,15),DATE(2026,3,31),5)", "#NUM!"},
+      {"DISC(DATE(2024,1,15),DATE(2026,3,31),97,100,5)", "#NUM!"},
+      {"ACCRINTM(DATE(2024,1,15),DATE(2026,3,31),0.05,1000,5)", "#NUM!"},
+      {"DISC(DATE(2023,1,1),DATE(2025,6,1),97,100,1)", "0.012414965986394558"},
+      {"DISC(DATE(2023,12,1),DATE(2024,3,1),97,100,1)", "0.12032967032967033"},
+      {"PRICEDISC(DATE(2023,1,1),DATE(2025,6,1),0.05,100,1)", "87.91780821917808"},
+      {"PRICEDISC(DATE(2023,12,1),DATE(2024,3,1),0.05,100,1)", "98.75342465753425"},
+      {"YIELDDISC(45000,45365,97,100,1)", "0.031012568846208163"},
+      {"YIELDDISC(DATE(2023,1,1),DATE(2025,6,1),97,100,1)", "0.012810622530799261"},
+      {"YIELDDISC(DATE(2023,12,1),DATE(2024,3,1),97,100,1)", "0.1243910728446811"},
+      {"INTRATE(DATE(2023,1,1),DATE(2025,6,1),97,100,1)", "0.012798934006592327"},
+      {"INTRATE(DATE(2023,12,1),DATE(2024,3,1),97,100,1)", "0.12405120652543333"},
+      {"RECEIVED(DATE(2023,1,1),DATE(2025,6,1),97,0.05,1)", "110.3303209722655"},
+      {"RECEIVED(DATE(2023,12,1),DATE(2024,3,1),97,0.05,1)", "98.22444167013455"},
+      {"LOOKUP(2,Y1:Y3,)", "#VALUE!"},
+      {"LOOKUP(2,Y1:Y3,\"\")", "#VALUE!"},
+      {"LOOKUP(2,Y1:Y3,5)", "#VALUE!"},
+      {"LOOKUP(0,Y1:Y3,)", "#VALUE!"},
+      {"LOOKUP(1/0,Y1:Y3,)", "#VALUE!"},
+      {"LOOKUP(2,Y1:Y3,1/0)", "#DIV/0!"},
+      {"LOOKUP(0,Y1:Y3,1/0)", "#DIV/0!"},
+      {"LOOKUP(2,Y1:Y3,X1:X3)", "0"},
+      {"LOOKUP(3,Y1:Y3,X1:X3)", "5"},
+      {"LOOKUP(1,Y1:Y3,X1:X3)", "x"},
+      {"LOOKUP(2,Y1:Y3,X2:X4)", "5"},
+      // A yield of 0 to PRICE and ODDFPRICE, a price of 0 to ODDLYIELD.
+      {"PRICE(DATE(2024,1,15),DATE(2026,3,31),0.05,0,100,2,0)", "#NUM!"},
+      {"ODDFPRICE(DATE(2024,6,15),DATE(2030,3,1),DATE(2024,1,10),DATE(2024,9,1),0.05,0,100,2,0)", "#NUM!"},
+      {"ODDFPRICE(DATE(2024,6,15),DATE(2030,3,1),DATE(2024,1,10),DATE(2024,9,1),0,0.05,100,2,0)", "75.42401138750922"},
+      {"ODDFYIELD(DATE(2024,6,15),DATE(2030,3,1),DATE(2024,1,10),DATE(2024,9,1),0.05,0,100,2,0)", "#NUM!"},
+      {"ODDLPRICE(DATE(2024,1,15),DATE(2024,9,30),DATE(2023,12,31),0.05,0,100,2,0)", "103.54166666666667"},
+      {"ODDLPRICE(DATE(2024,1,15),DATE(2024,9,30),DATE(2023,12,31),0,0.05,100,2,0)", "96.579476861167"},
+      {"ODDLYIELD(DATE(2024,1,15),DATE(2024,9,30),DATE(2023,12,31),0.05,0,100,2,0)", "#NUM!"},
+  };
+  TsWorkbook book;
+  FillData(book);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  s->WriteNumber(0, 25, -100);
+  s->WriteUTF8Text(1, 25, "a");
+  s->WriteNumber(2, 25, 60);
+  s->WriteNumber(3, 25, 60);
+  s->WriteBoolValue(4, 25, true);
+  for (LongWord r = 0; r < 3; ++r) s->WriteNumber(r, 24, r + 1.0);
+  s->WriteUTF8Text(0, 23, "x");
+  s->WriteNumber(2, 23, 5);
+  for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 7, cases[i].Formula);
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    ExpectCalculated(s->FindCell(LongWord(i), 7), cases[i].Gnumeric, cases[i].Formula);
+}
+// CELL's kinds that hang on the cell's look, as Gnumeric gives them for
+// the same cells of an XLSX file: "format" (the code of each number
+// format kind; dates and times outside Excel's table G), "color" and
+// "parentheses" (0: Gnumeric marks neither), "prefix" (of a text: ' left
+// or by default, " right, ^ centred; of another value or an empty cell
+// ""); INFO's "numfile" and "recalc"; an unknown kind #VALUE!.  Z1:Z38
+// hold -1.5 in the formats below, Y1:Y4 "txt" by default, left, right,
+// centred, Y5 5 right, Y6 TRUE.
+TEST(SheetCalcFinance, CellAndInfoKinds) {
+  static const char* const formats[] = {
+      "General",
+      "0",
+      "0.00",
+      "#,##0",
+      "#,##0.00",
+      "$#,##0_);($#,##0)",
+      "$#,##0_);[Red]($#,##0)",
+      "$#,##0.00_);($#,##0.00)",
+      "$#,##0.00_);[Red]($#,##0.00)",
+      "0%",
+      "0.00%",
+      "0.00E+00",
+      "# ?/?",
+      "m/d/yy",
+      "d-mmm-yy",
+      "d-mmm",
+      "mmm-yy",
+      "mm/dd",
+      "h:mm AM/PM",
+      "h:mm:ss AM/PM",
+      "h:mm",
+      "h:mm:ss",
+      "[Red]0.00",
+      "0.00;(0.00)",
+      "0_);(0)",
+      "yyyy-mm-dd",
+      "dd.mm.yyyy",
+      "@",
+      "0.000",
+      "#,##0.000",
+      "[h]:mm",
+      "mm:ss",
+      "0.0%",
+      "$#,##0",
+      "0.00;[Red]-0.00",
+      "#,##0_);[Red](#,##0)",
+      "m/d/yy h:mm",
+      "\"x\"0"};
+  const TCalcCase cases[] = {
+      {"CELL(\"format\",Z1)", "G"},
+      {"CELL(\"format\",Z2)", "F0"},
+      {"CELL(\"format\",Z3)", "F2"},
+      {"CELL(\"format\",Z4)", ",0"},
+      {"CELL(\"format\",Z5)", ",2"},
+      {"CELL(\"format\",Z6)", "C0"},
+      {"CELL(\"format\",Z7)", "C0-"},
+      {"CELL(\"color\",Z7)", "0"},
+      {"CELL(\"parentheses\",Z7)", "0"},
+      {"CELL(\"format\",Z8)", "C2"},
+      {"CELL(\"format\",Z9)", "C2-"},
+      {"CELL(\"format\",Z10)", "P0"},
+      {"CELL(\"format\",Z11)", "P2"},
+      {"CELL(\"format\",Z12)", "S2"},
+      {"CELL(\"format\",Z13)", "G"},
+      {"CELL(\"format\",Z14)", "D4"},
+      {"CELL(\"format\",Z15)", "D1"},
+      {"CELL(\"format\",Z16)", "D2"},
+      {"CELL(\"format\",Z17)", "D3"},
+      {"CELL(\"format\",Z18)", "D5"},
+      {"CELL(\"format\",Z19)", "D7"},
+      {"CELL(\"format\",Z20)", "D6"},
+      {"CELL(\"format\",Z21)", "D9"},
+      {"CELL(\"format\",Z22)", "D8"},
+      {"CELL(\"format\",Z23)", "F2"},
+      {"CELL(\"color\",Z23)", "0"},
+      {"CELL(\"parentheses\",Z23)", "0"},
+      {"CELL(\"format\",Z24)", "F2"},
+      {"CELL(\"color\",Z24)", "0"},
+      {"CELL(\"parentheses\",Z24)", "0"},
+      {"CELL(\"format\",Z25)", "F0"},
+      {"CELL(\"format\",Z26)", "G"},
+      {"CELL(\"format\",Z27)", "G"},
+      {"CELL(\"format\",Z28)", "G"},
+      {"CELL(\"format\",Z29)", "F3"},
+      {"CELL(\"format\",Z30)", ",3"},
+      {"CELL(\"format\",Z31)", "G"},
+      {"CELL(\"format\",Z32)", "G"},
+      {"CELL(\"format\",Z33)", "P1"},
+      {"CELL(\"format\",Z34)", "C0"},
+      {"CELL(\"format\",Z35)", "F2"},
+      {"CELL(\"format\",Z36)", ",0"},
+      {"CELL(\"format\",Z37)", "D4"},
+      {"CELL(\"format\",Z38)", "F0"},
+      {"CELL(\"prefix\",Y1)", "'"},
+      {"CELL(\"prefix\",Y2)", "'"},
+      {"CELL(\"prefix\",Y3)", "\""},
+      {"CELL(\"prefix\",Y4)", "^"},
+      {"CELL(\"prefix\",Y5)", ""},
+      {"CELL(\"prefix\",Y6)", ""},
+      {"CELL(\"prefix\",Y7)", ""},
+      {"CELL(\"format\",Y7)", "G"},
+      {"CELL(\"FORMAT\",Z2)", "F0"},
+      {"CELL(\"xyz\",Z1)", "#VALUE!"},
+      {"INFO(\"numfile\")", "1"},
+      {"INFO(\"NUMFILE\")", "1"},
+      {"INFO(\"recalc\")", "Automatic"},
+      {"INFO(\"xyz\")", "#VALUE!"},
+  };
+  TsWorkbook book;
+  FillData(book);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  for (std::size_t i = 0; i < std::size(formats); ++i) {
+    s->WriteNumber(LongWord(i), 25, -1.5);
+    s->WriteNumberFormat(LongWord(i), 25, nfCustom, formats[i]);
+  }
+  const TsHorAlignment aligns[] = {haDefault, haLeft, haRight, haCenter};
+  for (LongWord r = 0; r < 4; ++r) {
+    s->WriteUTF8Text(r, 24, "txt");
+    s->WriteHorAlignment(r, 24, aligns[r]);
+  }
+  s->WriteNumber(4, 24, 5);
+  s->WriteHorAlignment(4, 24, haRight);
+  s->WriteBoolValue(5, 24, true);
+  for (std::size_t i = 0; i < std::size(cases); ++i) s->WriteFormula(LongWord(i), 7, cases[i].Formula);
+  book.CalcFormulas();
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    ExpectCalculated(s->FindCell(LongWord(i), 7), cases[i].Gnumeric, cases[i].Formula);
+}

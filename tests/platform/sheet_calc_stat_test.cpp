@@ -26,7 +26,8 @@ struct TStatCase {
 // 4, (empty), FALSE; E1:F2 and G1:H2 2x2 matrices, E4:G6 a 3x3 one; I1:I3
 // the bins 3, 6, 9 and J1:J3 their probabilities; K1:K4 counts seen and
 // L1:L4 those expected; M1:M6 1000001 to 1000006, N1:N6 the squares of
-// A1:A6.  The formulas go to column P.
+// A1:A6; V1:V5 values near the Double's limit (1E+308, -1E+308, 1.5E+308,
+// 1E+308, 1.7E+308).  The formulas go to column P.
 void FillStatData(TsWorksheet* S) {
   const double x[] = {2, 3.5, 5, 7, 8.5, 11}, y[] = {1.2, 2.9, 4.1, 6.5, 6.9, 9.8}, z[] = {3, 1, 4, 1, 5, 9};
   for (LongWord r = 0; r < 6; ++r) {
@@ -54,6 +55,8 @@ void FillStatData(TsWorksheet* S) {
     S->WriteNumber(r, 10, seen[r]);
     S->WriteNumber(r, 11, expected[r]);
   }
+  const double huge[] = {1e308, -1e308, 1.5e308, 1e308, 1.7e308};
+  for (LongWord r = 0; r < 5; ++r) S->WriteNumber(r, 21, huge[r]);
   // Far from 0 (1000001...) beside the squares of x.
   for (LongWord r = 0; r < 6; ++r) {
     S->WriteNumber(r, 12, 1000001.0 + r);
@@ -223,6 +226,11 @@ TEST(SheetCalcStat, DistributionsAndTheirInverses) {
       {"TDIST(1.5,10,2)", "0.16450732644544058"},
       {"TDIST(1.5,10.7,2)", "0.16253010104420998"},
       {"TDIST(-1,10,2)", "#NUM!"},
+      // (One tail: the upper tail at a negative x too.)
+      {"TDIST(-1,1,1)", "0.75"},
+      {"TDIST(-2.5,3,1)", "0.9561466764959672"},
+      {"TDIST(-2.5,3,2)", "#NUM!"},
+      {"TDIST(0,1,1)", "0.5"},
       {"TDIST(1,10,3)", "#NUM!"},
       {"TDIST(1,0,1)", "#NUM!"},
       {"TDIST(40,2,1)", "0.0003122073360923703"},
@@ -898,6 +906,50 @@ TEST(SheetCalcStat, HugeShapesAndValuesNearTheLimits) {
   static const TStatCase cases[] = {
       {"POISSON(1E+9,1E+9,TRUE)", "0.5000084104417389"},
       {"POISSON(1E+10,1E+10,TRUE)", "0.5000026596152026"},
+      // Student's t past ten million degrees of freedom (to the tenth
+      // digit before); the tails at 2E+7 and 1E+8 from mpmath.
+      {"TINV(0.05,1E+9)", "1.9599639869123262"},
+      {"TINV(0.05,3E+9)", "1.9599639853308122"},
+      {"TINV(0.5,1E+10)", "0.6744897502206152"},
+      {"TINV(1E-10,1E+9)", "6.466951156471583"},
+      {"TINV(0.05,1E+12)", "1.9599639845424273"},
+      {"TINV(0.05,1E+15)", "1.9599639845400574"},
+      {"TINV(0.05,1E+6)", "1.959966356814108"},
+      {"TDIST(1.96,1E+9,2)", "0.04999579057372969"},
+      {"TDIST(1.96,1E+12,1)", "0.024997895148359126"},
+      {"TDIST(1.96,2E+7,1)", "0.024997902080438633"},
+      {"TDIST(5,2E+7,1)", "2.8665398780660788e-7"},
+      {"TDIST(0.1,2E+7,1)", "0.4601721632241236"},
+      {"TDIST(8,1E+8,1)", "6.2210262541147691e-16"},
+      // The F and beta distributions with one shape far past the other.
+      {"FINV(0.05,10,1E+10)", "1.8307038062709713"},
+      {"FINV(0.05,1E+10,10)", "2.5378783834872"},
+      {"FINV(0.05,2,1E+8)", "2.9957323632981114"},
+      {"FINV(0.3,1000,1E+11)", "1.022959873599554"},
+      {"FINV(1E-10,10,4E+7)", "6.816766940718134"},
+      {"FINV(0.999,30,3E+8)", "0.38626502428916787"},
+      {"FDIST(1.5,10,1E+9)", "0.13206185820177602"},
+      {"FDIST(2,3,1E+12)", "0.11161022509544226"},
+      {"FDIST(0.5,1E+9,3)", "0.8883897741755049"},
+      {"FDIST(1.5,30,3E+8)", "0.03860176881021674"},
+      {"FDIST(1.1,1000,1E+11)", "0.014614408562320151"},
+      {"FDIST(1.05,1000,1E+12)", "0.13247405694812076"},
+      {"BETAINV(0.3,5,1E+9)", "3.6336090690950276e-09"},
+      {"BETAINV(0.7,0.5,1E+10)", "5.370970854277964e-11"},
+      {"BETADIST(1E-9,5,1E+9)", "0.0036598468656644876"},
+      {"BETADIST(3E-8,2,4E+7)", "0.3373727457204463"},
+      // The chi-squared distribution past 1E+10 degrees of freedom (Excel
+      // documents #NUM! there; Gnumeric calculates).
+      {"CHIDIST(1E+11,1E+11)", "0.4999994052919613"},
+      {"CHIDIST(1E+15,1E+15)", "0.4999999940529196"},
+      {"CHIDIST(1.00001E+12,1E+12)", "7.688578856497886e-13"},
+      {"CHIDIST(1E+300,1E+300)", "0.5"},
+      {"CHIINV(0.5,1E+11)", "99999999999.33333"},
+      {"CHIINV(0.5,1E+15)", "999999999999999.4"},
+      {"CHIINV(1E-10,1E+12)", "1000008996320.8901"},
+      {"CHIINV(0.05,1E+300)", "1e+300"},
+      {"CHISQ.INV.RT(0.5,1E+11)", "99999999999.33333"},
+      {"CHISQ.DIST.RT(1E+11,1E+11)", "0.4999994052919613"},
       {"POISSON(1E+6,1E+6,TRUE)", "0.5002659614862837"},
       {"POISSON(100000,100300,TRUE)", "0.17216882090954314"},
       {"GAMMADIST(1E+10,1E+10,1,TRUE)", "0.5000013298076014"},
@@ -952,6 +1004,78 @@ TEST(SheetCalcStat, SpreadsNearTheLimits) {
       {"SKEW(1E-200,-1E-200,5E-200)", "0.9352195295828245"},
       {"KURT(1E+160,-1E+160,3E+160,5E+160)", "-1.2"},
       {"KURT(1E+160,-1E+160,3E+160,9E+160)", "1.5"},
+  };
+  ExpectStatTable(cases);
+}
+
+// The means of values near the Double's limits: a sum that overflows
+// does not make the mean overflow (AVERAGE, AVERAGEA, MEDIAN), the
+// product of GEOMEAN and the reciprocals of HARMEAN neither overflow nor
+// lose digits; a result past the limits is #NUM! (Gnumeric's inf).
+// Gnumeric's values.
+TEST(SheetCalcStat, MeansNearTheLimits) {
+  static const TStatCase cases[] = {
+      {"AVERAGE(1E+308,1E+308)", "1e+308"},
+      {"AVERAGE(1E+308,1E+308,-1E+308)", "3.333333333333333e+307"},
+      {"AVERAGE(-1E+308,-1E+308,5)", "-6.666666666666666e+307"},
+      {"AVERAGEA(1E+308,1E+308)", "1e+308"},
+      {"AVERAGEA(1E+308,1E+308,\"x\")", "6.666666666666666e+307"},
+      {"MEDIAN(1E+308,1.5E+308)", "1.25e+308"},
+      {"MEDIAN(-1E+308,-1.5E+308)", "-1.25e+308"},
+      {"STDEV(1E+308,1E+308)", "0"},
+      {"STDEV(1E+308,-1E+308)", "1.4142135623730951e+308"},
+      {"STDEVP(1E+308,-1E+308)", "1e+308"},
+      {"STDEVA(1E+308,-1E+308)", "1.4142135623730951e+308"},
+      {"VAR(1E+308,-1E+308)", "#NUM!"},
+      {"VARA(1E+308,-1E+308)", "#NUM!"},
+      {"AVEDEV(1E+308,1.5E+308)", "2.5e+307"},
+      {"DEVSQ(1E+308,-1E+308)", "#NUM!"},
+      {"GEOMEAN(1E+308,1E+308)", "1e+308"},
+      {"GEOMEAN(1E+308,1E-308)", "1"},
+      {"GEOMEAN(1E-300,1E-300,1E-300)", "1e-300"},
+      {"GEOMEAN(2,8)", "4"},
+      {"GEOMEAN(1.5,2.5,3.5)", "2.3588469901582667"},
+      {"HARMEAN(1E+308,1E+308)", "1e+308"},
+      {"HARMEAN(1E-300,1E-300)", "1e-300"},
+      {"HARMEAN(1,2,4)", "1.7142857142857142"},
+      {"SKEW(1E+308,-1E+308,1E+307)", "-0.29817455220105143"},
+      {"KURT(1E+308,-1E+308,1E+307,5)", "1.4442044078168883"},
+      {"SUM(1E+308,1E+308)", "#NUM!"},
+      // Over cells (V1:V5): the list functions, the criteria, the
+      // percentiles between values whose difference overflows, SUBTOTAL
+      // and AGGREGATE (which Gnumeric lacks: the exact mean).
+      {"AVERAGE(V1:V5)", "8.4e+307"},
+      {"AVERAGE(V1,V3,V5)", "1.4e+308"},
+      {"AVERAGEA(V1:V5)", "8.4e+307"},
+      {"MEDIAN(V3:V5)", "1.5e+308"},
+      {"PERCENTILE(V1:V5,0.3)", "1e+308"},
+      {"PERCENTILE(V2:V3,0.5)", "2.5e+307"},
+      {"PERCENTILE(V1:V2,0.25)", "-5e+307"},
+      {"PERCENTILE(V1:V5,0.1)", "-2e+307"},
+      {"QUARTILE(V1:V2,1)", "-5e+307"},
+      {"PERCENTILE.EXC(V1:V5,0.3)", "6e+307"},
+      {"QUARTILE.INC(V1:V5,3)", "1.5e+308"},
+      {"TRIMMEAN(V1:V5,0.4)", "1.1666666666666667e+308"},
+      {"TRIMMEAN(V3:V5,0)", "1.4e+308"},
+      {"STDEV(V1:V5)", "1.0737783756436893e+308"},
+      {"STDEVP(V1:V5)", "9.604165762834376e+307"},
+      {"VAR(V1:V5)", "#NUM!"},
+      {"AVEDEV(V1:V5)", "7.36e+307"},
+      {"GEOMEAN(V3:V5)", "1.3661972080472342e+308"},
+      {"HARMEAN(V3:V5)", "1.3304347826086956e+308"},
+      {"SKEW(V1:V5)", "-1.7829414321671357"},
+      {"KURT(V1:V5)", "3.471595272786629"},
+      {"MODE(V1:V5)", "1e+308"},
+      {"AVERAGEIF(V1:V5,\">0\")", "1.3e+308"},
+      {"AVERAGEIFS(V1:V5,V1:V5,\">0\")", "1.3e+308"},
+      {"SUBTOTAL(1,V1:V5)", "8.4e+307"},
+      {"SUBTOTAL(1,V1:V4)", "6.25e+307"},
+      {"SUBTOTAL(7,V1:V5)", "1.0737783756436893e+308"},
+      {"SUBTOTAL(8,V1:V5)", "9.604165762834376e+307"},
+      {"SUBTOTAL(10,V1:V5)", "#NUM!"},
+      {"AGGREGATE(1,0,V3:V5)", "1.4e+308"},
+      {"AGGREGATE(7,0,V1:V5)", "1.0737783756436893e+308"},
+      {"STANDARDIZE(1E+308,-1E+308,1E+308)", "2"},
   };
   ExpectStatTable(cases);
 }
