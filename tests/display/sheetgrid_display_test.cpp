@@ -426,7 +426,8 @@ TEST_F(SheetGridOnDisplay, ABadFormulaTypedIsRefusedAndTheCellKeepsItsValue) {
 }
 
 // Whatever changes on the worksheet the grid shows, written there rather
-// than through the grid, is on the screen at once: values, fills, fonts,
+// than through the grid, is on the screen at once: values (and erased
+// cells), fills, fonts,
 // borders, merged ranges made and undone, sizes and hidden rows; a cell
 // written past the grid's rows and columns makes it grow to show it; the
 // worksheet's options (grid lines, headers, frozen panes with the split
@@ -499,6 +500,8 @@ TEST_F(SheetGridOnDisplay, ChangesMadeOnTheWorksheetAreShownAtOnce) {
        [&] { return sheet->IsMerged(3, 2); }, [&](cairo_surface_t* P) { return count(P, 3, 4, white) == 0; }},
       {"the range unmerged", [&] { sheet->UnmergeCells(3, 1); }, [&] { return !sheet->IsMerged(3, 0); },
        [&](cairo_surface_t* P) { return count(P, 3, 4, exactly(blue)) == 0 && count(P, 1, 4, white) == 0; }},
+      {"a cell erased", [&] { sheet->EraseCell(0, 3); }, [&] { return grid->GetCells(4, 1).empty(); },
+       [&](cairo_surface_t* P) { return count(P, 4, 1, dark) == 0; }},
       {"a value changed", [&] { sheet->WriteNumber(7, 1, 123); }, [&] { return grid->GetCells(2, 8) == "123"; },
        [&](cairo_surface_t* P) { return count(P, 2, 8, dark) > 10; }},
       {"a row height", [&] { sheet->WriteRowHeight(4, 3); }, [&] { return grid->RowHeights(5) > 2 * grid->DefaultRowHeight(); }, nullptr},
@@ -537,6 +540,14 @@ TEST_F(SheetGridOnDisplay, ChangesMadeOnTheWorksheetAreShownAtOnce) {
       {"options set whole", [&] { sheet->SetOptions(TsSheetOptions{soShowHeaders}); },
        [&] { return grid->FixedCols() == 1 && grid->FixedRows() == 1 && !grid->Options().Contains(xgoHorzLine); },
        [&](cairo_surface_t* P) { return !lineUnder(P, 3, 7); }},
+      {"the default font larger", [&] {
+         sheet->WriteUTF8Text(0, 1, "\u2588");
+         sheet->Workbook()->SetDefaultFont("DejaVu Sans", 20);
+       },
+       [&] { return grid->DefaultColWidth() > 150; }, [&](cairo_surface_t* P) { return count(P, 2, 1, dark) > 200; }},
+      {"the fonts dropped", [&] { sheet->Workbook()->RemoveAllFonts(); },
+       [&] { return grid->DefaultColWidth() < 150 && grid->GetCells(2, 8) == "123"; },
+       [&](cairo_surface_t* P) { return count(P, 2, 8, dark) > 10; }},
   };
   Integer step = 0;
   for (const TChange& change : changes) {

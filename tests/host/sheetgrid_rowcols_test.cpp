@@ -163,7 +163,8 @@ TEST(SheetGridRowsCols, DroppedDeletedAndFrozenRowsAndColumns) {
 // written before or after them, headers) are followed at once.  The grid
 // counts columns and rows with its header.
 const char* const kWrittenMain = R"(program p;
-var G: TsWorksheetGrid; S: TsWorksheet;
+var G: TsWorksheetGrid; S: TsWorksheet; W, H: Integer;
+function BS(V: Boolean): string; begin if V then Result := 'True' else Result := 'False'; end;
 function St: string;
 begin
   Result := IntToStr(G.ColCount) + 'x' + IntToStr(G.RowCount) + ' h' + IntToStr(G.HeaderCount) + ' fixed ' +
@@ -181,6 +182,7 @@ begin
   S.WriteComment(15, 9, 'note'); ShowMessage('J16 ' + St);
   S.WriteBackgroundColor(16, 10, $0000FF); ShowMessage('K17 ' + St);
   S.WriteNumber(2, 2, 1); ShowMessage('inside ' + St);
+  S.WriteColWidth(2, 24);
   S.LeftPaneWidth := 1; S.TopPaneHeight := 2;
   ShowMessage('split alone ' + St);
   S.Options := S.Options + [soHasFrozenPanes]; ShowMessage('frozen ' + St);
@@ -188,6 +190,14 @@ begin
   S.Options := S.Options + [soShowHeaders] - [soHasFrozenPanes]; ShowMessage('headers ' + St);
   S.Options := S.Options + [soHasFrozenPanes]; S.LeftPaneWidth := 2; S.TopPaneHeight := 3;
   ShowMessage('split after ' + St);
+  // The default font sizes the columns and rows (those with a size of
+  // their own too); a workbook left without fonts is still shown.
+  W := G.DefaultColWidth; H := G.ColWidths[3];
+  G.Workbook.SetDefaultFont('Arial', 20);
+  ShowMessage('font ' + BS(Abs(G.DefaultColWidth - 2 * W) <= 1) + ' ' + BS(Abs(G.ColWidths[3] - 2 * H) <= 1));
+  G.Workbook.RemoveAllFonts;
+  S.WriteUTF8Text(0, 0, 'x');
+  ShowMessage('no fonts ' + BS(G.DefaultColWidth > 0) + ' ' + VarToStr(G.Cells[1, 1]));
   G.Free;
 end.)";
 
@@ -209,7 +219,9 @@ TEST(SheetGridRowsCols, CellsAndOptionsWrittenToTheWorksheetAreShown) {
             "frozen 12x18 h1 fixed 2,3\n"
             "no headers 11x17 h0 fixed 1,2 5\n"
             "headers 12x18 h1 fixed 1,1\n"
-            "split after 12x18 h1 fixed 3,4\n");
+            "split after 12x18 h1 fixed 3,4\n"
+            "font True True\n"
+            "no fonts True x\n");
 }
 
 }  // namespace
