@@ -563,6 +563,8 @@ class TsWorkbook : public TsBasicWorkbook {
   friend class TsWorkbookSource;
   TsWorkbookSource* FCalcSource = nullptr;  // the source that holds the workbook
   void FontsChanged();  // the controls that show a worksheet hear it
+  void Calculate();     // CalcFormulas without telling the controls
+  void FormulasCalculated();  // the controls show the new values
   bool FCalcChanged = false, FCalculating = false;
   std::vector<std::unique_ptr<TsWorksheet>> FSheets;
   std::vector<std::unique_ptr<TsFont>> FFonts;

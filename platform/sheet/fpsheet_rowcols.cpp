@@ -107,3 +107,10 @@ void TsWorksheet::Moved(bool ARows, LongWord AAt, bool AInsert) {
 void TsWorkbook::FontsChanged() {
   if (FCalcSource && FCalcSource->Worksheet()) FCalcSource->Worksheet()->LayoutChanged();
 }
+
+// Formulas calculated on demand (not as a value is read) change values
+// anywhere: the controls show them again.
+void TsWorkbook::FormulasCalculated() {
+  if (FCalcSource && FCalcSource->Worksheet())
+    FCalcSource->CellWritten(FCalcSource->ActiveRow(), FCalcSource->ActiveCol());
+}

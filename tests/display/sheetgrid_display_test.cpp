@@ -427,7 +427,7 @@ TEST_F(SheetGridOnDisplay, ABadFormulaTypedIsRefusedAndTheCellKeepsItsValue) {
 
 // Whatever changes on the worksheet the grid shows, written there rather
 // than through the grid, is on the screen at once: values (and erased
-// cells), fills, fonts,
+// cells, and formulas calculated on demand), fills, fonts,
 // borders, merged ranges made and undone, sizes and hidden rows; a cell
 // written past the grid's rows and columns makes it grow to show it; the
 // worksheet's options (grid lines, headers, frozen panes with the split
@@ -504,6 +504,13 @@ TEST_F(SheetGridOnDisplay, ChangesMadeOnTheWorksheetAreShownAtOnce) {
        [&](cairo_surface_t* P) { return count(P, 4, 1, dark) == 0; }},
       {"a value changed", [&] { sheet->WriteNumber(7, 1, 123); }, [&] { return grid->GetCells(2, 8) == "123"; },
        [&](cairo_surface_t* P) { return count(P, 2, 8, dark) > 10; }},
+      {"a formula written, not calculated", [&] {
+         grid->SetAutoCalc(false);
+         sheet->WriteFormula(9, 3, "B8*1000");
+       },
+       [&] { return grid->GetCells(4, 10) != "123000"; }, [&](cairo_surface_t* P) { return count(P, 4, 10, dark) == 0; }},
+      {"formulas calculated", [&] { sheet->Workbook()->CalcFormulas(); }, [&] { return grid->GetCells(4, 10) == "123000"; },
+       [&](cairo_surface_t* P) { return count(P, 4, 10, dark) > 10; }},
       {"a row height", [&] { sheet->WriteRowHeight(4, 3); }, [&] { return grid->RowHeights(5) > 2 * grid->DefaultRowHeight(); }, nullptr},
       {"a column width", [&] { sheet->WriteColWidth(5, 30); }, [&] { return grid->ColWidths(6) > 2 * grid->DefaultColWidth(); }, nullptr},
       {"a row hidden", [&] { sheet->HideRow(4); }, [&] { return grid->RowHeights(5) == 0; }, nullptr},
