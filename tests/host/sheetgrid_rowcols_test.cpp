@@ -160,7 +160,8 @@ TEST(SheetGridRowsCols, DroppedDeletedAndFrozenRowsAndColumns) {
 // A script's writes to the worksheet a grid shows: a cell past the grid's
 // rows or columns makes it grow to show it (a formula's value among them),
 // a merged range too; the options written (frozen panes with the split
-// written before or after them, headers) are followed at once.  The grid
+// written before or after them, headers; through the setter, "+=" and
+// "-=" alike) are followed at once.  The grid
 // counts columns and rows with its header.
 const char* const kWrittenMain = R"(program p;
 var G: TsWorksheetGrid; S: TsWorksheet; W, H: Integer;
@@ -185,8 +186,8 @@ begin
   S.WriteColWidth(2, 24);
   S.LeftPaneWidth := 1; S.TopPaneHeight := 2;
   ShowMessage('split alone ' + St);
-  S.Options := S.Options + [soHasFrozenPanes]; ShowMessage('frozen ' + St);
-  S.Options := S.Options - [soShowHeaders]; ShowMessage('no headers ' + St + ' ' + VarToStr(G.Cells[1, 9]));
+  S.Options += [soHasFrozenPanes]; ShowMessage('frozen ' + St);
+  S.Options -= [soShowHeaders]; ShowMessage('no headers ' + St + ' ' + VarToStr(G.Cells[1, 9]));
   S.Options := S.Options + [soShowHeaders] - [soHasFrozenPanes]; ShowMessage('headers ' + St);
   S.Options := S.Options + [soHasFrozenPanes]; S.LeftPaneWidth := 2; S.TopPaneHeight := 3;
   ShowMessage('split after ' + St);
