@@ -473,17 +473,18 @@ TEST_F(SheetGridOnDisplay, ChangesMadeOnTheWorksheetAreShownAtOnce) {
     std::function<void()> Do;
     std::function<bool()> State;                     // the grid's state after it
     std::function<bool(cairo_surface_t*)> Shown;     // what the screen shows (nil: its state only)
+    bool WithNext = false;  // shown in the next change's picture (another cell)
   };
   const TChange changes[] = {
       {"a text written", [&] { sheet->WriteUTF8Text(0, 3, "\u2588\u2588\u2588"); },
        [&] { return grid->GetCells(4, 1) == "\u2588\u2588\u2588"; },
-       [&](cairo_surface_t* P) { return count(P, 4, 1, dark) > 20; }},
+       [&](cairo_surface_t* P) { return count(P, 4, 1, dark) > 20; }, true},
       {"a fill", [&] { sheet->WriteBackgroundColor(1, 0, yellow); }, [&] { return grid->BackgroundColor(1, 2) == yellow; },
-       [&](cairo_surface_t* P) { return count(P, 1, 2, white) == 0; }},
+       [&](cairo_surface_t* P) { return count(P, 1, 2, white) == 0; }, true},
       {"a font colour", [&] { sheet->WriteUTF8Text(1, 1, "\u2588\u2588\u2588"); sheet->WriteFontColor(1, 1, red); },
-       [&] { return grid->CellFontColor(2, 2) == red; }, [&](cairo_surface_t* P) { return count(P, 2, 2, exactly(red)) > 20; }},
+       [&] { return grid->CellFontColor(2, 2) == red; }, [&](cairo_surface_t* P) { return count(P, 2, 2, exactly(red)) > 20; }, true},
       {"a font", [&] { sheet->WriteUTF8Text(1, 2, "\u2588"); sheet->WriteFont(1, 2, "DejaVu Sans", 14, TsFontStyles{fssBold}, blue); },
-       [&] { return grid->CellFontSize(3, 2) == 14; }, [&](cairo_surface_t* P) { return count(P, 3, 2, exactly(blue)) > 50; }},
+       [&] { return grid->CellFontSize(3, 2) == 14; }, [&](cairo_surface_t* P) { return count(P, 3, 2, exactly(blue)) > 50; }, true},
       {"a border", [&] {
          sheet->WriteBorders(2, 4, TsCellBorders{cbSouth});
          sheet->WriteBorderStyle(2, 4, cbSouth, lsThick, red);
@@ -501,7 +502,7 @@ TEST_F(SheetGridOnDisplay, ChangesMadeOnTheWorksheetAreShownAtOnce) {
       {"the range unmerged", [&] { sheet->UnmergeCells(3, 1); }, [&] { return !sheet->IsMerged(3, 0); },
        [&](cairo_surface_t* P) { return count(P, 3, 4, exactly(blue)) == 0 && count(P, 1, 4, white) == 0; }},
       {"a cell erased", [&] { sheet->EraseCell(0, 3); }, [&] { return grid->GetCells(4, 1).empty(); },
-       [&](cairo_surface_t* P) { return count(P, 4, 1, dark) == 0; }},
+       [&](cairo_surface_t* P) { return count(P, 4, 1, dark) == 0; }, true},
       {"a value changed", [&] { sheet->WriteNumber(7, 1, 123); }, [&] { return grid->GetCells(2, 8) == "123"; },
        [&](cairo_surface_t* P) { return count(P, 2, 8, dark) > 10; }},
       {"a formula written, not calculated", [&] {
@@ -557,16 +558,26 @@ TEST_F(SheetGridOnDisplay, ChangesMadeOnTheWorksheetAreShownAtOnce) {
        [&](cairo_surface_t* P) { return count(P, 2, 8, dark) > 10; }},
   };
   Integer step = 0;
+  std::vector<const TChange*> pending;  // to be seen in the next picture
   for (const TChange& change : changes) {
-    SCOPED_TRACE(change.Name);
-    change.Do();
-    EXPECT_TRUE(change.State());
+    {
+      SCOPED_TRACE(change.Name);
+      change.Do();
+      EXPECT_TRUE(change.State());
+    }
     if (!change.Shown) continue;
-    cairo_surface_t* picture = PhotographWhen(xid, change.Shown);
+    pending.push_back(&change);
+    if (change.WithNext) continue;
+    cairo_surface_t* picture = PhotographWhen(xid, [&](cairo_surface_t* P) {
+      for (const TChange* c : pending)
+        if (!c->Shown(P)) return false;
+      return true;
+    });
     ASSERT_NE(picture, nullptr);
     SavePicture(picture, "sheetgrid-change-" + std::to_string(++step) + ".png");
-    EXPECT_TRUE(change.Shown(picture));
+    for (const TChange* c : pending) EXPECT_TRUE(c->Shown(picture)) << c->Name;
     cairo_surface_destroy(picture);
+    pending.clear();
   }
 }
 
