@@ -131,11 +131,7 @@ void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceCha
       Reload();
       break;
     case scCell:
-      // (a text may run on into the cells beside it)
-      if (TextOverflow)
-        InvalidateRow(GetGridRow(ASource->ChangedRow()));
-      else
-        InvalidateCell(GetGridCol(ASource->ChangedCol()), GetGridRow(ASource->ChangedRow()));
+      ShowWritten(ASource->ChangedRow(), ASource->ChangedCol());
       break;
     case scRowSize:
       if (!FSizingSheet) SizeFromSheet(true, GetGridRow(ASource->ChangedRow()));
@@ -154,7 +150,7 @@ void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceCha
       SizesCleared(AChange == scRowsCleared);
       break;
     case scLayout:
-      LayoutFromSheet();
+      if (!FWritingOptions) LayoutFromSheet();
       break;
     case scSelection: {
       if (FFollowing) break;
@@ -192,8 +188,9 @@ Double TsCustomWorksheetGrid::LineHeightPx() const {
 void TsCustomWorksheetGrid::Reload() {
   FEditPending = false;
   SetAutoDetectCellType(FAutoDetectCellType);  // (the worksheet shown takes the grid's setting)
-  const Integer headers = FShowHeaders ? 1 : 0;
+  const Integer headers = FShowHeaders && SheetShows(soShowHeaders) ? 1 : 0;
   FHeaderCount = headers;
+  ApplyGridLines();
   const TsWorksheet* sheet = Worksheet();
   Integer cols = 0, rows = 0;
   LeastCounts(cols, rows);
@@ -347,10 +344,13 @@ void TsCustomWorksheetGrid::StoreFrozenPanes() {
   if (!sheet) return;
   sheet->LeftPaneWidth = FFrozenCols;
   sheet->TopPaneHeight = FFrozenRows;
+  const bool writing = FWritingOptions;
+  FWritingOptions = true;  // (the grid has the panes already)
   if (FFrozenCols > 0 || FFrozenRows > 0)
     sheet->IncludeOption(soHasFrozenPanes);
   else
     sheet->ExcludeOption(soHasFrozenPanes);
+  FWritingOptions = writing;
 }
 
 void TsCustomWorksheetGrid::ApplyFixed() {
@@ -392,8 +392,18 @@ void TsCustomWorksheetGrid::SetShowHeaders(bool AValue) {
 
 void TsCustomWorksheetGrid::SetShowGridLines(bool AValue) {
   FShowGridLines = AValue;
+  ApplyGridLines();
+}
+
+bool TsCustomWorksheetGrid::SheetShows(TsSheetOption AOption) const {
+  const TsWorksheet* sheet = Worksheet();
+  return !sheet || sheet->Options().Contains(AOption);
+}
+
+void TsCustomWorksheetGrid::ApplyGridLines() {
+  const bool shown = FShowGridLines && SheetShows(soShowGridLines);
   TxGridOptions options = Options();
-  if (AValue) {
+  if (shown) {
     options.Include(xgoVertLine);
     options.Include(xgoHorzLine);
   } else {
@@ -792,10 +802,13 @@ void TsCustomWorksheetGrid::SetCells(Integer ACol, Integer ARow, const Variant& 
 void TsCustomWorksheetGrid::SetAutoDetectCellType(bool AValue) {
   FAutoDetectCellType = AValue;
   if (TsWorksheet* sheet = Worksheet()) {
+    const bool writing = FWritingOptions;
+    FWritingOptions = true;  // (nothing to show again)
     if (AValue)
       sheet->IncludeOption(soAutoDetectCellType);
     else
       sheet->ExcludeOption(soAutoDetectCellType);
+    FWritingOptions = writing;
   }
 }
 

@@ -31,6 +31,9 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   TsWorksheet* Worksheet() const { return FSource ? FSource->Worksheet() : nullptr; }
 
   Integer HeaderCount() const { return FHeaderCount; }
+  // The grid shows headers (grid lines) when both it and the worksheet
+  // shown (its soShowHeaders, soShowGridLines) have them; the worksheet's
+  // options are followed as they change.
   bool ShowHeaders() const { return FShowHeaders; }
   void SetShowHeaders(bool AValue);
   bool ShowGridLines() const { return FShowGridLines; }
@@ -201,8 +204,16 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   void FrozenFromSheet();
   // The grid's default column width and row height for the worksheet's.
   void SheetDefaultSizes(Integer& AColWidth, Integer& ARowHeight) const;
-  // The worksheet's frozen panes and default sizes, written directly.
+  // The worksheet's frozen panes, default sizes and options, written directly.
   void LayoutFromSheet();
+  // The worksheet shown has the option (true without a worksheet).
+  bool SheetShows(TsSheetOption AOption) const;
+  // Grid lines drawn when both the grid and the worksheet have them.
+  void ApplyGridLines();
+  // The worksheet wrote the cell at ARow, ACol: the grid grows to show it
+  // and paints again.
+  void ShowWritten(LongWord ARow, LongWord ACol);
+  bool FWritingOptions = false;  // the grid writes the worksheet's options
   Double CharWidthPx() const;
   Double LineHeightPx() const;
   void DrawBorders(Integer aCol, Integer aRow, const TRect& aRect, const TCell& ACell);

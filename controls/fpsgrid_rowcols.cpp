@@ -1,10 +1,12 @@
 // The worksheet grid's rows and columns as the worksheet changes them:
 // sizes dropped all at once, the current cell and the selection kept off
-// hidden rows and columns after a delete, the frozen panes followed.
+// hidden rows and columns after a delete, the frozen panes followed; the
+// cells and options written to the worksheet shown.
 #include <algorithm>
 #include <cmath>
 
 #include "controls/fpsgrid.h"
+#include "platform/rtl/exceptions.h"
 
 void TsCustomWorksheetGrid::SizesCleared(bool ARows) {
   Integer leastCols = 0, leastRows = 0;
@@ -129,6 +131,10 @@ void TsCustomWorksheetGrid::LayoutFromSheet() {
     FFrozenCols = 0;
     FFrozenRows = 0;
   }
+  // Headers shown or hidden move every grid coordinate: the grid is laid
+  // out again (with the panes just read).
+  if ((FShowHeaders && SheetShows(soShowHeaders) ? 1 : 0) != FHeaderCount) return Reload();
+  ApplyGridLines();
   Integer width = 0, height = 0;
   SheetDefaultSizes(width, height);
   BeginUpdate();
@@ -136,7 +142,8 @@ void TsCustomWorksheetGrid::LayoutFromSheet() {
     SetDefaultColWidth(width);
     SetDefaultRowHeight(height);
     // The rows and columns of no size of their own (nor hidden) take the
-    // new default.
+    // new default; those with one are sized again (the default font may
+    // have changed).
     for (Integer col = FHeaderCount; col < ColCount(); ++col) {
       const LongWord c = GetWorksheetCol(col);
       if (!sheet->ColWidths().count(c) && !sheet->HiddenCols().count(c) && ColWidths(col) != width)
@@ -147,11 +154,56 @@ void TsCustomWorksheetGrid::LayoutFromSheet() {
       if (!sheet->RowHeights().count(r) && !sheet->HiddenRows().count(r) && RowHeights(row) != height)
         SetRowHeights(row, height);
     }
+    UpdateColWidths(FHeaderCount);
+    UpdateRowHeights(FHeaderCount);
     ApplyFixed();
   } catch (...) {
     EndUpdate(true);
     throw;
   }
   EndUpdate(true);
+  Invalidate();
+}
+
+// A cell written past the rows (columns) the grid has makes it grow to show
+// it, as a load shows every cell; a grid of thousands of rows grows by a
+// quarter again at least, so that a script filling row after row does not
+// make it sum its row heights at each row.
+// Every cell is painted again (formulas, merged ranges and texts running on
+// show a change elsewhere).
+void TsCustomWorksheetGrid::ShowWritten(LongWord ARow, LongWord ACol) {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const Integer cols = ColCount(), rows = RowCount();
+  auto grown = [this](Integer ACount, LongWord AIndex, LongWord AMost) {
+    const Integer need = static_cast<Integer>(std::min(AIndex, AMost)) + 1 + FHeaderCount;
+    if (need <= ACount) return ACount;
+    const Integer most = static_cast<Integer>(AMost) + 1 + FHeaderCount;
+    return std::min(most, ACount < 4096 ? need : std::max(need, ACount + ACount / 4));
+  };
+  const Integer wantCols = grown(cols, ACol, MaxSheetCol), wantRows = grown(rows, ARow, MaxSheetRow);
+  if (wantCols != cols || wantRows != rows) {
+    BeginUpdate();
+    try {
+      SetColCount(wantCols);
+      SetRowCount(wantRows);
+      // The new rows and columns: those the worksheet sizes or hides as it
+      // has them, the others at the default size.
+      for (Integer i = cols; i < wantCols; ++i)
+        if (ColWidths(i) != DefaultColWidth()) SetColWidths(i, DefaultColWidth());
+      for (Integer i = rows; i < wantRows; ++i)
+        if (RowHeights(i) != DefaultRowHeight()) SetRowHeights(i, DefaultRowHeight());
+      UpdateColWidths(cols);
+      UpdateRowHeights(rows);
+      ApplyFixed();
+    } catch (const RaisedException&) {
+      // (past the cells the grid engine holds: the cell is written, the
+      // grid shows as much as it can)
+    } catch (...) {
+      EndUpdate(true);
+      throw;
+    }
+    EndUpdate(true);
+  }
   Invalidate();
 }

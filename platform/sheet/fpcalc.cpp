@@ -1945,6 +1945,11 @@ class TCalculator : public fpcalc_fin::TCalcCells {
 }  // namespace
 
 void TsWorkbook::CalcFormulas() {
+  Calculate();
+  FormulasCalculated();
+}
+
+void TsWorkbook::Calculate() {
   if (FCalculating) return;
   FCalculating = true;
   FCalcChanged = false;
@@ -1958,5 +1963,5 @@ void TsWorkbook::CalcFormulas() {
 }
 
 void TsWorkbook::CalcIfChanged() {
-  if (FCalcChanged && AutoCalc()) CalcFormulas();
+  if (FCalcChanged && AutoCalc()) Calculate();  // (a value is being read: the controls show it then)
 }

@@ -771,14 +771,18 @@ TsSheetOptions TsWorksheet::Options() const {
 
 void TsWorksheet::SetOptions(TsSheetOptions AValue) {
   const auto bits = static_cast<LongWord>(AValue.Bits());
+  const bool same = std::memcmp(FOptionsAt, &bits, sizeof bits) == 0;
   std::memcpy(FOptionsAt, &bits, sizeof bits);
+  // (the controls show the frozen panes, grid lines and headers it gives)
+  if (!same) LayoutChanged();
 }
 
 void TsWorksheet::KeepOptionsIn(TOwned<TObject> AOwner, Byte* ABytes) {
   const TsSheetOptions current = Options();
   FOptionsOwner = std::move(AOwner);
   FOptionsAt = ABytes;
-  SetOptions(current);
+  const auto bits = static_cast<LongWord>(current.Bits());
+  std::memcpy(FOptionsAt, &bits, sizeof bits);
 }
 TsWorksheet::~TsWorksheet() = default;
 
@@ -966,18 +970,23 @@ AnsiString TsWorksheet::ReadFormulaAsString(const TCell& ACell, bool ALocalized)
   return out;
 }
 
-void TsWorksheet::WriteBlank(LongWord ARow, LongWord ACol) { SetValueKind(*Touch(ARow, ACol), cctEmpty); }
+void TsWorksheet::WriteBlank(LongWord ARow, LongWord ACol) {
+  SetValueKind(*Touch(ARow, ACol), cctEmpty);
+  Noticed(ARow, ACol);
+}
 
 void TsWorksheet::WriteBoolValue(LongWord ARow, LongWord ACol, bool AValue) {
   TCell* cell = Touch(ARow, ACol);
   SetValueKind(*cell, cctBool);
   cell->BoolValue = AValue;
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteNumber(LongWord ARow, LongWord ACol, Double AValue) {
   TCell* cell = Touch(ARow, ACol);
   SetValueKind(*cell, cctNumber);
   cell->NumberValue = AValue;
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteNumber(LongWord ARow, LongWord ACol, Double AValue, TsNumberFormat AFormat,
@@ -1009,6 +1018,7 @@ void TsWorksheet::WriteDateTime(LongWord ARow, LongWord ACol, TDateTime AValue) 
     const bool hasDate = std::trunc(AValue) != 0;
     WriteNumberFormat(ARow, ACol, hasTime && !hasDate ? nfLongTime : hasTime ? nfShortDateTime : nfShortDate);
   }
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteDateTime(LongWord ARow, LongWord ACol, TDateTime AValue, const AnsiString& AFormatStr) {
@@ -1026,16 +1036,18 @@ void TsWorksheet::WriteUTF8Text(LongWord ARow, LongWord ACol, const TsText& ATex
   TCell* cell = Touch(ARow, ACol);
   if (AText.empty()) {
     SetValueKind(*cell, cctEmpty);
-    return;
+  } else {
+    SetValueKind(*cell, cctUTF8String);
+    cell->UTF8StringValue = AText;
   }
-  SetValueKind(*cell, cctUTF8String);
-  cell->UTF8StringValue = AText;
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteErrorValue(LongWord ARow, LongWord ACol, TsErrorValue AValue) {
   TCell* cell = Touch(ARow, ACol);
   SetValueKind(*cell, AValue == errOK ? cctEmpty : cctError);
   cell->ErrorValue = AValue;
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteCellValueAsString(LongWord ARow, LongWord ACol, const AnsiString& AValue) {
@@ -1063,6 +1075,7 @@ void TsWorksheet::WriteArrayFormula(LongWord ARow1, LongWord ACol1, LongWord ARo
   if (!cell || !cell->HasFormula()) return;
   cell->ArrayRows = ARow2 - ARow1 + 1;
   cell->ArrayCols = ACol2 - ACol1 + 1;
+  Noticed(ARow2, ACol2);
 }
 
 bool TsWorksheet::FindArrayFormula(LongWord ARow, LongWord ACol, TsCellRange& ARange) const {
@@ -1107,6 +1120,7 @@ void TsWorksheet::WriteNumberFormat(LongWord ARow, LongWord ACol, TsNumberFormat
   cell->Format.NumberFormat = AFormat;
   cell->Format.NumberFormatStr = AFormatString.empty() ? BuildNumberFormatString(AFormat) : AFormatString;
   MarkUsed(cell->Format, uffNumberFormat, !(AFormat == nfGeneral && AFormatString.empty()));
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteDecimals(LongWord ARow, LongWord ACol, Byte ADecimals) {
@@ -1141,6 +1155,7 @@ void TsWorksheet::WriteFont(LongWord ARow, LongWord ACol, Integer AFontIndex) {
   TCell* cell = Touch(ARow, ACol);
   cell->Format.FontIndex = AFontIndex;
   cell->Format.UsedFormattingFields.Include(uffFont);
+  Noticed(ARow, ACol);
 }
 
 Integer TsWorksheet::WriteFontColor(LongWord ARow, LongWord ACol, TsColor AColor) {
@@ -1175,6 +1190,7 @@ void TsWorksheet::WriteBackground(LongWord ARow, LongWord ACol, TsFillStyle ASty
                                   TsColor ABgColor) {
   SetFormatField(Touch(ARow, ACol), &TsCellFormat::Background, TsFillPattern{AStyle, APatternColor, ABgColor},
                  uffBackground, AStyle != fsNoFill);
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteBackgroundColor(LongWord ARow, LongWord ACol, TsColor AColor) {
@@ -1192,39 +1208,48 @@ TsColor TsWorksheet::ReadBackgroundColor(const TCell& ACell) const {
 
 void TsWorksheet::WriteBorders(LongWord ARow, LongWord ACol, TsCellBorders ABorders) {
   SetFormatField(Touch(ARow, ACol), &TsCellFormat::Border, ABorders, uffBorder, !ABorders.Empty());
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteBorderColor(LongWord ARow, LongWord ACol, TsCellBorder ABorder, TsColor AColor) {
   Touch(ARow, ACol)->Format.BorderStyles[ABorder].Color = AColor;
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteBorderLineStyle(LongWord ARow, LongWord ACol, TsCellBorder ABorder, TsLineStyle AStyle) {
   Touch(ARow, ACol)->Format.BorderStyles[ABorder].LineStyle = AStyle;
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteBorderStyle(LongWord ARow, LongWord ACol, TsCellBorder ABorder, TsLineStyle AStyle,
                                    TsColor AColor) {
   Touch(ARow, ACol)->Format.BorderStyles[ABorder] = {AStyle, AColor};
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteHorAlignment(LongWord ARow, LongWord ACol, TsHorAlignment AValue) {
   SetFormatField(Touch(ARow, ACol), &TsCellFormat::HorAlignment, AValue, uffHorAlign, AValue != haDefault);
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteVertAlignment(LongWord ARow, LongWord ACol, TsVertAlignment AValue) {
   SetFormatField(Touch(ARow, ACol), &TsCellFormat::VertAlignment, AValue, uffVertAlign, AValue != vaDefault);
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteTextRotation(LongWord ARow, LongWord ACol, TsTextRotation AValue) {
   SetFormatField(Touch(ARow, ACol), &TsCellFormat::TextRotation, AValue, uffTextRotation, AValue != trHorizontal);
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteWordwrap(LongWord ARow, LongWord ACol, bool AValue) {
   MarkUsed(Touch(ARow, ACol)->Format, uffWordWrap, AValue);
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::WriteUsedFormatting(LongWord ARow, LongWord ACol, TsUsedFormattingFields AValue) {
   Touch(ARow, ACol)->Format.UsedFormattingFields = AValue;
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow, LongWord AToCol,
@@ -1264,21 +1289,24 @@ void TsWorksheet::CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow
     TsHyperlink link = from->ReadHyperlink(AFromRow, AFromCol);
     WriteHyperlink(AToRow, AToCol, link.Target, link.Tooltip);
   }
+  Noticed(AToRow, AToCol);
 }
 
 void TsWorksheet::CopyFormat(const TCell& AFrom, LongWord AToRow, LongWord AToCol) {
   const TsCellFormat format = AFrom.Format;
   GetCell(AToRow, AToCol)->Format = format;
+  Noticed(AToRow, AToCol);
 }
 
 void TsWorksheet::EraseCell(LongWord ARow, LongWord ACol, bool AKeepFormat) {
   if (AKeepFormat) {
     if (TCell* cell = FindCell(ARow, ACol)) SetValueKind(*cell, cctEmpty);
-    return;
+  } else {
+    FCells.erase(Key(ARow, ACol));
+    FComments.erase(Key(ARow, ACol));
+    FHyperlinks.erase(Key(ARow, ACol));
   }
-  FCells.erase(Key(ARow, ACol));
-  FComments.erase(Key(ARow, ACol));
-  FHyperlinks.erase(Key(ARow, ACol));
+  Noticed(ARow, ACol);
 }
 
 // Rows and columns.
@@ -1321,17 +1349,6 @@ void TsWorksheet::ShowRow(LongWord ARow) {
 
 void TsWorksheet::ShowCol(LongWord ACol) {
   if (FHiddenCols.erase(ACol)) Sized(false, ACol);
-}
-
-void TsWorksheet::Sized(bool ARows, LongWord AIndex) {
-  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
-  if (source && source->Worksheet() == this) source->RowColSized(ARows, AIndex);
-}
-
-void TsWorksheet::Moved(bool ARows, LongWord AAt, bool AInsert) {
-  MovePanes(ARows, AAt, AInsert);
-  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
-  if (source && source->Worksheet() == this) source->RowsColsMoved(ARows, AAt, AInsert);
 }
 
 Single TsWorksheet::CalcAutoRowHeight(LongWord ARow) const {
@@ -1581,6 +1598,7 @@ void TsWorksheet::WriteComment(LongWord ARow, LongWord ACol, const AnsiString& A
     FComments.erase(Key(ARow, ACol));
   else
     FComments[Key(ARow, ACol)] = AText;
+  Noticed(ARow, ACol);
 }
 
 TsHyperlink TsWorksheet::ReadHyperlink(LongWord ARow, LongWord ACol) const {
@@ -1592,12 +1610,13 @@ void TsWorksheet::WriteHyperlink(LongWord ARow, LongWord ACol, const AnsiString&
   CheckPosition(ARow, ACol);
   if (ATarget.empty()) {
     FHyperlinks.erase(Key(ARow, ACol));
-    return;
+  } else {
+    FHyperlinks[Key(ARow, ACol)] = {ATarget, ATooltip};
+    // A cell without a value shows the target.
+    TCell* cell = GetCell(ARow, ACol);
+    if (cell->ContentType == cctEmpty && !cell->HasFormula()) WriteUTF8Text(ARow, ACol, ATarget);
   }
-  FHyperlinks[Key(ARow, ACol)] = {ATarget, ATooltip};
-  // A cell without a value shows the target.
-  TCell* cell = GetCell(ARow, ACol);
-  if (cell->ContentType == cctEmpty && !cell->HasFormula()) WriteUTF8Text(ARow, ACol, ATarget);
+  Noticed(ARow, ACol);
 }
 
 void TsWorksheet::MergeCells(LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2) {
@@ -1609,6 +1628,8 @@ void TsWorksheet::MergeCells(LongWord ARow1, LongWord ACol1, LongWord ARow2, Lon
     return !(m.Row2 < ARow1 || m.Row1 > ARow2 || m.Col2 < ACol1 || m.Col1 > ACol2);
   });
   FMerges.push_back({ARow1, ACol1, ARow2, ACol2});
+  Noticed(ARow1, ACol1);
+  Noticed(ARow2, ACol2);
 }
 
 void TsWorksheet::MergeCells(const AnsiString& ARange) {
@@ -1618,7 +1639,7 @@ void TsWorksheet::MergeCells(const AnsiString& ARange) {
 }
 
 void TsWorksheet::UnmergeCells(LongWord ARow, LongWord ACol) {
-  std::erase_if(FMerges, [&](const TsCellRange& m) { return m.Contains(ARow, ACol); });
+  if (std::erase_if(FMerges, [&](const TsCellRange& m) { return m.Contains(ARow, ACol); })) Noticed(ARow, ACol);
 }
 
 bool TsWorksheet::IsMerged(LongWord ARow, LongWord ACol) const {
@@ -1715,9 +1736,13 @@ TsFont* TsWorkbook::GetFont(Integer AIndex) const {
 void TsWorkbook::InitFonts() {
   FFonts.clear();
   AddFont("Arial", 10, {}, scBlack);
+  FontsChanged();
 }
 
-void TsWorkbook::RemoveAllFonts() { FFonts.clear(); }
+void TsWorkbook::RemoveAllFonts() {
+  FFonts.clear();
+  FontsChanged();
+}
 
 void TsWorkbook::SetDefaultFont(const AnsiString& AName, Single ASize) {
   if (FFonts.empty())
@@ -1726,6 +1751,7 @@ void TsWorkbook::SetDefaultFont(const AnsiString& AName, Single ASize) {
     FFonts[0]->FontName = AName;
     FFonts[0]->Size = ASize;
   }
+  FontsChanged();
 }
 
 // --- Palette ---------------------------------------------------------------------------------
@@ -1900,32 +1926,6 @@ void TsWorkbookSource::SelectCell(LongWord ARow, LongWord ACol) {
   FActiveRow = ARow;
   FActiveCol = ACol;
   Notify(scSelection);
-}
-
-void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
-  if (FWorkbook) FWorkbook->CalcIfChanged();
-  FChangedRow = ARow;
-  FChangedCol = ACol;
-  Notify(scCell);
-}
-
-void TsWorkbookSource::RowColSized(bool ARows, LongWord AIndex) {
-  (ARows ? FChangedRow : FChangedCol) = AIndex;
-  Notify(ARows ? scRowSize : scColSize);
-}
-
-void TsWorkbookSource::RowsColsMoved(bool ARows, LongWord AAt, bool AInsert) {
-  LongWord& active = ARows ? FActiveRow : FActiveCol;
-  const LongWord last = ARows ? MaxSheetRow : MaxSheetCol;
-  const LongWord before = active;
-  if (AInsert && active >= AAt && active < last)
-    ++active;
-  else if (!AInsert && active > AAt)
-    --active;
-  (ARows ? FChangedRow : FChangedCol) = AAt;
-  FMovedInsert = AInsert;
-  Notify(ARows ? scRowsMoved : scColsMoved);
-  if (active != before) Notify(scSelection);
 }
 
 void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {

@@ -388,7 +388,9 @@ class TsWorksheet : public TsBasicWorksheet {
   bool HasHyperlink(LongWord ARow, LongWord ACol) const { return FHyperlinks.count(Key(ARow, ACol)) != 0; }
   TsHyperlink ReadHyperlink(LongWord ARow, LongWord ACol) const;
   void WriteHyperlink(LongWord ARow, LongWord ACol, const AnsiString& ATarget, const AnsiString& ATooltip = "");
-  void RemoveHyperlink(LongWord ARow, LongWord ACol) { FHyperlinks.erase(Key(ARow, ACol)); }
+  void RemoveHyperlink(LongWord ARow, LongWord ACol) {
+    if (FHyperlinks.erase(Key(ARow, ACol))) Noticed(ARow, ACol);
+  }
   const std::map<QWord, TsHyperlink>& Hyperlinks() const { return FHyperlinks; }
 
   // Merged ranges: a range overlapping one already merged replaces it.
@@ -449,6 +451,10 @@ class TsWorksheet : public TsBasicWorksheet {
   // Moves the references to this worksheet in the formulas of the workbook
   // as a row (ARows) or column at AAt comes (AInsert) or goes.
   void MoveReferences(bool ARows, LongWord AAt, bool AInsert);
+  // Tells the controls that show the worksheet that the cell at ARow, ACol
+  // changed (its value, format, comment or link, or a merged range that
+  // begins or ends there), after the change.
+  void Noticed(LongWord ARow, LongWord ACol);
   // Tells the controls that show the worksheet that a row's (ARows) or
   // column's size or hidden state changed.
   void Sized(bool ARows, LongWord AIndex);
@@ -556,6 +562,9 @@ class TsWorkbook : public TsBasicWorkbook {
   friend class TsWorksheet;
   friend class TsWorkbookSource;
   TsWorkbookSource* FCalcSource = nullptr;  // the source that holds the workbook
+  void FontsChanged();  // the controls that show a worksheet hear it
+  void Calculate();     // CalcFormulas without telling the controls
+  void FormulasCalculated();  // the controls show the new values
   bool FCalcChanged = false, FCalculating = false;
   std::vector<std::unique_ptr<TsWorksheet>> FSheets;
   std::vector<std::unique_ptr<TsFont>> FFonts;
@@ -657,7 +666,7 @@ class TsWorkbookSource;
 enum TsSourceChange {
   scWorkbook,   // another workbook (or none)
   scWorksheet,  // another worksheet selected
-  scCell,       // a cell's value or format changed (the source's ChangedRow/Col)
+  scCell,       // a cell's value, format or merge changed (the source's ChangedRow/Col)
   scSelection,  // another current cell (the source's ActiveRow/Col)
   scRowSize,    // a row's height, or whether it is hidden, changed (ChangedRow)
   scColSize,    // a column's width, or whether it is hidden, changed (ChangedCol)
@@ -665,7 +674,7 @@ enum TsSourceChange {
   scColsMoved,  // a column came or went at ChangedCol; later columns moved with it
   scRowsCleared,  // every row lost its own height and hidden state (RemoveAllRows)
   scColsCleared,  // every column lost its own width and hidden state (RemoveAllCols)
-  scLayout,       // the worksheet's default sizes, frozen panes or options were written
+  scLayout,       // the worksheet's default sizes, frozen panes or options (grid lines, headers) were written
   scDestroying  // the source goes; forget it
 };
 
@@ -705,6 +714,10 @@ class TsWorkbookSource : public TComponent {
   void SelectCell(LongWord ARow, LongWord ACol);
   // A control changed the cell: the others show it again.
   void CellChanged(LongWord ARow, LongWord ACol);
+  // The shown worksheet's cell was written (by a script, or by a control
+  // through the worksheet): the controls show it again (scCell), and grow
+  // to show it.  Nothing is calculated here: the values are, when read.
+  void CellWritten(LongWord ARow, LongWord ACol);
   // A row's (ARows) or column's size or hidden state changed in the shown
   // worksheet: the controls show it again.
   void RowColSized(bool ARows, LongWord AIndex);

@@ -1,7 +1,8 @@
 // The worksheet's rows and columns as the controls that show it hear of
 // them: sizes dropped (RemoveRow, RemoveAllRows and their column forms),
 // the frozen panes moved with inserted and deleted rows and columns, and a
-// workbook source's worksheets replaced under it.
+// workbook source's worksheets replaced under it; cells written and the
+// options changed reach them too.
 #include <algorithm>
 
 #include "platform/sheet/fpsheet.h"
@@ -46,9 +47,70 @@ void TsWorksheet::LayoutChanged() {
   if (source && source->Worksheet() == this) source->Notify(scLayout);
 }
 
+void TsWorksheet::Noticed(LongWord ARow, LongWord ACol) {
+  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
+  if (source && source->Worksheet() == this) source->CellWritten(ARow, ACol);
+}
+
+void TsWorkbookSource::CellWritten(LongWord ARow, LongWord ACol) {
+  FChangedRow = ARow;
+  FChangedCol = ACol;
+  Notify(scCell);
+}
+
 void TsWorkbookSource::RowsColsCleared(bool ARows) { Notify(ARows ? scRowsCleared : scColsCleared); }
 
 void TsWorkbookSource::WorksheetsReplaced() {
   if (!FWorkbook) return;
   SetWorkbook(FWorkbook, -1);
+}
+
+void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
+  if (FWorkbook) FWorkbook->CalcIfChanged();
+  FChangedRow = ARow;
+  FChangedCol = ACol;
+  Notify(scCell);
+}
+
+void TsWorkbookSource::RowColSized(bool ARows, LongWord AIndex) {
+  (ARows ? FChangedRow : FChangedCol) = AIndex;
+  Notify(ARows ? scRowSize : scColSize);
+}
+
+void TsWorkbookSource::RowsColsMoved(bool ARows, LongWord AAt, bool AInsert) {
+  LongWord& active = ARows ? FActiveRow : FActiveCol;
+  const LongWord last = ARows ? MaxSheetRow : MaxSheetCol;
+  const LongWord before = active;
+  if (AInsert && active >= AAt && active < last)
+    ++active;
+  else if (!AInsert && active > AAt)
+    --active;
+  (ARows ? FChangedRow : FChangedCol) = AAt;
+  FMovedInsert = AInsert;
+  Notify(ARows ? scRowsMoved : scColsMoved);
+  if (active != before) Notify(scSelection);
+}
+
+void TsWorksheet::Sized(bool ARows, LongWord AIndex) {
+  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
+  if (source && source->Worksheet() == this) source->RowColSized(ARows, AIndex);
+}
+
+void TsWorksheet::Moved(bool ARows, LongWord AAt, bool AInsert) {
+  MovePanes(ARows, AAt, AInsert);
+  TsWorkbookSource* source = FWorkbook ? FWorkbook->FCalcSource : nullptr;
+  if (source && source->Worksheet() == this) source->RowsColsMoved(ARows, AAt, AInsert);
+}
+
+// The default font sizes the columns and rows the controls show, and the
+// cells' fonts are drawn: the shown worksheet is laid out again.
+void TsWorkbook::FontsChanged() {
+  if (FCalcSource && FCalcSource->Worksheet()) FCalcSource->Worksheet()->LayoutChanged();
+}
+
+// Formulas calculated on demand (not as a value is read) change values
+// anywhere: the controls show them again.
+void TsWorkbook::FormulasCalculated() {
+  if (FCalcSource && FCalcSource->Worksheet())
+    FCalcSource->CellWritten(FCalcSource->ActiveRow(), FCalcSource->ActiveCol());
 }

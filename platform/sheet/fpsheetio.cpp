@@ -1296,6 +1296,7 @@ void TsWorksheet::WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& A
   TCell* cell = Touch(ARow, ACol);
   SetValueKind(*cell, text.empty() ? cctEmpty : cctFormula);
   cell->FormulaValue = text;
+  Noticed(ARow, ACol);
 }
 
 // A formula the spreadsheet programs would not take is refused before it

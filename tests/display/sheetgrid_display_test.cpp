@@ -7,7 +7,8 @@
 // runs across the cells it spans, and hidden rows and columns take no room
 // (and the worksheet and the grid follow each other's hiding and sizing);
 // the colour combo boxes show their colours and answer their keys in
-// every layout; a bad formula typed is refused with a message.
+// every layout; a bad formula typed is refused with a message; what a
+// program changes on the worksheet is shown at once.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -422,6 +423,162 @@ TEST_F(SheetGridOnDisplay, ABadFormulaTypedIsRefusedAndTheCellKeepsItsValue) {
   EXPECT_EQ(grid->Worksheet()->ReadFormulaAsString(*grid->Worksheet()->FindCell(1, 1)), "1+2");
   EXPECT_EQ(grid->GetCells(2, 2), "3");
   FApplication->OnException = nullptr;
+}
+
+// Whatever changes on the worksheet the grid shows, written there rather
+// than through the grid, is on the screen at once: values (and erased
+// cells, and formulas calculated on demand), fills, fonts,
+// borders, merged ranges made and undone, sizes and hidden rows; a cell
+// written past the grid's rows and columns makes it grow to show it; the
+// worksheet's options (grid lines, headers, frozen panes with the split
+// written before or after them) are followed as they change.
+TEST_F(SheetGridOnDisplay, ChangesMadeOnTheWorksheetAreShownAtOnce) {
+  TTempDir dir;
+  {
+    TsWorkbook book;
+    book.AddWorksheet("Лист")->WriteNumber(7, 1, 1);  // B8
+    book.WriteToFile(dir.File("лист.xlsx"), true);
+  }
+  Load(kSheetGridForm, dir.File("лист.xlsx"));
+  auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
+  auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
+  TsWorksheet* sheet = grid->Worksheet();
+  ASSERT_NE(sheet, nullptr);
+  const std::string xid = ShowForm(FForm);
+  ASSERT_FALSE(xid.empty());
+  const Integer ox = grid->Left() + tabs->Left(), oy = grid->Top() + tabs->Top();
+  // Pixels of a colour inside a cell (grid coordinates) less its edges.
+  auto count = [&](cairo_surface_t* APicture, Integer ACol, Integer ARow, auto AIs) {
+    const TRect r = grid->CellRect(ACol, ARow);
+    Integer n = 0;
+    for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (Integer x = r.Left + 2; x < r.Right - 2; ++x)
+        if (AIs(PixelOf(APicture, ox + x, oy + y))) ++n;
+    return n;
+  };
+  auto exactly = [](TColor AColor) { return [AColor](TColor APixel) { return APixel == AColor; }; };
+  auto dark = [](TColor APixel) { return (APixel & 0xFF) < 0x60 && ((APixel >> 8) & 0xFF) < 0x60 && (APixel >> 16) < 0x60; };
+  auto white = exactly(clWhite);
+  const TColor red = 0x0000FF, blue = 0xFF0000, yellow = 0x00FFFF;
+  // The grid line under a cell: some pixel of the row's last two that is
+  // not white (the cells around it are empty).
+  auto lineUnder = [&](cairo_surface_t* APicture, Integer ACol, Integer ARow) {
+    const TRect r = grid->CellRect(ACol, ARow);
+    for (Integer y = r.Bottom - 2; y <= r.Bottom; ++y)
+      if (PixelOf(APicture, ox + (r.Left + r.Right) / 2, oy + y) != clWhite) return true;
+    return false;
+  };
+  struct TChange {
+    const char* Name;
+    std::function<void()> Do;
+    std::function<bool()> State;                     // the grid's state after it
+    std::function<bool(cairo_surface_t*)> Shown;     // what the screen shows (nil: its state only)
+    bool WithNext = false;  // shown in the next change's picture (another cell)
+  };
+  const TChange changes[] = {
+      {"a text written", [&] { sheet->WriteUTF8Text(0, 3, "\u2588\u2588\u2588"); },
+       [&] { return grid->GetCells(4, 1) == "\u2588\u2588\u2588"; },
+       [&](cairo_surface_t* P) { return count(P, 4, 1, dark) > 20; }, true},
+      {"a fill", [&] { sheet->WriteBackgroundColor(1, 0, yellow); }, [&] { return grid->BackgroundColor(1, 2) == yellow; },
+       [&](cairo_surface_t* P) { return count(P, 1, 2, white) == 0; }, true},
+      {"a font colour", [&] { sheet->WriteUTF8Text(1, 1, "\u2588\u2588\u2588"); sheet->WriteFontColor(1, 1, red); },
+       [&] { return grid->CellFontColor(2, 2) == red; }, [&](cairo_surface_t* P) { return count(P, 2, 2, exactly(red)) > 20; }, true},
+      {"a font", [&] { sheet->WriteUTF8Text(1, 2, "\u2588"); sheet->WriteFont(1, 2, "DejaVu Sans", 14, TsFontStyles{fssBold}, blue); },
+       [&] { return grid->CellFontSize(3, 2) == 14; }, [&](cairo_surface_t* P) { return count(P, 3, 2, exactly(blue)) > 50; }, true},
+      {"a border", [&] {
+         sheet->WriteBorders(2, 4, TsCellBorders{cbSouth});
+         sheet->WriteBorderStyle(2, 4, cbSouth, lsThick, red);
+       },
+       [&] { return grid->CellBorder(5, 3).Contains(cbSouth); },
+       [&](cairo_surface_t* P) {
+         const TRect r = grid->CellRect(5, 3);
+         return PixelOf(P, ox + (r.Left + r.Right) / 2, oy + r.Bottom - 1) == red;
+       }},
+      {"a merged range", [&] {
+         sheet->WriteBackgroundColor(3, 0, blue);
+         sheet->MergeCells(3, 0, 3, 2);
+       },
+       [&] { return sheet->IsMerged(3, 2); }, [&](cairo_surface_t* P) { return count(P, 3, 4, white) == 0; }},
+      {"the range unmerged", [&] { sheet->UnmergeCells(3, 1); }, [&] { return !sheet->IsMerged(3, 0); },
+       [&](cairo_surface_t* P) { return count(P, 3, 4, exactly(blue)) == 0 && count(P, 1, 4, white) == 0; }},
+      {"a cell erased", [&] { sheet->EraseCell(0, 3); }, [&] { return grid->GetCells(4, 1).empty(); },
+       [&](cairo_surface_t* P) { return count(P, 4, 1, dark) == 0; }, true},
+      {"a value changed", [&] { sheet->WriteNumber(7, 1, 123); }, [&] { return grid->GetCells(2, 8) == "123"; },
+       [&](cairo_surface_t* P) { return count(P, 2, 8, dark) > 10; }},
+      {"a formula written, not calculated", [&] {
+         grid->SetAutoCalc(false);
+         sheet->WriteFormula(9, 3, "B8*1000");
+       },
+       [&] { return grid->GetCells(4, 10) != "123000"; }, [&](cairo_surface_t* P) { return count(P, 4, 10, dark) == 0; }},
+      {"formulas calculated", [&] { sheet->Workbook()->CalcFormulas(); }, [&] { return grid->GetCells(4, 10) == "123000"; },
+       [&](cairo_surface_t* P) { return count(P, 4, 10, dark) > 10; }},
+      {"a row height", [&] { sheet->WriteRowHeight(4, 3); }, [&] { return grid->RowHeights(5) > 2 * grid->DefaultRowHeight(); }, nullptr},
+      {"a column width", [&] { sheet->WriteColWidth(5, 30); }, [&] { return grid->ColWidths(6) > 2 * grid->DefaultColWidth(); }, nullptr},
+      {"a row hidden", [&] { sheet->HideRow(4); }, [&] { return grid->RowHeights(5) == 0; }, nullptr},
+      {"a cell past the counts", [&] { sheet->WriteNumber(150, 40, 7); },
+       [&] { return grid->RowCount() == 152 && grid->ColCount() == 42 && grid->GetCells(41, 151) == "7"; }, nullptr},
+      {"a merged range past them", [&] { sheet->MergeCells(160, 0, 170, 44); },
+       [&] { return grid->RowCount() == 172 && grid->ColCount() == 46; }, nullptr},
+      {"grid lines hidden", [&] { sheet->ExcludeOption(soShowGridLines); },
+       [&] { return !grid->Options().Contains(xgoHorzLine) && !grid->Options().Contains(xgoVertLine); },
+       [&](cairo_surface_t* P) { return !lineUnder(P, 3, 7); }},
+      {"grid lines shown", [&] { sheet->IncludeOption(soShowGridLines); },
+       [&] { return grid->Options().Contains(xgoHorzLine); }, [&](cairo_surface_t* P) { return lineUnder(P, 3, 7); }},
+      {"headers hidden", [&] { sheet->ExcludeOption(soShowHeaders); },
+       [&] { return grid->HeaderCount() == 0 && grid->GetCells(1, 7) == "123" && grid->RowHeights(4) == 0; },
+       [&](cairo_surface_t* P) { return count(P, 1, 7, dark) > 10; }},
+      {"headers shown", [&] { sheet->IncludeOption(soShowHeaders); },
+       [&] { return grid->HeaderCount() == 1 && grid->GetCells(2, 8) == "123" && grid->FixedCols() == 1; },
+       [&](cairo_surface_t* P) { return count(P, 2, 8, dark) > 10; }},
+      {"panes frozen, the split written first", [&] {
+         sheet->LeftPaneWidth = 1;
+         sheet->TopPaneHeight = 2;
+         sheet->IncludeOption(soHasFrozenPanes);
+       },
+       [&] { return grid->FixedCols() == 2 && grid->FixedRows() == 3 && grid->FrozenCols() == 1; }, nullptr},
+      {"panes unfrozen", [&] { sheet->ExcludeOption(soHasFrozenPanes); },
+       [&] { return grid->FixedCols() == 1 && grid->FixedRows() == 1; }, nullptr},
+      {"panes frozen, the split written after", [&] {
+         sheet->IncludeOption(soHasFrozenPanes);
+         sheet->LeftPaneWidth = 3;
+         sheet->TopPaneHeight = 1;
+         sheet->LayoutChanged();  // (as the script's setters of the split do)
+       },
+       [&] { return grid->FixedCols() == 4 && grid->FixedRows() == 2; }, nullptr},
+      {"options set whole", [&] { sheet->SetOptions(TsSheetOptions{soShowHeaders}); },
+       [&] { return grid->FixedCols() == 1 && grid->FixedRows() == 1 && !grid->Options().Contains(xgoHorzLine); },
+       [&](cairo_surface_t* P) { return !lineUnder(P, 3, 7); }},
+      {"the default font larger", [&] {
+         sheet->WriteUTF8Text(0, 1, "\u2588");
+         sheet->Workbook()->SetDefaultFont("DejaVu Sans", 20);
+       },
+       [&] { return grid->DefaultColWidth() > 150; }, [&](cairo_surface_t* P) { return count(P, 2, 1, dark) > 200; }},
+      {"the fonts dropped", [&] { sheet->Workbook()->RemoveAllFonts(); },
+       [&] { return grid->DefaultColWidth() < 150 && grid->GetCells(2, 8) == "123"; },
+       [&](cairo_surface_t* P) { return count(P, 2, 8, dark) > 10; }},
+  };
+  Integer step = 0;
+  std::vector<const TChange*> pending;  // to be seen in the next picture
+  for (const TChange& change : changes) {
+    {
+      SCOPED_TRACE(change.Name);
+      change.Do();
+      EXPECT_TRUE(change.State());
+    }
+    if (!change.Shown) continue;
+    pending.push_back(&change);
+    if (change.WithNext) continue;
+    cairo_surface_t* picture = PhotographWhen(xid, [&](cairo_surface_t* P) {
+      for (const TChange* c : pending)
+        if (!c->Shown(P)) return false;
+      return true;
+    });
+    ASSERT_NE(picture, nullptr);
+    SavePicture(picture, "sheetgrid-change-" + std::to_string(++step) + ".png");
+    for (const TChange* c : pending) EXPECT_TRUE(c->Shown(picture)) << c->Name;
+    cairo_surface_destroy(picture);
+    pending.clear();
+  }
 }
 
 // The colour combo boxes show each item's colour in a rectangle

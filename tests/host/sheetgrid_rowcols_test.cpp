@@ -12,7 +12,8 @@
 // panes (grid column and row counts, the worksheet's LeftPaneWidth and
 // TopPaneHeight, the grid's fixed counts) follow rows and columns inserted
 // and deleted inside them, as Gnumeric and Excel move their split, and the
-// grid follows panes and default sizes the script writes to the worksheet.
+// grid follows panes and default sizes the script writes to the worksheet,
+// and grows to show the cells it writes past the grid's counts.
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
@@ -154,6 +155,74 @@ TEST(SheetGridRowsCols, DroppedDeletedAndFrozenRowsAndColumns) {
             "defaults True True True True\n"
             "no worksheets: True []\n"
             "read: файл файл\n");
+}
+
+// A script's writes to the worksheet a grid shows: a cell past the grid's
+// rows or columns makes it grow to show it (a formula's value among them),
+// a merged range too; the options written (frozen panes with the split
+// written before or after them, headers; through the setter, "+=" and
+// "-=" alike) are followed at once.  The grid
+// counts columns and rows with its header.
+const char* const kWrittenMain = R"(program p;
+var G: TsWorksheetGrid; S: TsWorksheet; W, H: Integer;
+function BS(V: Boolean): string; begin if V then Result := 'True' else Result := 'False'; end;
+function St: string;
+begin
+  Result := IntToStr(G.ColCount) + 'x' + IntToStr(G.RowCount) + ' h' + IntToStr(G.HeaderCount) + ' fixed ' +
+    IntToStr(G.FixedCols) + ',' + IntToStr(G.FixedRows);
+end;
+begin
+  G := TsWorksheetGrid.Create(nil);
+  G.NewWorkbook(3, 4);
+  S := G.Worksheet;
+  ShowMessage('new ' + St);
+  S.WriteNumber(9, 1, 5); ShowMessage('B10 ' + St + ' ' + VarToStr(G.Cells[2, 10]));
+  S.WriteUTF8Text(2, 6, 'x'); ShowMessage('G3 ' + St + ' ' + VarToStr(G.Cells[7, 3]));
+  S.MergeCells(11, 0, 12, 7); ShowMessage('A12:H13 ' + St);
+  S.WriteFormula(14, 8, 'B10*2'); ShowMessage('I15 ' + St + ' ' + VarToStr(G.Cells[9, 15]));
+  S.WriteComment(15, 9, 'note'); ShowMessage('J16 ' + St);
+  S.WriteBackgroundColor(16, 10, $0000FF); ShowMessage('K17 ' + St);
+  S.WriteNumber(2, 2, 1); ShowMessage('inside ' + St);
+  S.WriteColWidth(2, 24);
+  S.LeftPaneWidth := 1; S.TopPaneHeight := 2;
+  ShowMessage('split alone ' + St);
+  S.Options += [soHasFrozenPanes]; ShowMessage('frozen ' + St);
+  S.Options -= [soShowHeaders]; ShowMessage('no headers ' + St + ' ' + VarToStr(G.Cells[1, 9]));
+  S.Options := S.Options + [soShowHeaders] - [soHasFrozenPanes]; ShowMessage('headers ' + St);
+  S.Options := S.Options + [soHasFrozenPanes]; S.LeftPaneWidth := 2; S.TopPaneHeight := 3;
+  ShowMessage('split after ' + St);
+  // The default font sizes the columns and rows (those with a size of
+  // their own too); a workbook left without fonts is still shown.
+  W := G.DefaultColWidth; H := G.ColWidths[3];
+  G.Workbook.SetDefaultFont('Arial', 20);
+  ShowMessage('font ' + BS(Abs(G.DefaultColWidth - 2 * W) <= 1) + ' ' + BS(Abs(G.ColWidths[3] - 2 * H) <= 1));
+  G.Workbook.RemoveAllFonts;
+  S.WriteUTF8Text(0, 0, 'x');
+  ShowMessage('no fonts ' + BS(G.DefaultColWidth > 0) + ' ' + VarToStr(G.Cells[1, 1]));
+  G.Free;
+end.)";
+
+TEST(SheetGridRowsCols, CellsAndOptionsWrittenToTheWorksheetAreShown) {
+  TMachine machine(ProjectXml(kWrittenMain, {}));
+  EXPECT_EQ(machine.StartupError, "");
+  std::string shown;
+  for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
+  EXPECT_EQ(shown,
+            "new 4x5 h1 fixed 1,1\n"
+            "B10 4x11 h1 fixed 1,1 5\n"
+            "G3 8x11 h1 fixed 1,1 x\n"
+            "A12:H13 9x14 h1 fixed 1,1\n"
+            "I15 10x16 h1 fixed 1,1 10\n"
+            "J16 11x17 h1 fixed 1,1\n"
+            "K17 12x18 h1 fixed 1,1\n"
+            "inside 12x18 h1 fixed 1,1\n"
+            "split alone 12x18 h1 fixed 1,1\n"
+            "frozen 12x18 h1 fixed 2,3\n"
+            "no headers 11x17 h0 fixed 1,2 5\n"
+            "headers 12x18 h1 fixed 1,1\n"
+            "split after 12x18 h1 fixed 3,4\n"
+            "font True True\n"
+            "no fonts True x\n");
 }
 
 }  // namespace
