@@ -955,8 +955,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       const bool row = AName == "ROW";
       if (AArgs.empty())
         AResult = TVal::Num(Double((row ? FAt.Row : FAt.Col) + 1));
-      else if (AArgs[0].Kind == TVal::vRef)
-        AResult = TVal::Num(Double((row ? AArgs[0].Ref.R1 : AArgs[0].Ref.C1) + 1));
+      else if (AArgs[0].Kind == TVal::vRef)  // (of several rows or columns: their numbers, an array)
+        AResult = fpcalc_refs::RowsOrColumnsOf(AArgs[0].Ref, row);
       else
         AResult = AArgs[0].IsErr() ? AArgs[0] : TVal::Err(errWrongType);
       return true;
@@ -1076,6 +1076,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       std::vector<Double> all;
       Double filled = 0;
       for (std::size_t i = 1; i < argc && err == errOK; ++i) {
+        if (AArgs[i].Kind == TVal::vArray && AArgs[i].Constant) {  // an array's values as cells
+          for (const TVal& v : AArgs[i].Array->Head) {
+            filled += v.Kind != TVal::vEmpty;
+            if (v.Kind == TVal::vNumber) all.push_back(v.N);
+            if (v.IsErr() && f != 2 && f != 3) err = v.E;
+          }
+          continue;
+        }
         if (AArgs[i].Kind != TVal::vRef) {
           // A value given itself counts as SUM takes it.
           const TVal v = Scalar(AArgs[i]);
@@ -1183,7 +1191,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   }
 
   TVal Function(const AnsiString& AName, std::vector<TVal>& AArgs) {
-    const std::size_t argc = AArgs.size();
+    std::size_t argc = AArgs.size();
     auto arity = [&](std::size_t AMin, std::size_t AMax) {
       if (argc < AMin || argc > AMax) throw TNotCalculated();
     };
@@ -1210,16 +1218,34 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (name == "STDEV.P") name = "STDEVP";
     if (name == "VAR.S") name = "VAR";
     if (name == "VAR.P") name = "VARP";
+    // A union of ranges: so many arguments, or a column of its areas'
+    // values (fpcalc_refs.h).
+    for (std::size_t i = 0; i < AArgs.size(); ++i) {
+      if (TsErrorValue e = errOK; !AArgs[i].IsUnion() || AArgs[i].Sheets) {
+      } else if (const TUnionUse use = fpcalc_refs::UnionUseAt(name, i, AArgs[i], e); use == TUnionUse::Spread) {
+        const std::vector<TArea> areas = AArgs[i].Areas();
+        AArgs.erase(AArgs.begin() + std::ptrdiff_t(i));
+        for (std::size_t k = 0; k < areas.size(); ++k)
+          AArgs.insert(AArgs.begin() + std::ptrdiff_t(i + k), TVal::Area(areas[k]));
+        i += areas.size() - 1;
+      } else if (use == TUnionUse::Members) {
+        AArgs[i] = fpcalc_refs::MembersOfUnion(AArgs[i], [this](const TVal& a) { return Scalar(a); });
+      }
+    }
+    argc = AArgs.size();
     // An array of constants: the functions that take ranges read its values,
     // a few refuse it, and the others take its first value (fpcalc_refs.h);
-    // those of the other files are not given one.  A reference over several
+    // those of the other files get it as given (a list its values, a single
+    // value its first, as Gnumeric takes them).  A reference over several
     // worksheets is taken only by the functions over lists.
     const fpcalc_refs::TArrayUse arrays = fpcalc_refs::ArrayUse(name);
     bool firsts = false;
+    std::vector<TVal> given;  // (the functions of the other files take the arrays as given)
     for (TVal& arg : AArgs) {
       if (arg.Kind == TVal::vArray && arg.Constant && arrays != fpcalc_refs::TArrayUse::Taken) {
         if (arrays == fpcalc_refs::TArrayUse::Refused) throw TNotCalculated();
         if (arrays == fpcalc_refs::TArrayUse::Error) return TVal::Err(fpcalc_refs::ArrayError(name));
+        if (!firsts) given = AArgs;
         arg = arg.Array->At(0, 0);
         firsts = true;
       }
@@ -1227,7 +1253,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
           arg.IsUnion() && arg.Sheets && fpcalc_refs::UnionUse(name, arg, e) == TUnionUse::Refused)
         return TVal::Err(e);
     }
-    if (TVal v; !firsts && fpcalc_fin::Function(*this, name, AArgs, v)) return v;
+    if (TVal v; fpcalc_fin::Function(*this, name, firsts ? given : AArgs, v)) return v;
     // A union of references is taken by the functions over lists of values
     // (fpcalc_refs.h).
     for (const TVal& arg : AArgs)
@@ -1241,7 +1267,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       bool Matrix(const TVal& AValue, TMatrix& AOut) override { return Calc.MatrixOf(AValue, AOut); }
       TCalculator& Calc;
     } host(*this);
-    if (TVal v; !firsts && fpcalc_stat::StatFunction(name, AArgs, host, v) != fpcalc_stat::TStatOutcome::NotStatistical) {
+    if (TVal v;
+        fpcalc_stat::StatFunction(name, firsts ? given : AArgs, host, v) != fpcalc_stat::TStatOutcome::NotStatistical) {
       if (v.Kind == TVal::vEmpty) throw TNotCalculated();
       return v;
     }
@@ -1335,6 +1362,11 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     }
     if (name == "COUNTBLANK") {
       arity(1, 1);
+      if (AArgs[0].Kind == TVal::vArray && AArgs[0].Constant)  // (an array's empty values and texts "")
+        return TVal::Num(
+            Double(std::count_if(AArgs[0].Array->Head.begin(), AArgs[0].Array->Head.end(), [](const TVal& v) {
+              return v.Kind == TVal::vEmpty || (v.Kind == TVal::vText && v.S.empty());
+            })));
       if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
       // Those of each worksheet of a reference over several; a union has
       // none, as Gnumeric counts.
@@ -1478,6 +1510,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
               return v;
             else
               out += ToText(v);
+          continue;
+        }
+        if (AArgs[i].Kind == TVal::vRef && !AArgs[i].Sheets) {  // each cell of a range, as Gnumeric joins them
+          TVal bad;
+          EachCell(AArgs[i].Ref, [&](const TVal& v, LongWord, LongWord) {
+            return v.IsErr() ? (bad = v, false) : (out += ToText(v), true);
+          });
+          if (bad.IsErr()) return bad;
           continue;
         }
         if (!text(i, s)) return TVal::Err(err);
