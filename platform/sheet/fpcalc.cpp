@@ -222,7 +222,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     // ("ABS(A1:A3-2)") is not taken place by place: the formula is not
     // calculated.
     if (AValue.Kind == TVal::vArray) {
-      if (AValue.Constant) return AValue.Array->At(0, 0);
+      if (AValue.Constant) return AValue.Array->Union ? TVal::Err(errWrongType) : AValue.Array->At(0, 0);
       if (AValue.Array->Whole) return fpcalc_stat::FirstOf(AValue);
       throw TNotCalculated();
     }
@@ -483,7 +483,11 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       AOut.Tail = AOut.Head;
       return true;
     }
-    if (AValue.IsUnion()) return false;
+    if (AValue.IsUnion()) {  // (a column of its areas' values, in SUMPRODUCT's arguments)
+      if (AValue.Sheets) return false;
+      AOut = *fpcalc_refs::MembersOfUnion(AValue, [this](const TVal& a) { return Scalar(a); }).Array;
+      return true;
+    }
     const TArea& a = AValue.Ref;
     const LongWord last = a.Sheet->GetLastRowIndex();
     AOut.Rows = a.Rows();
@@ -1246,7 +1250,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
         if (arrays == fpcalc_refs::TArrayUse::Refused) throw TNotCalculated();
         if (arrays == fpcalc_refs::TArrayUse::Error) return TVal::Err(fpcalc_refs::ArrayError(name));
         if (!firsts) given = AArgs;
-        arg = arg.Array->At(0, 0);
+        arg = Scalar(arg);
         firsts = true;
       }
       if (TsErrorValue e = errOK;
@@ -1853,8 +1857,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
         const std::size_t half = all.size() / 2;
         return Number(all.size() % 2 ? all[half] : (all[half - 1] + all[half]) / 2);
       }
+      if (k < 1) return TVal::Err(errOverflow);  // (a place below 1 is none before it is rounded up)
       k = std::ceil(k);
-      if (k < 1 || k > Double(all.size())) return TVal::Err(errOverflow);
+      if (k > Double(all.size())) return TVal::Err(errOverflow);
       return TVal::Num(name == "SMALL" ? all[std::size_t(k) - 1] : all[all.size() - std::size_t(k)]);
     }
     if (name == "SUMIFS") return IfsAggregate(0, AArgs);

@@ -181,7 +181,7 @@ TArrayUse ArrayUse(const std::string& AName) {
       "MAXA",        "MINA",       "AVERAGEA",  "COUNTBLANK", "SUBTOTAL",    "RANK",       "RANK.AVG",   "RANK.EQ",
       "NETWORKDAYS", "AVERAGEIFS", "MAXIFS",    "MINIFS",     "LOOKUP"};
   // Those that take a range's cells, not (yet) an array's values.
-  static const std::set<std::string> kRanges = {"TRANSPOSE", "AREAS"};
+  static const std::set<std::string> kRanges = {"AREAS"};
   if (ArrayError(AName) != errOK) return TArrayUse::Error;
   return kTaken.count(AName) ? TArrayUse::Taken : kRanges.count(AName) ? TArrayUse::Refused : TArrayUse::First;
 }
@@ -289,9 +289,8 @@ TUnionUse UnionUseAt(const std::string& AName, std::size_t AIndex, const TVal& A
       {"STDEVPA", 0}, {"VARA", 0},     {"VARPA", 0},      {"GCD", 0},         {"LCM", 0},   {"AND", 0},
       {"OR", 0},      {"XOR", 0},      {"CONCAT", 0},     {"CONCATENATE", 0}, {"IMSUM", 0}, {"IMPRODUCT", 0},
       {"NPV", 1},     {"TEXTJOIN", 2}, {"MULTINOMIAL", 0}};
-  static const std::set<std::string> kUnionKept = {"INDEX",    "AREAS",      "COUNTBLANK", "SUMIFS",
-                                                   "COUNTIFS", "AVERAGEIFS", "MAXIFS",     "MINIFS",
-                                                   "SUBTOTAL", "AGGREGATE",  "TYPE"};
+  static const std::set<std::string> kUnionKept = {"INDEX",  "AREAS",    "COUNTBLANK", "SUMIFS",    "AVERAGEIFS",
+                                                   "MAXIFS", "MINIFS",   "SUBTOTAL",   "AGGREGATE", "TYPE"};
   if (AArg.Sheets) return UnionUse(AName, AArg, AError);
   if (const auto it = kUnionSpread.find(AName); it != kUnionSpread.end() && AIndex >= it->second)
     return TUnionUse::Spread;
@@ -321,6 +320,7 @@ TVal MembersOfUnion(const TVal& AUnion, const std::function<TVal(const TVal&)>& 
   for (const TArea& area : AUnion.Areas()) matrix->Head.push_back(AScalar(TVal::Area(area)));
   matrix->Rows = matrix->HeadRows = LongWord(matrix->Head.size());
   matrix->Tail.assign(1, TVal());
+  matrix->Union = true;
   TVal v;
   v.Kind = TVal::vArray;
   v.Constant = true;

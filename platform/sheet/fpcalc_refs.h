@@ -44,8 +44,8 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
 // the array itself (IF's and CHOOSE's results: SUM(IF(1,{1,2})) is 3), or
 // its first value (the functions of single values and IF's condition:
 // SUM(ABS({-1,2})) is 1; the financial, date and statistical functions
-// are given the array itself and take it so); with TRANSPOSE and AREAS
-// the formula is not calculated.
+// are given the array itself and take it so); with AREAS the formula is
+// not calculated.
 // ROW and COLUMN of an array are #VALUE!, OFFSET of one #REF! (Error).
 enum class TArrayUse { Taken, First, Refused, Error };
 TArrayUse ArrayUse(const std::string& AName);
