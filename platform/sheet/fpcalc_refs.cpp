@@ -215,7 +215,7 @@ int CountIfsOfArrays(const std::vector<TVal>& AArgs, const std::function<TVal(co
   std::size_t arrays = 0;
   for (std::size_t i = 0; i < AArgs.size(); i += 2) arrays += AArgs[i].Kind == TVal::vArray;
   if (arrays == 0) return 0;
-  if (arrays * 2 != AArgs.size()) return -1;
+  if (arrays * 2 != AArgs.size()) return AOut = TVal::Err(errWrongType), 1;  // (some arrays, some ranges)
   std::vector<TCriterion> tests;
   for (std::size_t i = 0; i < AArgs.size(); i += 2) {
     const TVal crit = AScalar(AArgs[i + 1]);

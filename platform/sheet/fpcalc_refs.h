@@ -52,8 +52,8 @@ TArrayUse ArrayUse(const std::string& AName);
 TsErrorValue ArrayError(const std::string& AName);
 
 // COUNTIFS of arrays to test (AScalar: a criterion's value): 1 with the
-// count in AOut (arrays of other sizes #VALUE!), 0 when none is an array,
-// -1 when some are and some are not (not calculated).
+// count in AOut (arrays of other sizes, or arrays beside ranges, #VALUE!,
+// as Gnumeric gives them), 0 when none is an array.
 int CountIfsOfArrays(const std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar, TVal& AOut);
 
 // SUMIF (0), COUNTIF (1), AVERAGEIF (2) over an array: ATarget the values

@@ -329,6 +329,9 @@ TEST(SheetCalcUnions, ArraysOfConstantsInTheFunctionsOfEveryFile) {
       {"SUMPRODUCT({1,2},{3,4})", "11"},
       {"RANK(2,(A1,A2,A4))", "2"},
       {"COUNTIFS({1,2,3},\">1\",{1,2,3},\"<3\")", "1"},
+      {"COUNTIFS({1,2,3},\">1\",A1:A3,\">1\")", "#VALUE!"},
+      {"COUNTIFS(A1:A3,\">1\",{1,2,3},\">1\")", "#VALUE!"},
+      {"COUNTIFS(A1:A3,{\">1\"})", "2"},
       {"MEDIAN({3,1,2})", "2"},
       {"SUBTOTAL(1,{1,2,3})", "2"},
   };
