@@ -426,3 +426,38 @@ TEST(SheetCalcUnions, ArraysOfConstantsInFinancialDateAndStatisticalFunctions) {
   };
   ExpectUnionsTable(cases);
 }
+
+// In SUMPRODUCT's arguments and the functions of lists, a function of
+// single values given a range takes its cell in the formula's row (rows 1
+// to 9 here), ROW and COLUMN give arrays under operators too, and INDEX's
+// whole row or column of an array is an array (as Excel documents it).
+TEST(SheetCalcUnions, FunctionsInsideSumProductTakeTheirRowsCell) {
+  const TCalcCase cases[] = {
+      {"SUMPRODUCT(IF(A1:A5>2,1,0))", "0"},
+      {"SUMPRODUCT(ABS(A1:A5-3))", "1"},
+      {"SUMPRODUCT(LEN(B1:B4))", "6"},
+      {"SUMPRODUCT(--ISNUMBER(A1:C5))", "0"},
+      {"SUMPRODUCT(N(A1:A5))", "5"},
+      {"SUMPRODUCT(MOD(A1:A5,2))", "#VALUE!"},
+      {"SUMPRODUCT(ISBLANK(A1:A7)*1)", "1"},
+      {"SUMPRODUCT(ROUND(A1:A5/3,0))", "#VALUE!"},
+      {"SUM(ABS(A1:A5-3))", "#VALUE!"},
+      {"SUMPRODUCT(ROW(A1:A5)*ISNUMBER(A1:A5))", "0"},
+      {"SUMPRODUCT(ROW(A1:A5)*(A1:A5>2))", "12"},
+      {"SUMPRODUCT(COLUMN(A1:C1)*(A1:C1<>\"\"))", "6"},
+      {"MAX(COLUMN(A1:C1))", "3"},
+      {"SUMPRODUCT(ROW(A1:A3)^2)", "14"},
+      {"SUMPRODUCT(-ROW(A1:A3))", "-6"},
+      {"SUMPRODUCT(ROW(A1:A3)%)", "0.06"},
+      {"SUMPRODUCT(ROW(A1:A3)&\"\")", "0"},
+      {"COUNT(COLUMN(A1:C1))", "3"},
+      {"SUMPRODUCT(ROW(A1:A2),COLUMN(A1:B1))", "#VALUE!"},
+      {"SUMPRODUCT(ROW(A1:A3)*{1;2;3})", "14"},
+      {"SUMPRODUCT(INDEX({1,2;3,4},0,1))", "4"},
+      {"SUMPRODUCT(INDEX({1,2;3,4},2,0)*{1,10})", "43"},
+      {"AVERAGE(INDEX({1,2;3,4},0,2))", "3"},
+      {"ROWS(INDEX({1,2;3,4},0,2))", "2"},
+      {"COLUMNS(INDEX({1,2;3,4},2,0))", "2"},
+  };
+  ExpectUnionsTable(cases);
+}
