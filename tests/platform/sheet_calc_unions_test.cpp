@@ -461,3 +461,54 @@ TEST(SheetCalcUnions, FunctionsInsideSumProductTakeTheirRowsCell) {
   };
   ExpectUnionsTable(cases);
 }
+
+// Criteria over numbers, texts, truth values, empty cells and a text of a
+// number, each operator, as Gnumeric meets them; wildcards after "=" and
+// "<>" as Excel documents them (AVERAGEIF's "=*West" and "<>*(New Office)":
+// Gnumeric takes them literally).
+TEST(SheetCalcUnions, CriteriaOfEveryOperatorAcrossKinds) {
+  const TCalcCase cases[] = {
+      {"COUNTIF(A1:C5,1)", "1"},
+      {"COUNTIF(A1:C5,\"1\")", "1"},
+      {"COUNTIF(A1:C5,\"=1\")", "1"},
+      {"COUNTIF(A1:C5,\">=1\")", "5"},
+      {"COUNTIF(A1:C5,\"<=1\")", "1"},
+      {"COUNTIF(A1:C5,\"<>1\")", "14"},
+      {"COUNTIF(A1:C5,\"=TRUE\")", "1"},
+      {"COUNTIF(A1:C5,\"<>FALSE\")", "15"},
+      {"COUNTIF(A1:C5,\">TRUE\")", "0"},
+      {"COUNTIF(A1:C5,\"<=FALSE\")", "0"},
+      {"COUNTIF(A1:C5,\"<TRUE\")", "0"},
+      {"COUNTIF(A1:C5,\">=FALSE\")", "1"},
+      {"COUNTIF(A1:C5,\">12\")", "0"},
+      {"COUNTIF(A1:C5,\"<12\")", "5"},
+      {"COUNTIF(A1:C5,\">=12\")", "0"},
+      {"COUNTIF(A1:C5,\"12\")", "1"},
+      {"COUNTIF(A1:C5,12)", "1"},
+      {"COUNTIF(A1:C5,\">b\")", "3"},
+      {"COUNTIF(A1:C5,\"<=b\")", "2"},
+      {"COUNTIF(A1:C5,\">=\")", "5"},
+      {"COUNTIF(A1:C5,\"<>\")", "11"},
+      {"COUNTIF(A1:C5,\"=\")", "4"},
+      {"COUNTIF(A1:C5,\"\")", "4"},
+      {"COUNTIF(A1:C5,\"<\")", "0"},
+      {"COUNTIF(A1:C5,\">\")", "5"},
+      {"COUNTIF(A1:C5,\"<>banana\")", "14"},
+      {"COUNTIF(A1:C5,\">a*\")", "4"},
+      {"COUNTIF(A1:C5,\"<>TRUE\")", "14"},
+      {"COUNTIF(A1:C5,\"<>1E1\")", "15"},
+      {"COUNTIFS(A1:C5,\"<>12\")", "15"},
+      {"SUMIF(A1:C5,\"<>12\",A1:C5)", "15"},
+      {"COUNTIF(A1:C5,\"<>\"&\"\")", "11"},
+      {"COUNTIF(A1:C5,TRUE)", "1"},
+      {"COUNTIF(A1:C5,FALSE)", "0"},
+      {"COUNTIF(A1:C5,\"#N/A\")", "0"},
+      {"COUNTIF(A1:C5,\"<>#N/A\")", "15"},
+      {"COUNTIF(D1:F2,\"<>10\")", "5"},
+      {"COUNTIF(D1:F2,\"<>1e1\")", "5"},
+      {"COUNTIF(A1:C5,\"<>a*\")", "14"},
+      {"COUNTIF(A1:C5,\"=a*\")", "1"},
+      {"COUNTIF(A1:C5,\"<>?????\")", "14"},
+  };
+  ExpectUnionsTable(cases);
+}
