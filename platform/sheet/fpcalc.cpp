@@ -1632,7 +1632,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       arity(3, 4);
       const bool vertical = name == "VLOOKUP";
       const TVal want = scalar(0);
-      if (want.IsErr()) return want;
+      if (want.IsErr()) return TVal::Err(errArgError);  // (an error sought finds nothing, as in Gnumeric)
       if (AArgs[1].Kind != TVal::vRef && AArgs[1].Kind != TVal::vArray) return TVal::Err(errWrongType);
       const TArea& t = AArgs[1].Ref;
       const TMatrix* m = AArgs[1].Kind == TVal::vArray ? AArgs[1].Array.get() : nullptr;  // an array's values
@@ -1654,7 +1654,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (name == "MATCH") {
       arity(2, 3);
       const TVal want = scalar(0);
-      if (want.IsErr()) return want;
+      if (want.IsErr()) return TVal::Err(errArgError);
       if (AArgs[1].Kind != TVal::vRef && AArgs[1].Kind != TVal::vArray) return TVal::Err(errArgError);
       const TArea& t = AArgs[1].Ref;
       const TMatrix* m = AArgs[1].Kind == TVal::vArray ? AArgs[1].Array.get() : nullptr;  // an array's values

@@ -185,6 +185,13 @@ TEST(SheetCalcUnions, UnionsGivenToEveryKindOfFunction) {
       {"STDEVA((A1,B1,C1))", "0.5773502691896257"},
       {"HARMEAN((A1,A2),(A4))", "1.7142857142857142"},
       {"IMPRODUCT((A1,A2))", "2"},
+      // A union, or any error, sought by a lookup finds nothing.
+      {"MATCH((A1,A2),{1,2},0)", "#N/A"},
+      {"HLOOKUP((A1,A2),D1:F2,2,FALSE)", "#N/A"},
+      {"MATCH(#VALUE!,A1:A5,0)", "#N/A"},
+      {"VLOOKUP(#VALUE!,A1:B5,2,FALSE)", "#N/A"},
+      {"MATCH(1/0,A1:A5,0)", "#N/A"},
+      {"MATCH({1,2},A1:A5,0)", "1"},
       {"LARGE(A1:A5,1.5)", "4"},
       {"SMALL(A1:A5,1.5)", "2"},
       {"LARGE(A1:A5,0.5)", "#NUM!"},
