@@ -1222,20 +1222,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (name == "STDEV.P") name = "STDEVP";
     if (name == "VAR.S") name = "VAR";
     if (name == "VAR.P") name = "VARP";
-    // A union of ranges: so many arguments, or a column of its areas'
-    // values (fpcalc_refs.h).
-    for (std::size_t i = 0; i < AArgs.size(); ++i) {
-      if (TsErrorValue e = errOK; !AArgs[i].IsUnion() || AArgs[i].Sheets) {
-      } else if (const TUnionUse use = fpcalc_refs::UnionUseAt(name, i, AArgs[i], e); use == TUnionUse::Spread) {
-        const std::vector<TArea> areas = AArgs[i].Areas();
-        AArgs.erase(AArgs.begin() + std::ptrdiff_t(i));
-        for (std::size_t k = 0; k < areas.size(); ++k)
-          AArgs.insert(AArgs.begin() + std::ptrdiff_t(i + k), TVal::Area(areas[k]));
-        i += areas.size() - 1;
-      } else if (use == TUnionUse::Members) {
-        AArgs[i] = fpcalc_refs::MembersOfUnion(AArgs[i], [this](const TVal& a) { return Scalar(a); });
-      }
-    }
+    // A union of ranges: so many arguments, or a column of its areas' values.
+    fpcalc_refs::TakeUnions(name, AArgs, [this](const TVal& a) { return Scalar(a); });
     argc = AArgs.size();
     // An array of constants: the functions that take ranges read its values,
     // a few refuse it, and the others take its first value (fpcalc_refs.h);

@@ -289,8 +289,8 @@ TUnionUse UnionUseAt(const std::string& AName, std::size_t AIndex, const TVal& A
       {"STDEVPA", 0}, {"VARA", 0},     {"VARPA", 0},      {"GCD", 0},         {"LCM", 0},   {"AND", 0},
       {"OR", 0},      {"XOR", 0},      {"CONCAT", 0},     {"CONCATENATE", 0}, {"IMSUM", 0}, {"IMPRODUCT", 0},
       {"NPV", 1},     {"TEXTJOIN", 2}, {"MULTINOMIAL", 0}};
-  static const std::set<std::string> kUnionKept = {"INDEX",  "AREAS",    "COUNTBLANK", "SUMIFS",    "AVERAGEIFS",
-                                                   "MAXIFS", "MINIFS",   "SUBTOTAL",   "AGGREGATE", "TYPE"};
+  static const std::set<std::string> kUnionKept = {"INDEX",  "AREAS",  "COUNTBLANK", "SUMIFS",    "AVERAGEIFS",
+                                                   "MAXIFS", "MINIFS", "SUBTOTAL",   "AGGREGATE", "TYPE"};
   if (AArg.Sheets) return UnionUse(AName, AArg, AError);
   if (const auto it = kUnionSpread.find(AName); it != kUnionSpread.end() && AIndex >= it->second)
     return TUnionUse::Spread;
@@ -326,6 +326,21 @@ TVal MembersOfUnion(const TVal& AUnion, const std::function<TVal(const TVal&)>& 
   v.Constant = true;
   v.Array = std::move(matrix);
   return v;
+}
+
+void TakeUnions(const std::string& AName, std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar) {
+  for (std::size_t i = 0; i < AArgs.size(); ++i) {
+    if (TsErrorValue e = errOK; !AArgs[i].IsUnion() || AArgs[i].Sheets) {
+    } else if (const TUnionUse use = UnionUseAt(AName, i, AArgs[i], e); use == TUnionUse::Spread) {
+      const std::vector<TArea> areas = AArgs[i].Areas();
+      AArgs.erase(AArgs.begin() + std::ptrdiff_t(i));
+      AArgs.insert(AArgs.begin() + std::ptrdiff_t(i), areas.size(), TVal());
+      for (std::size_t k = 0; k < areas.size(); ++k) AArgs[i + k] = TVal::Area(areas[k]);
+      i += areas.size() - 1;
+    } else if (use == TUnionUse::Members) {
+      AArgs[i] = MembersOfUnion(AArgs[i], AScalar);
+    }
+  }
 }
 
 // A text's reference: the sheet part first, then A1 or R1C1.

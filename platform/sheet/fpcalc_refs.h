@@ -93,6 +93,9 @@ TUnionUse UnionUseAt(const std::string& AName, std::size_t AIndex, const TVal& A
 TVal RowsOrColumnsOf(const TArea& AArea, bool ARows);
 // The column of a union's areas' values, each as AScalar takes it.
 TVal MembersOfUnion(const TVal& AUnion, const std::function<TVal(const TVal&)>& AScalar);
+// The unions of ranges among a function's arguments as UnionUseAt has
+// them: spread into so many arguments, or made MembersOfUnion.
+void TakeUnions(const std::string& AName, std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar);
 
 // A reference a text spells ("Sheet2!A1:B3", "'My Sheet'!A1", "A:C",
 // "1:3", or in R1C1 "R2C1", "R[-1]C", "C[1]"), from the formula's cell at
