@@ -222,7 +222,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     // ("ABS(A1:A3-2)") is not taken place by place: the formula is not
     // calculated.
     if (AValue.Kind == TVal::vArray) {
-      if (AValue.Constant) return AValue.Array->At(0, 0);
+      if (AValue.Constant) return AValue.Array->Union ? TVal::Err(errWrongType) : AValue.Array->At(0, 0);
       if (AValue.Array->Whole) return fpcalc_stat::FirstOf(AValue);
       throw TNotCalculated();
     }
@@ -483,7 +483,11 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       AOut.Tail = AOut.Head;
       return true;
     }
-    if (AValue.IsUnion()) return false;
+    if (AValue.IsUnion()) {  // (a column of its areas' values, in SUMPRODUCT's arguments)
+      if (AValue.Sheets) return false;
+      AOut = *fpcalc_refs::MembersOfUnion(AValue, [this](const TVal& a) { return Scalar(a); }).Array;
+      return true;
+    }
     const TArea& a = AValue.Ref;
     const LongWord last = a.Sheet->GetLastRowIndex();
     AOut.Rows = a.Rows();
@@ -961,8 +965,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       const bool row = AName == "ROW";
       if (AArgs.empty())
         AResult = TVal::Num(Double((row ? FAt.Row : FAt.Col) + 1));
-      else if (AArgs[0].Kind == TVal::vRef)
-        AResult = TVal::Num(Double((row ? AArgs[0].Ref.R1 : AArgs[0].Ref.C1) + 1));
+      else if (AArgs[0].Kind == TVal::vRef)  // (of several rows or columns: their numbers, an array)
+        AResult = fpcalc_refs::RowsOrColumnsOf(AArgs[0].Ref, row);
       else
         AResult = AArgs[0].IsErr() ? AArgs[0] : TVal::Err(errWrongType);
       return true;
@@ -1082,6 +1086,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       std::vector<Double> all;
       Double filled = 0;
       for (std::size_t i = 1; i < argc && err == errOK; ++i) {
+        if (AArgs[i].Kind == TVal::vArray && AArgs[i].Constant) {  // an array's values as cells
+          for (const TVal& v : AArgs[i].Array->Head) {
+            filled += v.Kind != TVal::vEmpty;
+            if (v.Kind == TVal::vNumber) all.push_back(v.N);
+            if (v.IsErr() && f != 2 && f != 3) err = v.E;
+          }
+          continue;
+        }
         if (AArgs[i].Kind != TVal::vRef) {
           // A value given itself counts as SUM takes it.
           const TVal v = Scalar(AArgs[i]);
@@ -1189,7 +1201,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   }
 
   TVal Function(const AnsiString& AName, std::vector<TVal>& AArgs) {
-    const std::size_t argc = AArgs.size();
+    std::size_t argc = AArgs.size();
     auto arity = [&](std::size_t AMin, std::size_t AMax) {
       if (argc < AMin || argc > AMax) throw TNotCalculated();
     };
@@ -1216,24 +1228,30 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (name == "STDEV.P") name = "STDEVP";
     if (name == "VAR.S") name = "VAR";
     if (name == "VAR.P") name = "VARP";
+    // A union of ranges: so many arguments, or a column of its areas' values.
+    fpcalc_refs::TakeUnions(name, AArgs, [this](const TVal& a) { return Scalar(a); });
+    argc = AArgs.size();
     // An array of constants: the functions that take ranges read its values,
     // a few refuse it, and the others take its first value (fpcalc_refs.h);
-    // those of the other files are not given one.  A reference over several
+    // those of the other files get it as given (a list its values, a single
+    // value its first, as Gnumeric takes them).  A reference over several
     // worksheets is taken only by the functions over lists.
     const fpcalc_refs::TArrayUse arrays = fpcalc_refs::ArrayUse(name);
     bool firsts = false;
+    std::vector<TVal> given;  // (the functions of the other files take the arrays as given)
     for (TVal& arg : AArgs) {
       if (arg.Kind == TVal::vArray && arg.Constant && arrays != fpcalc_refs::TArrayUse::Taken) {
         if (arrays == fpcalc_refs::TArrayUse::Refused) throw TNotCalculated();
         if (arrays == fpcalc_refs::TArrayUse::Error) return TVal::Err(fpcalc_refs::ArrayError(name));
-        arg = arg.Array->At(0, 0);
+        if (!firsts) given = AArgs;
+        arg = Scalar(arg);
         firsts = true;
       }
       if (TsErrorValue e = errOK;
           arg.IsUnion() && arg.Sheets && fpcalc_refs::UnionUse(name, arg, e) == TUnionUse::Refused)
         return TVal::Err(e);
     }
-    if (TVal v; !firsts && fpcalc_fin::Function(*this, name, AArgs, v)) return v;
+    if (TVal v; fpcalc_fin::Function(*this, name, firsts ? given : AArgs, v)) return v;
     // A union of references is taken by the functions over lists of values
     // (fpcalc_refs.h).
     for (const TVal& arg : AArgs)
@@ -1247,7 +1265,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       bool Matrix(const TVal& AValue, TMatrix& AOut) override { return Calc.MatrixOf(AValue, AOut); }
       TCalculator& Calc;
     } host(*this);
-    if (TVal v; !firsts && fpcalc_stat::StatFunction(name, AArgs, host, v) != fpcalc_stat::TStatOutcome::NotStatistical) {
+    if (TVal v;
+        fpcalc_stat::StatFunction(name, firsts ? given : AArgs, host, v) != fpcalc_stat::TStatOutcome::NotStatistical) {
       if (v.Kind == TVal::vEmpty) throw TNotCalculated();
       return v;
     }
@@ -1345,6 +1364,11 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     }
     if (name == "COUNTBLANK") {
       arity(1, 1);
+      if (AArgs[0].Kind == TVal::vArray && AArgs[0].Constant)  // (an array's empty values and texts "")
+        return TVal::Num(
+            Double(std::count_if(AArgs[0].Array->Head.begin(), AArgs[0].Array->Head.end(), [](const TVal& v) {
+              return v.Kind == TVal::vEmpty || (v.Kind == TVal::vText && v.S.empty());
+            })));
       if (AArgs[0].Kind != TVal::vRef) return TVal::Err(errWrongType);
       // Those of each worksheet of a reference over several; a union has
       // none, as Gnumeric counts.
@@ -1490,6 +1514,14 @@ class TCalculator : public fpcalc_fin::TCalcCells {
               out += ToText(v);
           continue;
         }
+        if (AArgs[i].Kind == TVal::vRef && !AArgs[i].Sheets) {  // each cell of a range, as Gnumeric joins them
+          TVal bad;
+          EachCell(AArgs[i].Ref, [&](const TVal& v, LongWord, LongWord) {
+            return v.IsErr() ? (bad = v, false) : (out += ToText(v), true);
+          });
+          if (bad.IsErr()) return bad;
+          continue;
+        }
         if (!text(i, s)) return TVal::Err(err);
         out += s;
       }
@@ -1598,7 +1630,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       arity(3, 4);
       const bool vertical = name == "VLOOKUP";
       const TVal want = scalar(0);
-      if (want.IsErr()) return want;
+      if (want.IsErr()) return TVal::Err(errArgError);  // (an error sought finds nothing, as in Gnumeric)
       if (AArgs[1].Kind != TVal::vRef && AArgs[1].Kind != TVal::vArray) return TVal::Err(errWrongType);
       const TArea& t = AArgs[1].Ref;
       const TMatrix* m = AArgs[1].Kind == TVal::vArray ? AArgs[1].Array.get() : nullptr;  // an array's values
@@ -1620,7 +1652,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (name == "MATCH") {
       arity(2, 3);
       const TVal want = scalar(0);
-      if (want.IsErr()) return want;
+      if (want.IsErr()) return TVal::Err(errArgError);
       if (AArgs[1].Kind != TVal::vRef && AArgs[1].Kind != TVal::vArray) return TVal::Err(errArgError);
       const TArea& t = AArgs[1].Ref;
       const TMatrix* m = AArgs[1].Kind == TVal::vArray ? AArgs[1].Array.get() : nullptr;  // an array's values
@@ -1825,8 +1857,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
         if (all.size() % 2 == 0 && !std::isfinite(middle)) return Number(all[half - 1] / 2 + all[half] / 2);
         return Number(all.size() % 2 ? all[half] : middle);
       }
+      if (k < 1) return TVal::Err(errOverflow);  // (a place below 1 is none before it is rounded up)
       k = std::ceil(k);
-      if (k < 1 || k > Double(all.size())) return TVal::Err(errOverflow);
+      if (k > Double(all.size())) return TVal::Err(errOverflow);
       return TVal::Num(name == "SMALL" ? all[std::size_t(k) - 1] : all[all.size() - std::size_t(k)]);
     }
     if (name == "SUMIFS") return IfsAggregate(0, AArgs);

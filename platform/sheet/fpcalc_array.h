@@ -85,6 +85,7 @@ struct TMatrix {
   std::vector<TVal> Head;  // HeadRows * Cols values, in row order
   std::vector<TVal> Tail;  // Cols values
   bool Whole = false;      // a function's result (MMULT): its first value where one value is wanted
+  bool Union = false;      // a union's areas' values: #VALUE! where one value is wanted
   // The value at a place; a row or column of one stands for each row or
   // column; a place past the array is empty (as Gnumeric takes it).
   TVal At(LongWord ARow, LongWord ACol) const;

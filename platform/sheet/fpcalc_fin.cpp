@@ -1036,6 +1036,28 @@ TVal References(const std::string_view AName, const TArgs& A) {
     // An error sought finds nothing.
     const TVal want = A.Cells.Scalar(A.Args[0]);
     if (want.IsErr()) Fail(errArgError);
+    if (const TVal& list = A.Args[1]; list.Kind == TVal::vArray && list.Array) {
+      // An array: sought as a range (a wide one along its first row), the
+      // value from its last row or column, or from the third array's place.
+      const fpcalc_array::TMatrix& m = *list.Array;
+      const bool across = m.Cols >= m.Rows;
+      const Int64 at =
+          Approximate(want, across ? m.Cols : m.Rows, [&](LongWord i) { return across ? m.At(0, i) : m.At(i, 0); });
+      if (at < 0) Fail(errArgError);
+      TVal v = across ? m.At(m.Rows - 1, LongWord(at)) : m.At(LongWord(at), m.Cols - 1);
+      if (A.Count() == 3 && A.Args[2].Kind == TVal::vArray && A.Args[2].Array) {
+        const fpcalc_array::TMatrix& r = *A.Args[2].Array;
+        if (Int64(r.Rows) * Int64(r.Cols) <= at) Fail(errArgError);
+        v = r.Cols > r.Rows ? r.At(0, LongWord(at)) : r.At(LongWord(at), 0);
+      } else if (A.Count() == 3) {
+        const TArea& r = A.Ref(2, errArgError);
+        const bool resultAcross = r.Cols() > r.Rows();
+        const Int64 row = resultAcross ? r.R1 : r.R1 + at, col = resultAcross ? r.C1 + at : r.C1;
+        if (row > MaxSheetRow || col > MaxSheetCol) Fail(errArgError);
+        v = A.Cells.CellVal(r.Sheet, LongWord(row), LongWord(col));
+      }
+      return v.Kind == TVal::vEmpty ? TVal::Num(0) : v;
+    }
     const TArea& t = A.Ref(1, errArgError);
     // One range: its first row (a wide one's) or column is sought, its
     // last gives the value.
@@ -1360,11 +1382,19 @@ void TArgs::Numbers(std::size_t i, std::vector<Double>& AOut, bool ABooleansFail
     return;
   }
   if (arg.Kind == TVal::vMissing) return;
+  if (arg.Kind == TVal::vArray && arg.Constant) {  // an array's values, as a range's cells
+    for (const TVal& v : arg.Array->Head) {
+      if (v.IsErr()) Fail(v.E);
+      if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
+    }
+    return;
+  }
   const TVal v = Value(i);
   if (v.Kind == TVal::vNumber) AOut.push_back(v.N);
 }
 
 std::vector<TVal> TArgs::All(std::size_t i) const {
+  if (Args[i].Kind == TVal::vArray && Args[i].Constant) return Args[i].Array->Head;
   if (Args[i].Kind != TVal::vRef) return {Value(i)};
   const TArea& a = Ref(i);
   std::vector<TVal> out;

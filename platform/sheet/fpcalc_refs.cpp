@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -57,9 +58,11 @@ bool Matches(const TCriterion& ACrit, const TVal& AValue) {
       equal = AValue.Kind == TVal::vText &&
               (HasWild(want.S) ? WildMatch(want.S, AValue.S) : CompareText(want.S, AValue.S) == 0);
     else if (want.Kind == TVal::vNumber) {
+      // (A text of the number is equal to it, yet not "<>" unequal: "=12"
+      // and "<>12" both meet the text "12", as Gnumeric takes them.)
       Double x;
       equal = (AValue.Kind == TVal::vNumber && AValue.N == want.N) ||
-              (AValue.Kind == TVal::vText && TextNumber(AValue.S, x) && x == want.N);
+              (ACrit.Op == 0 && AValue.Kind == TVal::vText && TextNumber(AValue.S, x) && x == want.N);
     } else if (want.Kind == TVal::vBool)
       equal = AValue.Kind == TVal::vBool && AValue.N == want.N;
     else if (want.Kind == TVal::vError)
@@ -68,7 +71,10 @@ bool Matches(const TCriterion& ACrit, const TVal& AValue) {
       equal = AValue.Kind == TVal::vEmpty;
     return ACrit.Op == 0 ? equal : !equal;
   }
-  const bool numbers = want.Kind == TVal::vNumber && AValue.Kind == TVal::vNumber;
+  // Orders compare numbers with numbers, texts with texts, truth values
+  // with truth values (">FALSE" meets TRUE), as Gnumeric takes them.
+  const bool numbers = (want.Kind == TVal::vNumber && AValue.Kind == TVal::vNumber) ||
+                       (want.Kind == TVal::vBool && AValue.Kind == TVal::vBool);
   const bool texts = want.Kind == TVal::vText && AValue.Kind == TVal::vText;
   if (!numbers && !texts) return false;
   const int c = numbers ? (AValue.N < want.N ? -1 : AValue.N > want.N ? 1 : 0) : CompareText(AValue.S, want.S);
@@ -147,23 +153,35 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
     ACol = 1;
   }
   if (ARow < 0 || ACol < 0 || ARow > AArray.Rows || ACol > AArray.Cols) return TVal::Err(errIllegalRef);
-  if (ARow < 1 || ACol < 1) return TVal::Err(errWrongType);
-  return AArray.At(LongWord(ARow) - 1, LongWord(ACol) - 1);
+  if (ARow >= 1 && ACol >= 1) return AArray.At(LongWord(ARow) - 1, LongWord(ACol) - 1);
+  // A whole row or column (0): those values, an array.
+  auto part = std::make_shared<fpcalc_array::TMatrix>();
+  part->Rows = part->HeadRows = ARow >= 1 ? 1 : AArray.Rows;
+  part->Cols = ACol >= 1 ? 1 : AArray.Cols;
+  for (LongWord r = 0; r < part->Rows; ++r)
+    for (LongWord c = 0; c < part->Cols; ++c)
+      part->Head.push_back(AArray.At(ARow >= 1 ? LongWord(ARow) - 1 : r, ACol >= 1 ? LongWord(ACol) - 1 : c));
+  part->Tail.assign(part->Cols, TVal());
+  part->Whole = true;
+  TVal v;
+  v.Kind = TVal::vArray;
+  v.Array = std::move(part);
+  return v;
 }
 
 TArrayUse ArrayUse(const std::string& AName) {
   static const std::set<std::string> kTaken = {
-      "SUM",        "AVERAGE",    "MIN",   "MAX",    "COUNT",      "COUNTA",    "PRODUCT", "SUMSQ",       "LARGE",
-      "SMALL",      "MEDIAN",     "STDEV", "STDEVP", "VAR",        "VARP",      "GEOMEAN", "HARMEAN",     "DEVSQ",
-      "AVEDEV",     "MODE",       "KURT",  "SKEW",   "PERCENTILE", "QUARTILE",  "INDEX",   "ROWS",        "COLUMNS",
-      "SUMPRODUCT", "ISERROR",    "ISERR", "ISNA",   "ISNUMBER",   "ISTEXT",    "ISBLANK", "ISLOGICAL",   "ISNONTEXT",
-      "ISREF",      "ERROR.TYPE", "N",     "T",      "VLOOKUP",    "HLOOKUP",   "MATCH",   "AND",         "OR",
-      "XOR",        "CHOOSE",     "IF",    "SUMIF",  "COUNTIF",    "AVERAGEIF", "SUMIFS",  "CONCATENATE", "CONCAT",
-      "TEXTJOIN",   "COUNTIFS",   "MAXA",  "MINA",   "AVERAGEA"};
+      "SUM",         "AVERAGE",    "MIN",       "MAX",        "COUNT",       "COUNTA",     "PRODUCT",    "SUMSQ",
+      "LARGE",       "SMALL",      "MEDIAN",    "STDEV",      "STDEVP",      "VAR",        "VARP",       "GEOMEAN",
+      "HARMEAN",     "DEVSQ",      "AVEDEV",    "MODE",       "KURT",        "SKEW",       "PERCENTILE", "QUARTILE",
+      "INDEX",       "ROWS",       "COLUMNS",   "SUMPRODUCT", "ISERROR",     "ISERR",      "ISNA",       "ISNUMBER",
+      "ISTEXT",      "ISBLANK",    "ISLOGICAL", "ISNONTEXT",  "ISREF",       "ERROR.TYPE", "N",          "T",
+      "VLOOKUP",     "HLOOKUP",    "MATCH",     "AND",        "OR",          "XOR",        "CHOOSE",     "IF",
+      "SUMIF",       "COUNTIF",    "AVERAGEIF", "SUMIFS",     "CONCATENATE", "CONCAT",     "TEXTJOIN",   "COUNTIFS",
+      "MAXA",        "MINA",       "AVERAGEA",  "COUNTBLANK", "SUBTOTAL",    "RANK",       "RANK.AVG",   "RANK.EQ",
+      "NETWORKDAYS", "AVERAGEIFS", "MAXIFS",    "MINIFS",     "LOOKUP"};
   // Those that take a range's cells, not (yet) an array's values.
-  static const std::set<std::string> kRanges = {"COUNTBLANK", "SUBTOTAL",    "RANK",       "RANK.AVG",
-                                                "RANK.EQ",    "NETWORKDAYS", "AVERAGEIFS", "MAXIFS",
-                                                "MINIFS",     "TRANSPOSE",   "AREAS",      "LOOKUP"};
+  static const std::set<std::string> kRanges = {"AREAS"};
   if (ArrayError(AName) != errOK) return TArrayUse::Error;
   return kTaken.count(AName) ? TArrayUse::Taken : kRanges.count(AName) ? TArrayUse::Refused : TArrayUse::First;
 }
@@ -197,7 +215,7 @@ int CountIfsOfArrays(const std::vector<TVal>& AArgs, const std::function<TVal(co
   std::size_t arrays = 0;
   for (std::size_t i = 0; i < AArgs.size(); i += 2) arrays += AArgs[i].Kind == TVal::vArray;
   if (arrays == 0) return 0;
-  if (arrays * 2 != AArgs.size()) return -1;
+  if (arrays * 2 != AArgs.size()) return AOut = TVal::Err(errWrongType), 1;  // (some arrays, some ranges)
   std::vector<TCriterion> tests;
   for (std::size_t i = 0; i < AArgs.size(); i += 2) {
     const TVal crit = AScalar(AArgs[i + 1]);
@@ -259,6 +277,70 @@ TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AEr
            : AName == "INDEX"                                           ? errIllegalRef
                                                                         : errWrongType;
   return TUnionUse::Refused;
+}
+
+TUnionUse UnionUseAt(const std::string& AName, std::size_t AIndex, const TVal& AArg, TsErrorValue& AError) {
+  // Those of any number of arguments, from the first that may be a list.
+  static const std::map<std::string, std::size_t> kUnionSpread = {
+      {"SUM", 0},     {"AVERAGE", 0},  {"MIN", 0},        {"MAX", 0},         {"COUNT", 0}, {"COUNTA", 0},
+      {"MEDIAN", 0},  {"STDEV", 0},    {"STDEVP", 0},     {"VAR", 0},         {"VARP", 0},  {"PRODUCT", 0},
+      {"SUMSQ", 0},   {"AVERAGEA", 0}, {"MAXA", 0},       {"MINA", 0},        {"MODE", 0},  {"GEOMEAN", 0},
+      {"HARMEAN", 0}, {"DEVSQ", 0},    {"AVEDEV", 0},     {"KURT", 0},        {"SKEW", 0},  {"STDEVA", 0},
+      {"STDEVPA", 0}, {"VARA", 0},     {"VARPA", 0},      {"GCD", 0},         {"LCM", 0},   {"AND", 0},
+      {"OR", 0},      {"XOR", 0},      {"CONCAT", 0},     {"CONCATENATE", 0}, {"IMSUM", 0}, {"IMPRODUCT", 0},
+      {"NPV", 1},     {"TEXTJOIN", 2}, {"MULTINOMIAL", 0}};
+  static const std::set<std::string> kUnionKept = {"INDEX",  "AREAS",  "COUNTBLANK", "SUMIFS",    "AVERAGEIFS",
+                                                   "MAXIFS", "MINIFS", "SUBTOTAL",   "AGGREGATE", "TYPE"};
+  if (AArg.Sheets) return UnionUse(AName, AArg, AError);
+  if (const auto it = kUnionSpread.find(AName); it != kUnionSpread.end() && AIndex >= it->second)
+    return TUnionUse::Spread;
+  if (kUnionKept.count(AName) ||
+      (UnionUse(AName, AArg, AError) == TUnionUse::Value && AName != "ROWS" && AName != "COLUMNS"))
+    return UnionUse(AName, AArg, AError);
+  return TUnionUse::Members;
+}
+
+TVal RowsOrColumnsOf(const TArea& AArea, bool ARows) {
+  const LongWord first = ARows ? AArea.R1 : AArea.C1, count = ARows ? AArea.Rows() : AArea.Cols();
+  if (count == 1 || count > 1000000) return TVal::Num(Double(first) + 1);
+  auto matrix = std::make_shared<fpcalc_array::TMatrix>();
+  matrix->Rows = matrix->HeadRows = ARows ? count : 1;
+  matrix->Cols = ARows ? 1 : count;
+  for (LongWord i = 0; i < count; ++i) matrix->Head.push_back(TVal::Num(Double(first + i) + 1));
+  matrix->Tail.assign(matrix->Cols, TVal());
+  matrix->Whole = true;
+  TVal v;
+  v.Kind = TVal::vArray;
+  v.Array = std::move(matrix);
+  return v;
+}
+
+TVal MembersOfUnion(const TVal& AUnion, const std::function<TVal(const TVal&)>& AScalar) {
+  auto matrix = std::make_shared<fpcalc_array::TMatrix>();
+  for (const TArea& area : AUnion.Areas()) matrix->Head.push_back(AScalar(TVal::Area(area)));
+  matrix->Rows = matrix->HeadRows = LongWord(matrix->Head.size());
+  matrix->Tail.assign(1, TVal());
+  matrix->Union = true;
+  TVal v;
+  v.Kind = TVal::vArray;
+  v.Constant = true;
+  v.Array = std::move(matrix);
+  return v;
+}
+
+void TakeUnions(const std::string& AName, std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar) {
+  for (std::size_t i = 0; i < AArgs.size(); ++i) {
+    if (TsErrorValue e = errOK; !AArgs[i].IsUnion() || AArgs[i].Sheets) {
+    } else if (const TUnionUse use = UnionUseAt(AName, i, AArgs[i], e); use == TUnionUse::Spread) {
+      const std::vector<TArea> areas = AArgs[i].Areas();
+      AArgs.erase(AArgs.begin() + std::ptrdiff_t(i));
+      AArgs.insert(AArgs.begin() + std::ptrdiff_t(i), areas.size(), TVal());
+      for (std::size_t k = 0; k < areas.size(); ++k) AArgs[i + k] = TVal::Area(areas[k]);
+      i += areas.size() - 1;
+    } else if (use == TUnionUse::Members) {
+      AArgs[i] = MembersOfUnion(AArgs[i], AScalar);
+    }
+  }
 }
 
 // A text's reference: the sheet part first, then A1 or R1C1.

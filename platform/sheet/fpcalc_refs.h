@@ -32,7 +32,8 @@ bool ArrayConstant(std::string_view AExtra, std::size_t& APos, TVal& AOut);
 
 // INDEX of an array of constants: the value at the row and column (one
 // number given: the place in a row or column of them); a whole row or
-// column (0) is #VALUE!, a place past the array #REF!.
+// column (0) its values, an array (as Excel documents it: Gnumeric gives
+// #REF!), a place past the array #REF!.
 TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol, bool AColGiven);
 
 // How a function takes an array of constants ("{1,2;3,4}") or an array
@@ -42,16 +43,17 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
 // MAXA and their kind, INDEX),
 // the array itself (IF's and CHOOSE's results: SUM(IF(1,{1,2})) is 3), or
 // its first value (the functions of single values and IF's condition:
-// SUM(ABS({-1,2})) is 1); with the functions of ranges not listed the
-// formula is not calculated.
+// SUM(ABS({-1,2})) is 1; the financial, date and statistical functions
+// are given the array itself and take it so); with AREAS the formula is
+// not calculated.
 // ROW and COLUMN of an array are #VALUE!, OFFSET of one #REF! (Error).
 enum class TArrayUse { Taken, First, Refused, Error };
 TArrayUse ArrayUse(const std::string& AName);
 TsErrorValue ArrayError(const std::string& AName);
 
 // COUNTIFS of arrays to test (AScalar: a criterion's value): 1 with the
-// count in AOut (arrays of other sizes #VALUE!), 0 when none is an array,
-// -1 when some are and some are not (not calculated).
+// count in AOut (arrays of other sizes, or arrays beside ranges, #VALUE!,
+// as Gnumeric gives them), 0 when none is an array.
 int CountIfsOfArrays(const std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar, TVal& AOut);
 
 // SUMIF (0), COUNTIF (1), AVERAGEIF (2) over an array: ATarget the values
@@ -70,9 +72,30 @@ enum class TUnionUse {
   Cells,     // the cells of every area (SUM, COUNT, AVERAGE, ...)
   Criteria,  // SUMIF, COUNTIF, COUNTBLANK and their kind decide
   Value,     // its value (#VALUE!) or the reference itself (ISREF, ROWS)
-  Refused    // the function's result is AError
+  Refused,   // the function's result is AError
+  Spread,    // its areas as so many arguments
+  Members    // a column of its areas' values, each a range's cell in the formula's row or column
 };
 TUnionUse UnionUse(const std::string& AName, const TVal& AArg, TsErrorValue& AError);
+// A union of ranges (not over several worksheets) as the argument AIndex,
+// as Gnumeric takes it: the functions of any number of lists (SUM, MEDIAN,
+// MODE, GEOMEAN, AND, CONCATENATE, GCD, NPV's values...) take its areas as
+// so many arguments (Spread); the others a column of one value an area,
+// each area's as one value is taken (Members: COUNTIF((A1:A3,C1:C3),">1")
+// in row 2 tests A2 and C2 alone, LARGE((A1,A3,A5),1) takes the three
+// cells, ROWS of it is the number of areas); the kinds of UnionUse stay for
+// INDEX, AREAS, COUNTBLANK, SUBTOTAL, AGGREGATE, the *IFS functions and
+// the IS functions.
+TUnionUse UnionUseAt(const std::string& AName, std::size_t AIndex, const TVal& AArg, TsErrorValue& AError);
+// ROW (ARows) or COLUMN of a reference: the first's number, or those of
+// each row (a column of them) or column (a row), an array whose one value
+// is its first, as Gnumeric gives them (SUMPRODUCT(ROW(A1:A5)) is 15).
+TVal RowsOrColumnsOf(const TArea& AArea, bool ARows);
+// The column of a union's areas' values, each as AScalar takes it.
+TVal MembersOfUnion(const TVal& AUnion, const std::function<TVal(const TVal&)>& AScalar);
+// The unions of ranges among a function's arguments as UnionUseAt has
+// them: spread into so many arguments, or made MembersOfUnion.
+void TakeUnions(const std::string& AName, std::vector<TVal>& AArgs, const std::function<TVal(const TVal&)>& AScalar);
 
 // A reference a text spells ("Sheet2!A1:B3", "'My Sheet'!A1", "A:C",
 // "1:3", or in R1C1 "R2C1", "R[-1]C", "C[1]"), from the formula's cell at

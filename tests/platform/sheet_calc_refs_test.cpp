@@ -340,12 +340,14 @@ TEST(SheetCalc, ArraysOfConstantsGivenToFunctions) {
   ExpectRefsTable(cases);
 }
 
-// The functions of criteria over a union of ranges: as Gnumeric, a union
-// to test matches no cell, a union of cells to add up is #VALUE!.
+// The functions of criteria over a union of ranges: as Gnumeric, COUNTIF
+// and its kind test a union's areas each in the formula's row (row 2: A2
+// and D2), the *IFS functions meet no cell in one, a union of cells to add
+// up is #VALUE!.
 TEST(SheetCalc, CriteriaOverAUnionOfRanges) {
   const TCalcCase cases[] = {
       {"COUNTIF((A1:A2,D1:D2),\">1\")", "0"},
-      {"SUMIF((A1:A2,D1:D2),\">1\")", "0"},
+      {"SUMIF((A1:A2,D1:D2),\">1\")", "12"},
       {"AVERAGEIF((A1:A2,D1:D2),\">1\")", "#DIV/0!"},
       {"COUNTIFS((A1:A2,D1:D2),\">1\")", "0"},
       {"SUMIFS((A1:A2,D1:D2),A1:A2,\">0\")", "#VALUE!"},
