@@ -35,6 +35,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpcalc_array.h"
+#include "platform/sheet/fpcalc_arrayformulas.h"
 #include "platform/sheet/fpcalc_fin.h"
 #include "platform/sheet/fpcalc_more.h"
 #include "platform/sheet/fpcalc_refs.h"
@@ -89,11 +90,12 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   explicit TCalculator(TsWorkbook& ABook) : FBook(ABook) {}
 
   void CalcAll() {
+    FArrays = fpcalc_arrayformulas::ArrayRanges(FBook);
     for (Integer i = 0; i < FBook.GetWorksheetCount(); ++i) {
       TsWorksheet* sheet = FBook.GetWorksheetByIndex(i);
       auto& cells = const_cast<std::map<QWord, TCell>&>(sheet->Cells());
       for (auto& entry : cells)
-        if (entry.second.HasFormula() && !entry.second.IsArrayFormula()) CalcFromTop(sheet, entry.second);
+        if (entry.second.HasFormula()) CalcFromTop(sheet, entry.second);
     }
   }
 
@@ -101,6 +103,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   struct TAt {
     TsWorksheet* Sheet = nullptr;
     LongWord Row = 0, Col = 0;
+    bool Array = false;  // a cell of an array formula's range, at this place in it:
+    LongWord ArrayRow = 0, ArrayCol = 0;
   };
 
   // A cell calculated with the chains it starts, those too deep from their far end.
@@ -139,8 +143,16 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     FAt = {ASheet, ACell.Row, ACell.Col};
     bool calculated = true;
     TVal v;
+    std::vector<TVal> each;  // an array formula's, one a cell of its range
     try {
-      v = Run(ACell.FormulaValue);
+      if (!ACell.IsArrayFormula()) v = Run(ACell.FormulaValue);
+      if (ACell.IsArrayFormula() && Double(ACell.ArrayRows) * ACell.ArrayCols > fpcalc_arrayformulas::kMaxArrayFormulaCells)
+        throw TNotCalculated();
+      for (LongWord r = 0; ACell.IsArrayFormula() && r < ACell.ArrayRows; ++r)
+        for (LongWord c = 0; c < ACell.ArrayCols; ++c) {
+          FAt = {ASheet, ACell.Row + r, ACell.Col + c, true, r, c};
+          each.push_back(Run(ACell.FormulaValue));
+        }
     } catch (const TNotCalculated&) {
       calculated = false;
     } catch (const RaisedException&) {
@@ -150,7 +162,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     --FDepth;
     FOnWay.pop_back();
     state = 2;
-    if (calculated) Store(ACell, v);
+    if (calculated && ACell.IsArrayFormula()) fpcalc_arrayformulas::StoreArrayValues(*ASheet, ACell, each);
+    else if (calculated) Store(ACell, v);
     return true;
   }
 
@@ -181,17 +194,25 @@ class TCalculator : public fpcalc_fin::TCalcCells {
 
   TVal CellVal(TsWorksheet* ASheet, TCell* ACell) {
     if (!ACell) return {};
-    if (ACell->HasFormula() && !ACell->IsArrayFormula() && !Calc(ASheet, *ACell)) return TVal::Err(errIllegalRef);
+    if (ACell->HasFormula() && !Calc(ASheet, *ACell)) return TVal::Err(errIllegalRef);
     return ValueOf(*ACell);
   }
   TVal CellVal(TsWorksheet* ASheet, LongWord ARow, LongWord ACol) {
+    ArraysOver(ASheet, ARow, ACol, ARow, ACol);
     return CellVal(ASheet, ASheet->FindCell(ARow, ACol));
+  }
+  // The array formulas whose ranges hold cells of a rectangle, calculated first.
+  void ArraysOver(TsWorksheet* ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2) {
+    if (!FArrays.empty())
+      fpcalc_arrayformulas::EachArrayOver(FArrays, ASheet, ARow1, ACol1, ARow2, ACol2,
+                                          [&](const fpcalc_arrayformulas::TArrayRange& A) { Calc(A.Sheet, *A.First); });
   }
 
   // Each cell of the area the worksheet holds, in row order; AFunc(cell's
   // value, row, column) returns false to stop.
   template <class F>
   void EachCell(const TArea& AArea, F AFunc) {
+    ArraysOver(AArea.Sheet, AArea.R1, AArea.C1, AArea.R2, AArea.C2);
     auto& cells = const_cast<std::map<QWord, TCell>&>(AArea.Sheet->Cells());
     auto it = cells.lower_bound(TsWorksheet::Key(AArea.R1, AArea.C1));
     const auto end = cells.upper_bound(TsWorksheet::Key(AArea.R2, AArea.C2));
@@ -222,6 +243,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     // ("ABS(A1:A3-2)") is not taken place by place: the formula is not
     // calculated.
     if (AValue.Kind == TVal::vArray) {
+      if (FAt.Array) return fpcalc_arrayformulas::ElementOf(*AValue.Array, FAt.ArrayRow, FAt.ArrayCol);
       if (AValue.Constant) return AValue.Array->At(0, 0);
       if (AValue.Array->Whole) return fpcalc_stat::FirstOf(AValue);
       throw TNotCalculated();
@@ -230,6 +252,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (AValue.IsUnion()) return TVal::Err(errWrongType);
     const TArea& a = AValue.Ref;
     if (!a.Sheet) return TVal::Err(errIllegalRef);
+    if (LongWord r = FAt.ArrayRow, c = FAt.ArrayCol; FAt.Array)
+      return fpcalc_arrayformulas::ElementPlace(a.Rows(), a.Cols(), r, c) ? CellVal(a.Sheet, a.R1 + r, a.C1 + c)
+                                                                          : TVal::Err(errArgError);
     if (a.R1 == a.R2 && a.C1 == a.C2) return CellVal(a.Sheet, a.R1, a.C1);
     if (a.C1 == a.C2 && FAt.Row >= a.R1 && FAt.Row <= a.R2) return CellVal(a.Sheet, FAt.Row, a.C1);
     if (a.R1 == a.R2 && FAt.Col >= a.C1 && FAt.Col <= a.C2) return CellVal(a.Sheet, a.R1, FAt.Col);
@@ -297,7 +322,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       stack.pop_back();
       return v;
     };
-    const std::vector<bool> arrays = fpcalc_array::ArrayPlaces(ATokens, ANames);
+    // (In an array formula every place.)
+    const std::vector<bool> arrays = FAt.Array ? std::vector<bool>(ATokens.size() + 1, true) : fpcalc_array::ArrayPlaces(ATokens, ANames);
     std::size_t extraAt = 0;  // the next array of constants' values
     while (pos < n) {
       const bool asArray = arrays[pos];
@@ -955,6 +981,10 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       const bool row = AName == "ROW";
       if (AArgs.empty())
         AResult = TVal::Num(Double((row ? FAt.Row : FAt.Col) + 1));
+      else if (LongWord r = FAt.ArrayRow, c = FAt.ArrayCol; AArgs[0].Kind == TVal::vRef && FAt.Array)  // (an array's: each)
+        AResult = fpcalc_arrayformulas::ElementPlace(row ? AArgs[0].Ref.Rows() : 1, row ? 1 : AArgs[0].Ref.Cols(), r, c)
+                      ? TVal::Num(Double((row ? AArgs[0].Ref.R1 + r : AArgs[0].Ref.C1 + c) + 1))
+                      : TVal::Err(errArgError);
       else if (AArgs[0].Kind == TVal::vRef)
         AResult = TVal::Num(Double((row ? AArgs[0].Ref.R1 : AArgs[0].Ref.C1) + 1));
       else
@@ -1928,6 +1958,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   std::unordered_map<const TsWorksheet*, LongWord> FLastCols;
   int FDepth = 0;
   TAt FAt;
+  std::vector<fpcalc_arrayformulas::TArrayRange> FArrays;  // those over more than one cell
 };
 
 }  // namespace
