@@ -91,6 +91,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
 
   void CalcAll() {
     FArrays = fpcalc_arrayformulas::ArrayRanges(FBook);
+    FArraysLeft = FArrays.size();
     for (Integer i = 0; i < FBook.GetWorksheetCount(); ++i) {
       TsWorksheet* sheet = FBook.GetWorksheetByIndex(i);
       auto& cells = const_cast<std::map<QWord, TCell>&>(sheet->Cells());
@@ -162,6 +163,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     --FDepth;
     FOnWay.pop_back();
     state = 2;
+    if (ACell.IsArrayFormula() && (ACell.ArrayRows > 1 || ACell.ArrayCols > 1)) --FArraysLeft;
     if (calculated && ACell.IsArrayFormula()) fpcalc_arrayformulas::StoreArrayValues(*ASheet, ACell, each);
     else if (calculated) Store(ACell, v);
     return true;
@@ -203,7 +205,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   }
   // The array formulas whose ranges hold cells of a rectangle, calculated first.
   void ArraysOver(TsWorksheet* ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2) {
-    if (!FArrays.empty())
+    if (FArraysLeft > 0)
       fpcalc_arrayformulas::EachArrayOver(FArrays, ASheet, ARow1, ACol1, ARow2, ACol2,
                                           [&](const fpcalc_arrayformulas::TArrayRange& A) { Calc(A.Sheet, *A.First); });
   }
@@ -1381,6 +1383,13 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     }
     if (name == "IF") {
       arity(1, 3);
+      if (TMatrix m; FAt.Array && IsArray(AArgs[0]) && MatrixOf(AArgs[0], m)) {  // (an array formula's: place by place)
+        TVal out;
+        if (!fpcalc_arrayformulas::IfOfArrays(m, argc < 2 ? TVal::Bool(true) : AArgs[1], argc < 3 ? TVal::Bool(false) : AArgs[2],
+                                              [&](const TVal& A, TMatrix& M) { return MatrixOf(A, M); }, out))
+          throw TNotCalculated();
+        return out;
+      }
       bool cond;
       if (!ToBool(scalar(0), cond, err)) return TVal::Err(err);
       if (cond) return argc < 2 ? TVal::Bool(true) : AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1];
@@ -1959,6 +1968,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   int FDepth = 0;
   TAt FAt;
   std::vector<fpcalc_arrayformulas::TArrayRange> FArrays;  // those over more than one cell
+  std::size_t FArraysLeft = 0;                              // (not calculated yet)
 };
 
 }  // namespace

@@ -32,6 +32,13 @@ void EachArrayOver(const std::vector<TArrayRange>& ARanges, const TsWorksheet* A
 // ACols; false past it.
 bool ElementPlace(LongWord ARows, LongWord ACols, LongWord& ARow, LongWord& ACol);
 fpcalc_array::TVal ElementOf(const fpcalc_array::TMatrix& AArray, LongWord ARow, LongWord ACol);
+// IF in an array formula whose condition is an array: the branch of each
+// place's condition at that place (AThen, AElse: the branches, missing ones
+// TRUE and FALSE, a missing value 0); AMatrixOf gives a value as an array.
+// False for an array past kMaxArrayFormulaCells.
+bool IfOfArrays(const fpcalc_array::TMatrix& ACond, fpcalc_array::TVal AThen, fpcalc_array::TVal AElse,
+                const std::function<bool(const fpcalc_array::TVal&, fpcalc_array::TMatrix&)>& AMatrixOf,
+                fpcalc_array::TVal& AResult);
 // The values of the cells of an array formula's range, in row order, into
 // them (the first beside its formula; a cell of the range holding another
 // formula is left alone).
