@@ -91,6 +91,9 @@ std::vector<TSheetSpan> SheetSpansIn(std::string_view AFormula) {
 
 AnsiString XlsxSheetSpans(std::string_view AFormula) {
   return RewriteSheetSpans(AFormula, [](const TSheetSpan& ASpan) {
+    // (A name holding a quote Gnumeric reads in neither spelling: Excel's.)
+    if (ASpan.First.find('\'') != AnsiString::npos || ASpan.Last.find('\'') != AnsiString::npos)
+      return SheetSpanInFormula(ASpan.First, ASpan.Last) + "!" + ASpan.Cells;
     return SheetNameInFormula(ASpan.First) + ":" + SheetNameInFormula(ASpan.Last) + "!" + ASpan.Cells;
   });
 }

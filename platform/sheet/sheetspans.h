@@ -31,7 +31,8 @@ AnsiString RewriteSheetSpans(std::string_view AFormula, const std::function<Ansi
 // Every reference over several worksheets of a formula, in order.
 std::vector<TSheetSpan> SheetSpansIn(std::string_view AFormula);
 // XLSX: each name quoted alone as it needs ("'Янв 1':Мар!A1"), the spelling
-// Gnumeric reads and writes; read back in the model's spelling.
+// Gnumeric reads and writes (Excel's, quoted as one, for a name holding a
+// quote, which Gnumeric reads in neither); read back in the model's.
 AnsiString XlsxSheetSpans(std::string_view AFormula);
 AnsiString SheetSpansOfXlsx(std::string_view AFormula);
 // The first worksheet a reference over several worksheets of the formula
