@@ -525,6 +525,9 @@ const struct TArrayCase {
     {"BI1:BI3", "SQRT(C1:C3*C1:C3*SIGN(C1:C3))", "3;#NUM!;9"},
     {"BJ1:BJ3", "INT(A1:A3/2)", "0;2;3"},
     {"BK1:BK3", "MOD(A1:A3,3)", "1;1;1"},
+    {"BL1:BL3", "IF(A1:A3>3,ABS(B1:B3),0)", "0;5;8"},
+    {"BM1:BM3", "A1:A3*ROW()", "1;8;21"},
+    {"BN1:BN3", "SUM(A1:A3)+ABS(B1:B3)", "14;17;20"},
     {"F1", "SUM(G5:I7)", "201"},
     {"F2", "H6*2", "-62"},
 };
