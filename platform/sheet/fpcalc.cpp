@@ -35,6 +35,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpcalc_array.h"
+#include "platform/sheet/fpcalc_arrayformulas.h"
 #include "platform/sheet/fpcalc_fin.h"
 #include "platform/sheet/fpcalc_more.h"
 #include "platform/sheet/fpcalc_refs.h"
@@ -55,6 +56,8 @@ using fpcalc_array::ToBool;
 using fpcalc_array::ToNumber;
 using fpcalc_array::ToText;
 using fpcalc_array::TVal;
+using fpcalc_arrayformulas::EachArrayOver;
+using fpcalc_arrayformulas::IfOfArrays;
 using fpcalc_refs::Criterion;
 using fpcalc_refs::Matches;
 using fpcalc_refs::TCriterion;
@@ -89,11 +92,13 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   explicit TCalculator(TsWorkbook& ABook) : FBook(ABook) {}
 
   void CalcAll() {
+    FArrays = fpcalc_arrayformulas::ArrayRanges(FBook);
+    FArraysLeft = FArrays.size();
     for (Integer i = 0; i < FBook.GetWorksheetCount(); ++i) {
       TsWorksheet* sheet = FBook.GetWorksheetByIndex(i);
       auto& cells = const_cast<std::map<QWord, TCell>&>(sheet->Cells());
       for (auto& entry : cells)
-        if (entry.second.HasFormula() && !entry.second.IsArrayFormula()) CalcFromTop(sheet, entry.second);
+        if (entry.second.HasFormula()) CalcFromTop(sheet, entry.second);
     }
   }
 
@@ -101,6 +106,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   struct TAt {
     TsWorksheet* Sheet = nullptr;
     LongWord Row = 0, Col = 0;
+    bool Array = false;  // a cell of an array formula's range, at this place in it:
+    LongWord ArrayRow = 0, ArrayCol = 0;
+    bool Placed = false;  // (a value was taken by that place)
   };
 
   // A cell calculated with the chains it starts, those too deep from their far end.
@@ -139,8 +147,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     FAt = {ASheet, ACell.Row, ACell.Col};
     bool calculated = true;
     TVal v;
+    std::vector<TVal> each;  // an array formula's, one a cell of its range
     try {
-      v = Run(ACell.FormulaValue);
+      if (ACell.IsArrayFormula()) each = RunArray(ASheet, ACell); else v = Run(ACell.FormulaValue);
     } catch (const TNotCalculated&) {
       calculated = false;
     } catch (const RaisedException&) {
@@ -150,11 +159,27 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     --FDepth;
     FOnWay.pop_back();
     state = 2;
-    if (calculated) Store(ACell, v);
+    if (ACell.IsArrayFormula() && (ACell.ArrayRows > 1 || ACell.ArrayCols > 1)) --FArraysLeft;
+    if (calculated) ACell.IsArrayFormula() ? fpcalc_arrayformulas::StoreArrayValues(*ASheet, ACell, each) : Store(ACell, v);
     return true;
   }
 
   static void Store(TCell& ACell, const TVal& AValue) { fpcalc_array::StoreValue(ACell, AValue); }
+  // An array formula's values, one a cell of its range: calculated once
+  // when no part of it took a value by the cell's place, else for each.
+  std::vector<TVal> RunArray(TsWorksheet* ASheet, const TCell& ACell) {
+    if (Double(ACell.ArrayRows) * ACell.ArrayCols > fpcalc_arrayformulas::kMaxArrayFormulaCells) throw TNotCalculated();
+    FAt = {ASheet, ACell.Row, ACell.Col, true, 0, 0};
+    const TVal whole = Run(ACell.FormulaValue, true);
+    const bool once = !FAt.Placed;
+    std::vector<TVal> each;
+    for (LongWord r = 0; r < ACell.ArrayRows; ++r)
+      for (LongWord c = 0; c < ACell.ArrayCols; ++c) {
+        FAt = {ASheet, ACell.Row + r, ACell.Col + c, true, r, c};
+        each.push_back(once ? OneValue(whole) : Run(ACell.FormulaValue));
+      }
+    return each;
+  }
 
   // --- Values of cells ------------------------------------------------------
 
@@ -181,17 +206,22 @@ class TCalculator : public fpcalc_fin::TCalcCells {
 
   TVal CellVal(TsWorksheet* ASheet, TCell* ACell) {
     if (!ACell) return {};
-    if (ACell->HasFormula() && !ACell->IsArrayFormula() && !Calc(ASheet, *ACell)) return TVal::Err(errIllegalRef);
+    if (ACell->HasFormula() && !Calc(ASheet, *ACell)) return TVal::Err(errIllegalRef);
     return ValueOf(*ACell);
   }
   TVal CellVal(TsWorksheet* ASheet, LongWord ARow, LongWord ACol) {
+    ArraysOver(ASheet, ARow, ACol, ARow, ACol);
     return CellVal(ASheet, ASheet->FindCell(ARow, ACol));
+  }
+  void ArraysOver(TsWorksheet* ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2) {  // (first)
+    if (FArraysLeft > 0) EachArrayOver(FArrays, ASheet, ARow1, ACol1, ARow2, ACol2, [&](auto& A) { Calc(A.Sheet, *A.First); });
   }
 
   // Each cell of the area the worksheet holds, in row order; AFunc(cell's
   // value, row, column) returns false to stop.
   template <class F>
   void EachCell(const TArea& AArea, F AFunc) {
+    ArraysOver(AArea.Sheet, AArea.R1, AArea.C1, AArea.R2, AArea.C2);
     auto& cells = const_cast<std::map<QWord, TCell>&>(AArea.Sheet->Cells());
     auto it = cells.lower_bound(TsWorksheet::Key(AArea.R1, AArea.C1));
     const auto end = cells.upper_bound(TsWorksheet::Key(AArea.R2, AArea.C2));
@@ -222,6 +252,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     // ("ABS(A1:A3-2)") is not taken place by place: the formula is not
     // calculated.
     if (AValue.Kind == TVal::vArray) {
+      if (FAt.Array && (FAt.Placed |= AValue.Array->Rows > 1 || AValue.Array->Cols > 1, true))
+        return fpcalc_arrayformulas::ElementOf(*AValue.Array, FAt.ArrayRow, FAt.ArrayCol);
       if (AValue.Constant) return AValue.Array->Union ? TVal::Err(errWrongType) : AValue.Array->At(0, 0);
       if (AValue.Array->Whole) return fpcalc_stat::FirstOf(AValue);
       throw TNotCalculated();
@@ -230,6 +262,9 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     if (AValue.IsUnion()) return TVal::Err(errWrongType);
     const TArea& a = AValue.Ref;
     if (!a.Sheet) return TVal::Err(errIllegalRef);
+    if (LongWord r = FAt.ArrayRow, c = FAt.ArrayCol; FAt.Array && (FAt.Placed |= a.Rows() > 1 || a.Cols() > 1, true))
+      return fpcalc_arrayformulas::ElementPlace(a.Rows(), a.Cols(), r, c) ? CellVal(a.Sheet, a.R1 + r, a.C1 + c)
+                                                                          : TVal::Err(errArgError);
     if (a.R1 == a.R2 && a.C1 == a.C2) return CellVal(a.Sheet, a.R1, a.C1);
     if (a.C1 == a.C2 && FAt.Row >= a.R1 && FAt.Row <= a.R2) return CellVal(a.Sheet, FAt.Row, a.C1);
     if (a.R1 == a.R2 && FAt.Col >= a.C1 && FAt.Col <= a.C2) return CellVal(a.Sheet, a.R1, FAt.Col);
@@ -246,7 +281,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
 
   // --- Running the tokens ---------------------------------------------------
 
-  TVal Run(const AnsiString& AFormula) {
+  TVal Run(const AnsiString& AFormula, bool AWhole = false) {
     std::vector<AnsiString> names;
     fpsheet_io::TXlsTokenForm form;
     form.Biff = fpsheet_io::kCalcTokenForm;
@@ -267,10 +302,11 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     } catch (const RaisedException&) {
       throw TNotCalculated();
     }
-    TVal v = Eval(tokens, extra, names);
-    if (v.Kind == TVal::vRef || v.Kind == TVal::vName || v.Kind == TVal::vMissing || v.Kind == TVal::vArray)
-      v = Scalar(v);
-    return v;
+    const TVal v = Eval(tokens, extra, names);
+    return AWhole ? v : OneValue(v);
+  }
+  TVal OneValue(const TVal& A) {
+    return A.Kind == TVal::vRef || A.Kind == TVal::vName || A.Kind == TVal::vMissing || A.Kind == TVal::vArray ? Scalar(A) : A;
   }
 
   TVal Eval(const AnsiString& ATokens, const AnsiString& AExtra, const std::vector<AnsiString>& ANames) {
@@ -297,7 +333,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       stack.pop_back();
       return v;
     };
-    const std::vector<bool> arrays = fpcalc_array::ArrayPlaces(ATokens, ANames);
+    const std::vector<bool> arrays = FAt.Array ? std::vector<bool>(ATokens.size() + 1, true) : fpcalc_array::ArrayPlaces(ATokens, ANames);
     std::size_t extraAt = 0;  // the next array of constants' values
     while (pos < n) {
       const bool asArray = arrays[pos];
@@ -963,8 +999,13 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       arity(0, 1);
       // The formula's own cell, or a reference's first.
       const bool row = AName == "ROW";
+      FAt.Placed |= FAt.Array;
       if (AArgs.empty())
         AResult = TVal::Num(Double((row ? FAt.Row : FAt.Col) + 1));
+      else if (LongWord r = FAt.ArrayRow, c = FAt.ArrayCol; AArgs[0].Kind == TVal::vRef && FAt.Array)  // (an array's: each)
+        AResult = fpcalc_arrayformulas::ElementPlace(row ? AArgs[0].Ref.Rows() : 1, row ? 1 : AArgs[0].Ref.Cols(), r, c)
+                      ? TVal::Num(Double((row ? AArgs[0].Ref.R1 + r : AArgs[0].Ref.C1 + c) + 1))
+                      : TVal::Err(errArgError);
       else if (AArgs[0].Kind == TVal::vRef)  // (of several rows or columns: their numbers, an array)
         AResult = fpcalc_refs::RowsOrColumnsOf(AArgs[0].Ref, row);
       else
@@ -1385,6 +1426,12 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     }
     if (name == "IF") {
       arity(1, 3);
+      if (TMatrix m; FAt.Array && IsArray(AArgs[0]) && MatrixOf(AArgs[0], m)) {  // (an array formula's: place by place)
+        auto matrixOf = [&](const TVal& A, TMatrix& M) { return MatrixOf(A, M); };
+        if (TVal out; IfOfArrays(m, argc < 2 ? TVal::Bool(true) : AArgs[1], argc < 3 ? TVal::Bool(false) : AArgs[2], matrixOf, out))
+          return out;
+        throw TNotCalculated();
+      }
       bool cond;
       if (!ToBool(scalar(0), cond, err)) return TVal::Err(err);
       if (cond) return argc < 2 ? TVal::Bool(true) : AArgs[1].Kind == TVal::vMissing ? TVal::Num(0) : AArgs[1];
@@ -1973,6 +2020,8 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   std::unordered_map<const TsWorksheet*, LongWord> FLastCols;
   int FDepth = 0;
   TAt FAt;
+  std::vector<fpcalc_arrayformulas::TArrayRange> FArrays;  // those over more than one cell
+  std::size_t FArraysLeft = 0;                              // (not calculated yet)
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheet/sheetspans.h"
 #include "platform/sheet/xlsformula.h"
 #include "platform/zip/zipmem.h"
 
@@ -1310,6 +1311,7 @@ void TsWorksheet::CheckFormula(LongWord ARow, LongWord ACol, const AnsiString& A
                              std::to_string(kMaxFormulaLength) + ")");
   fpsheet_io::TXlsTokenForm form;
   form.Biff = fpsheet_io::kCalcTokenForm;
+  form.SheetRanges = true;
   form.SheetIndex = [](const AnsiString&, Word& AIndex) {
     AIndex = 0;
     return true;
@@ -1326,4 +1328,10 @@ void TsWorksheet::CheckFormula(LongWord ARow, LongWord ACol, const AnsiString& A
     RaiseNew<EFPSpreadsheet>(where + e.Object()->Message());
   }
   if (!read) RaiseNew<EFPSpreadsheet>(where + "the formula \"=" + AText.substr(0, 40) + "\" is refused: it holds " + why);
+  // A reference over several worksheets names the worksheets between two
+  // of the workbook's: both must be there.
+  if (const AnsiString missing = Workbook() ? fpsheet_io::MissingSheetOfSpans(*Workbook(), AText) : AnsiString();
+      !missing.empty())
+    RaiseNew<EFPSpreadsheet>(where + "the formula \"=" + AText.substr(0, 40) + "\" is refused: it names the worksheet \"" +
+                             missing + "\", which the workbook does not have");
 }

@@ -2,6 +2,7 @@
 // column and row styles, number and date styles), written as text and read
 // with the streaming XML scanner.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "platform/rtl/dateutils.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/sheetspans.h"
 #include "platform/sheet/xlsformula.h"
 #include "platform/xml/xmlscan.h"
 #include "platform/zip/zipmem.h"
@@ -41,6 +43,32 @@ AnsiString Hex(TsColor AColor) { return '#' + LowerCase(HexRGB(AColor)); }
 
 bool IsRefChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; }
 
+// A reference over several worksheets as OpenFormula writes it: a range
+// from the first worksheet's cell to the last's, whole columns and rows as
+// their cells.
+AnsiString OdsSheetSpanText(const TSheetSpan& ASpan) {
+  const std::size_t colon = ASpan.Cells.find(':');
+  AnsiString from = ASpan.Cells.substr(0, colon), to = colon == AnsiString::npos ? from : ASpan.Cells.substr(colon + 1);
+  auto has = [](const AnsiString& AText, bool ADigits) {
+    for (char c : AText)
+      if ((std::isdigit(static_cast<unsigned char>(c)) != 0) == ADigits && c != '$') return true;
+    return false;
+  };
+  if (!has(from, true) && !has(to, true)) {  // whole columns
+    from += "$1";
+    to += "$1048576";
+  } else if (!has(from, false) && !has(to, false)) {  // whole rows
+    from = "$A" + from;
+    to = "$XFD" + to;
+  }
+  auto quoted = [](const AnsiString& AName) {
+    AnsiString q = "'";
+    for (char c : AName) q += c == '\'' ? AnsiString("''") : AnsiString(1, c);
+    return q + "'";
+  };
+  return "[" + quoted(ASpan.First) + "." + from + ":" + quoted(ASpan.Last) + "." + to + "]";
+}
+
 AnsiString FormulaToODS(const AnsiString& AFormula) {
   TFormulaRewrite rules;
   rules.IsWordChar = IsRefChar;
@@ -60,7 +88,31 @@ AnsiString FormulaToODS(const AnsiString& AFormula) {
     }
     return "[" + sheet + "." + ARef + (ARangeEnd.empty() ? AnsiString() : ":." + ARangeEnd) + "]";
   };
-  const AnsiString text = RewriteFormula(OdsFunctionNames(AFormula), rules);
+  // References over several worksheets are OpenFormula's ranges from a
+  // cell of the first to one of the last ("['Jan'.B2:'Mar'.C5]"), as
+  // Gnumeric and LibreOffice write them: each held in a quoted mark past
+  // the rewriting, then put in its place.
+  std::vector<AnsiString> spans;
+  const AnsiString marked = RewriteSheetSpans(AFormula, [&](const TSheetSpan& ASpan) {
+    spans.push_back(OdsSheetSpanText(ASpan));
+    return "\"\x01" + std::to_string(spans.size() - 1) + "\x01\"";
+  });
+  AnsiString text = RewriteFormula(OdsFunctionNames(marked), rules);
+  if (!spans.empty()) {
+    AnsiString put;
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t mark = text.find("\"\x01", i);
+      if (mark == AnsiString::npos) {
+        put += text.substr(i);
+        break;
+      }
+      const std::size_t end = text.find("\x01\"", mark + 2);
+      put += text.substr(i, mark - i);
+      put += spans[std::stoul(text.substr(mark + 2, end - mark - 2))];
+      i = end + 2;
+    }
+    text = put;
+  }
   // The intersection of references is "!" (Excel's blank between them).
   AnsiString out = "of:=";
   for (std::size_t i = 0; i < text.size();) {
@@ -110,9 +162,10 @@ AnsiString ReferenceFromODS(std::string_view AText) {
       const std::size_t bang = out.rfind('!');
       if (bang == AnsiString::npos || out.back() != ':') break;
       const AnsiString firstCell = out.substr(bang + 1, out.size() - bang - 2), lastCell(AText.substr(i));
-      const AnsiString pair = first + ":" + sheet;
-      const bool plain = SheetNameInFormula(first) == first && SheetNameInFormula(sheet) == sheet;
-      return (plain ? pair : SheetNameInFormula(pair)) + "!" + firstCell + (lastCell == firstCell ? AnsiString() : ":" + lastCell);
+      // (All the rows or columns: the whole columns or rows, "Jan:Feb!A:A".)
+      const AnsiString whole = WholeRangeText(firstCell, lastCell);
+      return SheetSpanInFormula(first, sheet) + "!" +
+             (!whole.empty() ? whole : firstCell + (lastCell == firstCell ? AnsiString() : ":" + lastCell));
     }
     if (!sheet.empty() && (part == 0 || sheet != first)) out += SheetNameInFormula(sheet) + "!";
     if (part == 0) first = sheet;
@@ -809,12 +862,6 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
     x += " table:number-matrix-columns-spanned=\"" + std::to_string(cell.ArrayCols) +
          "\" table:number-matrix-rows-spanned=\"" + std::to_string(cell.ArrayRows) + "\"";
   if (cell.HasFormula()) {
-    // OpenFormula's references over several worksheets are not written:
-    // refused, naming the cell, rather than saved as another formula.
-    if (const AnsiString threeD = ThreeDReferenceIn(cell.FormulaValue); !threeD.empty())
-      RaiseNew<EFPSpreadsheet>("Worksheet \"" + sheet.Name() + "\": the formula of the cell " + TsWorksheet::CellPosToText(row, col) +
-                               " cannot be written to an OpenDocument file: it holds the reference \"" + threeD +
-                               "\" over several worksheets");
     x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
   }
   AnsiString shown;

@@ -15,6 +15,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/sheetspans.h"
 #include "platform/xml/xmlscan.h"
 
 namespace fpsheet_io {
@@ -444,7 +445,19 @@ AnsiString FormulaToR1C1(const TCell& ACell) {
     };
     return ExcelReference(part('R', rowAbs, row, ACell.Row) + part('C', colAbs, col, ACell.Col), ASheet);
   };
-  return "=" + RewriteFormula(ACell.FormulaValue, rules);
+  // A reference over several worksheets ("Jan:Mar!R[1]C[1]"): its cells
+  // alone, held in a quoted mark past the rewriting of the rest.
+  std::vector<AnsiString> spans;
+  const AnsiString marked = RewriteSheetSpans(ACell.FormulaValue, [&](const TSheetSpan& ASpan) {
+    spans.push_back(SheetSpanInFormula(ASpan.First, ASpan.Last) + "!" + RewriteFormula(ASpan.Cells, rules));
+    return "\"\x01" + std::to_string(spans.size() - 1) + "\x01\"";
+  });
+  AnsiString text = RewriteFormula(marked, rules);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const AnsiString mark = "\"\x01" + std::to_string(k) + "\x01\"";
+    if (const std::size_t at = text.find(mark); at != AnsiString::npos) text.replace(at, mark.size(), spans[k]);
+  }
+  return "=" + text;
 }
 
 // A formula of R1C1 form in A1 form (without "=") for the cell at ARow,

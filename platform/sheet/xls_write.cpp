@@ -906,6 +906,27 @@ class TXlsWriter {
           }
         return false;
       };
+      // Over several worksheets: an entry of the first and last one each,
+      // after the add-in book's.
+      FTokenForm.SheetSpanIndex = [this, sheets, count](const AnsiString& AFirst, const AnsiString& ALast,
+                                                        Word& AIndex) {
+        std::size_t from = count, to = count;
+        for (std::size_t i = 0; i < count; ++i) {
+          if (AnsiSameText(sheets[i]->Name(), AFirst)) from = i;
+          if (AnsiSameText(sheets[i]->Name(), ALast)) to = i;
+        }
+        if (from == count || to == count) return false;
+        const std::pair<Word, Word> span(static_cast<Word>(std::min(from, to)), static_cast<Word>(std::max(from, to)));
+        auto it = std::find(FSheetSpans.begin(), FSheetSpans.end(), span);
+        if (it == FSheetSpans.end()) {
+          if (count + 1 + FSheetSpans.size() >= (kMaxRecord - 2) / 6)
+            RaiseNew<EFPSpreadsheet>("The formulas name more ranges of worksheets than an Excel 97-2003 file holds");
+          it = FSheetSpans.insert(FSheetSpans.end(), span);
+        }
+        AIndex = static_cast<Word>(count + 1 + (it - FSheetSpans.begin()));
+        FSheetEntries = count;
+        return true;
+      };
       FTokenForm.FunctionName = [this, count](const AnsiString& AName, bool AAddIn, Word& ASheetIndex,
                                               Word& ANameIndex) {
         std::vector<AnsiString>& list = AAddIn ? FAddIns : FFunctionNames;
@@ -962,11 +983,17 @@ class TXlsWriter {
       }
     }
     d.clear();
-    TOut::U16To(d, static_cast<Word>(FSheetEntries + (FAddIns.empty() ? 0 : 1)));
+    TOut::U16To(d, static_cast<Word>(FSheetEntries + (FAddIns.empty() && FSheetSpans.empty() ? 0 : 1) +
+                                     FSheetSpans.size()));
     for (std::size_t i = 0; i < FSheetEntries; ++i)
       for (Word v : {Word(0), static_cast<Word>(i), static_cast<Word>(i)}) TOut::U16To(d, v);
+    // (Without add-ins their place holds the first worksheet again.)
     if (!FAddIns.empty())
       for (Word v : {Word(1), Word(0xFFFE), Word(0xFFFE)}) TOut::U16To(d, v);
+    else if (!FSheetSpans.empty())
+      for (Word v : {Word(0), Word(0), Word(0)}) TOut::U16To(d, v);
+    for (const auto& [first, last] : FSheetSpans)
+      for (Word v : {Word(0), first, last}) TOut::U16To(d, v);
     AOut.Record(rtExternSheet, d);
     for (const AnsiString& name : FFunctionNames) {
       // A function (and a macro's procedure) of the workbook, without a formula.
@@ -990,6 +1017,7 @@ class TXlsWriter {
   std::map<const TCell*, std::pair<AnsiString, AnsiString>> FFormulas;  // tokens and the data after them
   std::map<const TsWorksheet*, std::vector<TsCellRange>> FArrays;      // the array formulas of each worksheet
   std::size_t FSheetEntries = 0;  // EXTERNSHEET entries of worksheets
+  std::vector<std::pair<Word, Word>> FSheetSpans;  // and of ranges of them, after the add-in book's
   std::vector<AnsiString> FAddIns, FFunctionNames;
   std::vector<TsCellFormat> FFormats;
   std::map<AnsiString, Integer> FFormatIndex;

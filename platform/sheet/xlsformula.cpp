@@ -13,6 +13,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/sheetspans.h"
 
 namespace fpsheet_io {
 
@@ -748,8 +749,12 @@ class TFormulaReader {
         const bool error = (t & 0x1F) == tRefErr3d || (t & 0x1F) == tAreaErr3d;
         const AnsiString ref = error ? AnsiString("#REF!") : isArea ? Area(FPos + head, false, sheet) : Ref(FPos + head, false, sheet);
         if (FCalc && !error) PatchGone(FPos - 1, ref);
-        // A reference whose cells are gone is the error alone.
-        FStack.push_back(ref == "#REF!" && FCalc ? ref : SheetNameInFormula(sheet) + "!" + ref);
+        // A reference whose cells are gone is the error alone; one over
+        // several worksheets ("Jan:Mar") in the model's spelling.
+        const std::size_t colon = sheet.find(':');
+        const AnsiString prefix = colon == AnsiString::npos ? SheetNameInFormula(sheet)
+                                                            : SheetSpanInFormula(sheet.substr(0, colon), sheet.substr(colon + 1));
+        FStack.push_back(ref == "#REF!" && FCalc ? ref : prefix + "!" + ref);
         FPos += head + (isArea ? 2 : 1) * refSize;
         return true;
       }
@@ -1094,13 +1099,13 @@ bool IsFloorOrCeiling(const AnsiString& AName) { return SameText(AName, "FLOOR")
 }  // namespace
 
 AnsiString XlsxFormulaText(std::string_view AFormula) {
-  return RenameFunctions(AFormula, [](const AnsiString& AName) {
+  return XlsxSheetSpans(RenameFunctions(AFormula, [](const AnsiString& AName) {
     return IsAfterExcel2007Function(AName) ? PrefixedLater(AName) : AName;
-  });
+  }));
 }
 
 AnsiString FormulaOfXlsxText(std::string_view AText) {
-  return RenameFunctions(AText, [](const AnsiString& AName) { return NameOfFunction(AName); });
+  return SheetSpansOfXlsx(RenameFunctions(AText, [](const AnsiString& AName) { return NameOfFunction(AName); }));
 }
 
 AnsiString OdsFunctionNames(std::string_view AFormula) {
@@ -1602,6 +1607,29 @@ class TFormulaParser {
     return true;
   }
 
+  // A reference over several worksheets in a file (Excel 97): the 3-D
+  // reference through the EXTERNSHEET entry of the worksheets from the
+  // first to the last.
+  bool SheetSpanReference() {
+    TSheetSpan span;
+    std::size_t length = 0;
+    if (!ReadSheetSpan(FText.substr(FPos), span, length)) return Fail("a reference over several worksheets it cannot read");
+    Word index = 0;
+    if (!FForm.SheetSpanIndex(span.First, span.Last, index)) {
+      Word one = 0;
+      const AnsiString& missing = FForm.SheetIndex && FForm.SheetIndex(span.First, one) ? span.Last : span.First;
+      return Fail("a reference into the worksheet \"" + missing + "\", which the workbook does not have");
+    }
+    const std::size_t cells = FPos + length - span.Cells.size();
+    FPos = cells;
+    AnsiString head;
+    head += static_cast<char>(index & 0xFF);
+    head += static_cast<char>(index >> 8);
+    const int ref = Reference(head, true);
+    if (ref == 0) return Fail("\"" + span.Cells + "\" over several worksheets, which is no reference");
+    return ref > 0;
+  }
+
   // An array of constants ("{1,2;3,4}"): its token, the values in the data
   // after the tokens (Excel 97).
   bool ArrayConstant() {
@@ -1753,6 +1781,8 @@ class TFormulaParser {
     // writers take; the calculator reads it when asked.
     if (const std::size_t length = ThreeDReferenceLength(FText.substr(FPos)); length && Calc() && FForm.SheetRanges)
       return SheetRange();
+    if (ThreeDReferenceLength(FText.substr(FPos)) && !Calc() && FForm.Biff == 8 && FForm.SheetSpanIndex)
+      return SheetSpanReference();
     if (const std::size_t length = ThreeDReferenceLength(FText.substr(FPos)))
       return Fail("the reference \"" + AnsiString(FText.substr(FPos, length)) + "\" over several worksheets, which " +
                   (Calc() ? AnsiString("ODS and Excel 97-2003 files cannot hold") : AnsiString(FileName()) + " files are not written with"));

@@ -82,6 +82,10 @@ struct TXlsTokenForm {
   // The calculator's form: references over several worksheets are read
   // (tSheets); without it they are refused.
   bool SheetRanges = false;
+  // Writing, Excel 97: the EXTERNSHEET index of the worksheets from AFirst
+  // to ALast ("Jan:Mar!B2"); false, or none given, and such a reference
+  // cannot be written.
+  std::function<bool(const AnsiString& AFirst, const AnsiString& ALast, Word& AIndex)> SheetSpanIndex = nullptr;
 };
 
 // What reading a formula's tokens needs beyond them.
@@ -184,7 +188,8 @@ bool IsAddInFunction(std::string_view AName);
 AnsiString RenameFunctions(std::string_view AFormula, const std::function<AnsiString(const AnsiString&)>& ARename);
 // The functions in the formula texts of XLSX files: those later than Excel
 // 2007 under their prefix ("STDEV.S(A1:A5)": "_xlfn.STDEV.S(A1:A5)"), and
-// back (any known one without it).
+// back (any known one without it); references over several worksheets as
+// XlsxSheetSpans writes them, and back.
 AnsiString XlsxFormulaText(std::string_view AFormula);
 AnsiString FormulaOfXlsxText(std::string_view AText);
 // A formula text with the later functions OpenFormula lacks under their

@@ -69,8 +69,8 @@ void FillSheetsData(TsWorkbook& ABook) {
 }
 
 // The formulas go to column H; AAsFile: put in the cells as a file's
-// reader puts them (a script cannot write a reference over several
-// worksheets), else written with WriteFormula.
+// reader puts them (WriteFormula refuses a reference over a worksheet the
+// workbook does not have), else written with WriteFormula.
 template <std::size_t N>
 void ExpectRefsTable(const TCalcCase (&ACases)[N], bool AAsFile = false) {
   TsWorkbook book;
@@ -441,7 +441,7 @@ TEST(SheetCalc, ReferencesOverSeveralWorksheets) {
 }
 
 // From an XLSX file (its value left wrong), a reference over several
-// worksheets is calculated, and WriteFormula still refuses one.
+// worksheets is calculated.
 TEST(SheetCalc, ReferencesOverSeveralWorksheetsFromAFile) {
   TsWorkbook book;
   FillSheetsData(book);
@@ -465,7 +465,11 @@ TEST(SheetCalc, ReferencesOverSeveralWorksheetsFromAFile) {
   read.CalcFormulas();
   EXPECT_EQ(r->ReadAsUTF8Text(0, 7), "2034.5");
   EXPECT_EQ(r->ReadAsUTF8Text(1, 7), "4");  // 2, 20, 200 and 400; not "x" and TRUE
-  EXPECT_THROW(r->WriteFormula(2, 7, "SUM(Jan:Mar!A1:B2)"), RaisedException);
+  // WriteFormula takes one too, over worksheets the workbook has.
+  r->WriteFormula(2, 7, "SUM(Jan:Mar!A1:B2)");
+  EXPECT_THROW(r->WriteFormula(3, 7, "SUM(Jan:Nope!A1)"), RaisedException);
+  read.CalcFormulas();
+  EXPECT_EQ(r->ReadAsUTF8Text(2, 7), "2034.5");
 }
 
 namespace {

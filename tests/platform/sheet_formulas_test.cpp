@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -269,6 +270,128 @@ TEST(SheetFormulas, WhatAFileCannotHoldRefusesTheWriting) {
 }
 
 
+// References over several worksheets ("Jan:Mar!B2", "'Янв 1:Мар'!A1"):
+// written with WriteFormula, kept in XLSX (each name quoted alone, as
+// Gnumeric reads them), ODS ("['Jan'.B2:'Mar'.B2]") and XLS (3-D tokens
+// through EXTERNSHEET entries of the first and last worksheet; Excel 2003
+// XML "Jan:Mar!R[1]C[1]"), read back as written, and calculated by
+// Gnumeric from XLSX, ODS and XLS to its values below (and by our
+// calculator alike).  The formulas go to Итог!A1 on.
+const TFormulaCase kSheetSpans[] = {
+    {"SUM(Jan:Mar!B2)", "111"},
+    {"SUM(Jan:Mar!B2:C5)", "333"},
+    {"SUM('Янв 1:Мар'!A1)", "11005"},
+    {"COUNT(Feb:Mar!B2:C3)", "4"},
+    {"AVERAGE(Jan:Mar!$B$2)", "37"},
+    {"MAX(Jan:Feb!B2:C3)", "20"},
+    {"SUM(Jan:Mar!C:C)", "222"},
+    {"SUM(Jan:Mar!3:3)", "222"},
+    {"SUM(Jan:Mar!B2)+Jan!B2*2", "113"},
+    {"COUNTA('Янв 1:Мар'!A1:B2)", "3"},
+    {"SUM(Feb:Mar!B2,'Янв 1:Мар'!A1,1)", "11116"},
+    {"MIN('Mid x:Мар'!A1)", "5"},
+    {"SUM('O''Brien:Q1'!A1:B2)", "7"},
+    {"SUM('Q1:TRUE'!A1)*2", "10"},
+};
+
+void FillSheetSpans(TsWorkbook& ABook) {
+  TsWorksheet* sum = ABook.AddWorksheet("Итог");
+  for (const auto& [name, value] : {std::pair{"Jan", 1.0}, {"Feb", 10.0}, {"Mar", 100.0}}) {
+    TsWorksheet* s = ABook.AddWorksheet(name);
+    s->WriteNumber(1, 1, value);
+    s->WriteNumber(2, 2, value * 2);
+  }
+  ABook.AddWorksheet("Янв 1")->WriteNumber(0, 0, 1000);
+  ABook.AddWorksheet("Mid x")->WriteNumber(0, 0, 5);
+  ABook.AddWorksheet("Мар")->WriteNumber(0, 0, 10000);
+  ABook.AddWorksheet("O'Brien")->WriteNumber(0, 0, 3);
+  ABook.AddWorksheet("Q1")->WriteNumber(1, 1, 4);
+  ABook.AddWorksheet("TRUE")->WriteNumber(0, 0, 5);
+  for (std::size_t i = 0; i < std::size(kSheetSpans); ++i) sum->WriteFormula(LongWord(i), 0, kSheetSpans[i].Formula);
+}
+
+TEST(SheetFormulas, ReferencesOverSeveralWorksheetsInEachFile) {
+  TsWorkbook book;
+  FillSheetSpans(book);
+  book.CalcFormulas();
+  const TsWorksheet* sum = book.GetFirstWorksheet();
+  for (std::size_t i = 0; i < std::size(kSheetSpans); ++i)
+    EXPECT_EQ(sum->ReadAsUTF8Text(LongWord(i), 0), kSheetSpans[i].Calculated) << kSheetSpans[i].Formula;
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8, sfExcelXML}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(f));
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    const TsWorksheet* s = back.GetFirstWorksheet();
+    for (std::size_t i = 0; i < std::size(kSheetSpans); ++i) {
+      const TCell* cell = s->FindCell(LongWord(i), 0);
+      ASSERT_NE(cell, nullptr) << kSheetSpans[i].Formula;
+      EXPECT_EQ(cell->FormulaValue, kSheetSpans[i].Formula);
+      EXPECT_EQ(TsWorksheet::ReadAsUTF8Text(*cell, &back), kSheetSpans[i].Calculated) << kSheetSpans[i].Formula;
+    }
+  }
+  // XLSX holds them as Gnumeric writes them: each name quoted alone.
+  TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+  const AnsiString xml = zip.Read("xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<f>SUM('Янв 1':Мар!A1)</f>"), std::string::npos);
+  EXPECT_NE(xml.find("<f>SUM(Jan:Mar!B2:C5)</f>"), std::string::npos);
+  // Either spelling of a file reads as the model's.
+  for (const char* spelling : {"SUM('Янв 1':'Мар'!A1)", "SUM('Янв 1:Мар'!A1)"}) {
+    TsWorkbook one;
+    FillSheetSpans(one);
+    one.GetFirstWorksheet()->WriteFormula(0, 0, spelling);
+    TsWorkbook back;
+    back.ReadFromBytes(one.WriteToBytes(sfOOXML), sfOOXML);
+    EXPECT_EQ(back.GetFirstWorksheet()->FindCell(0, 0)->FormulaValue, "SUM('Янв 1:Мар'!A1)") << spelling;
+  }
+}
+
+TEST(SheetFormulas, GnumericCalculatesReferencesOverSeveralWorksheets) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillSheetSpans(book);
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = dir.File(std::string("spans.") + ext);
+    book.WriteToFile(file, true);
+    std::istringstream csv(Ssconvert(dir, file, dir.File("spans.csv"), "--recalc"));
+    std::string line;
+    for (const TFormulaCase& c : kSheetSpans) {
+      std::getline(csv, line);
+      // (Gnumeric reads no XLSX spelling of a name holding a quote: the
+      // formula as its text.)
+      const bool unread = std::string(ext) == "xlsx" && std::strstr(c.Formula, "''");
+      EXPECT_EQ(line, unread ? std::string(c.Formula) : c.Calculated) << c.Formula;
+    }
+  }
+}
+
+// A reference over several worksheets names two of the workbook's:
+// WriteFormula refuses one that is not there, naming it, and leaves the
+// cell as it was.
+TEST(SheetFormulas, AReferenceOverAMissingWorksheetIsRefused) {
+  TsWorkbook book;
+  FillSheetSpans(book);
+  TsWorksheet* sum = book.GetFirstWorksheet();
+  sum->WriteNumber(20, 0, 7);
+  for (const auto& [formula, missing] : {std::pair{"SUM(Jan:Nope!B2)", "Nope"}, {"SUM('Нет 1':Mar!B2)", "Нет 1"},
+                                        {"SUM('Jan:Апр'!B2)", "Апр"}, {"1+SUM(Feb:Mar!A1,Jan:X!A1)", "X"}}) {
+    try {
+      sum->WriteFormula(20, 0, formula);
+      ADD_FAILURE() << formula << " was written";
+    } catch (const RaisedException& e) {
+      EXPECT_EQ(e.Object()->Message(), "Worksheet \"Итог\", cell A21: the formula \"=" + std::string(formula) +
+                                           "\" is refused: it names the worksheet \"" + missing +
+                                           "\", which the workbook does not have");
+    }
+    EXPECT_EQ(sum->ReadAsNumber(20, 0), 7) << formula;
+  }
+  // The names match without case, as the calculator takes them.
+  sum->WriteFormula(21, 0, "SUM(jan:MAR!B2)");
+  book.CalcFormulas();
+  EXPECT_EQ(sum->ReadAsNumber(21, 0), 111);
+}
+
 // Array formulas ("{=SUM(A1:A3*B1:B3)}", "{=A1:A3*2}" over E1:E3) keep
 // their ranges through every file that holds formulas, in their first
 // cells; the other cells of a range keep their values.
@@ -341,6 +464,159 @@ TEST(SheetFormulas, GnumericCalculatesArrayFormulasFromEachFile) {
   const AnsiString xml = book.WriteToBytes(sfExcelXML);
   EXPECT_NE(xml.find("ss:Formula=\"=RC[-4]:R[2]C[-4]*2\" ss:ArrayRange=\"RC:R[2]C\""), AnsiString::npos);
   EXPECT_NE(xml.find("ss:ArrayRange=\"RC\""), AnsiString::npos);
+}
+
+// Array formulas over several cells are calculated as Gnumeric calculates
+// them, each cell its place of the result (a row or column of one for
+// each row or column, #N/A past the result), and Gnumeric calculates the
+// same from our XLSX, ODS and XLS: its values below, rows by ";".  F1 and
+// F2 read cells of an array before its formula's turn.
+const struct TArrayCase {
+  const char* Range;
+  const char* Formula;
+  const char* Values;
+} kArrayCases[] = {
+    {"G1:G3", "A1:A3*2", "2;8;14"},
+    {"H1:J1", "TRANSPOSE(A1:A3)", "1,4,7"},
+    {"G5:I7", "MMULT(A1:C3,A1:C3)", "14,12,42;-18,-31,-72;102,98,54"},
+    {"K1:K4", "A1:A3*2", "2;8;14;#N/A"},
+    {"L1:L3", "ABS(B1:B3)", "2;5;8"},
+    {"M1:M3", "IF(A1:A3>3,A1:A3,-1)", "-1;4;7"},
+    {"N1:O2", "A1:A2+B1:C1", "-1,4;2,7"},
+    {"P1:P3", "SUM(A1:A3*B1:B3)", "74;74;74"},
+    {"Q1:Q3", "ROW(A1:A3)", "1;2;3"},
+    {"R1:R3", "A1:A3&\"-\"", "1-;4-;7-"},
+    {"S1:T3", "TRANSPOSE(A1:B1)", "1,1;-2,-2;#N/A,#N/A"},
+    {"U1:U2", "E1:E2*2", "4;#VALUE!"},
+    {"V1:V3", "A1:A3/(B1:B3>0)", "#DIV/0!;4;7"},
+    {"X1:X2", "1/0", "#DIV/0!;#DIV/0!"},
+    {"Y1:Z2", "{1,2;3,4}*10", "10,20;30,40"},
+    {"AA1:AA3", "ROUND(A1:A3/3,1)", "0.3;1.3;2.3"},
+    {"AB1:AB3", "ROW()", "1;2;3"},
+    {"AC1:AC3", "A1:A3*E1", "2;8;14"},
+    {"AD1:AD3", "SUM(A1:A3)", "12;12;12"},
+    {"AE1:AF3", "A1:A3*B1:C1", "-2,3;-8,12;-14,21"},
+    {"AH1:AH3", "LEN(B1:B3)", "2;1;1"},
+    {"AI1:AI3", "A1:A3>B1:B3", "TRUE;FALSE;FALSE"},
+    {"AJ1:AJ3", "-A1:A3", "-1;-4;-7"},
+    {"AK1:AK3", "A1:A3%*100", "1;4;7"},
+    {"AL1:AL1", "SUM(IF(A1:A3>3,A1:A3))", "11"},
+    {"AM1:AM1", "MAX(IF(B1:B3>0,B1:B3))", "8"},
+    {"AN1:AN1", "COUNT(1/(A1:A3>3))", "2"},
+    {"AP1:AP1", "SUMPRODUCT(A1:A3,B1:B3)", "74"},
+    {"AQ1:AQ3", "TEXT(A1:A3,\"0.0\")", "1.0;4.0;7.0"},
+    {"AR1:AR2", "ISNUMBER(E1:E2)", "TRUE;FALSE"},
+    {"AS1:AS3", "CHOOSE(2,A1:A3,B1:B3)", "-2;5;8"},
+    {"AT1:AT3", "VLOOKUP(A1:A3,A1:C3,2,FALSE)", "-2;5;8"},
+    {"AU1:AU3", "MATCH(A1:A3,A1:A3,0)", "1;2;3"},
+    {"AV1:AV3", "DATE(2024,A1:A3,1)-DATE(2024,1,1)", "0;91;182"},
+    {"AW1:AW3", "UPPER(A1:A3&\"a\")", "1A;4A;7A"},
+    {"AX1:AX3", "MINVERSE(A1:C3)", "0.3875;-0.325;-0.0125"},
+    {"AY1:AY3", "A1:A3^2", "1;16;49"},
+    {"AZ1:AZ3", "AND(A1:A3>0)", "TRUE;TRUE;TRUE"},
+    {"BA1:BA3", "IFERROR(12/(A1:A3-4),\"z\")", "-4;z;4"},
+    {"BB1:BB3", "MAX(A1:A3,B1:B3)", "8;8;8"},
+    {"BC1:BC3", "A1:A3=4", "FALSE;TRUE;FALSE"},
+    {"BD1:BD3", "N(A1:A3)", "1;4;7"},
+    {"BE1:BE3", "COLUMN(A1:C1)", "1;1;1"},
+    {"BF1:BF3", "SIGN(B1:B3)*A1:A3", "-1;4;7"},
+    {"BG1:BG3", "TRANSPOSE(A1:C3)", "1;-2;3"},
+    {"BH1:BH3", "LARGE(A1:C3,ROW(A1:A3))", "9;8;7"},
+    {"BI1:BI3", "SQRT(C1:C3*C1:C3*SIGN(C1:C3))", "3;#NUM!;9"},
+    {"BJ1:BJ3", "INT(A1:A3/2)", "0;2;3"},
+    {"BK1:BK3", "MOD(A1:A3,3)", "1;1;1"},
+    {"BL1:BL3", "IF(A1:A3>3,ABS(B1:B3),0)", "0;5;8"},
+    {"BM1:BM3", "A1:A3*ROW()", "1;8;21"},
+    {"BN1:BN3", "SUM(A1:A3)+ABS(B1:B3)", "14;17;20"},
+    {"F1", "SUM(G5:I7)", "201"},
+    {"F2", "H6*2", "-62"},
+};
+
+void FillArrayCases(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Массивы");
+  const double data[3][3] = {{1, -2, 3}, {4, 5, -6}, {7, 8, 9}};
+  for (LongWord r = 0; r < 3; ++r)
+    for (LongWord c = 0; c < 3; ++c) s->WriteNumber(r, c, data[r][c]);
+  s->WriteNumber(0, 4, 2);
+  s->WriteUTF8Text(1, 4, "x");
+  for (const TArrayCase& a : kArrayCases) {
+    LongWord r1, c1, r2, c2;
+    if (!ParseCellRangeString(a.Range, r1, c1, r2, c2)) {
+      ASSERT_TRUE(ParseCellString(a.Range, r1, c1)) << a.Range;
+    }
+    if (!std::strchr(a.Range, ':')) {
+      s->WriteFormula(r1, c1, a.Formula);
+      continue;
+    }
+    s->WriteArrayFormula(r1, c1, r2, c2, a.Formula);
+  }
+}
+
+// The values of a case's cells as the table has them, from our cells or
+// from a CSV text's rows of fields.
+std::string ArrayCaseValues(const TArrayCase& ACase, const std::function<std::string(LongWord, LongWord)>& AAt) {
+  LongWord r1, c1, r2, c2;
+  if (!ParseCellRangeString(ACase.Range, r1, c1, r2, c2)) {
+    ParseCellString(ACase.Range, r1, c1);
+    r2 = r1;
+    c2 = c1;
+  }
+  std::string out;
+  for (LongWord r = r1; r <= r2; ++r)
+    for (LongWord c = c1; c <= c2; ++c) out += (r == r1 && c == c1 ? "" : c == c1 ? ";" : ",") + AAt(r, c);
+  return out;
+}
+
+TEST(SheetFormulas, ArrayFormulasAreCalculatedCellByCell) {
+  TsWorkbook book;
+  FillArrayCases(book);
+  book.CalcFormulas();
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
+    const TsWorksheet* s = book.GetFirstWorksheet();
+    for (const TArrayCase& a : kArrayCases)
+      EXPECT_EQ(ArrayCaseValues(a, [&](LongWord r, LongWord c) { return std::string(s->ReadAsUTF8Text(r, c)); }), a.Values)
+          << a.Range << " " << a.Formula << " before " << TsWorkbook::FormatName(f);
+    // Read back, with the values left out, and calculated again.
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    TsWorksheet* b = back.GetFirstWorksheet();
+    for (const TArrayCase& a : kArrayCases) {
+      LongWord r, c;
+      ParseCellString(std::string(a.Range).substr(0, std::string(a.Range).find(':')), r, c);
+      ASSERT_NE(b->FindCell(r, c), nullptr);
+      EXPECT_EQ(b->FindCell(r, c)->FormulaValue, a.Formula) << TsWorkbook::FormatName(f);
+    }
+    for (const auto& [key, cell] : b->Cells())
+      if (cell.Col >= 5) const_cast<TCell&>(cell).ContentType = cell.HasFormula() ? cctFormula : cctEmpty;
+    back.CalcFormulas();
+    for (const TArrayCase& a : kArrayCases)
+      EXPECT_EQ(ArrayCaseValues(a, [&](LongWord r, LongWord c) { return std::string(b->ReadAsUTF8Text(r, c)); }), a.Values)
+          << a.Range << " " << a.Formula << " from " << TsWorkbook::FormatName(f);
+  }
+}
+
+TEST(SheetFormulas, GnumericCalculatesTheArrayCasesFromEachFile) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillArrayCases(book);
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = dir.File(std::string("cases.") + ext);
+    book.WriteToFile(file, true);
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream csv(Ssconvert(dir, file, dir.File("cases.csv"), "--recalc"));
+    for (std::string line; std::getline(csv, line);) {
+      rows.emplace_back(1);
+      for (char ch : line)
+        if (ch == ',') rows.back().emplace_back();
+        else if (ch != '"') rows.back().back() += ch;
+    }
+    for (const TArrayCase& a : kArrayCases)
+      EXPECT_EQ(ArrayCaseValues(a, [&](LongWord r, LongWord c) {
+                  return r < rows.size() && c < rows[r].size() ? rows[r][c] : std::string();
+                }), a.Values) << a.Range << " " << a.Formula;
+  }
 }
 
 // Other programs' arrays (openpyxl's XLSX, Gnumeric's ODS, XLS and XLSX
@@ -1270,8 +1546,8 @@ std::string Repeated(const std::string& AHead, const std::string& APart, int ACo
 
 // WriteFormula refuses what Excel's files cannot hold (8 192 characters
 // with the "=", 255 arguments, 64 levels of functions nested), what does not read,
-// and references over several worksheets, naming the worksheet and the
-// cell; the cell keeps what it held.
+// and references over several worksheets the workbook does not have, naming
+// the worksheet and the cell; the cell keeps what it held.
 TEST(SheetFormulas, WriteFormulaRefusesWhatTheFilesCannotHold) {
   struct TCase {
     std::string Formula;
@@ -1293,9 +1569,9 @@ TEST(SheetFormulas, WriteFormulaRefusesWhatTheFilesCannotHold) {
       {"=1+", "is refused: it holds a formula that ends where a value is due"},
       {"=(1", "is refused: it holds"},
       {"=1)", "is refused: it holds"},
-      {"=SUM(Jan:Feb!A1)", "the reference \"Jan:Feb!A1\" over several worksheets"},
-      {"=SUM('Q 1':Q2!B2:C3)", "the reference \"'Q 1':Q2!B2:C3\" over several worksheets"},
-      {"=SUM('Q1:Q2'!A1)", "the reference \"'Q1:Q2'!A1\" over several worksheets"},
+      {"=SUM(Jan:Feb!A1)", "it names the worksheet \"Jan\", which the workbook does not have"},
+      {"=SUM('Q 1':Q2!B2:C3)", "it names the worksheet \"Q 1\", which the workbook does not have"},
+      {"=SUM('Q1:Q2'!A1)", "it names the worksheet \"Q1\", which the workbook does not have"},
       {"=SUM(A1:B2)+'Лист 2'!A1+Jan!A1+\"Jan:Feb!A1\"", nullptr},
       {"=NOSUCHFUNCTION(1)+nosuchname", nullptr},
       {"=SUMIFS()", "the function SUMIFS without arguments, which it takes"},
@@ -1361,11 +1637,15 @@ TEST(SheetFormulas, OdsReferencesOverSeveralWorksheetsRead) {
     EXPECT_EQ(read.GetFirstWorksheet()->ReadAsUTF8Text(LongWord(i), 0), std::to_string(i + 100)) << cases[i].Ods;
     EXPECT_EQ(back.GetFirstWorksheet()->FindCell(LongWord(i), 0)->FormulaValue, cases[i].Formula);
   }
-  EXPECT_THROW(read.WriteToBytes(sfOpenDocument), RaisedException);
+  // Written to ODS in its spelling, they read back the same.
+  TsWorkbook again;
+  again.ReadFromBytes(read.WriteToBytes(sfOpenDocument), sfOpenDocument);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(again.GetFirstWorksheet()->FindCell(LongWord(i), 0)->FormulaValue, cases[i].Formula);
 }
 
 // Gnumeric's XLS file of references over several worksheets reads them
-// quoted as one ("'Jan:Feb'!A1"), with the file's values.
+// in the model's spelling ("Jan:Feb!A1"), with the file's values.
 TEST(SheetFormulas, XlsReferencesOverSeveralWorksheetsRead) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
   TTempDir dir;
@@ -1390,16 +1670,15 @@ TEST(SheetFormulas, XlsReferencesOverSeveralWorksheetsRead) {
   read.ReadFromFile(dir.File("three.xls"));
   const TsWorksheet* r = read.GetWorksheetByName("Итоги");
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->FindCell(0, 0)->FormulaValue, "SUM('Jan:Feb'!A1)");
-  EXPECT_EQ(r->FindCell(1, 0)->FormulaValue, "SUM('Jan:Feb'!A1:A2)");
+  EXPECT_EQ(r->FindCell(0, 0)->FormulaValue, "SUM(Jan:Feb!A1)");
+  EXPECT_EQ(r->FindCell(1, 0)->FormulaValue, "SUM(Jan:Feb!A1:A2)");
   EXPECT_EQ(r->ReadAsUTF8Text(0, 0), "3000");
   EXPECT_EQ(r->ReadAsUTF8Text(1, 0), "3005");
 }
 
 // A reference over several worksheets read from an XLSX file keeps the
-// file's value; it goes back to XLSX as it is, and the writers of ODS and
-// XLS refuse it naming the cell.
-TEST(SheetFormulas, ReferencesOverSeveralWorksheetsKeptOrRefused) {
+// file's value; it goes back to XLSX, ODS and XLS as it is.
+TEST(SheetFormulas, ReferencesOverSeveralWorksheetsReadKeptInEachFile) {
   TsWorkbook book;
   book.AddWorksheet("Jan")->WriteNumber(0, 0, 1000);
   book.AddWorksheet("Feb")->WriteNumber(0, 0, 2000);
@@ -1420,19 +1699,11 @@ TEST(SheetFormulas, ReferencesOverSeveralWorksheetsKeptOrRefused) {
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->FormulaValue, "SUM(Jan:Feb!A1)");
   EXPECT_EQ(read.GetWorksheetByName("Итоги")->ReadAsUTF8Text(1, 2), "3000");
-  TsWorkbook back;
-  back.ReadFromBytes(read.WriteToBytes(sfOOXML), sfOOXML);
-  EXPECT_EQ(back.GetWorksheetByName("Итоги")->FindCell(1, 2)->FormulaValue, "SUM(Jan:Feb!A1)");
-  for (TsSpreadsheetFormat f : {sfOpenDocument, sfExcel8}) {
-    try {
-      read.WriteToBytes(f);
-      ADD_FAILURE() << TsWorkbook::FormatName(f) << " written";
-    } catch (const RaisedException& e) {
-      const std::string message = e.Object()->Message();
-      EXPECT_NE(message.find("Worksheet \"Итоги\""), std::string::npos) << message;
-      EXPECT_NE(message.find("C2"), std::string::npos) << message;
-      EXPECT_NE(message.find("the reference \"Jan:Feb!A1\" over several worksheets"), std::string::npos) << message;
-    }
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8}) {
+    TsWorkbook back;
+    back.ReadFromBytes(read.WriteToBytes(f), f);
+    EXPECT_EQ(back.GetWorksheetByName("Итоги")->FindCell(1, 2)->FormulaValue, "SUM(Jan:Feb!A1)") << TsWorkbook::FormatName(f);
+    EXPECT_EQ(back.GetWorksheetByName("Итоги")->ReadAsUTF8Text(1, 2), "3000") << TsWorkbook::FormatName(f);
   }
 }
 
