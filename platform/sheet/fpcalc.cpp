@@ -49,6 +49,7 @@ namespace {
 
 using namespace fpsheet_io::xls_tokens;
 using namespace fpcalc;
+using fpcalc_array::CharStarts;
 using fpcalc_array::Compare;
 using fpcalc_array::TArea;
 using fpcalc_array::TMatrix;
@@ -78,14 +79,6 @@ constexpr Double kMaxArray = 1 << 22;
 // The longest text a formula gives (as the programs hold in a cell); a
 // longer one is #VALUE!.
 constexpr std::size_t kMaxText = 32767;
-// The code points' starts of a UTF-8 text (and its end).
-std::vector<std::size_t> CharStarts(const AnsiString& AText) {
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < AText.size(); ++i)
-    if ((static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80) starts.push_back(i);
-  starts.push_back(AText.size());
-  return starts;
-}
 
 class TCalculator : public fpcalc_fin::TCalcCells {
  public:
@@ -183,26 +176,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
 
   // --- Values of cells ------------------------------------------------------
 
-  static TVal ValueOf(const TCell& ACell) {
-    switch (ACell.ContentType) {
-      case cctNumber: {
-        const TsCellFormat& f = ACell.Format;
-        return TVal::Num(ACell.NumberValue,
-                         f.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(f.NumberFormatStr));
-      }
-      case cctDateTime:
-        // The day's serial, as the files hold it.
-        return TVal::Num(fpsheet_io::FileSerialOf(ACell.DateTimeValue, fpsheet_io::FormatTextOf(ACell.Format)), true);
-      case cctUTF8String:
-        return TVal::Text(ACell.UTF8StringValue);
-      case cctBool:
-        return TVal::Bool(ACell.BoolValue);
-      case cctError:
-        return TVal::Err(ACell.ErrorValue);
-      default:
-        return {};
-    }
-  }
+  static TVal ValueOf(const TCell& ACell) { return fpcalc_array::ValueOfCell(ACell); }
 
   TVal CellVal(TsWorksheet* ASheet, TCell* ACell) {
     if (!ACell) return {};
@@ -653,20 +627,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   // The numbers of the arguments as SUM takes them: numbers, Booleans and
   // numeric texts given directly, the numbers of the cells referred to.
   // ACounting (COUNT): texts and errors are passed over.
-  struct TNumbers {
-    Double Sum = 0, Min = 0, Max = 0;
-    Double Scaled = 0;  // the sum by 2^-64: AVERAGE's where Sum overflows
-    LongWord Count = 0;
-    std::vector<Double>* All = nullptr;  // each number, when given
-    void Add(Double AValue) {
-      if (All) All->push_back(AValue);
-      Sum += AValue;
-      Scaled += std::ldexp(AValue, -64);
-      Min = Count ? std::min(Min, AValue) : AValue;
-      Max = Count ? std::max(Max, AValue) : AValue;
-      ++Count;
-    }
-  };
+  using TNumbers = fpcalc_array::TListNumbers;
   // AReadTexts: a text or boolean given as it is is read as a number (or
   // is the error), as NETWORKDAYS reads its holidays.
   TsErrorValue Numbers(const std::vector<TVal>& AArgs, TNumbers& AOut, bool ACounting, bool AReadTexts = false) {
@@ -894,12 +855,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
 
   // The rows and columns of an area up to the worksheet's last cell (a
   // lookup in "A:B" looks at the rows that hold something).
-  LongWord HeldRows(const TArea& AArea) {
-    const auto& cells = AArea.Sheet->Cells();
-    if (cells.empty()) return 0;
-    const LongWord last = cells.rbegin()->second.Row;
-    return last < AArea.R1 ? 0 : std::min(AArea.R2, last) - AArea.R1 + 1;
-  }
+  static LongWord HeldRows(const TArea& AArea) { return fpcalc_array::HeldRowsOf(AArea); }
   LongWord HeldCols(const TArea& AArea) {
     auto found = FLastCols.find(AArea.Sheet);
     if (found == FLastCols.end()) {
@@ -912,12 +868,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   }
 
   // Whether two values are equal as an exact lookup takes them.
-  static bool LookupEqual(const TVal& AWant, const TVal& AValue) {
-    if (AWant.Kind == TVal::vText && AValue.Kind == TVal::vText)
-      return HasWild(AWant.S) ? WildMatch(AWant.S, AValue.S) : CompareText(AWant.S, AValue.S) == 0;
-    if (AWant.Kind != AValue.Kind) return false;
-    return AWant.N == AValue.N;
-  }
+  static bool LookupEqual(const TVal& AWant, const TVal& AValue) { return fpcalc_array::LookupEqual(AWant, AValue); }
   // The 0-based place of a value among ACount values (AAt(i)); AMode 0
   // exact, 1 the greatest not above it (ascending), -1 the least not below
   // it (descending); -1 when none.
@@ -955,9 +906,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
   }
 
   // Whether a cell's formula is a subtotal (which SUBTOTAL passes over).
-  static bool IsSubtotal(const TCell* ACell) {
-    return ACell && ACell->HasFormula() && UpperCase(ACell->FormulaValue).find("SUBTOTAL(") != AnsiString::npos;
-  }
+  static bool IsSubtotal(const TCell* ACell) { return fpcalc_array::IsSubtotalCell(ACell); }
 
   // The functions of references made by formulas, ranks, working days and
   // subtotals; false for another name.

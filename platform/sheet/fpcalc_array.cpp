@@ -332,4 +332,52 @@ TVal SumProductOf(const std::vector<TMatrix>& AArrays) {
   return TVal::Num(sum);
 }
 
+
+TVal ValueOfCell(const TCell& ACell) {
+  switch (ACell.ContentType) {
+    case cctNumber: {
+      const TsCellFormat& f = ACell.Format;
+      return TVal::Num(ACell.NumberValue,
+                       f.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(f.NumberFormatStr));
+    }
+    case cctDateTime:
+      // The day's serial, as the files hold it.
+      return TVal::Num(fpsheet_io::FileSerialOf(ACell.DateTimeValue, fpsheet_io::FormatTextOf(ACell.Format)), true);
+    case cctUTF8String:
+      return TVal::Text(ACell.UTF8StringValue);
+    case cctBool:
+      return TVal::Bool(ACell.BoolValue);
+    case cctError:
+      return TVal::Err(ACell.ErrorValue);
+    default:
+      return {};
+  }
+}
+
+bool LookupEqual(const TVal& AWant, const TVal& AValue) {
+  if (AWant.Kind == TVal::vText && AValue.Kind == TVal::vText)
+    return HasWild(AWant.S) ? WildMatch(AWant.S, AValue.S) : CompareText(AWant.S, AValue.S) == 0;
+  if (AWant.Kind != AValue.Kind) return false;
+  return AWant.N == AValue.N;
+}
+
+std::vector<std::size_t> CharStarts(const AnsiString& AText) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < AText.size(); ++i)
+    if ((static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(AText.size());
+  return starts;
+}
+
+LongWord HeldRowsOf(const TArea& AArea) {
+  const auto& cells = AArea.Sheet->Cells();
+  if (cells.empty()) return 0;
+  const LongWord last = cells.rbegin()->second.Row;
+  return last < AArea.R1 ? 0 : std::min(AArea.R2, last) - AArea.R1 + 1;
+}
+
+bool IsSubtotalCell(const TCell* ACell) {
+  return ACell && ACell->HasFormula() && UpperCase(ACell->FormulaValue).find("SUBTOTAL(") != AnsiString::npos;
+}
+
 }  // namespace fpcalc_array

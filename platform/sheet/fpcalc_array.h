@@ -3,6 +3,8 @@
 // arguments of SUMPRODUCT are calculated.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -99,6 +101,33 @@ void StoreValue(TCell& ACell, const TVal& AValue);
 // empty value 0), as a text, as a Boolean; false with the error.
 bool ToNumber(const TVal& AValue, Double& ANumber, TsErrorValue& AError);
 AnsiString ToText(const TVal& AValue);
+// The numbers of a list as SUM takes them (fpcalc.cpp's Numbers).
+struct TListNumbers {
+  Double Sum = 0, Min = 0, Max = 0;
+  Double Scaled = 0;  // the sum by 2^-64: AVERAGE's where Sum overflows
+  LongWord Count = 0;
+  std::vector<Double>* All = nullptr;  // each number, when given
+  void Add(Double AValue) {
+    if (All) All->push_back(AValue);
+    Sum += AValue;
+    Scaled += std::ldexp(AValue, -64);
+    Min = Count ? std::min(Min, AValue) : AValue;
+    Max = Count ? std::max(Max, AValue) : AValue;
+    ++Count;
+  }
+};
+// A cell's value as formulas read it (a number in a date format, and a
+// date-time, is a date serial).
+TVal ValueOfCell(const TCell& ACell);
+// Whether a value sought by the lookup functions meets a value: texts
+// without case and with wildcards, other kinds alike only.
+bool LookupEqual(const TVal& AWant, const TVal& AValue);
+// The rows of an area up to its worksheet's last row that holds a cell.
+LongWord HeldRowsOf(const TArea& AArea);
+// Whether a cell's formula calls SUBTOTAL (which SUBTOTAL passes over).
+bool IsSubtotalCell(const TCell* ACell);
+// The code points' starts of a UTF-8 text (and its end).
+std::vector<std::size_t> CharStarts(const AnsiString& AText);
 bool ToBool(const TVal& AValue, bool& AResult, TsErrorValue& AError);
 // Two values in the programs' order: numbers, then texts (without case),
 // then FALSE and TRUE; an empty value is the other's zero, "" or FALSE.
