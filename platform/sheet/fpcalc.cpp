@@ -855,7 +855,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
 
   // The rows and columns of an area up to the worksheet's last cell (a
   // lookup in "A:B" looks at the rows that hold something).
-  static LongWord HeldRows(const TArea& AArea) { return fpcalc_array::HeldRowsOf(AArea); }
+  LongWord HeldRows(const TArea& AArea) { return fpcalc_array::HeldRowsOf(AArea); }
   LongWord HeldCols(const TArea& AArea) {
     auto found = FLastCols.find(AArea.Sheet);
     if (found == FLastCols.end()) {

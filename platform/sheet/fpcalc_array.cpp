@@ -356,7 +356,7 @@ TVal ValueOfCell(const TCell& ACell) {
 
 bool LookupEqual(const TVal& AWant, const TVal& AValue) {
   if (AWant.Kind == TVal::vText && AValue.Kind == TVal::vText)
-    return HasWild(AWant.S) ? WildMatch(AWant.S, AValue.S) : CompareText(AWant.S, AValue.S) == 0;
+    return fpcalc::HasWild(AWant.S) ? fpcalc::WildMatch(AWant.S, AValue.S) : CompareText(AWant.S, AValue.S) == 0;
   if (AWant.Kind != AValue.Kind) return false;
   return AWant.N == AValue.N;
 }
