@@ -1030,9 +1030,9 @@ AnsiString CellKindFormatCode(const AnsiString& AFormat) {
 TVal References(const std::string_view AName, const TArgs& A) {
   if (AName == "LOOKUP") {
     A.Arity(2, 3);
-    // (A result that is no range, left empty too, is #VALUE!, as in
-    // Gnumeric, before the value is sought.)
-    if (A.Count() == 3) (void)A.Ref(2, errWrongType);
+    // (A result that is neither a range nor an array, left empty too, is
+    // #VALUE!, as in Gnumeric, before the value is sought.)
+    if (A.Count() == 3 && !(A.Args[2].Kind == TVal::vArray && A.Args[2].Array)) (void)A.Ref(2, errWrongType);
     // An error sought finds nothing.
     const TVal want = A.Cells.Scalar(A.Args[0]);
     if (want.IsErr()) Fail(errArgError);
