@@ -1,0 +1,445 @@
+// The number formats of the spreadsheet programs ("pos;neg;zero;text"), as
+// cells show them (TsWorksheet::ReadAsUTF8Text, the HTML export) and TEXT
+// writes them; their sections taken apart for the files that keep formats
+// as elements (ODS).
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/sheet/fpsheet.h"
+
+namespace {
+
+// Number format texts of the spreadsheet programs ("pos;neg;zero;text").
+// A section's digits, separators and quoted texts go to FormatFloat; what
+// FormatFloat does not know is done here: "%" multiplies by 100, "?/?"
+// fractions, "E+" exponents (engineering ones when the mantissa's integer
+// part has several places), "@" the text of a text cell, "[Red]" and other
+// bracketed codes dropped ("[$€-407]" keeps its symbol), "\x" and "_x" a
+// character and a space, "*x" nothing.
+struct TNfSection {
+  AnsiString Body;  // "x" for every literal, "@" kept
+  Integer Percents = 0;
+  Integer Thousands = 0;  // scaling commas: the value is divided by 1000 each
+  bool Text = false;
+};
+
+// Whether C is one of AChars (a zero byte never is).
+bool NfOneOf(const char* AChars, char C) { return C != '\0' && std::strchr(AChars, C) != nullptr; }
+
+std::vector<AnsiString> NfSplitFormatSections(std::string_view AFmt) {
+  std::vector<AnsiString> out(1);
+  for (std::size_t i = 0; i < AFmt.size(); ++i) {
+    const char c = AFmt[i];
+    if (c == ';') {
+      out.emplace_back();
+      continue;
+    }
+    out.back() += c;
+    if (c == '"' || c == '[') {
+      const char close = c == '"' ? '"' : ']';
+      const std::size_t end = AFmt.find(close, i + 1);
+      const std::size_t stop = end == std::string_view::npos ? AFmt.size() : end + 1;
+      out.back().append(AFmt.substr(i + 1, stop - i - 1));
+      i = stop - 1;
+    } else if ((c == '\\' || c == '_' || c == '*') && i + 1 < AFmt.size()) {
+      out.back() += AFmt[++i];
+    }
+  }
+  return out;
+}
+
+TNfSection NfParseFormatSection(std::string_view AText) {
+  TNfSection s;
+  auto literal = [&](std::string_view ALit) {
+    if (ALit.empty()) return;
+    s.Body += '"';
+    s.Body.append(ALit);
+    s.Body += '"';
+  };
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (c == '"') {
+      const std::size_t end = std::min(AText.find('"', i + 1), AText.size());
+      literal(AText.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '[') {
+      const std::size_t end = std::min(AText.find(']', i + 1), AText.size());
+      const std::string_view code = AText.substr(i + 1, end - i - 1);
+      if (code.size() > 1 && code[0] == '$') literal(code.substr(1, code.find('-') - 1));
+      i = end;
+    } else if (c == '\\' && i + 1 < AText.size()) {
+      literal(AText.substr(++i, 1));
+    } else if (c == '_' && i + 1 < AText.size()) {
+      ++i;
+      literal(" ");
+    } else if (c == '*' && i + 1 < AText.size()) {
+      ++i;
+    } else if (c == '%') {
+      ++s.Percents;
+      literal("%");
+    } else if (c == '@') {
+      s.Text = true;
+      s.Body += c;
+    } else if (AText.size() - i >= 7 && SameText(AnsiString(AText.substr(i, 7)), "General")) {
+      s.Body += 'G';  // the number as General shows it
+      i += 6;
+    } else if (NfOneOf("0#?.,/Ee+-", c) ||
+               (c >= '1' && c <= '9' && !s.Body.empty() && (s.Body.back() == '/' || std::isdigit(static_cast<unsigned char>(s.Body.back()))))) {
+      s.Body += c;  // (digits: a fraction's fixed denominator)
+    } else {
+      literal(AText.substr(i, 1));
+    }
+  }
+  s.Thousands = TakeScalingCommas(s.Body);
+  return s;
+}
+
+// The body's literals without their quotes.
+AnsiString NfUnquoted(std::string_view ABody) {
+  AnsiString out;
+  for (char c : ABody)
+    if (c != '"') out += c;
+  return out;
+}
+
+bool NfIsPlace(char C) { return C == '0' || C == '#' || C == '?'; }
+
+// The positions of the body outside quotes that hold one of AChars.
+std::size_t NfFindUnquoted(std::string_view ABody, const char* AChars, std::size_t AFrom = 0) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < ABody.size(); ++i) {
+    if (ABody[i] == '"') quoted = !quoted;
+    else if (!quoted && i >= AFrom && NfOneOf(AChars, ABody[i])) return i;
+  }
+  return std::string_view::npos;
+}
+
+// A fraction "int sep num/den" of a non-negative value; den is a number of
+// places ("??": at most 99) or a fixed denominator ("8").
+AnsiString NfFormatFraction(std::string_view ABody, Double AValue, bool& AOk) {
+  AOk = false;
+  const std::size_t slash = NfFindUnquoted(ABody, "/");
+  // The numerator: the places just before the slash.
+  std::size_t numStart = slash;
+  while (numStart > 0 && NfIsPlace(ABody[numStart - 1])) --numStart;
+  if (numStart == slash) return {};
+  std::size_t denEnd = slash + 1;
+  while (denEnd < ABody.size() && (NfIsPlace(ABody[denEnd]) || std::isdigit(static_cast<unsigned char>(ABody[denEnd]))))
+    ++denEnd;
+  const std::string_view den = ABody.substr(slash + 1, denEnd - slash - 1);
+  if (den.empty()) return {};
+  // The integer part: places before the numerator, past a separator.
+  const std::size_t intEnd = [&] {
+    std::size_t i = numStart;
+    while (i > 0 && !NfIsPlace(ABody[i - 1])) --i;
+    return i;
+  }();
+  std::size_t intStart = intEnd;
+  while (intStart > 0 && (NfIsPlace(ABody[intStart - 1]) || ABody[intStart - 1] == ',')) --intStart;
+  const bool hasInt = intStart < intEnd;
+  const AnsiString prefix = NfUnquoted(ABody.substr(0, hasInt ? intStart : numStart));
+  const AnsiString separator = hasInt ? NfUnquoted(ABody.substr(intEnd, numStart - intEnd)) : AnsiString();
+  const AnsiString suffix = NfUnquoted(ABody.substr(denEnd));
+  const std::string_view intPlaces = ABody.substr(intStart, intEnd - intStart);
+  const std::size_t numPlaces = slash - numStart;
+
+  Double whole = hasInt ? std::floor(AValue) : 0;
+  const Double rest = AValue - whole;
+  Int64 num = 0, denom = 1;
+  if (std::isdigit(static_cast<unsigned char>(den[0]))) {
+    denom = 0;
+    for (char c : den) {
+      if (!std::isdigit(static_cast<unsigned char>(c)) || denom > 100000) return {};
+      denom = denom * 10 + (c - '0');
+    }
+    if (denom == 0) return {};
+    num = static_cast<Int64>(std::llround(rest * static_cast<Double>(denom)));
+  } else {
+    // The closest fraction whose denominator has at most that many places.
+    Int64 maxDen = 1;
+    for (std::size_t i = 0; i < std::min<std::size_t>(den.size(), 5); ++i) maxDen *= 10;
+    --maxDen;
+    const Double frac = rest - std::floor(rest);
+    Double best = 2;
+    for (Int64 d = 1; d <= maxDen; ++d) {
+      const Int64 n = static_cast<Int64>(std::llround(frac * static_cast<Double>(d)));
+      const Double err = std::fabs(frac - static_cast<Double>(n) / static_cast<Double>(d));
+      if (err < best - 1e-12) {
+        best = err;
+        num = n;
+        denom = d;
+      }
+    }
+    if (!hasInt) num += static_cast<Int64>(std::floor(rest)) * denom;
+  }
+  if (hasInt && num >= denom) {
+    whole += static_cast<Double>(num / denom);
+    num %= denom;
+  }
+  AnsiString out = prefix;
+  const bool showWhole = hasInt && (whole != 0 || num == 0 || intPlaces.find('0') != std::string_view::npos);
+  if (showWhole) {
+    const AnsiString w = FormatFloat(AnsiString(intPlaces), whole);
+    out += w.empty() ? AnsiString("0") : w;
+  }
+  if (num != 0 || !hasInt) {
+    if (showWhole) out += separator;
+    AnsiString n = std::to_string(num);
+    if (n.size() < numPlaces) n.insert(0, numPlaces - n.size(), ' ');
+    out += n + "/" + std::to_string(denom);
+  }
+  out += suffix;
+  AOk = true;
+  return out;
+}
+
+// A non-negative value in a format with an exponent ("0.00E+00",
+// "##0.0E+0").
+AnsiString NfFormatExponent(std::string_view ABody, Double AValue, std::size_t AE) {
+  std::size_t start = AE;
+  while (start > 0 && (NfIsPlace(ABody[start - 1]) || ABody[start - 1] == '.' || ABody[start - 1] == ',')) --start;
+  const std::string_view mantissa = ABody.substr(start, AE - start);
+  const bool signAlways = AE + 1 < ABody.size() && ABody[AE + 1] == '+';
+  std::size_t expEnd = AE + 2;
+  while (expEnd < ABody.size() && NfIsPlace(ABody[expEnd])) ++expEnd;
+  const std::size_t expPlaces = std::max<std::size_t>(expEnd - AE - 2, 1);
+  const std::size_t dot = mantissa.find('.');
+  const std::string_view intPart = mantissa.substr(0, dot);
+  Integer intPlaces = 0;
+  for (char c : intPart) intPlaces += NfIsPlace(c);
+  const Integer step = intPlaces > 1 && intPart.find('#') != std::string_view::npos ? intPlaces : 1;
+  Integer decimals = 0;
+  if (dot != std::string_view::npos)
+    for (char c : mantissa.substr(dot)) decimals += NfIsPlace(c);
+  Integer exp = 0;
+  Double m = AValue;
+  if (AValue != 0 && std::isfinite(AValue)) {
+    exp = static_cast<Integer>(std::floor(std::log10(AValue)));
+    exp = static_cast<Integer>(std::floor(static_cast<Double>(exp) / step)) * step;
+    // (In two steps, so that the smallest values keep a finite power.)
+    auto mantissa = [&] { return exp < -290 ? (AValue * 1e30) / std::pow(10.0, exp + 30) : AValue / std::pow(10.0, exp); };
+    m = mantissa();
+    // Rounding may carry the mantissa into the next step.
+    const Double scale = std::pow(10.0, std::min(decimals, 30));
+    if (std::round(m * scale) / scale >= std::pow(10.0, step)) {
+      exp += step;
+      m = mantissa();
+    }
+  }
+  AnsiString expText = std::to_string(std::abs(exp));
+  if (expText.size() < expPlaces) expText.insert(0, expPlaces - expText.size(), '0');
+  return NfUnquoted(ABody.substr(0, start)) + FormatFloat(AnsiString(mantissa), m) + ABody[AE] +
+         (exp < 0 ? "-" : signAlways ? "+" : "") + expText + NfUnquoted(ABody.substr(expEnd));
+}
+
+// A non-negative value in one section.
+AnsiString NfFormatSectionValue(const TNfSection& ASection, Double AValue) {
+  for (Integer i = 0; i < ASection.Percents; ++i) AValue *= 100;
+  for (Integer i = 0; i < ASection.Thousands; ++i) AValue /= 1000;
+  if (!std::isfinite(AValue)) RaiseNew<EConvertError>("The value is too big for its format");
+  const std::string_view body = ASection.Body;
+  if (const std::size_t general = NfFindUnquoted(body, "G"); general != std::string_view::npos)
+    return NfUnquoted(body.substr(0, general)) + FloatToStr(AValue) + NfUnquoted(body.substr(general + 1));
+  if (NfFindUnquoted(body, "/") != std::string_view::npos) {
+    // (A value past 13 digits has no fraction worth showing.)
+    if (AValue >= 1e13) return FormatFloat("0", AValue);
+    bool ok = false;
+    AnsiString text = NfFormatFraction(body, AValue, ok);
+    if (ok) return text;
+  }
+  const std::size_t e = NfFindUnquoted(body, "Ee");
+  if (e != std::string_view::npos && e + 1 < body.size() && (body[e + 1] == '+' || body[e + 1] == '-'))
+    return NfFormatExponent(body, AValue, e);
+  if (NfFindUnquoted(body, "0#?") == std::string_view::npos) return NfUnquoted(body);
+  AnsiString fmt;
+  bool quoted = false;
+  for (char c : body) {
+    if (c == '"') quoted = !quoted;
+    fmt += c == '?' && !quoted ? '0' : c;
+  }
+  return FormatFloat(fmt, AValue);
+}
+
+bool NfShowsNonZeroDigit(std::string_view AText) {
+  return std::any_of(AText.begin(), AText.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
+
+}  // namespace
+
+bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& AText) {
+  if (!std::isfinite(AValue)) return false;
+  const std::vector<AnsiString> sections = NfSplitFormatSections(AFormat);
+  // A value whose section is empty shows nothing ("0;;" hides zeros and
+  // negative values).
+  const std::size_t index = AValue < 0 && sections.size() >= 2 ? 1 : AValue == 0 && sections.size() >= 3 ? 2 : 0;
+  if (sections.size() > 1 && sections[index].empty()) {
+    AText.clear();
+    return true;
+  }
+  const TNfSection section = NfParseFormatSection(sections[index]);
+  if (section.Text) return false;
+  try {
+    AText = NfFormatSectionValue(section, std::fabs(AValue));
+  } catch (const RaisedException&) {
+    return false;
+  }
+  // A negative value that rounds to nothing shows no minus (the numerator
+  // of a fraction tells).
+  if (AValue < 0 && index == 0 && NfShowsNonZeroDigit(std::string_view(AText).substr(0, AText.find('/'))))
+    AText.insert(0, "-");
+  return true;
+}
+
+bool FormatTextWithFormat(const AnsiString& AFormat, const AnsiString& AValue, AnsiString& AText) {
+  const std::vector<AnsiString> sections = NfSplitFormatSections(AFormat);
+  const TNfSection section = NfParseFormatSection(sections.size() >= 4 ? sections[3] : sections[0]);
+  if (!section.Text || (sections.size() > 1 && sections.size() < 4)) return false;
+  AText.clear();
+  bool quoted = false;
+  for (char c : section.Body) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && c == '@') AText += AValue;
+    else AText += c;
+  }
+  return true;
+}
+
+std::vector<TsNumberFormatSection> NumberFormatSections(const AnsiString& AFormat) {
+  std::vector<TsNumberFormatSection> out;
+  for (const AnsiString& text : NfSplitFormatSections(AFormat)) {
+    const TNfSection parsed = NfParseFormatSection(text);
+    const std::string_view body = parsed.Body;
+    TsNumberFormatSection s;
+    s.Percent = parsed.Percents > 0;
+    s.Thousands = parsed.Thousands;
+    if (parsed.Text) {
+      s.Kind = TsNumberFormatSection::nkText;
+      const std::size_t at = NfFindUnquoted(body, "@");
+      s.Prefix = NfUnquoted(body.substr(0, at));
+      s.Suffix = NfUnquoted(body.substr(at + 1));
+      out.push_back(s);
+      continue;
+    }
+    if (const std::size_t general = NfFindUnquoted(body, "G"); general != std::string_view::npos) {
+      s.Decimals = -1;
+      s.Prefix = NfUnquoted(body.substr(0, general));
+      s.Suffix = NfUnquoted(body.substr(general + 1));
+      out.push_back(s);
+      continue;
+    }
+    const std::size_t first = NfFindUnquoted(body, "0#?");
+    if (first == std::string_view::npos) {
+      s.Kind = TsNumberFormatSection::nkLiteral;
+      s.Prefix = NfUnquoted(body);
+      out.push_back(s);
+      continue;
+    }
+    // The number runs to its last place (a fixed denominator's digits and
+    // an exponent's places included).
+    std::size_t last = first;
+    bool quoted = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      if (body[i] == '"') quoted = !quoted;
+      else if (!quoted && (NfIsPlace(body[i]) || std::isdigit(static_cast<unsigned char>(body[i])))) last = i;
+    }
+    s.Prefix = NfUnquoted(body.substr(0, first));
+    s.Suffix = NfUnquoted(body.substr(last + 1));
+    const std::string_view core = body.substr(first, last - first + 1);
+    const std::size_t slash = NfFindUnquoted(core, "/");
+    const std::size_t e = NfFindUnquoted(core, "Ee");
+    auto count = [](std::string_view AText, const char* AChars) {
+      return static_cast<Integer>(std::count_if(AText.begin(), AText.end(), [&](char c) { return NfOneOf(AChars, c); }));
+    };
+    if (slash != std::string_view::npos) {
+      s.Kind = TsNumberFormatSection::nkFraction;
+      std::size_t num = slash;
+      while (num > 0 && NfIsPlace(core[num - 1])) --num;
+      s.NumeratorPlaces = static_cast<Integer>(slash - num);
+      const std::string_view den = core.substr(slash + 1);
+      if (!den.empty() && std::isdigit(static_cast<unsigned char>(den[0])))
+        std::from_chars(den.data(), den.data() + den.size(), s.Denominator);
+      s.DenominatorPlaces = static_cast<Integer>(den.size());
+      const std::string_view whole = core.substr(0, num);
+      s.HasInteger = count(whole, "0#?") > 0;
+      s.IntZeros = count(whole, "0");
+      s.Grouping = whole.find(',') != std::string_view::npos;
+    } else {
+      const std::string_view mantissa = core.substr(0, e);
+      const std::size_t dot = mantissa.find('.');
+      const std::string_view whole = mantissa.substr(0, dot);
+      s.IntZeros = count(whole, "0");
+      s.Grouping = whole.find(',') != std::string_view::npos;
+      if (dot != std::string_view::npos) s.Decimals = count(mantissa.substr(dot), "0#?");
+      if (e != std::string_view::npos) {
+        s.Kind = TsNumberFormatSection::nkExponent;
+        s.ExponentDigits = std::max<Integer>(count(core.substr(e), "0#?"), 1);
+        const Integer places = count(whole, "0#?");
+        s.ExponentStep = places > 1 && whole.find('#') != std::string_view::npos ? places : 1;
+      }
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections) {
+  auto literal = [](const AnsiString& AText) {
+    // "%", "-", "(" and the like stand as they are; other texts are quoted.
+    static const char* kBare = "%-+()$";
+    AnsiString out;
+    for (std::size_t i = 0; i < AText.size();) {
+      if (NfOneOf(kBare, AText[i])) {
+        out += AText[i++];
+        continue;
+      }
+      std::size_t j = i;
+      while (j < AText.size() && !NfOneOf(kBare, AText[j])) ++j;
+      AnsiString run = AText.substr(i, j - i);
+      run.erase(std::remove(run.begin(), run.end(), '"'), run.end());  // a quote cannot be kept
+      out += run.find_first_not_of(' ') == AnsiString::npos ? run : "\"" + run + "\"";
+      i = j;
+    }
+    return out;
+  };
+  AnsiString out;
+  for (std::size_t n = 0; n < ASections.size(); ++n) {
+    const TsNumberFormatSection& s = ASections[n];
+    if (n) out += ';';
+    out += literal(s.Prefix);
+    if (s.Kind == TsNumberFormatSection::nkText) {
+      out += '@';
+    } else if (s.Kind == TsNumberFormatSection::nkNumber && s.Decimals < 0) {
+      out += "General";
+    } else if (s.Kind != TsNumberFormatSection::nkLiteral) {
+      AnsiString whole;
+      if (s.Kind != TsNumberFormatSection::nkFraction || s.HasInteger) {
+        const std::size_t zeros = static_cast<std::size_t>(std::clamp(s.IntZeros, 0, 30));
+        const std::size_t step = s.Kind == TsNumberFormatSection::nkExponent ? static_cast<std::size_t>(std::clamp(s.ExponentStep, 1, 9)) : 1;
+        whole = AnsiString(step > zeros ? step - zeros : zeros == 0 ? 1 : 0, '#') + AnsiString(zeros, '0');
+        if (s.Grouping) {
+          if (whole.size() < 4) whole.insert(0, 4 - whole.size(), '#');
+          whole.insert(whole.size() - 3, 1, ',');
+        }
+      }
+      out += whole;
+      if (s.Kind == TsNumberFormatSection::nkFraction) {
+        if (s.HasInteger) out += ' ';
+        out += AnsiString(static_cast<std::size_t>(std::clamp(s.NumeratorPlaces, 1, 5)), '?') + "/";
+        out += s.Denominator > 0 ? std::to_string(s.Denominator)
+                                 : AnsiString(static_cast<std::size_t>(std::clamp(s.DenominatorPlaces, 1, 5)), '?');
+      } else {
+        if (s.Decimals > 0) out += '.' + AnsiString(static_cast<std::size_t>(std::min(s.Decimals, 30)), '0');
+        if (s.Kind == TsNumberFormatSection::nkNumber) out += AnsiString(static_cast<std::size_t>(std::clamp(s.Thousands, 0, 5)), ',');
+        if (s.Kind == TsNumberFormatSection::nkExponent)
+          out += "E+" + AnsiString(static_cast<std::size_t>(std::clamp(s.ExponentDigits, 1, 5)), '0');
+      }
+    }
+    out += literal(s.Suffix);
+  }
+  return out;
+}
