@@ -57,6 +57,11 @@ namespace {
 // letters; minutes and seconds after them are those of the day); a locale ("[$-419]", "[$-F400]") shows nothing, its currency
 // ("[$₽-419]") its symbol; colours and conditions show nothing.
 AnsiString ToPascalDateFormat(std::string_view AFmt, TDateTime ADateTime) {
+  // The system's long time and long date ("[$-F400]", "[$-F800]") stand for
+  // the whole format, as Gnumeric shows them.
+  for (const auto& [tag, format] : {std::pair{"[$-F400]", "hh:nn:ss"}, std::pair{"[$-F800]", "dddd, mmmm dd, yyyy"}})
+    if (LowerCase(AnsiString(AFmt)).find(LowerCase(tag)) != AnsiString::npos)
+      return format;
   AnsiString out;
   bool afterHour = false;
   for (std::size_t i = 0; i < AFmt.size(); ++i) {
@@ -442,7 +447,7 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
       } catch (const RaisedException&) {
       }
     }
-    return FloatToStr(AValue);
+    return GeneralNumberText(AValue);
   };
   switch (ACell.ContentType) {
     case cctNumber:
@@ -450,14 +455,14 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
       // 60, the 1900-02-29 that never was, is no day and shows as the number.
       if (formatted && IsDateTimeFormat(f.NumberFormatStr)) {
         if (!IsTimeOnlyFormat(f.NumberFormatStr) && std::floor(ACell.NumberValue) == 60)
-          return FloatToStr(ACell.NumberValue);
+          return GeneralNumberText(ACell.NumberValue);
         return dateTimeText(fpsheet_io::DateTimeShownBySerial(ACell.NumberValue, f.NumberFormatStr));
       }
       if (formatted && f.NumberFormat != nfText) {
         AnsiString text;
         if (FormatNumberText(f.NumberFormatStr, ACell.NumberValue, text)) return text;
       }
-      return FloatToStr(ACell.NumberValue);
+      return GeneralNumberText(ACell.NumberValue);
     case cctDateTime: return dateTimeText(ACell.DateTimeValue);
     case cctUTF8String:
       if (formatted) {

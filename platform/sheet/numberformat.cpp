@@ -6,11 +6,16 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "platform/rtl/currtext.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
 
 namespace {
 
@@ -27,6 +32,36 @@ struct TNfSection {
   Integer Thousands = 0;  // scaling commas: the value is divided by 1000 each
   bool Text = false;
 };
+
+// The machine's format settings for the digits of one value (taken at
+// FormatNumberText's start); a separator that is no ASCII character (#160,
+// the no-break space of the Russian settings) stands as a control character
+// until the text is done, and then as its UTF-8.
+thread_local TFormatSettings tNfSettings;
+thread_local bool tNfOwnSettings = false;
+constexpr char kNfThousands = '\x01', kNfDecimal = '\x02';
+
+const TFormatSettings& NfSettings() { return tNfOwnSettings ? tNfSettings : FormatSettings(); }
+
+void NfTakeSettings() {
+  const TFormatSettings& fs = FormatSettings();
+  tNfOwnSettings = static_cast<unsigned char>(fs.ThousandSeparator) >= 0x80 || static_cast<unsigned char>(fs.DecimalSeparator) >= 0x80;
+  if (!tNfOwnSettings) return;
+  tNfSettings = fs;
+  if (static_cast<unsigned char>(tNfSettings.ThousandSeparator) >= 0x80) tNfSettings.ThousandSeparator = kNfThousands;
+  if (static_cast<unsigned char>(tNfSettings.DecimalSeparator) >= 0x80) tNfSettings.DecimalSeparator = kNfDecimal;
+}
+
+// The separators' UTF-8 (a byte of the settings as its Latin-1 character).
+void NfPutSeparators(AnsiString& AText) {
+  if (!tNfOwnSettings) return;
+  for (const auto& [mark, byte] : {std::pair{kNfThousands, FormatSettings().ThousandSeparator},
+                                   std::pair{kNfDecimal, FormatSettings().DecimalSeparator}}) {
+    const unsigned char b = static_cast<unsigned char>(byte);
+    const AnsiString utf8{static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
+    for (std::size_t at; (at = AText.find(mark)) != AnsiString::npos;) AText.replace(at, 1, utf8);
+  }
+}
 
 // Whether C is one of AChars (a zero byte never is).
 bool NfOneOf(const char* AChars, char C) { return C != '\0' && std::strchr(AChars, C) != nullptr; }
@@ -184,7 +219,7 @@ AnsiString NfFormatFraction(std::string_view ABody, Double AValue, bool& AOk) {
   AnsiString out = prefix;
   const bool showWhole = hasInt && (whole != 0 || num == 0 || intPlaces.find('0') != std::string_view::npos);
   if (showWhole) {
-    const AnsiString w = FormatFloat(AnsiString(intPlaces), whole);
+    const AnsiString w = FormatFloat(AnsiString(intPlaces), whole, NfSettings());
     out += w.empty() ? AnsiString("0") : w;
   }
   if (num != 0 || !hasInt) {
@@ -233,21 +268,24 @@ AnsiString NfFormatExponent(std::string_view ABody, Double AValue, std::size_t A
   }
   AnsiString expText = std::to_string(std::abs(exp));
   if (expText.size() < expPlaces) expText.insert(0, expPlaces - expText.size(), '0');
-  return NfUnquoted(ABody.substr(0, start)) + FormatFloat(AnsiString(mantissa), m) + ABody[AE] +
+  return NfUnquoted(ABody.substr(0, start)) + FormatFloat(AnsiString(mantissa), m, NfSettings()) + ABody[AE] +
          (exp < 0 ? "-" : signAlways ? "+" : "") + expText + NfUnquoted(ABody.substr(expEnd));
 }
 
-// A non-negative value in one section.
-AnsiString NfFormatSectionValue(const TNfSection& ASection, Double AValue) {
+// A non-negative value in one section; ALikeText: "General" as TEXT writes
+// it.
+AnsiString NfFormatSectionValue(const TNfSection& ASection, Double AValue, bool ALikeText) {
   for (Integer i = 0; i < ASection.Percents; ++i) AValue *= 100;
   for (Integer i = 0; i < ASection.Thousands; ++i) AValue /= 1000;
   if (!std::isfinite(AValue)) RaiseNew<EConvertError>("The value is too big for its format");
   const std::string_view body = ASection.Body;
   if (const std::size_t general = NfFindUnquoted(body, "G"); general != std::string_view::npos)
-    return NfUnquoted(body.substr(0, general)) + FloatToStr(AValue) + NfUnquoted(body.substr(general + 1));
+    return NfUnquoted(body.substr(0, general)) + GeneralNumberText(AValue, ALikeText) +
+           NfUnquoted(body.substr(general + 1));
   if (NfFindUnquoted(body, "/") != std::string_view::npos) {
     // (A value past 13 digits has no fraction worth showing.)
-    if (AValue >= 1e13) return FormatFloat("0", AValue);
+    if (AValue >= 1e15) return FormatDecimal("0", decimals::OfShortest(AValue), NfSettings());
+    if (AValue >= 1e13) return FormatFloat("0", AValue, NfSettings());
     bool ok = false;
     AnsiString text = NfFormatFraction(body, AValue, ok);
     if (ok) return text;
@@ -262,7 +300,98 @@ AnsiString NfFormatSectionValue(const TNfSection& ASection, Double AValue) {
     if (c == '"') quoted = !quoted;
     fmt += c == '?' && !quoted ? '0' : c;
   }
-  return FormatFloat(fmt, AValue);
+  // A value past the 15 digits FormatFloat keeps is written out in full: its
+  // shortest digits, then zeros (TEXT(1E+300,"0") has 301 digits).
+  if (AValue >= 1e15) return FormatDecimal(fmt, decimals::OfShortest(AValue), NfSettings());
+  return FormatFloat(fmt, AValue, NfSettings());
+}
+
+// The condition of a section ("[<100]", "[>=-5]", "[=0]", "[<>1]").
+struct TNfCondition {
+  enum TOp { coNone, coLT, coLE, coGT, coGE, coEQ, coNE };
+  TOp Op = coNone;
+  Double Value = 0;
+
+  bool Holds(Double X) const {
+    switch (Op) {
+      case coLT: return X < Value;
+      case coLE: return X <= Value;
+      case coGT: return X > Value;
+      case coGE: return X >= Value;
+      case coEQ: return X == Value;
+      case coNE: return X != Value;
+      default: return true;
+    }
+  }
+  // Whether a value that meets it is sure to be negative: its section shows
+  // no minus ("[<0]", "[<=-5]", "[=-3]").
+  bool TrueMeansNegative() const {
+    return (Op == coLT && Value <= 0) || ((Op == coLE || Op == coEQ) && Value < 0);
+  }
+  // Whether the other section of a format of two shows no minus when this
+  // condition fails: as Gnumeric takes it, a condition on a negative
+  // limit, or "[>0]", "[>=0]".
+  bool FalseHidesMinus() const { return Value < 0 || (Value == 0 && (Op == coGT || Op == coGE)); }
+};
+
+TNfCondition NfSectionCondition(std::string_view ASection) {
+  TNfCondition c;
+  bool quoted = false;
+  for (std::size_t i = 0; i < ASection.size(); ++i) {
+    if (ASection[i] == '"') quoted = !quoted;
+    if (quoted || ASection[i] != '[' || i + 1 >= ASection.size()) continue;
+    const std::size_t end = ASection.find(']', i);
+    if (end == std::string_view::npos) break;
+    std::string_view code = ASection.substr(i + 1, end - i - 1);
+    std::size_t opLen = 0;
+    if (code.substr(0, 2) == "<=") c.Op = TNfCondition::coLE, opLen = 2;
+    else if (code.substr(0, 2) == ">=") c.Op = TNfCondition::coGE, opLen = 2;
+    else if (code.substr(0, 2) == "<>") c.Op = TNfCondition::coNE, opLen = 2;
+    else if (!code.empty() && code[0] == '<') c.Op = TNfCondition::coLT, opLen = 1;
+    else if (!code.empty() && code[0] == '>') c.Op = TNfCondition::coGT, opLen = 1;
+    else if (!code.empty() && code[0] == '=') c.Op = TNfCondition::coEQ, opLen = 1;
+    if (opLen == 0) {
+      i = end;
+      continue;
+    }
+    code.remove_prefix(opLen);
+    while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
+    while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+    const char* first = code.data();
+    if (!code.empty() && code.front() == '+') ++first;
+    const auto r = std::from_chars(first, code.data() + code.size(), c.Value);
+    if (r.ec != std::errc() || r.ptr != code.data() + code.size()) c.Op = TNfCondition::coNone;
+    return c;
+  }
+  return c;
+}
+
+// The section of a format with conditions ("[<100]0.0;[>=100]0") for a
+// value, as Gnumeric picks it: a section without one is "[>0]" when it is
+// the first, "[<0]" when it is the second of three, and the rest ("else")
+// when it is the second of two or the third; none that fits: -1 (General).
+// AHideMinus: the section shows the value without its minus.
+int NfConditionalSection(const std::vector<AnsiString>& ASections, Double AValue, bool& AHideMinus) {
+  const std::size_t count = std::min<std::size_t>(ASections.size(), 3);
+  AHideMinus = false;
+  TNfCondition first;
+  for (std::size_t i = 0; i < count; ++i) {
+    TNfCondition c = NfSectionCondition(ASections[i]);
+    if (c.Op == TNfCondition::coNone) {
+      if (i == 0) c.Op = TNfCondition::coGT;
+      else if (i == 1 && count >= 3) c.Op = TNfCondition::coLT;
+      else {
+        AHideMinus = i == 1 && first.FalseHidesMinus();
+        return static_cast<int>(i);
+      }
+    }
+    if (i == 0) first = c;
+    if (c.Holds(AValue)) {
+      AHideMinus = c.TrueMeansNegative();
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
 bool NfShowsNonZeroDigit(std::string_view AText) {
@@ -271,12 +400,61 @@ bool NfShowsNonZeroDigit(std::string_view AText) {
 
 }  // namespace
 
-bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& AText) {
+AnsiString GeneralNumberText(Double AValue, bool ALikeText) {
+  if (AValue == 0 || !std::isfinite(AValue)) return AValue == 0 ? AnsiString("0") : FloatToStr(AValue);
+  // TEXT's digits: the fewest that read back as the value, at most 16 (as
+  // Gnumeric writes them: 1E-20, and 0.3 for 0.1+0.2).
+  char buf[64];
+  std::string_view text;
+  if (ALikeText) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(AValue), std::chars_format::scientific);
+    text = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
+  }
+  if (!ALikeText || text.find('e') > 17) {
+    std::snprintf(buf, sizeof buf, "%.*E", ALikeText ? 15 : 14, std::fabs(AValue));
+    text = buf;
+  }
+  const std::size_t e = text.find_first_of("eE");
+  AnsiString mantissa;
+  for (char c : text.substr(0, e))
+    if (c != '.') mantissa += c;
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  const char point = FormatSettings().DecimalSeparator;
+  AnsiString out = AValue < 0 ? "-" : "";
+  if (exponent < -4 || exponent >= (ALikeText ? 21 : 15)) {
+    out += mantissa[0];
+    if (mantissa.size() > 1) out += point + mantissa.substr(1);
+    AnsiString power = std::to_string(std::abs(exponent));
+    if (power.size() < 2) power.insert(0, "0");
+    return out + "E" + (exponent < 0 ? "-" : "+") + power;
+  }
+  if (exponent < 0) return out + "0" + point + AnsiString(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+  const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+  if (mantissa.size() <= whole) return out + mantissa + AnsiString(whole - mantissa.size(), '0');
+  return out + mantissa.substr(0, whole) + point + mantissa.substr(whole);
+}
+
+bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& AText, bool ALikeText) {
   if (!std::isfinite(AValue)) return false;
+  NfTakeSettings();
   const std::vector<AnsiString> sections = NfSplitFormatSections(AFormat);
+  // Sections with conditions.
+  bool hideMinus = false;
+  const bool conditional = std::any_of(sections.begin(), sections.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(sections.size(), 3)),
+                                       [](const AnsiString& S) { return NfSectionCondition(S).Op != TNfCondition::coNone; });
+  const int chosen = conditional ? NfConditionalSection(sections, AValue, hideMinus) : 0;
+  if (chosen < 0) {
+    AText = GeneralNumberText(AValue, ALikeText);
+    return true;
+  }
   // A value whose section is empty shows nothing ("0;;" hides zeros and
   // negative values).
-  const std::size_t index = AValue < 0 && sections.size() >= 2 ? 1 : AValue == 0 && sections.size() >= 3 ? 2 : 0;
+  const std::size_t index = conditional ? static_cast<std::size_t>(chosen)
+                            : AValue < 0 && sections.size() >= 2 ? 1
+                            : AValue == 0 && sections.size() >= 3 ? 2
+                                                                   : 0;
   if (sections.size() > 1 && sections[index].empty()) {
     AText.clear();
     return true;
@@ -284,9 +462,15 @@ bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& ATex
   const TNfSection section = NfParseFormatSection(sections[index]);
   if (section.Text) return false;
   try {
-    AText = NfFormatSectionValue(section, std::fabs(AValue));
+    AText = NfFormatSectionValue(section, std::fabs(AValue), ALikeText);
   } catch (const RaisedException&) {
     return false;
+  }
+  NfPutSeparators(AText);
+  if (conditional) {
+    if (AValue < 0 && !hideMinus && NfShowsNonZeroDigit(std::string_view(AText).substr(0, AText.find('/'))))
+      AText.insert(0, "-");
+    return true;
   }
   // A negative value that rounds to nothing shows no minus (the numerator
   // of a fraction tells).
@@ -440,6 +624,29 @@ AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections)
       }
     }
     out += literal(s.Suffix);
+  }
+  return out;
+}
+
+std::vector<AnsiString> fpsheet_io::NumberFormatConditions(const AnsiString& AFormat) {
+  const std::vector<AnsiString> sections = NfSplitFormatSections(AFormat);
+  const std::size_t count = std::min<std::size_t>(sections.size(), 3);
+  std::vector<AnsiString> out;
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) any = any || NfSectionCondition(sections[i]).Op != TNfCondition::coNone;
+  if (!any) return out;
+  for (std::size_t i = 0; i < count; ++i) {
+    TNfCondition c = NfSectionCondition(sections[i]);
+    if (c.Op == TNfCondition::coNone) {
+      if (i == 0) c.Op = TNfCondition::coGT;
+      else if (i == 1 && count >= 3) c.Op = TNfCondition::coLT;
+      else {
+        out.emplace_back();
+        break;
+      }
+    }
+    static const char* const kOps[] = {"", "<", "<=", ">", ">=", "=", "!="};
+    out.push_back(AnsiString("value()") + kOps[c.Op] + fpsheet_io::NumberText(c.Value));
   }
   return out;
 }
