@@ -275,10 +275,14 @@ AnsiString NfFormatExponent(std::string_view ABody, Double AValue, std::size_t A
 // A non-negative value in one section; ALikeText: "General" as TEXT writes
 // it.
 AnsiString NfFormatSectionValue(const TNfSection& ASection, Double AValue, bool ALikeText) {
-  for (Integer i = 0; i < ASection.Percents; ++i) AValue *= 100;
+  const std::string_view body = ASection.Body;
+  const std::size_t e = NfFindUnquoted(body, "Ee");
+  const bool exponent = e != std::string_view::npos && e + 1 < body.size() && (body[e + 1] == '+' || body[e + 1] == '-');
+  // (An exponent's "%" is its text alone, as Gnumeric shows it: 1.2E+4%.)
+  if (!exponent)
+    for (Integer i = 0; i < ASection.Percents; ++i) AValue *= 100;
   for (Integer i = 0; i < ASection.Thousands; ++i) AValue /= 1000;
   if (!std::isfinite(AValue)) RaiseNew<EConvertError>("The value is too big for its format");
-  const std::string_view body = ASection.Body;
   if (const std::size_t general = NfFindUnquoted(body, "G"); general != std::string_view::npos)
     return NfUnquoted(body.substr(0, general)) + GeneralNumberText(AValue, ALikeText) +
            NfUnquoted(body.substr(general + 1));
@@ -290,9 +294,7 @@ AnsiString NfFormatSectionValue(const TNfSection& ASection, Double AValue, bool 
     AnsiString text = NfFormatFraction(body, AValue, ok);
     if (ok) return text;
   }
-  const std::size_t e = NfFindUnquoted(body, "Ee");
-  if (e != std::string_view::npos && e + 1 < body.size() && (body[e + 1] == '+' || body[e + 1] == '-'))
-    return NfFormatExponent(body, AValue, e);
+  if (exponent) return NfFormatExponent(body, AValue, e);
   if (NfFindUnquoted(body, "0#?") == std::string_view::npos) return NfUnquoted(body);
   AnsiString fmt;
   bool quoted = false;

@@ -305,7 +305,7 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
       case TsNumberFormatSection::nkLiteral: break;
     }
     const char* kind = S.Kind == TsNumberFormatSection::nkText ? "number:text-style"
-                       : S.Percent                              ? "number:percentage-style"
+                       : S.Percent && S.Kind != TsNumberFormatSection::nkExponent ? "number:percentage-style"
                                                                 : "number:number-style";
     return AnsiString("<") + kind + " style:name=\"" + AStyleName + "\">" + text(S.Prefix) + number + text(S.Suffix) + AMaps +
            "</" + kind + ">";
@@ -838,7 +838,8 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
     case cctNumber:
       // (A percent format's cell is a percentage, as OpenDocument has it.)
       x += cell.Format.UsedFormattingFields.Contains(uffNumberFormat) &&
-                   NumberFormatSections(cell.Format.NumberFormatStr).front().Percent
+                   NumberFormatSections(cell.Format.NumberFormatStr).front().Percent &&
+                   NumberFormatSections(cell.Format.NumberFormatStr).front().Kind != TsNumberFormatSection::nkExponent
                ? " office:value-type=\"percentage\" office:value=\""
                : " office:value-type=\"float\" office:value=\"";
       AppendNumber(x, cell.NumberValue);

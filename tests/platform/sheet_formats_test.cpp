@@ -598,6 +598,14 @@ TEST(SheetNumberFormats, ExponentsAndHugeNumbersAsGnumericWritesThem) {
       {1e20, "\"$\"#,##0.00", "$100,000,000,000,000,000,000.00"},
   };
   ExpectShownAndText(cases);
+  // An exponent's "%" is its text alone (ODS: a number style with the text,
+  // as Gnumeric writes it and reads ours).
+  const TShownCase percents[] = {
+      {12345, "0.0E+0%", "1.2E+4%"},
+      {0.25, "0.00E+00%", "2.50E-01%"},
+      {0.25, "0.0%", "25.0%"},
+  };
+  ExpectShownAndText(percents, true);
   // TEXT(1E+300,"0"): 301 digits.
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("F");
