@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,43 @@ struct TNfSection {
   Integer Percents = 0;
   Integer Thousands = 0;  // scaling commas: the value is divided by 1000 each
   bool Text = false;
+  Integer DigitShape = 0;  // the numeral shape of a locale tag ("[$-2000000]": 2), 0 none
 };
+
+// The code point of the zero of a numeral shape whose digits run on from it
+// (Arabic-Indic, Devanagari, Thai... and the full-width ones), 0 for the
+// others, which keep ASCII digits.
+unsigned NfShapeZero(Integer AShape) {
+  static const unsigned kZeros[] = {0,      0,      0x660,  0x6F0,  0x966,  0x9E6,  0xA66,  0xAE6,  0xB66, 0xBE6,
+                                    0xC66,  0xCE6,  0xD66,  0xE50,  0xED0,  0xF20,  0x1040, 0,      0x17E0, 0x1810,
+                                    0,      0,      0,      0,      0,      0,      0,      0,      0,      0xFF10,
+                                    0,      0,      0xFF10, 0,      0,      0xFF10, 0,      0,      0xFF10};
+  return AShape > 0 && AShape < Integer(std::size(kZeros)) ? kZeros[AShape] : 0;
+}
+
+// The number's digits in the section's numeral shape, as Gnumeric shows
+// them; the literals' digits (held as \x10..\x19) stay ASCII.
+void NfShapeDigits(AnsiString& AText, Integer AShape) {
+  const unsigned zero = NfShapeZero(AShape);
+  AnsiString out;
+  for (char c : AText) {
+    if (c >= '\x10' && c <= '\x19') {
+      out += static_cast<char>('0' + (c - '\x10'));
+    } else if (c >= '0' && c <= '9' && zero) {
+      const unsigned cp = zero + static_cast<unsigned>(c - '0');
+      if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+      } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      }
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += c;
+    }
+  }
+  AText = out;
+}
 
 // The machine's format settings for the digits of one value (taken at
 // FormatNumberText's start); a separator that is no ASCII character (#160,
@@ -105,7 +142,15 @@ TNfSection NfParseFormatSection(std::string_view AText) {
     } else if (c == '[') {
       const std::size_t end = std::min(AText.find(']', i + 1), AText.size());
       const std::string_view code = AText.substr(i + 1, end - i - 1);
-      if (code.size() > 1 && code[0] == '$') literal(code.substr(1, code.find('-') - 1));
+      if (code.size() > 1 && code[0] == '$') {
+        literal(code.substr(1, code.find('-') - 1));
+        // The numeral shape: the byte above the language of a long id.
+        if (const std::size_t dash = code.find('-'); dash != std::string_view::npos && code.size() - dash - 1 >= 7) {
+          unsigned long id = 0;
+          const auto r = std::from_chars(code.data() + dash + 1, code.data() + code.size(), id, 16);
+          if (r.ec == std::errc() && r.ptr == code.data() + code.size()) s.DigitShape = static_cast<Integer>((id >> 24) & 0xFF);
+        }
+      }
       i = end;
     } else if (c == '\\' && i + 1 < AText.size()) {
       literal(AText.substr(++i, 1));
@@ -461,23 +506,28 @@ bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& ATex
     AText.clear();
     return true;
   }
-  const TNfSection section = NfParseFormatSection(sections[index]);
+  TNfSection section = NfParseFormatSection(sections[index]);
   if (section.Text) return false;
+  // (The literals' digits kept from the numeral shape's.)
+  if (NfShapeZero(section.DigitShape)) {
+    bool quoted = false;
+    for (char& c : section.Body) {
+      if (c == '"') quoted = !quoted;
+      else if (quoted && c >= '0' && c <= '9') c = static_cast<char>('\x10' + (c - '0'));
+    }
+  }
   try {
     AText = NfFormatSectionValue(section, std::fabs(AValue), ALikeText);
   } catch (const RaisedException&) {
     return false;
   }
   NfPutSeparators(AText);
-  if (conditional) {
-    if (AValue < 0 && !hideMinus && NfShowsNonZeroDigit(std::string_view(AText).substr(0, AText.find('/'))))
-      AText.insert(0, "-");
-    return true;
-  }
   // A negative value that rounds to nothing shows no minus (the numerator
   // of a fraction tells).
-  if (AValue < 0 && index == 0 && NfShowsNonZeroDigit(std::string_view(AText).substr(0, AText.find('/'))))
+  if (AValue < 0 && (conditional ? !hideMinus : index == 0) &&
+      NfShowsNonZeroDigit(std::string_view(AText).substr(0, AText.find('/'))))
     AText.insert(0, "-");
+  if (NfShapeZero(section.DigitShape)) NfShapeDigits(AText, section.DigitShape);
   return true;
 }
 

@@ -834,3 +834,19 @@ TEST(SheetNumberFormats, SystemTimeAndDateTagsAsGnumericShowsThem) {
   };
   ExpectShownAndText(cases);
 }
+
+// The numeral shape of a locale tag (the byte above its language) shows the
+// number's digits in that script; a literal's digits stay (Gnumeric).  (ODS
+// does not keep the shape yet.)
+TEST(SheetNumberFormats, NumeralShapesOfLocaleTagsAsGnumericShowsThem) {
+  const TShownCase cases[] = {
+      {1234567890.5, "[$-1000000]0.0\"x9\"", "1234567890.5x9"},
+      {1234567890.5, "[$-2000000]0.0\"x9\"", "١٢٣٤٥٦٧٨٩٠.٥x9"},
+      {1234567890.5, "[$-3000000]0.0\"x9\"", "۱۲۳۴۵۶۷۸۹۰.۵x9"},
+      {1234567890.5, "[$-4000000]0.0\"x9\"", "१२३४५६७८९०.५x9"},
+      {1234567890.5, "[$-D000000]0.0\"x9\"", "๑๒๓๔๕๖๗๘๙๐.๕x9"},
+      {1234567890.5, "[$-1D000000]0.0\"x9\"", "１２３４５６７８９０.５x9"},
+      {-45000.5, "[$-2000000]0.00", "-٤٥٠٠٠.٥٠"},
+  };
+  ExpectShownAndText(cases);
+}
