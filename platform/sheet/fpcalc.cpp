@@ -1541,6 +1541,10 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       // The serial 60 is no day to show.
       if (IsDateTimeFormat(format) && !IsTimeOnlyFormat(format) && (std::floor(x) == 60 || x < kFirstSerial))
         return TVal::Err(errWrongType);
+      // A number format writes "General" with TEXT's digits.
+      AnsiString shown;
+      if (!format.empty() && !IsDateTimeFormat(format))
+        return TVal::Text(FormatNumberText(format, x, shown, true) ? shown : GeneralNumberText(x, true));
       TCell cell;
       cell.ContentType = cctNumber;
       cell.NumberValue = x;

@@ -590,10 +590,17 @@ bool IsTimeOnlyFormat(std::string_view AFormatStr);
 // duration ("[h]:mm", "[mm]:ss", "[ss]") without a date.
 bool IsElapsedFormat(std::string_view AFormatStr);
 // The text a number format ("pos;neg;zero;text") shows for a number: "%"
-// multiplies by 100, "# ?/?" is a fraction, "0.0E+0" an exponent; false when
-// the format cannot show it. And for a text, through the format's text
-// section ("@"); false when it has none.
-bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& AText);
+// multiplies by 100, "# ?/?" is a fraction, "0.0E+0" an exponent, sections
+// with conditions ("[<100]0.0;[>=100]0") are picked as Gnumeric picks them;
+// false when the format cannot show it. ALikeText: "General" as TEXT writes
+// it. And for a text, through the format's text section ("@"); false when
+// it has none.
+bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& AText, bool ALikeText = false);
+// A number as the General format shows it: 15 significant digits, plainly
+// from 1E-4 to below 1E15, else "1.5E+20", "1E-05" (the exponent signed, of
+// two digits at least); ALikeText: as TEXT(x,"General") writes it, with 16
+// digits and plainly below 1E21.
+AnsiString GeneralNumberText(Double AValue, bool ALikeText = false);
 bool FormatTextWithFormat(const AnsiString& AFormat, const AnsiString& AValue, AnsiString& AText);
 // Takes the scaling commas out of a section's body ("0.0," "0,,"); their count.
 Integer TakeScalingCommas(AnsiString& ABody);

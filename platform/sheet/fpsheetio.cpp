@@ -764,6 +764,33 @@ bool CsvDateText(const TCell& ACell, AnsiString& AText) {
   return CsvDateTimeText(v, IsTimeOnlyFormat(format), AText);
 }
 
+// A number as Gnumeric's CSV writes it: plainly from 1E-4 to below 1E21,
+// else "1.5E+20", "1E-05"; with every digit the value needs to read back.
+AnsiString CsvNumberText(Double AValue) {
+  if (AValue == 0 || !std::isfinite(AValue)) return NumberText(AValue);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(AValue), std::chars_format::scientific);
+  const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+  const std::size_t e = text.find('e');
+  AnsiString digits;
+  for (char c : text.substr(0, e))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  AnsiString out = AValue < 0 ? "-" : "";
+  if (exponent < -4 || exponent >= 21) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    AnsiString power = std::to_string(std::abs(exponent));
+    if (power.size() < 2) power.insert(0, "0");
+    return out + "E" + (exponent < 0 ? "-" : "+") + power;
+  }
+  if (exponent < 0) return out + "0." + AnsiString(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) return out + digits + AnsiString(whole - digits.size(), '0');
+  return out + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
 }  // namespace
 
 AnsiString WriteCSV(const TsWorkbook& ABook) {
@@ -803,8 +830,8 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
       case cctNumber:
       case cctDateTime:
         if ((dated || cell.ContentType == cctDateTime) && CsvDateText(cell, text)) break;
-        text = NumberText(cell.ContentType == cctNumber ? cell.NumberValue
-                                                         : FileSerialOf(cell.DateTimeValue, cell.Format.NumberFormatStr));
+        text = CsvNumberText(cell.ContentType == cctNumber ? cell.NumberValue
+                                                            : FileSerialOf(cell.DateTimeValue, cell.Format.NumberFormatStr));
         if (ABook.CSVDecimalSeparator == ',' && delim != ',') std::replace(text.begin(), text.end(), '.', ',');
         break;
       case cctUTF8String: text = cell.UTF8StringValue; break;

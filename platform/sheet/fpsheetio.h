@@ -90,6 +90,12 @@ void CheckXmlTexts(const TsWorkbook& ABook, const char* AFile);
 // durations (a format without a date) are kept as they are.
 void CheckDatesHaveSerials(const TsWorksheet& ASheet, const char* AFile);
 AnsiString NumberText(Double AValue);
+// The conditions of a number format's sections as ODF writes them
+// ("value()<100"), as the sheets pick them (the first section without one
+// "value()>0", the second of three "value()<0"); an empty one for the
+// section of the rest, after which none counts. None for a format without
+// conditions.
+std::vector<AnsiString> NumberFormatConditions(const AnsiString& AFormat);
 bool ParseNumber(std::string_view AText, Double& AValue);
 // Serial numbers of dates in the XLSX and XLS files. In the 1900 date system
 // the serials count from 1900-01-01 = 1 and hold Excel's fictitious

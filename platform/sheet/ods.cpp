@@ -358,12 +358,28 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
       case TsNumberFormatSection::nkLiteral: break;
     }
     const char* kind = S.Kind == TsNumberFormatSection::nkText ? "number:text-style"
-                       : S.Percent                              ? "number:percentage-style"
+                       : S.Percent && S.Kind != TsNumberFormatSection::nkExponent ? "number:percentage-style"
                                                                 : "number:number-style";
     return AnsiString("<") + kind + " style:name=\"" + AStyleName + "\">" + text(S.Prefix) + number + text(S.Suffix) + AMaps +
            "</" + kind + ">";
   };
   AnsiString out, maps;
+  // Sections with conditions ("[<100]0.0;[>=100]0"): each with its own,
+  // the rest (or General) the style itself, as Gnumeric writes them.
+  if (const std::vector<AnsiString> conditions = NumberFormatConditions(AFormat); !conditions.empty()) {
+    TsNumberFormatSection rest;
+    rest.Decimals = -1;
+    for (std::size_t i = 0; i < conditions.size() && i < sections.size(); ++i) {
+      if (conditions[i].empty()) {
+        rest = sections[i];
+        break;
+      }
+      const AnsiString part = AName + "P" + std::to_string(i);
+      out += style(part, sections[i], "");
+      maps += "<style:map style:condition=\"" + XmlEscape(conditions[i]) + "\" style:apply-style-name=\"" + part + "\"/>";
+    }
+    return out + style(AName, rest, maps);
+  }
   const std::size_t n = std::min<std::size_t>(sections.size(), 4);
   static const char* kConditions[3][3] = {{"value()&gt;=0"}, {"value()&gt;0", "value()&lt;0"}, {"value()&gt;0", "value()&lt;0", "value()=0"}};
   for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -869,7 +885,8 @@ void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, L
     case cctNumber:
       // (A percent format's cell is a percentage, as OpenDocument has it.)
       x += cell.Format.UsedFormattingFields.Contains(uffNumberFormat) &&
-                   NumberFormatSections(cell.Format.NumberFormatStr).front().Percent
+                   NumberFormatSections(cell.Format.NumberFormatStr).front().Percent &&
+                   NumberFormatSections(cell.Format.NumberFormatStr).front().Kind != TsNumberFormatSection::nkExponent
                ? " office:value-type=\"percentage\" office:value=\""
                : " office:value-type=\"float\" office:value=\"";
       AppendNumber(x, cell.NumberValue);
@@ -1357,7 +1374,24 @@ struct TOdsScan : TXMLScanHandler {
       else if (condition == "value()<0") neg = f->second, hasNeg = true;
       else if (condition == "value()=0") zero = f->second, hasZero = true;
     }
-    if (!hasPos) return own->second;
+    // Other conditions ("value()<100"), or none for the positive values, as
+    // the sections' own ("[<100]", "[<0]"), the style itself the rest, as
+    // Gnumeric reads them.
+    const bool other = std::any_of(maps->second.begin(), maps->second.end(), [](const auto& AMap) {
+      return AMap.first != "value()>=0" && AMap.first != "value()>0" && AMap.first != "value()<0" && AMap.first != "value()=0";
+    });
+    if (other || !hasPos) {
+      AnsiString text;
+      for (const auto& [condition, apply] : maps->second) {
+        auto f = DataFormats.find(apply);
+        AnsiString op = condition.substr(7);
+        if (f == DataFormats.end() || condition.rfind("value()", 0) != 0 || op.empty()) continue;
+        if (op.rfind("!=", 0) == 0) op.replace(0, 2, "<>");
+        text += "[" + op + "]" + f->second + ";";
+      }
+      if (text.empty()) return own->second;
+      return text + (own->second.empty() ? AnsiString("General") : own->second);
+    }
     if (own->second.find('@') != AnsiString::npos)
       return pos + ";" + (hasNeg ? neg : "-" + pos) + ";" + (hasZero ? zero : pos) + ";" + own->second;
     if (posWithZero) return pos + ";" + own->second;

@@ -622,7 +622,56 @@ TEST(SheetCSV, EveryFormatWritesItsValueAsGnumericDoes) {
   f->WriteNumber(0, 0, 1e300, nfCustom, "[h]:mm");
   f->WriteNumber(0, 1, 3e6, nfCustom, "dd.mm.yyyy");
   f->WriteNumber(0, 2, -1e300, nfCustom, "hh:mm");
-  EXPECT_EQ(far.WriteToBytes(sfCSV), "1e+300;3e+06;-1e+300\r\n");
+  EXPECT_EQ(far.WriteToBytes(sfCSV), "1E+300;3000000;-1E+300\r\n");
+}
+
+// Numbers as Gnumeric's CSV writes them (ssconvert of the same cells):
+// plainly from 1E-4 up to below 1E21, else with a signed exponent of two
+// digits at least; with every digit the value needs to read back (where
+// Gnumeric writes 16 digits, 0.3 for 0.1+0.2, the value would change).
+TEST(SheetCSV, NumbersAsGnumericWritesThem) {
+  const struct {
+    Double Value;
+    const char* Written;
+  } cases[] = {
+      {1e10, "10000000000"},
+      {1e15, "1000000000000000"},
+      {1.5e17, "150000000000000000"},
+      {1e20, "100000000000000000000"},
+      {-1e20, "-100000000000000000000"},
+      {1.23456789e20, "123456789000000000000"},
+      {1e21, "1E+21"},
+      {1e100, "1E+100"},
+      {1e-4, "0.0001"},
+      {1e-5, "1E-05"},
+      {-1e-5, "-1E-05"},
+      {2.5e-5, "2.5E-05"},
+      {1.23456789e-5, "1.23456789E-05"},
+      {1e-10, "1E-10"},
+      {1.5e-100, "1.5E-100"},
+      {0.000123456789012, "0.000123456789012"},
+      {123456789012345.6, "123456789012345.6"},
+      {1234567.891, "1234567.891"},
+      {0.1234567890123456, "0.1234567890123456"},
+      {0, "0"},
+      {0.30000000000000004, "0.30000000000000004"},           // (Gnumeric: 0.3)
+      {1.7976931348623157e308, "1.7976931348623157E+308"},  // (Gnumeric: 1.797693134862316E+308)
+  };
+  TsWorkbook book;
+  book.CSVDelimiter = ';';
+  TsWorksheet* s = book.AddWorksheet("N");
+  std::string expected;
+  for (std::size_t r = 0; r < std::size(cases); ++r) {
+    s->WriteNumber(LongWord(r), 0, cases[r].Value);
+    expected += std::string(cases[r].Written) + "\r\n";
+  }
+  const AnsiString csv = book.WriteToBytes(sfCSV);
+  EXPECT_EQ(csv, expected);
+  TsWorkbook back;
+  back.CSVDelimiter = ';';
+  back.ReadFromBytes(csv, sfCSV);
+  for (std::size_t r = 0; r < std::size(cases); ++r)
+    EXPECT_EQ(back.GetFirstWorksheet()->ReadAsNumber(LongWord(r), 0), cases[r].Value) << cases[r].Written;
 }
 
 }  // namespace

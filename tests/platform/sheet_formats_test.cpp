@@ -513,3 +513,340 @@ TEST(SheetNumberFormats, SectionsAndScalingCommasAsGnumericShows) {
           << TsWorkbook::FormatName(f) << ": " << cases[r].Format << " " << cases[r].Value;
   }
 }
+
+namespace {
+
+struct TShownCase {
+  Double Value;
+  const char* Format;
+  const char* Shown;  // as the cell shows it and TEXT writes it
+};
+
+// Each value in its format as a cell shows it and as TEXT writes it, then
+// the same after XLSX and XLS (which keep the format's text), and with
+// AOds after ODS.
+template <std::size_t N>
+void ExpectShownAndText(const TShownCase (&ACases)[N], bool AOds = false) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("F");
+  for (std::size_t r = 0; r < N; ++r) {
+    s->WriteNumber(LongWord(r), 0, ACases[r].Value, nfCustom, ACases[r].Format);
+    AnsiString quoted;
+    for (const char* p = ACases[r].Format; *p; ++p) quoted += *p == '"' ? AnsiString("\"\"") : AnsiString(1, *p);
+    s->WriteFormula(LongWord(r), 1, "TEXT(A" + std::to_string(r + 1) + ",\"" + quoted + "\")");
+  }
+  book.CalcFormulas();
+  for (std::size_t r = 0; r < N; ++r) {
+    const std::string where = std::string(ACases[r].Format) + " of " + fpsheet_io::NumberText(ACases[r].Value);
+    EXPECT_EQ(s->ReadAsUTF8Text(LongWord(r), 0), ACases[r].Shown) << where;
+    EXPECT_EQ(s->ReadAsUTF8Text(LongWord(r), 1), ACases[r].Shown) << "TEXT: " << where;
+  }
+  for (TsSpreadsheetFormat f : {sfOOXML, sfExcel8, sfOpenDocument}) {
+    if (f == sfOpenDocument && !AOds) continue;
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    for (std::size_t r = 0; r < N; ++r)
+      EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(LongWord(r), 0), ACases[r].Shown)
+          << TsWorkbook::FormatName(f) << ": " << ACases[r].Format << " of " << fpsheet_io::NumberText(ACases[r].Value);
+  }
+}
+
+}  // namespace
+
+// Exponents as Gnumeric writes them (ssconvert's text of the same cells,
+// and TEXT through ssconvert --recalc): General shows a signed exponent of
+// two digits at least; the exponent formats as written ("E+00", "E-0",
+// "##0.0E+0" steps of three); a number past 15 digits in a fixed format is
+// written out in full (its shortest digits, then zeros: Gnumeric's own
+// digits after the 17th are those of its long double).
+TEST(SheetNumberFormats, ExponentsAndHugeNumbersAsGnumericWritesThem) {
+  const TShownCase cases[] = {
+      {1e20, "0.00E+00", "1.00E+20"},
+      {1e-20, "0.00E+00", "1.00E-20"},
+      {123456, "##0.0E+0", "123.5E+3"},
+      {0.000123, "##0.0E+0", "123.0E-6"},
+      {1234, "0E-0", "1E3"},
+      {0.001234, "0E-0", "1E-3"},
+      {1234, "0E+0", "1E+3"},
+      {1e100, "0.00E+0", "1.00E+100"},
+      {1.5e-300, "0.00E+00", "1.50E-300"},
+      {1.7976931348623157e308, "0.00E+00", "1.80E+308"},
+      {5e-324, "0.00E+00", "4.94E-324"},
+      {-12345, "0.00E+00", "-1.23E+04"},
+      {0, "0.00E+00", "0.00E+00"},
+      {12345, "#0.00E+00", "1.23E+04"},
+      {12345, "###.00E+00", "12.35E+03"},
+      {0.00012345, "###.00E+00", "123.45E-06"},
+      {-12345, "##0.0E+0;(##0.0E+0)", "(12.3E+3)"},
+      {12345, "\"x\"0.0E+0\"y\"", "x1.2E+4y"},
+      {12345, "#,##0.0E+0", "1.2E+4"},
+      {99999, "0.0E+0", "1.0E+5"},
+      {9.99e99, "0.0E+0", "1.0E+100"},
+      {1e20, "0", "100000000000000000000"},
+      {1e20, "#,##0", "100,000,000,000,000,000,000"},
+      {1e20, "0.00", "100000000000000000000.00"},
+      {-1e20, "0.0", "-100000000000000000000.0"},
+      {1e20, "0%", "10000000000000000000000%"},
+      {1e20, "0,", "100000000000000000"},
+      {1e16, "0", "10000000000000000"},
+      {1e15, "0.0", "1000000000000000.0"},
+      {1e22, "0", "10000000000000000000000"},
+      {2.5e18, "0", "2500000000000000000"},
+      {1.152921504606847e18, "0", "1152921504606847000"},
+      {1.180591620717411e21, "0", "1180591620717411000000"},
+      {1e-20, "0.00", "0.00"},
+      {1e20, "\"$\"#,##0.00", "$100,000,000,000,000,000,000.00"},
+  };
+  ExpectShownAndText(cases);
+  // An exponent's "%" is its text alone (ODS: a number style with the text,
+  // as Gnumeric writes it and reads ours).
+  const TShownCase percents[] = {
+      {12345, "0.0E+0%", "1.2E+4%"},
+      {0.25, "0.00E+00%", "2.50E-01%"},
+      {0.25, "0.0%", "25.0%"},
+  };
+  ExpectShownAndText(percents, true);
+  // TEXT(1E+300,"0"): 301 digits.
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("F");
+  s->WriteFormula(0, 0, "TEXT(1E+300,\"0\")");
+  s->WriteFormula(0, 1, "TEXT(-1E+300,\"#,##0\")");
+  book.CalcFormulas();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "1" + std::string(300, '0'));
+  std::string grouped = "-1";
+  for (int i = 0; i < 100; ++i) grouped += ",000";
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 1), grouped);
+}
+
+// The General format: a cell shows 15 significant digits, plainly from
+// 1E-4 up to below 1E15 (Gnumeric's look of these cells); TEXT(x,"General")
+// writes up to 16 digits, plainly below 1E21, as Gnumeric's TEXT does.
+TEST(SheetNumberFormats, GeneralShowsExponentsAsGnumericDoes) {
+  struct Case {
+    Double Value;
+    const char* Shown;  // the cell in General
+    const char* Text;   // TEXT(x,"General")
+  };
+  const Case cases[] = {
+      {1e20, "1E+20", "100000000000000000000"},
+      {-1e20, "-1E+20", "-100000000000000000000"},
+      {1.5e20, "1.5E+20", "150000000000000000000"},
+      {1e21, "1E+21", "1E+21"},
+      {1e15, "1E+15", "1000000000000000"},
+      {1e16, "1E+16", "10000000000000000"},
+      {1.5e17, "1.5E+17", "150000000000000000"},
+      {1e100, "1E+100", "1E+100"},
+      {1e-20, "1E-20", "1E-20"},
+      {1e-10, "1E-10", "1E-10"},
+      {1e-5, "1E-05", "1E-05"},
+      {-1e-5, "-1E-05", "-1E-05"},
+      {2.5e-5, "2.5E-05", "2.5E-05"},
+      {1.5e-100, "1.5E-100", "1.5E-100"},
+      {1e-4, "0.0001", "0.0001"},
+      {0.30000000000000004, "0.3", "0.3"},
+      {2.5, "2.5", "2.5"},
+      {0, "0", "0"},
+      {1.23456789e-5, "1.23456789E-05", "1.23456789E-05"},
+      {0.1234567890123456, "0.123456789012346", "0.1234567890123456"},
+      {1.7976931348623157e308, "1.79769313486232E+308", "1.797693134862316E+308"},
+      {9007199254740992, "9.00719925474099E+15", "9007199254740992"},
+      {123456789012345678.0, "1.23456789012346E+17", "123456789012345700"},
+      {0.00012345678901234567, "0.000123456789012346", "0.0001234567890123457"},
+      {1234567890123456.7, "1.23456789012346E+15", "1234567890123457"},
+      {123456789012345.6, "123456789012346", "123456789012345.6"},
+      {12345678901.5, "12345678901.5", "12345678901.5"},
+  };
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("G");
+  for (std::size_t r = 0; r < std::size(cases); ++r) {
+    s->WriteNumber(LongWord(r), 0, cases[r].Value);
+    s->WriteFormula(LongWord(r), 1, "TEXT(A" + std::to_string(r + 1) + ",\"General\")");
+    s->WriteNumber(LongWord(r), 2, cases[r].Value, nfCustom, "General;-General");
+  }
+  book.CalcFormulas();
+  for (std::size_t r = 0; r < std::size(cases); ++r) {
+    const std::string where = fpsheet_io::NumberText(cases[r].Value);
+    EXPECT_EQ(s->ReadAsUTF8Text(LongWord(r), 0), cases[r].Shown) << where;
+    EXPECT_EQ(s->ReadAsUTF8Text(LongWord(r), 1), cases[r].Text) << where;
+    EXPECT_EQ(s->ReadAsUTF8Text(LongWord(r), 2), cases[r].Shown) << where;
+  }
+  // The machine's decimal comma.
+  struct TKept {
+    TFormatSettings Saved = FormatSettings();
+    ~TKept() { FormatSettings() = Saved; }
+  } kept;
+  FormatSettings().DecimalSeparator = ',';
+  TsWorkbook comma;
+  TsWorksheet* c = comma.AddWorksheet("G");
+  c->WriteNumber(0, 0, 1.5e20);
+  c->WriteNumber(1, 0, 2.5e-5);
+  c->WriteNumber(2, 0, 2.5);
+  EXPECT_EQ(c->ReadAsUTF8Text(0, 0), "1,5E+20");
+  EXPECT_EQ(c->ReadAsUTF8Text(1, 0), "2,5E-05");
+  EXPECT_EQ(c->ReadAsUTF8Text(2, 0), "2,5");
+}
+
+// Sections with conditions, as Gnumeric picks them (ssconvert's text and
+// TEXT of the same cells): the first section without a condition is
+// "[>0]", the second of three "[<0]", the second of two and the third the
+// rest; a value no section takes shows as General.  A section shows no
+// minus when its condition holds only for negative values ("[<0]",
+// "[<=-5]", "[=-3]"), and the rest of two sections none when the first
+// condition failed on a negative limit or on "[>0]", "[>=0]".
+TEST(SheetNumberFormats, ConditionsPickTheirSectionsAsGnumericDoes) {
+  const TShownCase cases[] = {
+      {-3, "[<100]0.0;[>=100]0", "-3.0"},
+      {99.5, "[<100]0.0;[>=100]0", "99.5"},
+      {100, "[<100]0.0;[>=100]0", "100"},
+      {1234.5, "[<100]0.0;[>=100]0", "1235"},
+      {-150, "[<100]0.0;[>=100]0", "-150.0"},
+      {0, "[<100]0.0;[>=100]0;\"other\"", "0.0"},
+      {-3, "[Red][<=-5]0.0;[Blue][>5]0.00;0", "-3"},
+      {-10, "[Red][<=-5]0.0;[Blue][>5]0.00;0", "10.0"},
+      {-5, "[Red][<=-5]0.0;[Blue][>5]0.00;0", "5.0"},
+      {4.5, "[Red][<=-5]0.0;[Blue][>5]0.00;0", "5"},
+      {6, "[Red][<=-5]0.0;[Blue][>5]0.00;0", "6.00"},
+      {0, "[=0]\"zero\";0.0", "zero"},
+      {-3, "[=0]\"zero\";0.0", "-3.0"},
+      {4.5, "[=0]\"zero\";General", "4.5"},
+      {0, "[>=100]\"big \"0;\"small \"0", "small 0"},
+      {-3, "[>=100]\"big \"0;\"small \"0", "-small 3"},
+      {150, "[>=100]\"big \"0;\"small \"0", "big 150"},
+      {-3, "[>=100]\"big \"0;\"small \"0;\"z\"0", "small 3"},
+      {3, "[>=100]\"big \"0;\"small \"0;\"z\"0", "z3"},
+      {0, "[>=100]\"big \"0;\"small \"0;\"z\"0;\"t\"@", "z0"},
+      {0, "[<0]\"neg \"0;\"pos \"0", "pos 0"},
+      {-3, "[<0]\"neg \"0;\"pos \"0", "neg 3"},
+      {0, "[>0]\"p\"0;[<0]\"n\"0;\"z\"0", "z0"},
+      {-150, "[>0]\"p\"0;[<0]\"n\"0;\"z\"0", "n150"},
+      {-3, "[<=-5]0;0", "3"},
+      {-3, "[<=-5]0;[<0]0;0", "3"},
+      {4.5, "[>100]0", "4.5"},
+      {150, "[>100]0", "150"},
+      {1234.5, "[<100]0", "1234.5"},
+      {-150, "[<100]0", "-150"},
+      {-3, "[=1]\"one\";[=2]\"two\";0", "-3"},
+      {1, "[=1]\"one\";[=2]\"two\";0", "one"},
+      {2, "[=1]\"one\";[=2]\"two\";0", "two"},
+      {4.5, "[=1]\"one\";[=2]\"two\";0", "5"},
+      {0, "[>=1000]#,##0,\"K\";0", "0"},
+      {-3, "[>=1000]#,##0,\"K\";0", "-3"},
+      {1234.5, "[>=1000]#,##0,\"K\";0", "1K"},
+      {-3, "[<1]0.00%;0", "-300.00%"},
+      {5, "[<1]0.00%;0", "5"},
+      {-10, "[>-10]0;0.0", "10.0"},
+      {-3, "[>-10]0;0.0", "-3"},
+      {-3, "[=-3]\"m3\";0", "m3"},
+      {-10, "[=-3]\"m3\";0", "10"},
+      {5, "[=-3]\"m3\";0", "5"},
+      {-0.5, "[<-1]\"a\"0.0;\"b\"0.0", "b0.5"},
+      {-0.5, "[<0]\"a\"0.0;\"b\"0.0", "a0.5"},
+      {-0.5, "[<=0]\"a\"0.0;\"b\"0.0", "-a0.5"},
+      {0, "[<=0]\"a\"0.0;\"b\"0.0", "a0.0"},
+      {-100, "[=0]\"a\"0;\"b\"0", "-b100"},
+      {-100, "[=-3]\"a\"0;\"b\"0", "b100"},
+      {-3, "[=5]\"a\"0;\"b\"0", "-b3"},
+      {-3, "[>=0]\"a\"0;\"b\"0", "b3"},
+      {0, "[>0]\"a\"0;\"b\"0", "b0"},
+      {-3, "[>-5]\"a\"0;\"b\"0", "-a3"},
+      {-100, "[>=-5]\"a\"0;\"b\"0", "b100"},
+      {-3, "[<>0]\"a\"0;\"b\"0", "-a3"},
+      {-3, "[<>-3]\"a\"0;\"b\"0", "b3"},
+      {-3, "[>5]\"a\"0;\"b\"0", "-b3"},
+      {-3, "\"p\"0;[<-5]\"n\"0;\"z\"0", "-z3"},
+      {3, "\"p\"0;[<-5]\"n\"0;\"z\"0", "p3"},
+      {-100, "\"p\"0;[<-5]\"n\"0;\"z\"0", "n100"},
+      {-3, "\"p\"0;[<-5]\"n\"0", "-3"},
+      {0, "\"p\"0;[<-5]\"n\"0", "0"},
+      {-3, "[>5]\"a\"0;[<-5]\"b\"0;\"c\"0;\"d\"0", "-c3"},
+      {3, "[=0]\"a\"0;[<0]\"b\"0", "3"},
+      {-3, "[=0]\"a\"0;[<0]\"b\"0", "b3"},
+      {200, "[<0]\"a\"0;[>10]\"b\"0", "b200"},
+  };
+  // ODS keeps them as conditions of the style (Gnumeric reads them so).
+  ExpectShownAndText(cases, true);
+}
+
+// The machine's Russian separators (a decimal comma; between thousands a
+// space or #160, the no-break space, written as its UTF-8) as Gnumeric run
+// in ru_RU shows the same cells (its glibc's separator between thousands is
+// U+202F; here the machine's); TEXT writes them alike.
+TEST(SheetNumberFormats, TheMachinesSeparatorsAsGnumericInRussianShowsThem) {
+  struct Case {
+    Double Value;
+    const char* Format;
+    const char* Shown;  // "_" for the machine's separator between thousands
+  };
+  const Case cases[] = {
+      {1234567.5, "#,##0.00", "1_234_567,50"},
+      {-1234.5, "#,##0.00", "-1_234,50"},
+      {0.5, "#,##0.00", "0,50"},
+      {999, "#,##0.00", "999,00"},
+      {1234567, "#,##0", "1_234_567"},
+      {1234.5, "#,##0.00 [$₽-419]", "1_234,50 ₽"},
+      {2.5, "0.0", "2,5"},
+      {1234567, "#,##0.0,", "1_234,6"},
+      {2.5, "General", "2,5"},
+      {1e20, "General", "1E+20"},
+      {12345, "0.00E+00", "1,23E+04"},
+      {0.25, "0.0%", "25,0%"},
+      {1e20, "#,##0", "100_000_000_000_000_000_000"},
+      {-1234.5, "#,##0.00_);(#,##0.00)", "(1_234,50)"},
+      {1234.5, "\"руб. \"#,##0.00", "руб. 1_234,50"},
+  };
+  struct TKept {
+    TFormatSettings Saved = FormatSettings();
+    ~TKept() { FormatSettings() = Saved; }
+  } kept;
+  for (const auto& [separator, utf8] : {std::pair{' ', " "}, std::pair{'\xA0', "\u00A0"}}) {
+    FormatSettings().DecimalSeparator = ',';
+    FormatSettings().ThousandSeparator = separator;
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("F");
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+      s->WriteNumber(LongWord(r), 0, cases[r].Value, nfCustom, cases[r].Format);
+      AnsiString quoted;
+      for (const char* p = cases[r].Format; *p; ++p) quoted += *p == '"' ? AnsiString("\"\"") : AnsiString(1, *p);
+      if (std::string(cases[r].Format) != "General")
+        s->WriteFormula(LongWord(r), 1, "TEXT(A" + std::to_string(r + 1) + ",\"" + quoted + "\")");
+    }
+    book.CalcFormulas();
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+      std::string expected = cases[r].Shown;
+      for (std::size_t at; (at = expected.find('_')) != std::string::npos;) expected.replace(at, 1, utf8);
+      EXPECT_EQ(s->ReadAsUTF8Text(LongWord(r), 0), expected) << cases[r].Format << " of " << cases[r].Value;
+      if (std::string(cases[r].Format) != "General") {
+        EXPECT_EQ(s->ReadAsUTF8Text(LongWord(r), 1), expected) << "TEXT: " << cases[r].Format << " of " << cases[r].Value;
+      }
+    }
+  }
+}
+
+// The system's long time and long date tags stand for their whole format,
+// as Gnumeric shows them (in the C locale and in ru_RU alike).
+TEST(SheetNumberFormats, SystemTimeAndDateTagsAsGnumericShowsThem) {
+  const TShownCase cases[] = {
+      {45000.25, "[$-F400]h:mm:ss AM/PM", "06:00:00"},
+      {45000.25, "[$-F400]h:mm", "06:00:00"},
+      {45000.75, "[$-F400]h:mm AM/PM", "18:00:00"},
+      {45000.25, "[$-F800]dddd, mmmm dd, yyyy", "Wednesday, March 15, 2023"},
+      {45000.25, "[$-F800]d.m", "Wednesday, March 15, 2023"},
+  };
+  ExpectShownAndText(cases);
+}
+
+// The numeral shape of a locale tag (the byte above its language) shows the
+// number's digits in that script; a literal's digits stay (Gnumeric).  (ODS
+// does not keep the shape yet.)
+TEST(SheetNumberFormats, NumeralShapesOfLocaleTagsAsGnumericShowsThem) {
+  const TShownCase cases[] = {
+      {1234567890.5, "[$-1000000]0.0\"x9\"", "1234567890.5x9"},
+      {1234567890.5, "[$-2000000]0.0\"x9\"", "١٢٣٤٥٦٧٨٩٠.٥x9"},
+      {1234567890.5, "[$-3000000]0.0\"x9\"", "۱۲۳۴۵۶۷۸۹۰.۵x9"},
+      {1234567890.5, "[$-4000000]0.0\"x9\"", "१२३४५६७८९०.५x9"},
+      {1234567890.5, "[$-D000000]0.0\"x9\"", "๑๒๓๔๕๖๗๘๙๐.๕x9"},
+      {1234567890.5, "[$-1D000000]0.0\"x9\"", "１２３４５６７８９０.５x9"},
+      {-45000.5, "[$-2000000]0.00", "-٤٥٠٠٠.٥٠"},
+  };
+  ExpectShownAndText(cases);
+}

@@ -1116,7 +1116,7 @@ for t in doc.spreadsheet.getElementsByType(table.Table):
                         "0 1 string None '  пробелы по краям  ' None",
                         "1 0 float 3.25 '3.25' None",
                         "1 1 float 1234.5 '1,234.50' None",
-                        "2 0 float -1e-07 '-1E-7' None",
+                        "2 0 float -1e-07 '-1E-07' None",
                         "3 0 date 2023-12-31T12:00:00 '31.12.2023 12:00' None",
                         "4 0 boolean false 'FALSE' None",
                         "5 0 None None '' of:=SUM([.A2:.A3])",
