@@ -618,9 +618,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
     return Number(r, date);
   }
 
-  static TVal Number(Double AValue, bool ADate = false) {
-    return std::isfinite(AValue) ? TVal::Num(AValue, ADate) : TVal::Err(errOverflow);
-  }
+  static TVal Number(Double AValue, bool ADate = false) { return fpcalc_array::FiniteNum(AValue, ADate); }
 
   // --- Functions ------------------------------------------------------------
 
@@ -1542,8 +1540,7 @@ class TCalculator : public fpcalc_fin::TCalcCells {
       if (IsDateTimeFormat(format) && !IsTimeOnlyFormat(format) && (std::floor(x) == 60 || x < kFirstSerial))
         return TVal::Err(errWrongType);
       // A number format writes "General" with TEXT's digits.
-      AnsiString shown;
-      if (!format.empty() && !IsDateTimeFormat(format))
+      if (AnsiString shown; !format.empty() && !IsDateTimeFormat(format))
         return TVal::Text(FormatNumberText(format, x, shown, true) ? shown : GeneralNumberText(x, true));
       TCell cell;
       cell.ContentType = cctNumber;

@@ -333,6 +333,10 @@ TVal SumProductOf(const std::vector<TMatrix>& AArrays) {
 }
 
 
+TVal FiniteNum(Double AValue, bool ADate) {
+  return std::isfinite(AValue) ? TVal::Num(AValue, ADate) : TVal::Err(errOverflow);
+}
+
 TVal ValueOfCell(const TCell& ACell) {
   switch (ACell.ContentType) {
     case cctNumber: {

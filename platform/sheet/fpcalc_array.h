@@ -116,6 +116,8 @@ struct TListNumbers {
     ++Count;
   }
 };
+// A number, or #NUM! where it is no finite number.
+TVal FiniteNum(Double AValue, bool ADate = false);
 // A cell's value as formulas read it (a number in a date format, and a
 // date-time, is a date serial).
 TVal ValueOfCell(const TCell& ACell);
