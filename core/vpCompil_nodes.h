@@ -1483,6 +1483,8 @@ class TProcCaller : public TIdentObject {
     unsigned ByRef = 0;
     unsigned Records = 0;
     unsigned Lent = 0;
+    // The routine is a host routine (its stub may ask for the arguments).
+    bool Host = false;
     TIdentObject* Params[kLending];
     // The variable that lends (for a field, the one that holds its object
     // or record) and the field given (nil for a variable).

@@ -871,6 +871,7 @@ const TProcCaller::TLending& TProcCaller::Lending(TVpCustomProc* P, TLending& AS
   ALending = TLending();
   ALending.For = P;
   const bool host = HostRoutine(P) != nullptr;
+  ALending.Host = host;
   const TClass recordClass = TScriptRecord::StaticClass();
   for (std::size_t i = 0; i < Args.size() && i < kLending; ++i) {
     TIdentObject* param = Param(P, i);
@@ -919,6 +920,16 @@ bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
   return AArg->Data && AParam->Data && !AArg->Lender && !AParam->Lender && AArg->Data->Layout() == AParam->Data->Layout() &&
          !AArg->Data->Layout()->HasObjects;
 }
+
+// Whether the var String parameter AParam's text is held already by the
+// variable (AHolder, APlace nil) or field (APlace) it was lent: the same
+// UTF-8 text, shared.
+[[gnu::always_inline]] inline bool HoldsLentText(TIdentObject* AParam, TIdentObject* AHolder, TIdentObject* APlace) {
+  const Variant& text = AParam->Value;
+  if (!text.IsAnsiString() || !text.BufferIdentity()) return false;
+  const Variant* held = APlace ? KnownFieldText(APlace) : &AHolder->Value;
+  return held && held->BufferIdentity() == text.BufferIdentity() && held->IsAnsiString();
+}
 }  // namespace
 
 [[gnu::always_inline]] inline void TProcCaller::RunCallee(TVpCustomProc* P, Variant& AResult) {
@@ -940,8 +951,11 @@ bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
     ~THostArguments() {
       if (Host) Host->CallArguments = Outer;
     }
-  } hostArguments{HostRoutine(P), {}};
-  if (hostArguments.Host) {
+  } hostArguments{nullptr, {}};
+  TLending scratch;
+  const TLending& lending = Lending(P, scratch);
+  if (lending.Host) {
+    hostArguments.Host = static_cast<TExternalMethod*>(P);
     hostArguments.Outer = hostArguments.Host->CallArguments;
     hostArguments.Host->CallArguments = Args;
   }
@@ -958,8 +972,6 @@ bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
     Integer Depth;
   };
   TOuterLender outerLenders[kLending];
-  TLending scratch;
-  const TLending& lending = Lending(P, scratch);
   // (Bit i for parameter i: lentMask lent to, recordMask a record.)
   const unsigned lentMask = lending.Lent;
   const unsigned recordMask = lending.Records;
@@ -983,6 +995,11 @@ bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
   // (movedMask: bit i for a record parameter whose fields go straight to
   // the record variable given.)
   unsigned movedMask = 0;
+  // (keptMask: bit i for a text parameter lent to while nothing of the
+  // caller's comes back with saved locals: its value is read where it is
+  // at the write-back, which is left out when the variable or field holds
+  // that text already, shared at each append.)
+  unsigned keptMask = 0;
   const TClass recordClass = TScriptRecord::StaticClass();
   auto copyBack = [&] {
     const std::size_t n = Args.size();
@@ -1010,6 +1027,8 @@ bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
           movedMask |= 1u << i;
         else
           param->SaveValue(AValues[i]);
+      } else if (lent && !AFrame.Saved() && !P->NestedValues) {
+        keptMask |= 1u << i;
       } else {
         param->Evaluate(AValues[i]);
       }
@@ -1035,6 +1054,13 @@ bool MovesRecordBack(TScriptRecord* AParam, TScriptRecord* AArg) {
         if (!(lending.ByRef & bit)) continue;
         if (movedMask & bit) {
           static_cast<TScriptRecord*>(Args[i])->Data->MoveValuesFrom(*static_cast<TScriptRecord*>(lending.Params[i])->Data);
+          continue;
+        }
+        if (keptMask & bit) {
+          // (Decided here, after the arguments before it were written: the
+          // same variable given twice takes the last one.)
+          TIdentObject* param = lending.Params[i];
+          if (!HoldsLentText(param, lending.Holders[i], lending.Places[i])) Args[i]->SetValue(param->Value);
           continue;
         }
         // A field that holds the parameter's text already (it shared each
