@@ -4,7 +4,11 @@ program bytestring;
 // a binary file read as text gives them) by index, S[I] for each I, and
 // prints the sum of the bytes.  With a first argument "field" or "record"
 // the text is an object's or a record's field (Ord(B.Text[I])); with
-// "copy" each byte is cut out as a text of one character, Copy(S, I, 1).
+// "copy" each byte is cut out as a text of one character, Copy(S, I, 1);
+// with "back" a text of N characters that mixes UTF-8 letters and such
+// bytes (five of each in turn) is cut from its last character back to its
+// first, Copy(S, I, 1), counting the pieces that are the letter д and the
+// byte of е (prints the length and the two counts).
 type
   TBlob = class
   public
@@ -16,8 +20,8 @@ type
 var
   B: TBlob;
   R: TBlobRec;
-  S, T: String;
-  i, n: Integer;
+  S, T, D, E: String;
+  i, n, nd, ne: Integer;
   sum: Int64;
 begin
   n := StrToIntDef(ParamStr(ParamCount), 800000);
@@ -44,6 +48,23 @@ begin
       T := Copy(S, i, 1);
       sum := sum + Ord(T[1]);
     end;
+  end
+  else if (ParamCount > 1) and (ParamStr(ParamCount - 1) = 'back') then
+  begin
+    T := '';
+    for i := 1 to n div 10 do T := T + 'абвгд' + UTF8ToAnsi('ежзий');
+    D := 'д';
+    E := UTF8ToAnsi('е');
+    nd := 0;
+    ne := 0;
+    for i := Length(T) downto 1 do
+    begin
+      S := Copy(T, i, 1);
+      if S = D then nd := nd + 1
+      else if S = E then ne := ne + 1;
+    end;
+    Print(IntToStr(Length(T)) + ' ' + IntToStr(nd) + ' ' + IntToStr(ne));
+    Exit;
   end
   else
     for i := 1 to Length(S) do sum := sum + Ord(S[i]);

@@ -685,6 +685,11 @@ class TVpCompiler : public TComponent {
   // A real literal, or its negation, as a Currency constant read exactly
   // from its text; any other value (and a literal beyond Currency) as it is.
   TIdentObject* CurrencyLiteral(TIdentObject* AValue);
+  // An integer value of a wide integer type given to a Variant (a Variant
+  // parameter, variable, field, element or result): its value as a Variant
+  // of that type's kind, also when it fits in 32 bits; any other value as it
+  // is.
+  TIdentObject* KeepWideKind(TIdentObject* AValue);
   // An operand of Currency arithmetic or of a comparison with a Currency: a
   // real literal as CurrencyLiteral, another real constant (a constant
   // expression, a declared constant) rounded to a Currency constant.

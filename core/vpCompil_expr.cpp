@@ -1088,14 +1088,7 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
         arg = value;
       }
       // A wide integer given to a Variant parameter keeps its type's kind.
-      if (param && !param->ByRef && param->BaseType() == btVariant && arg->BaseType() == btInt &&
-          IsWideIntegerType(arg->ValueType)) {
-        auto* value = new TWideIntegerAsVariant(this);
-        value->Operand = arg;
-        value->Kind = WideIntegerVarType(arg->ValueType);
-        value->SetType(arg->ValueType);
-        arg = value;
-      }
+      if (param && !param->ByRef && param->BaseType() == btVariant) arg = KeepWideKind(arg);
       AArgs.push_back(arg);
       if (!param) continue;
       auto* arrayParam = dynamic_cast<TArrayObject*>(param);
@@ -1361,6 +1354,15 @@ bool TVpCompiler::TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOper
     default:  // btRecord against anything but a record
       return false;
   }
+}
+
+TIdentObject* TVpCompiler::KeepWideKind(TIdentObject* AValue) {
+  if (AValue->BaseType() != btInt || !IsWideIntegerType(AValue->ValueType)) return AValue;
+  auto* value = new TWideIntegerAsVariant(this);
+  value->Operand = AValue;
+  value->Kind = WideIntegerVarType(AValue->ValueType);
+  value->SetType(AValue->ValueType);
+  return value;
 }
 
 // The type of integer arithmetic on ALeft and ARight: Integer, or a wide

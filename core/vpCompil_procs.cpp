@@ -1575,7 +1575,10 @@ void TProcCaller::SetVariableLength(TArrayObject* AVariable, Integer AHigh) {
 }
 
 bool TProcCaller::SetArrayLengthHere() {
-  if (InstanceExpr || Args.size() != 2 || Args[1]->BaseType() != btInt || IsWideIntegerType(Args[1]->ValueType))
+  // (A call as a statement inside a method is given Self, which a routine
+  // of no class does not take.)
+  if ((InstanceExpr && Callee->OwnerType) || Args.size() != 2 || Args[1]->BaseType() != btInt ||
+      IsWideIntegerType(Args[1]->ValueType))
     return false;
   TIdentObject* target = Args[0];
   const TClass c = target->ClassType();

@@ -713,6 +713,8 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
   TIdentObject* value = procedural ? ParseProcValue(AProc, ATarget->ValueType) : ParseExpression(AProc, false);
   // A Currency takes a literal from its text, exactly.
   if (IsCurrencyType(ATarget->ValueType)) value = CurrencyLiteral(value);
+  // A Variant takes a wide integer with its type's kind.
+  if (ATarget->BaseType() == btVariant) value = KeepWideKind(value);
   // The float road (Doubles from node to node) is not Currency's; a float
   // takes a Currency expression's value before it is rounded to a Currency
   // (a Variant takes the Currency).

@@ -618,7 +618,25 @@ void TVpClassData::EmptyManagedFields() {
       if (field->ClassType() == TScriptRecord::StaticClass()) {
         if (TVpClassData* data = static_cast<TScriptRecord*>(field)->Data) data->EmptyManagedFields();
       } else if (field->ClassType() == TArrayObject::StaticClass()) {
-        EmptyElements(static_cast<TArrayObject*>(field));
+        auto* array = static_cast<TArrayObject*>(field);
+        // (The declaration says whether the array is dynamic.)
+        TIdentObject* declared = slot.Member;
+        if (declared && declared->ClassType() == TArrayObject::StaticClass() &&
+            static_cast<TArrayObject*>(declared)->IsOpen) {
+          // A dynamic array has no element: another array that shares it
+          // keeps its own.
+          Variant none = declared->Value;
+          if (none.IsArray() && VarArrayDimCount(none) == 1) VarArrayRedim(none, VarArrayLowBound(none, 1) - 1);
+          array->SetValue(none);
+        } else if (IsScriptRecordType(array->ElementType) && array->Value.IsArray()) {
+          // The records of a static array (its own) are emptied each.
+          for (Variant& item : VarArrayAllItems(array->Value))
+            if (TVpClassData* data = item.IsInt64Exact() ? Compiler()->FindClassData(item.RawInt64()) : nullptr;
+                data && data != this)
+              data->EmptyManagedFields();
+        } else {
+          EmptyElements(array);
+        }
       }
       continue;
     }

@@ -723,6 +723,9 @@ AnsiString FormatSection(std::string_view S, const TPatternShape& shape, TDecima
     const char digit = d.DigitAt(pos);
     if (digit != '0' || !intDigits.empty()) intDigits.push_back(digit);  // no leading zeros
   }
+  // Zero in the exponent form fills every integer placeholder, as a value
+  // that is not zero does with its digits ("##0.0E+00": 000.0E+00).
+  if (exponentForm && intDigits.empty()) intDigits.assign(static_cast<std::size_t>(shape.IntPlaceholders), '0');
   const int minInt = exponentForm && shape.IntPlaceholders > 0 ? std::max(shape.MinIntDigits, 1) : shape.MinIntDigits;
   if (static_cast<int>(intDigits.size()) < minInt) intDigits.insert(0, std::size_t(minInt) - intDigits.size(), '0');
   for (int pos = -1; pos >= -shape.DecPlaceholders; --pos) decDigits.push_back(d.DigitAt(pos));
@@ -823,7 +826,9 @@ AnsiString FormatByPattern(const TParsedPattern& pattern, TDecimal AMagnitude, b
                            const TFormatSettings& AFS, TGeneral AGeneral) {
   std::size_t index = 0;
   if (!ANonZero) {
-    if (pattern.Sections.size() >= 3 && pattern.Sections[2].second != 0) index = 2;
+    // Zero takes the third section, and the general form when that one is
+    // there but empty ("0.0;-0.0;": 0), as any empty section does.
+    if (pattern.Sections.size() >= 3) index = 2;
   } else if (ANegative && pattern.Sections.size() >= 2) {
     index = 1;
   }

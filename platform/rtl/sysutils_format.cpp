@@ -1,6 +1,7 @@
 // Format: the platform's "%" [index ":"] ["-"] [width] ["." precision] type
 // patterns over a list of TVarRec arguments.
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 #include "platform/rtl/rtlconsts.h"
@@ -23,9 +24,15 @@ bool VariantToFormatText(const Variant* AValue, AnsiString& AText) {
 
 namespace {
 
-// Widths and precisions beyond this are refused, so that a pattern cannot
-// make the machine allocate without bound.
-constexpr int kMaxFieldSize = 1000000;
+// A precision of "d" or "u" beyond this (zeros before the digits) is
+// refused, so that a pattern cannot make the machine allocate without
+// bound (the platform makes the text).  A width cannot: the platform pads
+// by its remainder of 256 (below).
+constexpr int kMaxFieldSize = 16 * 1024 * 1024;
+// The hexadecimal digits of an Integer, and of an Int64, are at most these
+// many.
+constexpr int kMaxHexDigits = 16;
+constexpr int kMaxWideHexDigits = 31;
 
 class TFormatter {
  public:
@@ -75,25 +82,25 @@ class TFormatter {
     return FFormat[FPos];
   }
 
-  // Digits or "*" (the next argument, an Integer or Int64); nothing when neither is there.
+  // Digits or "*" (the next argument, an Integer or Int64); nothing when
+  // neither is there.  As the platform reads them, digits are an Int64
+  // (past it, the pattern is refused) of which the low 32 bits count, and
+  // an Int64 argument gives its low 32 bits.
   std::optional<int> ReadNumber() {
     if (Current() == '*') {
       ++FPos;
       if (FNextArg >= FCount || (FArgs[FNextArg].VType != vtInteger && FArgs[FNextArg].VType != vtInt64))
         InvalidFormat();
-      // (An Int64 gives its low 32 bits, as the platform takes it.)
-      const Int64 v = static_cast<Integer>(static_cast<Cardinal>(FArgs[FNextArg++].VInt));
-      if (v < -kMaxFieldSize || v > kMaxFieldSize) InvalidFormat();
-      return static_cast<int>(v);
+      return static_cast<Integer>(static_cast<Cardinal>(FArgs[FNextArg++].VInt));
     }
     if (Current() < '0' || Current() > '9') return std::nullopt;
-    Int64 v = 0;
+    QWord v = 0;
     while (Current() >= '0' && Current() <= '9') {
-      v = v * 10 + (Current() - '0');
-      if (v > kMaxFieldSize) InvalidFormat();
+      v = v * 10 + static_cast<QWord>(Current() - '0');
+      if (v > static_cast<QWord>(INT64_MAX)) InvalidFormat();
       ++FPos;
     }
-    return static_cast<int>(v);
+    return static_cast<Integer>(static_cast<Cardinal>(v));
   }
 
   const TVarRec& Argument() {
@@ -116,7 +123,7 @@ class TFormatter {
       left = true;
       ++FPos;
     }
-    const int width = number ? *number : ReadNumber().value_or(0);
+    int width = number ? *number : ReadNumber().value_or(0);
     int precision = -1;
     if (Current() == '.') {
       ++FPos;
@@ -125,12 +132,16 @@ class TFormatter {
     const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(Current())));
     ++FPos;
     AnsiString s = Convert(type, precision);
-    const std::size_t w = static_cast<std::size_t>(std::abs(width));
-    if (s.size() < w) {
+    // A negative width pads a "d" as its magnitude does and nothing else.
+    if (type == 'D' && width < 0 && width != INT32_MIN) width = -width;
+    // The platform pads with the remainder of 256 of the spaces wanted
+    // ("%300d" of 42: 42 spaces, "%258d": none).
+    if (width > 0 && s.size() < static_cast<std::size_t>(width)) {
+      const std::size_t pad = (static_cast<std::size_t>(width) - s.size()) % 256;
       if (left)
-        s.append(w - s.size(), ' ');
+        s.append(pad, ' ');
       else
-        s.insert(0, w - s.size(), ' ');
+        s.insert(0, pad, ' ');
     }
     return s;
   }
@@ -151,7 +162,8 @@ class TFormatter {
     }
   }
 
-  static AnsiString PadZeros(AnsiString ADigits, int APrecision) {
+  AnsiString PadZeros(AnsiString ADigits, int APrecision) const {
+    if (APrecision > kMaxFieldSize) InvalidFormat();
     if (APrecision > static_cast<int>(ADigits.size())) ADigits.insert(0, std::size_t(APrecision) - ADigits.size(), '0');
     return ADigits;
   }
@@ -175,7 +187,13 @@ class TFormatter {
 
   AnsiString Unsigned(int APrecision) { return PadZeros(std::to_string(UnsignedArg()), APrecision); }
 
-  AnsiString Hex(int APrecision) { return PadZeros(IntToHex(static_cast<Int64>(UnsignedArg()), 0), APrecision); }
+  AnsiString Hex(int APrecision) {
+    // (Whatever the precision, the digits of an Integer are at most 16,
+    // those of an Int64 31.)
+    const bool narrow = FNextArg < FCount && FArgs[FNextArg].VType == vtInteger;
+    return PadZeros(IntToHex(static_cast<Int64>(UnsignedArg()), 0),
+                    std::min(APrecision, narrow ? kMaxHexDigits : kMaxWideHexDigits));
+  }
 
   // A float or Currency argument, each written from its exact value.
   AnsiString FloatText(TFloatFormat AFormat, int APrecision, int ADigits) {

@@ -356,6 +356,24 @@ bool Variant::StrIsValidUtf8() const {
   return valid;
 }
 
+namespace {
+// The first byte of the character that ends at byte ABoundary (above 0, a
+// character's first byte) of S, as a walk from the start counts them: a
+// well-formed sequence that ends there, or else the byte before it alone.
+// (No character the walk finds can span the sequence's first byte, which
+// is no continuation byte, so the walk starts a character there too.)
+std::size_t VarStrCharStartBefore(std::string_view S, std::size_t ABoundary) {
+  std::size_t lead = ABoundary - 1;
+  while (lead > 0 && ABoundary - lead < 4 && (static_cast<unsigned char>(S[lead]) & 0xC0) == 0x80) --lead;
+  if (lead + 1 < ABoundary && (static_cast<unsigned char>(S[lead]) & 0xC0) != 0x80) {
+    const char* p = S.data() + lead;
+    Utf8Decode(p, S.data() + ABoundary);
+    if (p == S.data() + ABoundary) return lead;
+  }
+  return ABoundary - 1;
+}
+}  // namespace
+
 // (Also of a String that is not well-formed: its characters are counted as
 // Utf8Length counts them, a byte of no sequence being one.)
 std::pair<std::size_t, std::size_t> Variant::StrCharBytes(std::size_t AIndex) const {
@@ -367,14 +385,17 @@ std::pair<std::size_t, std::size_t> Variant::StrCharBytes(std::size_t AIndex) co
     byte = Utf8Offset(s, AIndex);
   } else if (AIndex >= rep->MarkChar) {
     byte = rep->MarkByte + Utf8Offset(s.substr(rep->MarkByte), AIndex - rep->MarkChar);
-  } else if (rep->MarkChar - AIndex < AIndex && StrIsValidUtf8()) {
-    // Back from the mark over whole characters (the text is well-formed;
-    // in another, a byte of no sequence is a character and the walk back
-    // cannot tell one from a sequence's byte: it starts over).
+  } else if (rep->MarkChar - AIndex < AIndex) {
+    // Back from the mark over whole characters (in a text that is not
+    // well-formed, a byte of no sequence is one).
     byte = rep->MarkByte;
-    for (std::size_t k = rep->MarkChar; k > AIndex; --k) {
-      --byte;
-      while (byte > 0 && (static_cast<unsigned char>(s[byte]) & 0xC0) == 0x80) --byte;
+    if (StrIsValidUtf8()) {
+      for (std::size_t k = rep->MarkChar; k > AIndex; --k) {
+        --byte;
+        while (byte > 0 && (static_cast<unsigned char>(s[byte]) & 0xC0) == 0x80) --byte;
+      }
+    } else {
+      for (std::size_t k = rep->MarkChar; k > AIndex; --k) byte = VarStrCharStartBefore(s, byte);
     }
   } else {
     byte = Utf8Offset(s, AIndex);

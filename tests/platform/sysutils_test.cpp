@@ -462,9 +462,12 @@ TEST(SysUtilsFormat, FloatsPrintAsFormatFloatPrintsThem) {
 }
 
 TEST(SysUtilsFormat, FieldSizesAreBounded) {
-  // The platform would build a 2 GB text here; we refuse such fields.
-  EXPECT_EQ(SysOutcome([] { return Format("%2000000000d", {1}); }),
-            "EConvertError: Invalid format specifier : \"%2000000000d\"");
+  // A width pads with the remainder of 256 of the spaces wanted, as the
+  // platform pads (its lengths: 256, 257, 233).
+  EXPECT_EQ(Format("%2000000000d", {1}).size(), 256u);
+  EXPECT_EQ(Format("%-2000000000d|", {1}).size(), 257u);
+  EXPECT_EQ(Format("%*s|", {1000, "ab"}).size(), 233u);
+  // The platform would build a 2 GB text of zeros here; we refuse it.
   EXPECT_EQ(SysOutcome([] { return Format("%.*d", {2000000000, 1}); }),
             "EConvertError: Invalid format specifier : \"%.*d\"");
   EXPECT_EQ(Format("%8s|", {"ab"}), "      ab|");

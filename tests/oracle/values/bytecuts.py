@@ -29,5 +29,11 @@ for i, t in enumerate(texts):
 s1 = ch(texts[1]); long = s1 * 400
 print(f'long: {len(long)} True True')
 print('long tail: ' + hx(copy(long, len(long) - 3, 3)) + ' ' + hx(copy(long, 2790, -1)))
+for i, t in enumerate(texts):
+    s = ch(t) * 300
+    f = s
+    for k in range(len(f), 0, -1):
+        if k % 3 == 0: f = delete(f, k, 1)
+    print(f'back {i}: {len(s)} True {len(f)} ' + hx(copy(f, 1, 4)) + ' ' + hx(copy(f, len(f) - 3, 4)))
 s = delete(long, 2000, 3); s = insert('xy', s, 1000)
 print(f'long cut: {len(s)} ' + hx(copy(s, 998, 6)) + ' ' + hx(copy(s, 1999, 4)))

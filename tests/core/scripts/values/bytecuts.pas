@@ -83,6 +83,24 @@ begin
     for J := 1 to Length(Texts[1]) do Once := Once + Copy(Texts[1], J, 1) + '.';
   Print('long: ' + IntToStr(Length(Long)) + ' ' + YesNo(Front = Once) + ' ' + YesNo(Back = Once));
   Print('long tail: ' + StrToHex(Copy(Long, Length(Long) - 3, 3)) + ' ' + StrToHex(Copy(Long, 2790, -1)));
+  // Every text, repeated past the first characters, cut back to front one
+  // character at a time (each cut reached from the one after it), and every
+  // third character deleted from the back.
+  for I := 0 to ArrayLength(Texts) do
+  begin
+    S := '';
+    for K := 1 to 300 do S := S + Texts[I];
+    Back := '';
+    for K := Length(S) downto 1 do Back := Copy(S, K, 1) + '.' + Back;
+    Once := '';
+    for K := 1 to 300 do
+      for J := 1 to Length(Texts[I]) do Once := Once + Copy(Texts[I], J, 1) + '.';
+    Front := S;
+    for K := Length(Front) downto 1 do
+      if K mod 3 = 0 then Delete(Front, K, 1);
+    Print('back ' + IntToStr(I) + ': ' + IntToStr(Length(S)) + ' ' + YesNo(Back = Once) + ' ' +
+      IntToStr(Length(Front)) + ' ' + StrToHex(Copy(Front, 1, 4)) + ' ' + StrToHex(Copy(Front, Length(Front) - 3, 4)));
+  end;
   S := Long;
   Delete(S, 2000, 3);
   Insert('xy', S, 1000);
