@@ -624,7 +624,7 @@ TPatternShape AnalyzeSection(std::string_view S) {
     switch (c) {
       case '"': case '\'': quote = c; break;
       case '.': point = true; break;
-      case ',': if (!point) shape.Thousands = true; break;
+      case ',': shape.Thousands = true; break;  // (after the point too)
       case '0': case '#':
         if (point) {
           ++shape.DecPlaceholders;
@@ -734,14 +734,6 @@ AnsiString FormatSection(std::string_view S, const TPatternShape& shape, TDecima
   const bool roundedAway = ANonZero && d.Digits.find_first_not_of('0') == std::string::npos;
   if (!roundedAway || exponentForm)
     while (static_cast<int>(decDigits.size()) > shape.MinDecimals && decDigits.back() == '0') decDigits.pop_back();
-  if (shape.Thousands && AFS.ThousandSeparator != '\0') {
-    AnsiString grouped;
-    for (std::size_t i = 0; i < intDigits.size(); ++i) {
-      if (i > 0 && (intDigits.size() - i) % 3 == 0) grouped.push_back(AFS.ThousandSeparator);
-      grouped.push_back(intDigits[i]);
-    }
-    intDigits = grouped;
-  }
   if (exponentForm) {
     AnsiString e = std::to_string(std::abs(exponent));
     if (static_cast<int>(e.size()) < shape.ExpDigits) e.insert(0, std::size_t(shape.ExpDigits) - e.size(), '0');
@@ -751,44 +743,53 @@ AnsiString FormatSection(std::string_view S, const TPatternShape& shape, TDecima
     else if (sign == '+') expText.push_back('+');
     expText += e;
   }
-  // Lay out: literals stay, the integer digits go where the first integer
-  // placeholder is, the decimals after the point, the exponent at "E".
-  AnsiString out;
-  bool point = false, intDone = false;
-  char quote = 0;
+  // Lay out: literals stay where they stand.  The integer digits fill the
+  // integer placeholders from the right, one each, and the first of them
+  // takes the rest ("000-00-00": 123-45-67), the thousand separator counted
+  // along the digits alone; the decimals fill the placeholders after the
+  // point from the left, the point shown only before one; the exponent
+  // goes at "E".
   const std::size_t end = exponentForm ? shape.ExpPos : S.size();
+  std::vector<AnsiString> pieces(end);
+  std::vector<std::size_t> intAt, decAt;
+  std::size_t pointAt = end;
+  char quote = 0;
   for (std::size_t i = 0; i < end; ++i) {
-    char c = S[i];
+    const char c = S[i];
     if (quote) {
       if (c == quote) quote = 0;
-      else out.push_back(c);
+      else pieces[i].push_back(c);
       continue;
     }
     switch (c) {
       case '"': case '\'': quote = c; break;
-      case '0': case '#': case ',':
-        if (!point && !intDone && c != ',') {
-          out += intDigits;
-          intDone = true;
-        }
-        break;
-      case '.':
-        if (!point) {
-          if (!intDone) {
-            out += intDigits;
-            intDone = true;
-          }
-          point = true;
-          if (!decDigits.empty()) {
-            out.push_back(AFS.DecimalSeparator);
-            out += decDigits;
-          }
-        }
-        break;
-      default: out.push_back(c);
+      case ',': break;
+      case '0': case '#': (pointAt == end ? intAt : decAt).push_back(i); break;
+      case '.': if (pointAt == end) pointAt = i; break;
+      default: pieces[i].push_back(c);
     }
   }
-  if (!intDone && shape.IntPlaceholders + shape.DecPlaceholders > 0) out += intDigits;
+  const char separator = shape.Thousands ? AFS.ThousandSeparator : '\0';
+  std::size_t left = intDigits.size(), placed = 0;
+  auto place = [&](AnsiString& APiece) {
+    if (separator != '\0' && placed > 0 && placed % 3 == 0) APiece.insert(APiece.begin(), separator);
+    APiece.insert(APiece.begin(), intDigits[--left]);
+    ++placed;
+  };
+  for (std::size_t k = intAt.size(); k-- > 0;) {
+    if (k > 0) {
+      if (left > 0) place(pieces[intAt[k]]);
+    } else {
+      while (left > 0) place(pieces[intAt[k]]);
+    }
+  }
+  // No integer placeholder: the integer digits stand before the point.
+  if (intAt.empty() && pointAt < end)
+    while (left > 0) place(pieces[pointAt]);
+  if (pointAt < end && !decDigits.empty()) pieces[pointAt].push_back(AFS.DecimalSeparator);
+  for (std::size_t k = 0; k < decAt.size() && k < decDigits.size(); ++k) pieces[decAt[k]].push_back(decDigits[k]);
+  AnsiString out;
+  for (const AnsiString& piece : pieces) out += piece;
   if (exponentForm) {
     out += expText;
     std::size_t i = shape.ExpPos + 2;

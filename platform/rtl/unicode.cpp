@@ -144,20 +144,11 @@ std::size_t Utf16Length(std::string_view S) {
 
 std::size_t Utf8Pos(std::string_view ASub, std::string_view S) {
   if (ASub.empty()) return 0;
-  // A malformed needle matches U+FFFD units that a byte search cannot see:
-  // the two texts are searched as UTF-16, and the units before the match
-  // counted back to characters (a surrogate pair is one).
-  if (!IsValidUtf8(ASub)) {
-    const UnicodeString s = Utf8ToUtf16(S);
-    const std::size_t at = s.find(Utf8ToUtf16(ASub));
-    if (at == UnicodeString::npos) return 0;
-    std::size_t chars = 0;
-    for (std::size_t k = 0; k < at; ++k)
-      if (s[k] < 0xDC00 || s[k] > 0xDFFF) ++chars;
-    return chars + 1;
-  }
-  // A well-formed needle begins with a lead byte; a match at a byte that
-  // the decoder reads inside a longer sequence is no character match.
+  // A match counts where it begins and ends at characters as the decoder
+  // reads the text: a byte of no well-formed sequence is a character of its
+  // own, matched by that byte alone.  A well-formed needle ends where a
+  // character does once it begins at one; a malformed one is checked.
+  const bool whole = IsValidUtf8(ASub);
   const char* b = S.data();
   const char* e = b + S.size();
   const char* scanned = b;
@@ -176,7 +167,16 @@ std::size_t Utf8Pos(std::string_view ASub, std::string_view S) {
         ++chars;
       }
     }
-    if (scanned == target) return chars + 1;
+    if (scanned == target) {
+      if (whole) return chars + 1;
+      const char* end = target + ASub.size();
+      const char* p = target;
+      while (p < end) Utf8Decode(p, e);
+      if (p == end) return chars + 1;
+      // It ends inside a character: on from the next one.
+      Utf8Decode(scanned, e);
+      ++chars;
+    }
     from = static_cast<std::size_t>(scanned - b);
   }
 }

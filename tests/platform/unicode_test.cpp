@@ -2,6 +2,7 @@
 // against the same counts on the converted text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,21 +67,24 @@ TEST(Utf8Texts, CountsAgreeWithTheConvertedText) {
 }
 
 TEST(Utf8Texts, PositionsInCharacters) {
-  // Where the texts converted to UTF-16 match, counted in characters as
-  // Utf8Length counts them (a surrogate pair is one).
+  // Where the characters of the needle, as the decoder reads them, stand in
+  // a row among the text's (a byte of no well-formed sequence is one
+  // character, and matches that byte alone), counted in characters.
   for (const std::string& text : kTexts)
     for (const std::string& sub : kTexts) {
       SCOPED_TRACE(text + " / " + sub);
-      const UnicodeString s = Utf8ToUtf16(text), t = Utf8ToUtf16(sub);
-      const std::size_t at = s.find(t);
-      const std::size_t chars =
-          sub.empty() || at == UnicodeString::npos ? 0 : Utf8Length(Utf16ToUtf8(s.substr(0, at))) + 1;
+      const std::vector<std::string> t = Characters(text), n = Characters(sub);
+      std::size_t chars = 0;
+      for (std::size_t i = 0; !n.empty() && chars == 0 && i + n.size() <= t.size(); ++i)
+        if (std::equal(n.begin(), n.end(), t.begin() + static_cast<std::ptrdiff_t>(i))) chars = i + 1;
       EXPECT_EQ(Utf8Pos(sub, text), chars);
     }
   EXPECT_EQ(Utf8Pos("b", "😀b"), 2u);
   EXPECT_EQ(Utf8Pos("=", "😀abc=def"), 5u);
   EXPECT_EQ(Utf8Pos("\x96", "Ж"), 0u);  // a byte inside a character is no match
   EXPECT_EQ(Utf8Pos("\xFF", "😀a\xFF"), 3u);  // a malformed needle: a stray byte is one character
+  EXPECT_EQ(Utf8Pos("\xFE", "a\xFF" "b"), 0u);  // and matches no other stray byte
+  EXPECT_EQ(Utf8Pos("\xD0", "\xD0\xBC"), 0u);   // nor the start of a character
 }
 
 TEST(Utf8Texts, TrimmedWhiteSpace) {
