@@ -158,6 +158,7 @@ class TFormatter {
       case 'M': return FloatText(ffCurrency, 17, APrecision < 0 ? FFS.CurrencyDecimals : APrecision);
       case 'S': return Text(APrecision);
       case 'P': return PointerText();
+      case '%': return "%";  // a "%" of its own, padded as any (no argument taken)
       default: return AnsiString();  // unknown types print nothing
     }
   }

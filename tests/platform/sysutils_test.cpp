@@ -473,6 +473,22 @@ TEST(SysUtilsFormat, FieldSizesAreBounded) {
   EXPECT_EQ(Format("%8s|", {"ab"}), "      ab|");
 }
 
+// A "%" as the type is a "%" of its own, padded by its width and taking no
+// argument; an unknown type prints nothing, padded, and takes none (fpc's
+// Format, kept).
+TEST(SysUtilsFormat, APercentSignTakesAWidthAndNoArgument) {
+  struct {
+    const char* pattern;
+    TConstArray args;
+    const char* text;
+  } cases[] = {
+      {"%5%", {1}, "    %"},      {"%-5%", {1}, "%    "},     {"%.3%", {1}, "%"},        {"%0:%", {1}, "%"},
+      {"%*%", {5}, "    %"},      {"%5%|%d", {7}, "    %|7"}, {"%z", {1}, ""},           {"%5z", {1}, "     "},
+      {"%5z|%d", {7, 8}, "     |7"}, {"%-3%x", {1}, "%  x"},  {"%1:%", {1}, "%"},        {"%%", {1}, "%"},
+      {"%5.1%", {1}, "    %"}};
+  for (const auto& c : cases) EXPECT_EQ(SysOutcome([&] { return Format(c.pattern, c.args); }), c.text) << c.pattern;
+}
+
 TEST(SysUtilsStrings, CaseAndComparison) {
   EXPECT_EQ(UpperCase("abcЖ"), "ABCЖ");  // ASCII only
   EXPECT_EQ(LowerCase("ABCЖ"), "abcЖ");
