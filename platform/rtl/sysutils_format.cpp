@@ -82,14 +82,15 @@ class TFormatter {
     return FFormat[FPos];
   }
 
-  // Digits or "*" (the next argument, an Integer or Int64); nothing when
+  // Digits or "*" (the next argument, an Integer, Int64 or QWord); nothing when
   // neither is there.  As the platform reads them, digits are an Int64
   // (past it, the pattern is refused) of which the low 32 bits count, and
-  // an Int64 argument gives its low 32 bits.
+  // an Int64 or QWord argument gives its low 32 bits.
   std::optional<int> ReadNumber() {
     if (Current() == '*') {
       ++FPos;
-      if (FNextArg >= FCount || (FArgs[FNextArg].VType != vtInteger && FArgs[FNextArg].VType != vtInt64))
+      if (FNextArg >= FCount || (FArgs[FNextArg].VType != vtInteger && FArgs[FNextArg].VType != vtInt64 &&
+                                 FArgs[FNextArg].VType != vtQWord))
         InvalidFormat();
       return static_cast<Integer>(static_cast<Cardinal>(FArgs[FNextArg++].VInt));
     }

@@ -474,8 +474,8 @@ TEST(SysUtilsFormat, FieldSizesAreBounded) {
 }
 
 // A "%" as the type is a "%" of its own, padded by its width and taking no
-// argument; an unknown type prints nothing, padded, and takes none (fpc's
-// Format, kept).
+// argument; an unknown type prints nothing, padded, and takes none; a "*"
+// width is an integer argument of any size (fpc's Format, kept).
 TEST(SysUtilsFormat, APercentSignTakesAWidthAndNoArgument) {
   struct {
     const char* pattern;
@@ -485,7 +485,10 @@ TEST(SysUtilsFormat, APercentSignTakesAWidthAndNoArgument) {
       {"%5%", {1}, "    %"},      {"%-5%", {1}, "%    "},     {"%.3%", {1}, "%"},        {"%0:%", {1}, "%"},
       {"%*%", {5}, "    %"},      {"%5%|%d", {7}, "    %|7"}, {"%z", {1}, ""},           {"%5z", {1}, "     "},
       {"%5z|%d", {7, 8}, "     |7"}, {"%-3%x", {1}, "%  x"},  {"%1:%", {1}, "%"},        {"%%", {1}, "%"},
-      {"%5.1%", {1}, "    %"}};
+      {"%5.1%", {1}, "    %"},
+      // "*" takes an Integer, an Int64 or a QWord (its low 32 bits), no float.
+      {"%*d", {5ull, 42}, "   42"}, {"%*d", {9223372036854775817ull, 42}, "       42"},
+      {"%*d", {2.5, 42}, "EConvertError: Invalid format specifier : \"%*d\""}};
   for (const auto& c : cases) EXPECT_EQ(SysOutcome([&] { return Format(c.pattern, c.args); }), c.text) << c.pattern;
 }
 
