@@ -18,6 +18,7 @@ namespace fpcalc_dates {
 namespace {
 
 using fpcalc_fin::Fail;
+using fpcalc_fin::RunParts;
 using fpcalc_fin::TArgs;
 using fpcalc_fin::TCalcCells;
 using fpcalc_fin::TFail;
@@ -398,20 +399,7 @@ bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal
       "SWITCH", "XLOOKUP", "XMATCH", "NUMBERVALUE"};
   if (!kNames.count(AName)) return false;
   const TArgs args(ACells, AArgs);
-  using TPart = TVal (*)(std::string_view, const TArgs&);
-  static const TPart kParts[] = {Weeks, WorkingDays, YearFraction, Lookups, Others};
-  try {
-    for (TPart part : kParts) {
-      TVal v = part(AName, args);
-      if (v.Kind == TVal::vError && v.E == errOK) continue;
-      AResult = std::move(v);
-      return true;
-    }
-  } catch (const TFail& fail) {
-    AResult = TVal::Err(fail.E);
-    return true;
-  }
-  return false;
+  return RunParts({Weeks, WorkingDays, YearFraction, Lookups, Others}, AName, args, AResult);
 }
 
 }  // namespace fpcalc_dates

@@ -1421,13 +1421,14 @@ bool Function(TCalcCells& ACells, std::string_view AName, const std::vector<TVal
       "YIELDDISC",  "YIELDMAT"};
   if (!kNames.count(AName)) return fpcalc_dates::Function(ACells, AName, AArgs, AResult);
   const TArgs args(ACells, AArgs);
-  using TPart = TVal (*)(std::string_view, const TArgs&);
-  static const TPart kParts[] = {Annuity, CashFlows,  Depreciation, Securities, Bonds,
-                                 Texts,   References, Random,       Database};
+  return RunParts({Annuity, CashFlows, Depreciation, Securities, Bonds, Texts, References, Random, Database}, AName,
+                  args, AResult);
+}
+
+bool RunParts(std::initializer_list<TPart> AParts, std::string_view AName, const TArgs& AArgs, TVal& AResult) {
   try {
-    for (TPart part : kParts) {
-      TVal v = part(AName, args);
-      // (errOK: not a name of this part.)
+    for (TPart part : AParts) {
+      TVal v = part(AName, AArgs);
       if (v.Kind == TVal::vError && v.E == errOK) continue;
       AResult = std::move(v);
       return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,13 @@ class TArgs {
   // included: the cash flows and dates of XNPV and XIRR.
   std::vector<TVal> All(std::size_t i) const;
 };
+
+// One part of a file's functions: a function's value, or errOK as the error
+// when the name is none of the part's.
+using TPart = TVal (*)(std::string_view, const TArgs&);
+// The value of the first of the parts that knows the name, a Fail caught as
+// the error; false when none knows it.
+bool RunParts(std::initializer_list<TPart> AParts, std::string_view AName, const TArgs& AArgs, TVal& AResult);
 
 // The function of the name (without a file's prefix, in capitals) over
 // its arguments as given; false for a name of none of these functions.

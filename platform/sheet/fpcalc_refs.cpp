@@ -13,6 +13,7 @@
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheet/fpcalc_stat.h"
 #include "platform/sheet/fpcalc_values.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/sheet/xlsformula.h"
@@ -155,18 +156,12 @@ TVal IndexOfArray(const fpcalc_array::TMatrix& AArray, Double ARow, Double ACol,
   if (ARow < 0 || ACol < 0 || ARow > AArray.Rows || ACol > AArray.Cols) return TVal::Err(errIllegalRef);
   if (ARow >= 1 && ACol >= 1) return AArray.At(LongWord(ARow) - 1, LongWord(ACol) - 1);
   // A whole row or column (0): those values, an array.
-  auto part = std::make_shared<fpcalc_array::TMatrix>();
-  part->Rows = part->HeadRows = ARow >= 1 ? 1 : AArray.Rows;
-  part->Cols = ACol >= 1 ? 1 : AArray.Cols;
-  for (LongWord r = 0; r < part->Rows; ++r)
-    for (LongWord c = 0; c < part->Cols; ++c)
-      part->Head.push_back(AArray.At(ARow >= 1 ? LongWord(ARow) - 1 : r, ACol >= 1 ? LongWord(ACol) - 1 : c));
-  part->Tail.assign(part->Cols, TVal());
-  part->Whole = true;
-  TVal v;
-  v.Kind = TVal::vArray;
-  v.Array = std::move(part);
-  return v;
+  const LongWord rows = ARow >= 1 ? 1 : AArray.Rows, cols = ACol >= 1 ? 1 : AArray.Cols;
+  std::vector<TVal> values;
+  for (LongWord r = 0; r < rows; ++r)
+    for (LongWord c = 0; c < cols; ++c)
+      values.push_back(AArray.At(ARow >= 1 ? LongWord(ARow) - 1 : r, ACol >= 1 ? LongWord(ACol) - 1 : c));
+  return fpcalc_stat::ArrayValue(rows, cols, std::move(values));
 }
 
 TArrayUse ArrayUse(const std::string& AName) {
@@ -303,16 +298,9 @@ TUnionUse UnionUseAt(const std::string& AName, std::size_t AIndex, const TVal& A
 TVal RowsOrColumnsOf(const TArea& AArea, bool ARows) {
   const LongWord first = ARows ? AArea.R1 : AArea.C1, count = ARows ? AArea.Rows() : AArea.Cols();
   if (count == 1 || count > 1000000) return TVal::Num(Double(first) + 1);
-  auto matrix = std::make_shared<fpcalc_array::TMatrix>();
-  matrix->Rows = matrix->HeadRows = ARows ? count : 1;
-  matrix->Cols = ARows ? 1 : count;
-  for (LongWord i = 0; i < count; ++i) matrix->Head.push_back(TVal::Num(Double(first + i) + 1));
-  matrix->Tail.assign(matrix->Cols, TVal());
-  matrix->Whole = true;
-  TVal v;
-  v.Kind = TVal::vArray;
-  v.Array = std::move(matrix);
-  return v;
+  std::vector<TVal> numbers;
+  for (LongWord i = 0; i < count; ++i) numbers.push_back(TVal::Num(Double(first + i) + 1));
+  return fpcalc_stat::ArrayValue(ARows ? count : 1, ARows ? 1 : count, std::move(numbers));
 }
 
 TVal MembersOfUnion(const TVal& AUnion, const std::function<TVal(const TVal&)>& AScalar) {
